@@ -1,0 +1,299 @@
+#include "platform/classes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace host {
+
+void TPersistent::Assign(TPersistent* Source) {
+  if (Source != nullptr) {
+    Source->AssignTo(this);
+    return;
+  }
+  AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* Source) {
+  const std::string source_name = Source != nullptr ? Source->ClassName() : "nil";
+  throw EConvertError("Cannot assign a " + source_name + " to a " + ClassName());
+}
+
+// TList
+
+void TList::CheckIndex(int32_t Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+int32_t TList::Add(void* Item) {
+  FItems.push_back(Item);
+  return Count() - 1;
+}
+
+void TList::Insert(int32_t Index, void* Item) {
+  if (Index < 0 || Index > Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  FItems.insert(FItems.begin() + Index, Item);
+}
+
+void TList::Delete(int32_t Index) {
+  CheckIndex(Index);
+  FItems.erase(FItems.begin() + Index);
+}
+
+int32_t TList::IndexOf(const void* Item) const {
+  auto it = std::find(FItems.begin(), FItems.end(), Item);
+  return it == FItems.end() ? -1 : int32_t(it - FItems.begin());
+}
+
+int32_t TList::Remove(const void* Item) {
+  const int32_t index = IndexOf(Item);
+  if (index >= 0) FItems.erase(FItems.begin() + index);
+  return index;
+}
+
+void TList::Exchange(int32_t A, int32_t B) {
+  CheckIndex(A);
+  CheckIndex(B);
+  std::swap(FItems[A], FItems[B]);
+}
+
+void TList::Move(int32_t CurIndex, int32_t NewIndex) {
+  if (CurIndex == NewIndex) return;
+  CheckIndex(CurIndex);
+  CheckIndex(NewIndex);
+  void* item = FItems[CurIndex];
+  FItems.erase(FItems.begin() + CurIndex);
+  FItems.insert(FItems.begin() + NewIndex, item);
+}
+
+void* TList::Get(int32_t Index) const {
+  CheckIndex(Index);
+  return FItems[Index];
+}
+
+void TList::Put(int32_t Index, void* Item) {
+  CheckIndex(Index);
+  FItems[Index] = Item;
+}
+
+// TStrings
+
+void TStrings::CheckIndex(int32_t Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
+int32_t TStrings::Add(const std::string& S) {
+  FLines.push_back(S);
+  return Count() - 1;
+}
+
+void TStrings::Insert(int32_t Index, const std::string& S) {
+  if (Index < 0 || Index > Count())
+    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  FLines.insert(FLines.begin() + Index, S);
+}
+
+void TStrings::Delete(int32_t Index) {
+  CheckIndex(Index);
+  FLines.erase(FLines.begin() + Index);
+}
+
+int32_t TStrings::IndexOf(const std::string& S) const {
+  auto it = std::find(FLines.begin(), FLines.end(), S);
+  return it == FLines.end() ? -1 : int32_t(it - FLines.begin());
+}
+
+const std::string& TStrings::Get(int32_t Index) const {
+  CheckIndex(Index);
+  return FLines[Index];
+}
+
+void TStrings::Put(int32_t Index, const std::string& S) {
+  CheckIndex(Index);
+  FLines[Index] = S;
+}
+
+std::string TStrings::GetText() const {
+  std::string text;
+  for (const auto& line : FLines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void TStrings::SetText(const std::string& Text) {
+  FLines.clear();
+  size_t start = 0;
+  const size_t n = Text.size();
+  while (start < n) {
+    size_t end = start;
+    while (end < n && Text[end] != '\r' && Text[end] != '\n') ++end;
+    FLines.push_back(Text.substr(start, end - start));
+    if (end < n && Text[end] == '\r') {
+      ++end;
+      if (end < n && Text[end] == '\n') ++end;
+    } else if (end < n) {
+      ++end;
+    }
+    start = end;
+  }
+}
+
+void TStrings::Assign(TPersistent* Source) {
+  if (auto* strings = dynamic_cast<TStrings*>(Source)) {
+    FLines = strings->FLines;
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+// TStream
+
+void TStream::ReadBuffer(void* Buffer, int32_t Count) {
+  if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, int32_t Count) {
+  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
+  if (Count == 0) {
+    Source.SetPosition(0);
+    Count = Source.GetSize();
+  }
+  const int64_t total = Count;
+  std::vector<uint8_t> buffer(size_t(std::min<int64_t>(Count, 65536)));
+  while (Count > 0) {
+    const int32_t n = int32_t(std::min<int64_t>(Count, int64_t(buffer.size())));
+    Source.ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    Count -= n;
+  }
+  return total;
+}
+
+int64_t TStream::GetSize() {
+  const int64_t pos = Seek(0, soCurrent);
+  const int64_t size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+void TStream::SetSize(int64_t) { throw EStreamError("Stream does not support resizing"); }
+
+// TMemoryStream
+
+int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0 || FPosition >= GetSize()) return 0;
+  const int64_t n = std::min<int64_t>(Count, GetSize() - FPosition);
+  std::memcpy(Buffer, FData.data() + FPosition, size_t(n));
+  FPosition += n;
+  return int32_t(n);
+}
+
+int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  const int64_t end = FPosition + Count;
+  if (end > GetSize()) FData.resize(size_t(end));
+  std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
+  FPosition = end;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t base = 0;
+  if (Origin == soCurrent) base = FPosition;
+  if (Origin == soEnd) base = GetSize();
+  FPosition = std::max<int64_t>(0, base + Offset);
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  FData.resize(size_t(std::max<int64_t>(0, NewSize)));
+  FPosition = std::min(FPosition, GetSize());
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& Stream) {
+  Stream.SetPosition(0);
+  const int64_t size = Stream.GetSize();
+  SetSize(size);
+  if (size > 0) Stream.ReadBuffer(FData.data(), int32_t(size));
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToStream(TStream& Stream) {
+  if (!FData.empty()) Stream.WriteBuffer(FData.data(), int32_t(FData.size()));
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) {
+  TFileStream file(FileName, fmCreate);
+  SaveToStream(file);
+}
+
+// TFileStream
+
+TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
+  if (Mode == fmCreate) {
+    FHandle = std::fopen(FileName.c_str(), "w+b");
+    if (FHandle == nullptr)
+      throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
+    return;
+  }
+  const char* mode = "rb";
+  if ((Mode & 3) == fmOpenWrite || (Mode & 3) == fmOpenReadWrite) mode = "r+b";
+  FHandle = std::fopen(FileName.c_str(), mode);
+  if (FHandle == nullptr)
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle != nullptr) std::fclose(FHandle);
+}
+
+int32_t TFileStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  return int32_t(std::fread(Buffer, 1, size_t(Count), FHandle));
+}
+
+int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  return int32_t(std::fwrite(Buffer, 1, size_t(Count), FHandle));
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  if (Origin == soCurrent && Offset == 0) return int64_t(ftello(FHandle));
+  if (fseeko(FHandle, off_t(Offset), whence) != 0) {
+    // Seeking before the start stops at the start, as memory streams do.
+    fseeko(FHandle, 0, SEEK_SET);
+  }
+  return int64_t(ftello(FHandle));
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  std::fflush(FHandle);
+  if (ftruncate(fileno(FHandle), off_t(NewSize)) != 0)
+    throw EStreamError("Cannot resize file \"" + FFileName + "\"");
+  if (GetPosition() > NewSize) Seek(NewSize, soBeginning);
+}
+
+}  // namespace host

@@ -1,0 +1,164 @@
+// The host's object base, copyable objects, reference lists, text lists and
+// byte streams.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sysutils.h"
+
+namespace host {
+
+// Gives a class the name the host reports for it (used in messages and by
+// tools that print who reported a warning).
+#define HOST_CLASS_NAME(Name) \
+  const char* ClassName() const override { return #Name; }
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+  virtual const char* ClassName() const { return "TObject"; }
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Base of objects that copy themselves from one another. Assign asks the
+// source to AssignTo this object; the default AssignTo refuses with the
+// host's conversion error.
+class TPersistent : public TObject {
+ public:
+  HOST_CLASS_NAME(TPersistent)
+  virtual void Assign(TPersistent* Source);
+  // Public so that classes can hand a copy to an unrelated destination.
+  virtual void AssignTo(TPersistent* Dest);
+
+ protected:
+  [[noreturn]] void AssignError(TPersistent* Source);
+};
+
+// An ordered list of untyped references; it owns nothing.
+class TList : public TObject {
+ public:
+  HOST_CLASS_NAME(TList)
+  int32_t Add(void* Item);
+  void Insert(int32_t Index, void* Item);
+  void Delete(int32_t Index);
+  int32_t IndexOf(const void* Item) const;
+  int32_t Remove(const void* Item);
+  void Clear() { FItems.clear(); }
+  void Exchange(int32_t A, int32_t B);
+  void Move(int32_t CurIndex, int32_t NewIndex);
+  int32_t Count() const { return int32_t(FItems.size()); }
+  void* Get(int32_t Index) const;
+  void Put(int32_t Index, void* Item);
+  void* operator[](int32_t Index) const { return Get(Index); }
+
+ private:
+  void CheckIndex(int32_t Index) const;
+  std::vector<void*> FItems;
+};
+
+// A list of text lines. The whole text joins the lines with CR LF after each;
+// setting the text splits at CR LF, CR or LF.
+class TStrings : public TPersistent {
+ public:
+  HOST_CLASS_NAME(TStrings)
+  int32_t Add(const std::string& S);
+  void Insert(int32_t Index, const std::string& S);
+  void Delete(int32_t Index);
+  void Clear() { FLines.clear(); }
+  int32_t Count() const { return int32_t(FLines.size()); }
+  int32_t IndexOf(const std::string& S) const;
+  const std::string& Get(int32_t Index) const;
+  void Put(int32_t Index, const std::string& S);
+  const std::string& operator[](int32_t Index) const { return Get(Index); }
+  std::string GetText() const;
+  void SetText(const std::string& Text);
+  void Assign(TPersistent* Source) override;
+  const std::vector<std::string>& Lines() const { return FLines; }
+
+ private:
+  void CheckIndex(int32_t Index) const;
+  std::vector<std::string> FLines;
+};
+
+class TStringList : public TStrings {
+ public:
+  HOST_CLASS_NAME(TStringList)
+};
+
+enum TSeekOrigin : uint8_t { soBeginning, soCurrent, soEnd };
+
+// A byte stream. Read returns the number of bytes actually read; ReadBuffer
+// and WriteBuffer fail unless every byte is transferred.
+class TStream : public TObject {
+ public:
+  HOST_CLASS_NAME(TStream)
+  virtual int32_t Read(void* Buffer, int32_t Count) = 0;
+  virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+
+  void ReadBuffer(void* Buffer, int32_t Count);
+  void WriteBuffer(const void* Buffer, int32_t Count);
+  // Copies Count bytes from Source (all of it from its start when Count is 0).
+  int64_t CopyFrom(TStream& Source, int64_t Count);
+
+  int64_t GetPosition() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
+  virtual int64_t GetSize();
+  virtual void SetSize(int64_t NewSize);
+};
+
+// A stream over a growable block of memory.
+class TMemoryStream : public TStream {
+ public:
+  HOST_CLASS_NAME(TMemoryStream)
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<uint8_t> Bytes) : FData(std::move(Bytes)) {}
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t GetSize() override { return int64_t(FData.size()); }
+  void SetSize(int64_t NewSize) override;
+  void Clear();
+  uint8_t* Memory() { return FData.data(); }
+  const std::vector<uint8_t>& Bytes() const { return FData; }
+  void LoadFromStream(TStream& Stream);
+  void LoadFromFile(const std::string& FileName);
+  void SaveToStream(TStream& Stream);
+  void SaveToFile(const std::string& FileName);
+
+ private:
+  std::vector<uint8_t> FData;
+  int64_t FPosition = 0;
+};
+
+inline constexpr uint16_t fmOpenRead = 0x0000;
+inline constexpr uint16_t fmOpenWrite = 0x0001;
+inline constexpr uint16_t fmOpenReadWrite = 0x0002;
+inline constexpr uint16_t fmShareDenyWrite = 0x0020;
+inline constexpr uint16_t fmCreate = 0xFF00;
+
+// A stream over a file, closed when the stream is destroyed.
+class TFileStream : public TStream {
+ public:
+  HOST_CLASS_NAME(TFileStream)
+  TFileStream(const std::string& FileName, uint16_t Mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  const std::string& FileName() const { return FFileName; }
+
+ private:
+  std::string FFileName;
+  std::FILE* FHandle = nullptr;
+};
+
+}  // namespace host

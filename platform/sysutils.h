@@ -1,0 +1,92 @@
+// Host exceptions, rectangles, integer helpers, the millisecond clock and the
+// last-error slot of the host layer.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace host {
+
+// Root of every host and library exception; carries only a message.
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : Message(std::move(message)) {}
+  const char* what() const noexcept override { return Message.c_str(); }
+  std::string Message;
+};
+
+#define HOST_DECLARE_EXCEPTION(Name, Base) \
+  class Name : public Base {               \
+   public:                                 \
+    using Base::Base;                      \
+  };
+
+HOST_DECLARE_EXCEPTION(EConvertError, Exception)
+HOST_DECLARE_EXCEPTION(EAbort, Exception)
+HOST_DECLARE_EXCEPTION(EOutOfMemory, Exception)
+HOST_DECLARE_EXCEPTION(EOutOfResources, Exception)
+HOST_DECLARE_EXCEPTION(EListError, Exception)
+HOST_DECLARE_EXCEPTION(EStringListError, Exception)
+HOST_DECLARE_EXCEPTION(EStreamError, Exception)
+HOST_DECLARE_EXCEPTION(EReadError, EStreamError)
+HOST_DECLARE_EXCEPTION(EWriteError, EStreamError)
+HOST_DECLARE_EXCEPTION(EFOpenError, EStreamError)
+HOST_DECLARE_EXCEPTION(EFCreateError, EStreamError)
+HOST_DECLARE_EXCEPTION(EGraphicException, Exception)
+HOST_DECLARE_EXCEPTION(EInvalidGraphic, EGraphicException)
+HOST_DECLARE_EXCEPTION(EInvalidGraphicOperation, EGraphicException)
+
+#undef HOST_DECLARE_EXCEPTION
+
+// Raised by EAbort-style silent cancellation.
+[[noreturn]] void Abort();
+
+struct TPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// Right and bottom are exclusive.
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  int32_t Width() const { return Right - Left; }
+  int32_t Height() const { return Bottom - Top; }
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return TRect{left, top, right, bottom};
+}
+inline TPoint Point(int32_t x, int32_t y) { return TPoint{x, y}; }
+
+// Intersection of two rectangles into Dest; false (and Dest emptied) when
+// they do not overlap.
+bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B);
+bool EqualRect(const TRect& A, const TRect& B);
+bool IsRectEmpty(const TRect& R);
+
+// a * b / c computed exactly and rounded to the nearest integer, halves away
+// from zero; -1 when c is 0.
+int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+
+// Millisecond clock. Tests replace it with a virtual clock; an empty function
+// restores the steady clock.
+uint32_t timeGetTime();
+void SetClockSource(std::function<uint32_t()> source);
+
+// The last error of a failed host call, and its text.
+uint32_t GetLastError();
+void SetLastError(uint32_t code);
+// Text of an error code; empty when the code has none.
+std::string SysErrorMessage(uint32_t code);
+
+// 2 for the NT family, as the library expects of a modern host.
+inline constexpr int Win32Platform = 2;
+
+}  // namespace host
