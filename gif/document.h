@@ -1,0 +1,98 @@
+// The GIF document: header, frame list, load and save, the warning channel
+// and progress notifications; module initialization.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gif/frame.h"
+#include "gif/header.h"
+#include "gif/item.h"
+#include "platform/graphic.h"
+
+namespace gif {
+
+// A host graphic with a transparency flag of its own.
+class TGraphicEx : public TGraphic {
+ public:
+  HOST_CLASS_NAME(TGraphicEx)
+  bool GetTransparent() override { return FTransparent; }
+  void SetTransparent(bool Value) override;
+};
+
+// The frames of a document, in file order; owns them.
+class TGIFImageList : public TGIFList {
+ public:
+  HOST_CLASS_NAME(TGIFImageList)
+  explicit TGIFImageList(TGIFImage* AImage) : FImage(AImage) {}
+  TGIFImage* GetImage() override { return FImage; }
+  TGIFFrame* GetFrame(int32_t Index) const { return static_cast<TGIFFrame*>(GetItem(Index)); }
+  void LoadFromStream(TStream& Stream) override;
+  void SaveToStream(TStream& Stream) override;
+
+ private:
+  TGIFImage* FImage;  // not owned: the document
+};
+
+// Owns its header (and global color map), its frame list (and frames) and
+// its cached global palette.
+class TGIFImage : public TGraphicEx {
+ public:
+  HOST_CLASS_NAME(TGIFImage)
+  TGIFImage();
+  ~TGIFImage() override;
+
+  void LoadFromStream(TStream& Stream) override;
+  void SaveToStream(TStream& Stream) override;
+  void WriteData(TStream& Stream) override;
+  void Draw(TCanvas& ACanvas, const TRect& Rect) override;
+  bool GetEmpty() override { return FImages->GetCount() == 0; }
+  int32_t GetWidth() override { return FHeader->GetLogicalScreenDescriptor().ScreenWidth; }
+  int32_t GetHeight() override { return FHeader->GetLogicalScreenDescriptor().ScreenHeight; }
+  void SetWidth(int32_t Value) override;
+  void SetHeight(int32_t Value) override;
+  HPALETTE GetPalette() override;
+  void SetPalette(HPALETTE Value) override;
+  void SetTransparent(bool Value) override;
+
+  // The end of the warning channel.
+  virtual void Warning(TObject* Sender, TGIFSeverity Severity, const std::string& Msg);
+
+  void NewImage() { InternalClear(); }
+  void StopDraw() {}
+  TGIFVersion GetVersion() const;
+  int32_t GetBitsPerPixel() const;
+  TGraphicsColor GetBackgroundColor() { return FHeader->GetBackgroundColor(); }
+  TGIFColorMap* GetColorMap() const { return FHeader->GetColorMap(); }
+  TGIFHeader* GetHeader() const { return FHeader.get(); }
+  TGIFImageList* GetImages() const { return FImages.get(); }
+  // The pixels of every frame together, for the document size limit.
+  int64_t GetTotalPixels() const;
+
+  TGIFWarning OnWarning;
+
+  bool FAnimate;
+  TGIFAnimationLoop FAnimateLoop;
+  TGIFDithering FDithering;
+  TColorReduction FColorReduction;
+  int32_t FReductionBits;
+  int32_t FAnimationSpeed;
+  TGraphicsColor FDrawBackgroundColor = clNone;
+  TDitherMode FDitherMode;
+
+ private:
+  void InternalClear();
+
+  std::unique_ptr<TGIFImageList> FImages;  // owned
+  std::unique_ptr<TGIFHeader> FHeader;     // owned
+  HPALETTE FGlobalPalette = 0;             // owned host palette, 0 when none
+  bool IsInsideGetPalette = false;
+};
+
+// Registers the document with the picture container and the clipboard and
+// queries the screen. Runs once; every document construction ensures it, so
+// static linking cannot skip it. Finalization runs at program exit.
+void InitializeGIFModule();
+
+}  // namespace gif

@@ -1,0 +1,109 @@
+// A frame: one image of a document with the extension blocks in front of it,
+// its image descriptor, optional local color table and pixel buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gif/color_map.h"
+#include "gif/item.h"
+
+namespace gif {
+
+class TGIFExtensionList;
+class TGIFGraphicControlExtension;
+
+inline constexpr uint8_t IDLocalColorTable = 0x80;
+inline constexpr uint8_t IDInterlaced = 0x40;
+inline constexpr uint8_t IDSort = 0x20;
+inline constexpr uint8_t IDReserved = 0x0C;
+inline constexpr uint8_t IDColorTableSize = 0x07;
+
+// The image descriptor, field by field; the file form is 10 bytes.
+struct TImageDescriptor {
+  uint8_t Separator = 44;
+  uint16_t Left = 0;
+  uint16_t Top = 0;
+  uint16_t Width = 0;
+  uint16_t Height = 0;
+  uint8_t PackedFields = 0;
+
+  static constexpr int32_t FileSize = 10;
+  void Decode(const uint8_t (&Bytes)[FileSize]);
+  void Encode(uint8_t (&Bytes)[FileSize]) const;
+};
+
+// Owns its extension list (and through it the extensions), its local color
+// map, its pixel buffer and its cached palette. Joins its document's frame
+// list when constructed and leaves it when destroyed.
+class TGIFFrame : public TGIFItem {
+ public:
+  HOST_CLASS_NAME(TGIFFrame)
+  explicit TGIFFrame(TGIFImage* GIFImage);
+  ~TGIFFrame() override;
+
+  TGIFVersion GetVersion() override;
+  void SaveToStream(TStream& Stream) override;
+  void LoadFromStream(TStream& Stream) override;
+
+  void Clear();
+  bool GetEmpty() const;
+  void NewImage();
+  void FreeImage();
+  void ClearImage();
+  void NeedImage();
+  uint8_t* GetScanline(int32_t Y);
+  uint8_t GetPixel(int32_t X, int32_t Y);
+  TRect GetBoundsRect() const;
+  void SetBoundsRect(const TRect& Rect);
+  void DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+
+  int32_t GetLeft() const { return FImageDescriptor.Left; }
+  int32_t GetTop() const { return FImageDescriptor.Top; }
+  int32_t GetWidth() const { return FImageDescriptor.Width; }
+  int32_t GetHeight() const { return FImageDescriptor.Height; }
+  void SetLeft(int32_t Value) { DoSetBounds(Value, GetTop(), GetWidth(), GetHeight()); }
+  void SetTop(int32_t Value) { DoSetBounds(GetLeft(), Value, GetWidth(), GetHeight()); }
+  void SetWidth(int32_t Value) { DoSetBounds(GetLeft(), GetTop(), Value, GetHeight()); }
+  void SetHeight(int32_t Value) { DoSetBounds(GetLeft(), GetTop(), GetWidth(), Value); }
+  bool GetInterlaced() const { return (FImageDescriptor.PackedFields & IDInterlaced) != 0; }
+  void SetInterlaced(bool Value);
+
+  TGIFColorMap* GetActiveColorMap() const;
+  TGIFColorMap* GetColorMap() const { return FColorMap.get(); }
+  TGIFExtensionList* GetExtensions() const { return FExtensions.get(); }
+  TGIFGraphicControlExtension* GetGraphicControlExtension() const { return FGCE; }
+  // Set and reset by the graphic control extension itself.
+  void SetGraphicControlExtension(TGIFGraphicControlExtension* GCE) { FGCE = GCE; }
+  int32_t GetBitsPerPixel() const { return FColorMap->GetBitsPerPixel(); }
+  int32_t GetColorResolution() const { return GetBitsPerPixel() - 1; }
+  bool GetTransparent() const;
+  void Prepare();
+
+  uint8_t* GetData() const { return FData.get(); }
+  int32_t GetDataSize() const { return FDataSize; }
+  const TImageDescriptor& GetImageDescriptor() const { return FImageDescriptor; }
+  TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }
+
+  // The frame's cached host palette (owned; 0 when none). Setting a new one
+  // deletes the old.
+  HPALETTE GetLocalPalette() const { return FLocalPalette; }
+  // The palette the frame draws with: its cached one, else a new one from its
+  // own color map (cached), else the document's. Callers do not delete it.
+  HPALETTE GetPalette();
+  void SetPalette(HPALETTE Value);
+
+  void Decompress(TStream& Stream);
+  void Compress(TStream& Stream);
+
+ private:
+  HPALETTE FLocalPalette = 0;                      // owned host palette
+  std::unique_ptr<uint8_t[]> FData;                // the pixel buffer, Width x Height
+  int32_t FDataSize = 0;
+  std::unique_ptr<TGIFLocalColorMap> FColorMap;    // owned, empty when none
+  TImageDescriptor FImageDescriptor;
+  std::unique_ptr<TGIFExtensionList> FExtensions;  // owned, in file order
+  TGIFGraphicControlExtension* FGCE = nullptr;     // not owned: one of FExtensions
+};
+
+}  // namespace gif
