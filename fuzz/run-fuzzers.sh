@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and the sanitizers and runs
+# each for the given number of seconds (default 60) from a seed corpus made of
+# the GIF files in ../shared/corpus.
+#   bash fuzz/run-fuzzers.sh [seconds]
+set -euo pipefail
+seconds=${1:-60}
+top=$(cd "$(dirname "$0")/.." && pwd)
+corpus_dir=${GIFSMITH_CORPUS_DIR:-$top/../shared/corpus}
+build=$top/build-fuzz
+
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DGIFSMITH_SANITIZE=ON -DGIFSMITH_LIBFUZZER=ON -DGIFSMITH_BUILD_TESTS=OFF -DGIFSMITH_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+seeds=$build/seeds
+mkdir -p "$seeds" "$top/fuzz/crashes"
+if [ -d "$corpus_dir" ]; then
+  find "$corpus_dir" -type f -iname '*.gif' -size -256k -exec cp -n {} "$seeds/" \;
+fi
+cp -n "$top"/fuzz/regressions/* "$seeds/" 2>/dev/null || true
+
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+for target in "$build"/fuzz/*_fuzzer; do
+  name=$(basename "$target")
+  work=$build/work-$name
+  mkdir -p "$work"
+  echo "== $name for ${seconds}s"
+  "$target" "$work" "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$top/fuzz/crashes/$name-" -print_final_stats=1
+done

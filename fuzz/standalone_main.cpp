@@ -1,0 +1,34 @@
+// Runs a fuzz target over every file given, or every file inside the folders
+// given, so the corpus and the kept crashers are replayed without libFuzzer.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+int run_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  return 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::filesystem::path arg(argv[i]);
+    if (std::filesystem::is_directory(arg)) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
+        if (entry.is_regular_file()) count += run_file(entry.path());
+    } else if (std::filesystem::exists(arg)) {
+      count += run_file(arg);
+    }
+  }
+  std::printf("ran %d inputs\n", count);
+  return 0;
+}
