@@ -1,0 +1,20 @@
+#include "gif/unknown_extension.h"
+
+#include "gif/gif_stream.h"
+
+namespace gif {
+
+constinit const TGIFExtensionClassOf<TGIFUnknownExtension> TGIFUnknownExtensionClass{"TGIFUnknownExtension"};
+
+void TGIFUnknownExtension::SaveToStream(TStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  WriteBlocks(Stream, FBlocks);
+}
+
+void TGIFUnknownExtension::LoadFromStream(TStream& Stream) {
+  FExtensionLabel = DoReadFromStream(Stream);
+  ReadBlocks(Stream, FBlocks);
+  Warning(gsWarning, sUnknownExtension);
+}
+
+}  // namespace gif
