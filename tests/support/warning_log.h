@@ -1,0 +1,43 @@
+// Records the warnings a document reports, for tests that check sender,
+// severity and message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gif/document.h"
+
+namespace gif_test {
+
+struct TWarningRecord {
+  host::TObject* Sender;
+  std::string SenderClass;
+  gif::TGIFSeverity Severity;
+  std::string Message;
+};
+
+// Installs itself as the document's warning handler for its lifetime.
+class TWarningLog {
+ public:
+  explicit TWarningLog(gif::TGIFImage& Image) : FImage(Image) {
+    FImage.OnWarning = [this](host::TObject* Sender, gif::TGIFSeverity Severity, const std::string& Message) {
+      Records.push_back({Sender, Sender != nullptr ? Sender->ClassName() : "", Severity, Message});
+    };
+  }
+  ~TWarningLog() { FImage.OnWarning = nullptr; }
+  TWarningLog(const TWarningLog&) = delete;
+  TWarningLog& operator=(const TWarningLog&) = delete;
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const auto& record : Records) messages.push_back(record.Message);
+    return messages;
+  }
+
+  std::vector<TWarningRecord> Records;
+
+ private:
+  gif::TGIFImage& FImage;
+};
+
+}  // namespace gif_test
