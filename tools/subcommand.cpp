@@ -1,0 +1,52 @@
+#include "tools/subcommand.h"
+
+#include <algorithm>
+
+namespace tool {
+
+TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionSpec> Specs,
+                          size_t OperandCount) {
+  TArguments result;
+  bool options_ended = false;
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      result.Operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const auto spec = std::find_if(Specs.begin(), Specs.end(), [&](const TOptionSpec& s) { return s.Name == name; });
+    if (spec == Specs.end()) throw UsageError("unknown option '" + name + "'");
+    std::string value;
+    if (spec->TakesValue) {
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < Args.size()) {
+        value = Args[++i];
+      } else {
+        throw UsageError("option '" + name + "' needs a value");
+      }
+    } else if (equals != std::string::npos) {
+      throw UsageError("option '" + name + "' takes no value");
+    }
+    result.Options[name] = value;
+  }
+  if (result.Operands.size() < OperandCount) throw UsageError("missing file operand");
+  if (result.Operands.size() > OperandCount) throw UsageError("unexpected operand '" + result.Operands[OperandCount] + "'");
+  return result;
+}
+
+bool WantsHelp(const std::vector<std::string>& Args) {
+  for (const std::string& arg : Args) {
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace tool

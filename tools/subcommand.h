@@ -1,0 +1,68 @@
+// The tool's subcommands: their table entry, their command-line parsing and
+// the exit codes they return.
+#pragma once
+
+#include <map>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tool {
+
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFailure = 1;  // the work failed (a file missing, unreadable or not written)
+inline constexpr int ExitUsage = 2;    // the command line is wrong
+
+// A command line that cannot be run: the tool prints the message and a hint
+// to the help, and exits with ExitUsage.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The work of a subcommand failed: the tool prints the message and exits
+// with ExitFailure. Library and host exceptions are treated the same way.
+class ToolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One entry of the subcommand table. Run receives the arguments after the
+// subcommand's name (never a help request, which the tool answers itself),
+// writes its results to Out and returns the exit code; it reports failures
+// by throwing, before anything is written to Out.
+struct TSubcommand {
+  const char* Name;
+  const char* Summary;  // one line for the tool's help
+  const char* Help;     // the subcommand's help: usage line, description, options
+  int (*Run)(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+};
+
+// An option a subcommand accepts: "--name" alone, or "--name VALUE" and
+// "--name=VALUE" when it takes a value.
+struct TOptionSpec {
+  std::string_view Name;  // with the leading dashes
+  bool TakesValue = false;
+};
+
+// A subcommand's command line, split into options and operands.
+struct TArguments {
+  std::map<std::string, std::string, std::less<>> Options;  // name to value ("" for a flag)
+  std::vector<std::string> Operands;
+
+  bool Has(std::string_view Name) const { return Options.find(Name) != Options.end(); }
+};
+
+// Splits Args by Specs. "--" ends the options; "-" alone is an operand.
+// An unknown option, a missing value or a value given to a flag raises
+// UsageError; so does an operand count other than OperandCount.
+TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionSpec> Specs,
+                          size_t OperandCount);
+
+// True when Args asks for help ("--help" or "-h" before any "--").
+bool WantsHelp(const std::vector<std::string>& Args);
+
+}  // namespace tool
