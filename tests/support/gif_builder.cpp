@@ -74,6 +74,49 @@ TBytes SubBlocks(const TBytes& Data, int BlockSize, bool Terminate) {
 
 TBytes TextBytes(std::string_view Text) { return TBytes(Text.begin(), Text.end()); }
 
+namespace {
+
+// The position after the sub-block chain at Pos, or 0 when the data ends first.
+size_t skip_chain(const TBytes& File, size_t Pos) {
+  while (Pos < File.size()) {
+    const uint8_t length = File[Pos++];
+    if (length == 0) return Pos;
+    Pos += length;
+  }
+  return 0;
+}
+
+size_t skip_color_table(uint8_t PackedFields, size_t Pos) {
+  return (PackedFields & 0x80) != 0 ? Pos + 3 * (size_t(2) << (PackedFields & 7)) : Pos;
+}
+
+}  // namespace
+
+std::vector<TBytes> ExtensionBlocks(const TBytes& File) {
+  std::vector<TBytes> blocks;
+  if (File.size() < 13) return blocks;
+  size_t pos = skip_color_table(File[10], 13);
+  while (pos < File.size()) {
+    const uint8_t introducer = File[pos];
+    if (introducer == 0) {
+      ++pos;
+    } else if (introducer == '!') {
+      const size_t end = pos + 2 <= File.size() ? skip_chain(File, pos + 2) : 0;
+      if (end == 0) break;
+      blocks.emplace_back(File.begin() + std::ptrdiff_t(pos), File.begin() + std::ptrdiff_t(end));
+      pos = end;
+    } else if (introducer == ',') {
+      if (pos + 10 >= File.size()) break;
+      pos = skip_color_table(File[pos + 9], pos + 10) + 1;
+      pos = skip_chain(File, pos);
+      if (pos == 0) break;
+    } else {
+      break;
+    }
+  }
+  return blocks;
+}
+
 TGIFBuilder& TGIFBuilder::Header(std::string_view Version) {
   Bytes(TextBytes("GIF"));
   return Bytes(TextBytes(Version));

@@ -47,6 +47,12 @@ TBytes SubBlocks(const TBytes& Data, int BlockSize = 255, bool Terminate = true)
 // The bytes of a text, without a terminating zero.
 TBytes TextBytes(std::string_view Text);
 
+// The extension blocks of a GIF file, each from its '!' through its
+// terminator, in file order. The walk follows the block structure (skipping
+// images) and stops at the trailer, at an unknown byte or where the data ends;
+// a block cut off by the end of the data is left out.
+std::vector<TBytes> ExtensionBlocks(const TBytes& File);
+
 class TGIFBuilder {
  public:
   // "GIF" and a three-character version.
