@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "gif/exception.h"
 #include "gif/frame.h"
 #include "gif/header.h"
 #include "gif/item.h"
