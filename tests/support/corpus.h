@@ -1,17 +1,28 @@
 // Locating the third-party GIF corpus that some tests read in place.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gif_test {
 
 // The corpus folder: the GIFSMITH_CORPUS_DIR environment variable, else the
 // folder the build was configured with.
 std::string CorpusDir();
-// The path of a file in the corpus, or none when the file is not there (the
-// corpus is absent for a user who builds the project alone): callers skip.
+// True when the corpus folder exists. Tests that need it skip otherwise
+// (the corpus is absent for a user who builds the project alone).
+bool HaveCorpus();
+// The path of a file in the corpus, or none when the file is not there:
+// callers skip.
 std::optional<std::string> CorpusFile(std::string_view RelativePath);
+// Every ".gif" file below the corpus folder, or below one of its
+// subfolders, as paths relative to the corpus folder with '/' separators,
+// sorted; empty when the corpus is absent.
+std::vector<std::string> CorpusGifFiles(std::string_view Subfolder = "");
+// The whole content of a file; none when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& Path);
 
 }  // namespace gif_test

@@ -1,0 +1,36 @@
+#include "support/document_load.h"
+
+namespace gif_test {
+
+std::vector<std::string> TLoadOutcome::WarningMessages() const {
+  std::vector<std::string> messages;
+  for (const TWarningRecord& record : Warnings) messages.push_back(record.Message);
+  return messages;
+}
+
+TLoadOutcome LoadGif(const TBytes& Bytes) {
+  TLoadOutcome outcome;
+  outcome.Image = std::make_unique<gif::TGIFImage>();
+  TWarningLog log(*outcome.Image);
+  host::TMemoryStream stream(Bytes);
+  try {
+    outcome.Image->LoadFromStream(stream);
+  } catch (const host::Exception& e) {
+    outcome.Error = e.Message;
+  }
+  outcome.Warnings = log.Records;
+  return outcome;
+}
+
+std::optional<TBytes> SaveGif(gif::TGIFImage& Image, std::string* Error) {
+  host::TMemoryStream stream;
+  try {
+    Image.SaveToStream(stream);
+  } catch (const host::Exception& e) {
+    if (Error != nullptr) *Error = e.Message;
+    return std::nullopt;
+  }
+  return stream.Bytes();
+}
+
+}  // namespace gif_test

@@ -1,0 +1,22 @@
+// Running a program as a child process with its output captured, for tests
+// of the command-line tool and of peer decoders.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gif_test {
+
+struct TProgramResult {
+  // The exit status; -1 when the program could not be started or was ended
+  // by a signal.
+  int ExitCode = -1;
+  std::string Out;  // standard output
+  std::string Err;  // standard error
+};
+
+// Runs Program (a path; no shell, no PATH search) with Args. Standard input
+// is empty.
+TProgramResult RunProgram(const std::string& Program, const std::vector<std::string>& Args);
+
+}  // namespace gif_test

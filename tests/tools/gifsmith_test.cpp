@@ -1,0 +1,414 @@
+// The gifsmith command-line tool, run as a program: its JSON description of
+// a file, its exit codes and messages, its help, and the copy round trip.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gif/messages.h"
+#include "support/corpus.h"
+#include "support/gif_builder.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+#ifndef GIFSMITH_TOOL_PATH
+#error "the tests of the tool need GIFSMITH_TOOL_PATH"
+#endif
+
+namespace {
+
+using gif_test::TBytes;
+using gif_test::TGIFBuilder;
+using gif_test::TProgramResult;
+using gif_test::TTempFolder;
+
+TProgramResult Gifsmith(const std::vector<std::string>& Args) { return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args); }
+
+// A parsed JSON value; just enough of JSON to check the tool's output.
+struct TJson {
+  enum TKind { Null, Bool, Number, String, Array, Object };
+  TKind Kind = Null;
+  bool Boolean = false;
+  int64_t Integer = 0;
+  std::string Text;
+  std::vector<TJson> Items;
+  std::vector<std::pair<std::string, TJson>> Members;  // in output order
+
+  const TJson& operator[](std::string_view Key) const {
+    for (const auto& [name, value] : Members)
+      if (name == Key) return value;
+    throw std::out_of_range("no member " + std::string(Key));
+  }
+  const TJson& operator[](size_t Index) const { return Items.at(Index); }
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& member : Members) keys.push_back(member.first);
+    return keys;
+  }
+  std::vector<std::string> Strings() const {
+    std::vector<std::string> strings;
+    for (const TJson& item : Items) strings.push_back(item.Text);
+    return strings;
+  }
+};
+
+// Parses exactly one JSON value followed by optional white space; anything
+// else throws. Numbers are integers, which is all the tool writes.
+class TJsonParser {
+ public:
+  explicit TJsonParser(std::string_view Text) : FText(Text) {}
+
+  TJson ParseDocument() {
+    TJson value = ParseValue();
+    SkipSpace();
+    if (FPos != FText.size()) Fail("text after the value");
+    return value;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& What) {
+    throw std::runtime_error("JSON: " + What + " at offset " + std::to_string(FPos));
+  }
+  void SkipSpace() {
+    while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r' || FText[FPos] == '\t'))
+      ++FPos;
+  }
+  bool Take(std::string_view Word) {
+    if (FText.substr(FPos, Word.size()) != Word) return false;
+    FPos += Word.size();
+    return true;
+  }
+  char Next() {
+    if (FPos >= FText.size()) Fail("unexpected end");
+    return FText[FPos++];
+  }
+
+  TJson ParseValue() {
+    SkipSpace();
+    TJson value;
+    if (Take("null")) return value;
+    if (Take("true")) {
+      value.Kind = TJson::Bool;
+      value.Boolean = true;
+      return value;
+    }
+    if (Take("false")) {
+      value.Kind = TJson::Bool;
+      return value;
+    }
+    if (FPos >= FText.size()) Fail("missing value");
+    const char c = FText[FPos];
+    if (c == '"') {
+      value.Kind = TJson::String;
+      value.Text = ParseString();
+    } else if (c == '[') {
+      value.Kind = TJson::Array;
+      ++FPos;
+      SkipSpace();
+      if (!Take("]")) {
+        do value.Items.push_back(ParseValue());
+        while (SkipSpace(), Take(","));
+        if (!Take("]")) Fail("expected ]");
+      }
+    } else if (c == '{') {
+      value.Kind = TJson::Object;
+      ++FPos;
+      SkipSpace();
+      if (!Take("}")) {
+        do {
+          SkipSpace();
+          std::string key = ParseString();
+          SkipSpace();
+          if (!Take(":")) Fail("expected :");
+          value.Members.emplace_back(std::move(key), ParseValue());
+        } while (SkipSpace(), Take(","));
+        if (!Take("}")) Fail("expected }");
+      }
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      value.Kind = TJson::Number;
+      const size_t start = FPos;
+      if (c == '-') ++FPos;
+      while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') ++FPos;
+      value.Integer = std::stoll(std::string(FText.substr(start, FPos - start)));
+    } else {
+      Fail("unexpected character");
+    }
+    return value;
+  }
+
+  std::string ParseString() {
+    if (Next() != '"') Fail("expected a string");
+    std::string text;
+    for (;;) {
+      const char c = Next();
+      if (c == '"') return text;
+      if (uint8_t(c) < 0x20) Fail("raw control character in a string");
+      if (c != '\\') {
+        text += c;
+        continue;
+      }
+      const char e = Next();
+      switch (e) {
+        case '"': case '\\': case '/': text += e; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'b': text += '\b'; break;
+        case 'f': text += '\f'; break;
+        case 'u': {
+          const uint32_t code = uint32_t(std::stoul(std::string(FText.substr(FPos, 4)), nullptr, 16));
+          FPos += 4;
+          if (code >= 0xD800 && code <= 0xDFFF) Fail("surrogates are not expected");
+          AppendUtf8(text, code);
+          break;
+        }
+        default: Fail("bad escape");
+      }
+    }
+  }
+
+  static void AppendUtf8(std::string& Text, uint32_t Code) {
+    if (Code < 0x80) {
+      Text += char(Code);
+    } else if (Code < 0x800) {
+      Text += char(0xC0 | (Code >> 6));
+      Text += char(0x80 | (Code & 0x3F));
+    } else {
+      Text += char(0xE0 | (Code >> 12));
+      Text += char(0x80 | ((Code >> 6) & 0x3F));
+      Text += char(0x80 | (Code & 0x3F));
+    }
+  }
+
+  std::string_view FText;
+  size_t FPos = 0;
+};
+
+// The 64-bit FNV-1a hash as 16 hex digits, written here independently of
+// the tool's own.
+std::string Fnv1a64(const std::vector<uint8_t>& Bytes) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (uint8_t b : Bytes) hash = (hash ^ b) * 0x100000001b3ULL;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// Frame 1's pixels in row order; the file holds the rows of the interlaced
+// frame in pass order 0, 2, 1, 3.
+const std::vector<uint8_t> kInterlacedRows = {0, 1, /**/ 1, 1, /**/ 1, 0, /**/ 0, 0};
+const std::vector<uint8_t> kInterlacedFileOrder = {0, 1, /**/ 1, 0, /**/ 1, 1, /**/ 0, 0};
+const std::vector<uint8_t> kFirstFramePixels = {0, 1, 2, 3, 2, 1};
+
+// A 3 x 4 screen with a 4-color global table (background index 1) and:
+// frame 0: loop extension (3 loops), graphic control (disposal 2,
+//          transparent index 2, 10 cs), a two-line comment, a 3 x 2 image;
+// frame 1: an extension of unregistered label 2 (which warns), an unknown
+//          application, a 2-entry local table and an interlaced 2 x 4 image at (1, 0);
+// frame 2: a comment after the last image, with a quote, a control byte and
+//          a byte that is not UTF-8; no image.
+TBytes Fixture() {
+  return TGIFBuilder()
+      .Header()
+      .Screen(3, 4, 0x81, 1)
+      .ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF})
+      .Loop(3)
+      .GraphicControl(0x09, 10, 2)
+      .Comment("Hi\r\nthere")
+      .Frame(3, 2, kFirstFramePixels)
+      .Extension(2, {{1, 2, 3}})
+      .Application("ABCDEFGH1.0", {{7, 8, 9}})
+      .Image(1, 0, 2, 4, 0x80 | 0x40)
+      .ColorTable({0x123456, 0xABCDEF})
+      .Pixels(kInterlacedFileOrder)
+      .Comment("after \"x\"\x01\xff")
+      .Trailer()
+      .Data();
+}
+
+class GifsmithTest : public ::testing::Test {
+ protected:
+  TTempFolder folder;
+  std::string fixture = folder.Write("fixture.gif", Fixture());
+};
+
+TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
+  const TProgramResult run = Gifsmith({"info", "--json", fixture});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  const TJson doc = TJsonParser(run.Out).ParseDocument();
+
+  EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"width", "height", "background_index", "aspect", "global_colors",
+                                                  "frames", "warnings"}));
+  EXPECT_EQ(doc["width"].Integer, 3);
+  EXPECT_EQ(doc["height"].Integer, 4);
+  EXPECT_EQ(doc["background_index"].Integer, 1);
+  EXPECT_EQ(doc["aspect"].Integer, 0);
+  EXPECT_EQ(doc["global_colors"].Strings(), (std::vector<std::string>{"#ff0000", "#00ff00", "#0000ff", "#ffffff"}));
+  ASSERT_EQ(doc["frames"].Items.size(), 3u);
+
+  const TJson& first = doc["frames"][0];
+  EXPECT_EQ(first.Keys(), (std::vector<std::string>{"left", "top", "width", "height", "interlaced", "local_colors",
+                                                    "gce", "extensions", "pixels_fnv1a64"}));
+  EXPECT_EQ(first["width"].Integer, 3);
+  EXPECT_EQ(first["height"].Integer, 2);
+  EXPECT_FALSE(first["interlaced"].Boolean);
+  EXPECT_TRUE(first["local_colors"].Items.empty());
+  const TJson& gce = first["gce"];
+  ASSERT_EQ(gce.Kind, TJson::Object);
+  EXPECT_EQ(gce["delay"].Integer, 10);
+  EXPECT_EQ(gce["disposal"].Integer, 2);
+  EXPECT_TRUE(gce["transparent"].Boolean);
+  EXPECT_EQ(gce["transparent_index"].Integer, 2);
+  EXPECT_FALSE(gce["user_input"].Boolean);
+  ASSERT_EQ(first["extensions"].Items.size(), 3u);
+  const TJson& loop = first["extensions"][0];
+  EXPECT_EQ(loop["type"].Text, "loop");
+  EXPECT_EQ(loop["ident"].Text, "NETSCAPE2.0");
+  EXPECT_EQ(loop["loops"].Integer, 3);
+  EXPECT_EQ(loop["buffer_size"].Integer, 0);
+  EXPECT_EQ(first["extensions"][1]["type"].Text, "gce");
+  EXPECT_EQ(first["extensions"][1]["transparent_index"].Integer, 2);
+  EXPECT_EQ(first["extensions"][2]["type"].Text, "comment");
+  EXPECT_EQ(first["extensions"][2]["text"].Text, "Hi\nthere");
+  EXPECT_EQ(first["pixels_fnv1a64"].Text, Fnv1a64(kFirstFramePixels));
+
+  const TJson& second = doc["frames"][1];
+  EXPECT_EQ(second["left"].Integer, 1);
+  EXPECT_EQ(second["top"].Integer, 0);
+  EXPECT_EQ(second["width"].Integer, 2);
+  EXPECT_EQ(second["height"].Integer, 4);
+  EXPECT_TRUE(second["interlaced"].Boolean);
+  EXPECT_EQ(second["local_colors"].Strings(), (std::vector<std::string>{"#123456", "#abcdef"}));
+  EXPECT_EQ(second["gce"].Kind, TJson::Null);
+  ASSERT_EQ(second["extensions"].Items.size(), 2u);
+  EXPECT_EQ(second["extensions"][0]["type"].Text, "unknown");
+  EXPECT_EQ(second["extensions"][0]["label"].Integer, 2);
+  EXPECT_EQ(second["extensions"][0]["bytes"].Text, "010203");
+  EXPECT_EQ(second["extensions"][1]["type"].Text, "application");
+  EXPECT_EQ(second["extensions"][1]["ident"].Text, "ABCDEFGH1.0");
+  EXPECT_EQ(second["extensions"][1]["bytes"].Text, "070809");
+  EXPECT_EQ(second["pixels_fnv1a64"].Text, Fnv1a64(kInterlacedRows));
+
+  const TJson& trailing = doc["frames"][2];
+  EXPECT_EQ(trailing["width"].Integer, 0);
+  EXPECT_EQ(trailing["pixels_fnv1a64"].Kind, TJson::Null);
+  ASSERT_EQ(trailing["extensions"].Items.size(), 1u);
+  // The byte $FF is not UTF-8; it is written as U+00FF so the output stays valid JSON.
+  EXPECT_EQ(trailing["extensions"][0]["text"].Text, "after \"x\"\x01\xc3\xbf");
+
+  ASSERT_EQ(doc["warnings"].Items.size(), 1u);
+  EXPECT_EQ(doc["warnings"][0]["sender"].Text, "TGIFUnknownExtension");
+  EXPECT_EQ(doc["warnings"][0]["message"].Text, std::string(gif::sUnknownExtension));
+}
+
+TEST_F(GifsmithTest, InfoSummaryNamesFramesExtensionsAndWarnings) {
+  const TProgramResult run = Gifsmith({"info", fixture});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  for (const char* fact : {"3 x 4 logical screen, 3 frames", "frame 1: 2 x 4 at (1, 0), interlaced",
+                           "loop: \"NETSCAPE2.0\", loops 3", "comment: \"Hi\\nthere\"", "unknown: label 2, 3 bytes",
+                           "warning: TGIFUnknownExtension: "})
+    EXPECT_NE(run.Out.find(fact), std::string::npos) << fact << "\n" << run.Out;
+}
+
+TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
+  struct {
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {{"--help"}, "usage: gifsmith COMMAND"},
+      {{"-h"}, "usage: gifsmith COMMAND"},
+      {{"info", "--help"}, "usage: gifsmith info [--json] FILE"},
+      {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith info"},
+      {{"copy", "--help"}, "usage: gifsmith copy IN OUT"},
+  };
+  for (const auto& c : cases) {
+    const TProgramResult run = Gifsmith(c.args);
+    EXPECT_EQ(run.ExitCode, 0) << c.args[0];
+    EXPECT_EQ(run.Out.rfind(c.expected, 0), 0u) << run.Out;
+    EXPECT_EQ(run.Err, "");
+  }
+  const std::string tool_help = Gifsmith({"--help"}).Out;
+  EXPECT_NE(tool_help.find("  info "), std::string::npos);
+  EXPECT_NE(tool_help.find("  copy "), std::string::npos);
+}
+
+// Every failure leaves standard output empty and explains itself on
+// standard error: exit 2 for a wrong command line, 1 when the work fails.
+TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
+  const std::string missing = folder.File("missing.gif");
+  const std::string text_file = folder.Write("notes.gif", gif_test::TextBytes("not a picture"));
+  const std::string truncated = folder.Write("truncated.gif", gif_test::TextBytes("GIF89a\x01"));
+  const std::string out = folder.File("out.gif");
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;
+  } cases[] = {
+      {"no command", {}, 2, "missing command"},
+      {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {"info without a file", {"info"}, 2, "missing file operand"},
+      {"info with two files", {"info", fixture, fixture}, 2, "unexpected operand"},
+      {"unknown option", {"info", "--yaml", fixture}, 2, "unknown option '--yaml'"},
+      {"flag given a value", {"info", "--json=yes", fixture}, 2, "takes no value"},
+      {"copy with one file", {"copy", fixture}, 2, "missing file operand"},
+      {"missing file", {"info", missing}, 1, "missing.gif: No such file or directory"},
+      {"missing file, JSON", {"info", "--json", missing}, 1, "No such file or directory"},
+      {"a folder", {"info", "--json", folder.Path().string()}, 1, "Is a directory"},
+      {"not a GIF", {"info", "--json", text_file}, 1, gif::sBadSignature},
+      {"truncated header", {"info", "--json", truncated}, 1, gif::sOutOfData},
+      {"copy from a missing file", {"copy", missing, out}, 1, "No such file or directory"},
+      {"copy of a broken file", {"copy", text_file, out}, 1, gif::sBadSignature},
+      {"copy onto a folder", {"copy", fixture, folder.Path().string()}, 1, "Is a directory"},
+      {"copy into a missing folder", {"copy", fixture, folder.File("no/such/out.gif")}, 1, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const TProgramResult run = Gifsmith(c.args);
+    EXPECT_EQ(run.ExitCode, c.exit_code) << c.name;
+    EXPECT_EQ(run.Out, "") << c.name;
+    EXPECT_NE(run.Err.find(c.message), std::string::npos) << c.name << ": " << run.Err;
+  }
+  // No failed copy left an output or a temporary file behind.
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fixture.gif", "notes.gif", "truncated.gif"}));
+}
+
+TEST_F(GifsmithTest, CopyIsIdempotentAndKeepsTheDescription) {
+  const std::string once = folder.File("once.gif");
+  const std::string twice = folder.File("twice.gif");
+  const TProgramResult first = Gifsmith({"copy", fixture, once});
+  ASSERT_EQ(first.ExitCode, 0) << first.Err;
+  EXPECT_EQ(first.Out, "");
+  // Warnings do not stop a copy; they are reported.
+  EXPECT_NE(first.Err.find(std::string(gif::sUnknownExtension)), std::string::npos) << first.Err;
+  ASSERT_EQ(Gifsmith({"copy", once, twice}).ExitCode, 0);
+
+  EXPECT_EQ(gif_test::ReadFileBytes(once), gif_test::ReadFileBytes(twice));
+  EXPECT_EQ(Gifsmith({"info", "--json", fixture}).Out, Gifsmith({"info", "--json", once}).Out);
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fixture.gif", "once.gif", "twice.gif"}));
+}
+
+TEST_F(GifsmithTest, FailedCopyLeavesAnExistingOutputUntouched) {
+  const std::string out = folder.Write("out.gif", gif_test::TextBytes("previous content"));
+  // A file with a header and a trailer only loads as a document without
+  // frames, which cannot be saved.
+  const std::string empty = folder.Write("empty.gif", TGIFBuilder().Header().Screen(1, 1).Trailer().Data());
+  const TProgramResult run = Gifsmith({"copy", empty, out});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find(std::string(gif::sGIFErrorSaveEmpty)), std::string::npos) << run.Err;
+  EXPECT_EQ(gif_test::ReadFileBytes(out), gif_test::TextBytes("previous content"));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"empty.gif", "fixture.gif", "out.gif"}));
+}
+
+TEST_F(GifsmithTest, CopyOntoItselfRewritesTheFile) {
+  ASSERT_EQ(Gifsmith({"copy", fixture, fixture}).ExitCode, 0);
+  const TProgramResult run = Gifsmith({"info", "--json", fixture});
+  ASSERT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(TJsonParser(run.Out).ParseDocument()["frames"].Items.size(), 3u);
+}
+
+}  // namespace
