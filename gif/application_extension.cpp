@@ -7,12 +7,11 @@
 
 namespace gif {
 
-constinit const TGIFExtensionClassOf<TGIFUnknownAppExtension, TGIFAppExtensionClass>
-    TGIFApplicationExtensionClass{"TGIFApplicationExtension"};
-constinit const TGIFExtensionClassOf<TGIFUnknownAppExtension, TGIFAppExtensionClass>
-    TGIFUnknownAppExtensionClass{"TGIFUnknownAppExtension"};
-constinit const TGIFExtensionClassOf<TGIFAppExtNSLoop, TGIFAppExtensionClass> TGIFAppExtNSLoopClass{
-    "TGIFAppExtNSLoop"};
+constinit const TGIFExtensionClassOf<TGIFUnknownAppExtension, TGIFAppExtensionClass> TGIFApplicationExtensionClass{
+    "TGIFApplicationExtension"};
+constinit const TGIFExtensionClassOf<TGIFUnknownAppExtension, TGIFAppExtensionClass> TGIFUnknownAppExtensionClass{
+    "TGIFUnknownAppExtension"};
+constinit const TGIFExtensionClassOf<TGIFAppExtNSLoop, TGIFAppExtensionClass> TGIFAppExtNSLoopClass{"TGIFAppExtNSLoop"};
 
 namespace {
 
@@ -130,8 +129,7 @@ void TGIFAppExtNSLoop::LoadData(TStream& Stream) {
       if (remaining < 4) Error(sInvalidData);
       uint8_t value[4];
       ReadCheck(Stream, value, 4);
-      FBufferSize = uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 |
-                    uint32_t(value[3]) << 24;
+      FBufferSize = uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24;
       remaining -= 4;
     }
     if (remaining > 0) Stream.Seek(remaining, soCurrent);

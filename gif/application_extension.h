@@ -35,8 +35,7 @@ constexpr TGIFApplicationRec ApplicationRec(const char (&Text)[12]) {
 }
 
 // The identifiers read as loop extensions.
-inline constexpr TGIFApplicationRec NSLoopIdent[2] = {ApplicationRec("NETSCAPE2.0"),
-                                                      ApplicationRec("ANIMEXTS1.0")};
+inline constexpr TGIFApplicationRec NSLoopIdent[2] = {ApplicationRec("NETSCAPE2.0"), ApplicationRec("ANIMEXTS1.0")};
 
 // One raw data sub-block of 1 to 255 bytes; owns its data.
 class TGIFBlock : public TObject {

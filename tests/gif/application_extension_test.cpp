@@ -28,8 +28,9 @@ TBytes AppBlock(uint8_t BlockSize, std::string_view Ident, const TBytes& Data) {
 // trailer" (1, 255, 254, ..., 1, 0) that makes any byte of the text read as
 // a sub-block length land on the terminator.
 TBytes XmpLikeData() {
-  TBytes data = TextBytes("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-                          "<rdf:RDF><rdf:Description dc:format='image/gif'/></rdf:RDF></x:xmpmeta><?xpacket end='w'?>");
+  TBytes data = TextBytes(
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF><rdf:Description dc:format='image/gif'/></rdf:RDF></x:xmpmeta><?xpacket end='w'?>");
   data.push_back(1);
   for (int b = 255; b >= 0; --b) data.push_back(uint8_t(b));
   data.push_back(0);
@@ -88,10 +89,13 @@ TEST_F(ApplicationExtensionTest, ReadsLoopExtensionsAndWritesThemInTheirOwnForm)
   const Case cases[] = {
       {"endless", AppBlock(11, "NETSCAPE2.0", {3, 1, 0, 0, 0}), 0, 0, {}},
       {"other identifier", AppBlock(11, "ANIMEXTS1.0", {3, 1, 3, 0, 0}), 3, 0, {}},
-      {"with buffer size", AppBlock(11, "NETSCAPE2.0", {3, 1, 0x34, 0x12, 5, 2, 1, 2, 3, 4, 0}), 0x1234, 0x04030201,
+      {"with buffer size",
+       AppBlock(11, "NETSCAPE2.0", {3, 1, 0x34, 0x12, 5, 2, 1, 2, 3, 4, 0}),
+       0x1234,
+       0x04030201,
        {}},
-      {"type 9 is a loop count", AppBlock(11, "NETSCAPE2.0", {3, 9, 2, 0, 0}), 2,
-       0, AppBlock(11, "NETSCAPE2.0", {3, 1, 2, 0, 0})},
+      {"type 9 is a loop count", AppBlock(11, "NETSCAPE2.0", {3, 9, 2, 0, 0}), 2, 0,
+       AppBlock(11, "NETSCAPE2.0", {3, 1, 2, 0, 0})},
       {"unknown sub-block skipped", AppBlock(11, "NETSCAPE2.0", {4, 3, 9, 9, 9, 3, 1, 5, 0, 0}), 5, 0,
        AppBlock(11, "NETSCAPE2.0", {3, 1, 5, 0, 0})},
       {"longer loop sub-block", AppBlock(11, "NETSCAPE2.0", {5, 1, 7, 0, 8, 8, 0}), 7, 0,
@@ -198,9 +202,14 @@ TEST_F(ApplicationExtensionTest, FailsOnBlocksThatCannotBeRead) {
 // Application blocks written by other programs come back unchanged when the
 // document is saved.
 TEST(ApplicationExtensionCorpus, SavesTheApplicationBlocksOfOtherWriters) {
-  const char* files[] = {"xmp-data.gif",           "xmp-data-empty.gif",        "icc-color-profile.gif",
-                         "icc-color-profile-empty.gif", "unknown-application-extension.gif",
-                         "nul-application-extension.gif", "loop-buffer.gif", "loop-animexts.gif"};
+  const char* files[] = {"xmp-data.gif",
+                         "xmp-data-empty.gif",
+                         "icc-color-profile.gif",
+                         "icc-color-profile-empty.gif",
+                         "unknown-application-extension.gif",
+                         "nul-application-extension.gif",
+                         "loop-buffer.gif",
+                         "loop-animexts.gif"};
   for (const char* file : files) {
     SCOPED_TRACE(file);
     const auto path = gif_test::CorpusFile(std::string("robert-ancell-gif-test-suite/") + file);

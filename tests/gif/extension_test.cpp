@@ -55,8 +55,8 @@ class ExtensionTest : public ::testing::Test {
 // The builder's code packing reproduces the 10 x 10 sample image that the
 // format's own description encodes by hand.
 TEST(GIFBuilder, PacksCodesWithTheDecoderWidthSchedule) {
-  const std::vector<uint16_t> codes = {4,  1,  6,  6,  2,  9,  9, 7,  8,  10, 2,  12, 1,  14, 15, 6,  0,  21,
-                                       0,  10, 7,  22, 23, 18, 26, 7, 10, 29, 13, 24, 12, 18, 16, 36, 12, 5};
+  const std::vector<uint16_t> codes = {4, 1,  6, 6,  2,  9,  9,  7, 8,  10, 2,  12, 1,  14, 15, 6,  0,  21,
+                                       0, 10, 7, 22, 23, 18, 26, 7, 10, 29, 13, 24, 12, 18, 16, 36, 12, 5};
   const TBytes expected = {0x8C, 0x2D, 0x99, 0x87, 0x2A, 0x1C, 0xDC, 0x33, 0xA0, 0x02, 0x75,
                            0xEC, 0x95, 0xFA, 0xA8, 0xDE, 0x60, 0x8C, 0x04, 0x91, 0x4C, 0x01};
   EXPECT_EQ(gif_test::PackCodes(codes, 2), expected);
@@ -68,8 +68,8 @@ TEST(GIFBuilder, PacksCodesWithTheDecoderWidthSchedule) {
   literals.push_back(256);
   literals.push_back(0);
   const std::vector<int> widths = gif_test::CodeWidths(literals, 8);
-  EXPECT_EQ(widths[1], 9);     // the first literal adds no entry
-  EXPECT_EQ(widths[255], 9);   // the entry 511 has been assigned by the previous code
+  EXPECT_EQ(widths[1], 9);    // the first literal adds no entry
+  EXPECT_EQ(widths[255], 9);  // the entry 511 has been assigned by the previous code
   EXPECT_EQ(widths[256], 10);
   EXPECT_EQ(widths[4999], 12);
   EXPECT_EQ(widths[5001], 12);  // the clear code itself is still read wide
@@ -142,7 +142,8 @@ TEST(ExtensionRegistry, ResolvesTheClassOfTheBlockAhead) {
 }
 
 TEST_F(ExtensionTest, ReadsTheRunOfExtensionsInFileOrderUpToTheImage) {
-  const auto builder = TGIFBuilder().GraphicControl(0x01, 5, 2).GraphicControl(0x00, 7, 0).Comment("note").Image(0, 0, 1, 1);
+  const auto builder =
+      TGIFBuilder().GraphicControl(0x01, 5, 2).GraphicControl(0x00, 7, 0).Comment("note").Image(0, 0, 1, 1);
   const int64_t stop = LoadExtensions(builder);
 
   EXPECT_EQ(stop, 8 + 8 + 8);  // in front of the ','
@@ -162,26 +163,26 @@ TEST_F(ExtensionTest, ReadsTheRunOfExtensionsInFileOrderUpToTheImage) {
   EXPECT_EQ(frame->GetVersion(), gv89a);
 }
 
-// Where the run ends and what it reports, with one comment read before.
+// Where the run ends and what it reports, with one comment read before:
+// the stream is left in front of the byte that ended the run.
 TEST_F(ExtensionTest, EndsTheRunAtTheFirstByteThatIsNotAnExtension) {
   struct Case {
     const char* name;
     TBytes after;
-    int64_t stop;  // position after the comment's 3 bytes
     bool warns;
   };
   const Case cases[] = {
-      {"image", {','}, 3, false},
-      {"trailer", {';'}, 3, false},
-      {"end of stream", {}, 3, false},
-      {"zero byte", {0, ','}, 3, true},
-      {"other byte", {'x'}, 3, true},
+      {"image", {','}, false},
+      {"trailer", {';'}, false},
+      {"end of stream", {}, false},
+      {"zero byte", {0, ','}, true},
+      {"other byte", {'x'}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Extensions().Clear();
     log.Records.clear();
-    EXPECT_EQ(LoadExtensions(TGIFBuilder().Comment("").Bytes(c.after)), c.stop);
+    EXPECT_EQ(LoadExtensions(TGIFBuilder().Comment("").Bytes(c.after)), 3);
     EXPECT_EQ(Extensions().GetCount(), 1);
     if (c.warns) {
       ASSERT_EQ(log.Records.size(), 1u);

@@ -93,7 +93,8 @@ TEST_F(TextExtensionTest, WritesLinesEndedByCRLFInSubBlocksOf255) {
 }
 
 TEST_F(TextExtensionTest, ReadsAndWritesThePlainTextGrid) {
-  const TBytes block = {33, 1, 12, 0x34, 0x12, 2, 0, 40, 0, 8, 0, 5, 8, 1, 0, 7, 'H', 'i', '\r', '\n', 'X', '\r', '\n', 0};
+  const TBytes block = {33, 1, 12, 0x34, 0x12, 2,   0,    40,   0,   8,    0,    5,
+                        8,  1, 0,  7,    'H',  'i', '\r', '\n', 'X', '\r', '\n', 0};
   auto* text = Load<TGIFTextExtension>(block);
   ASSERT_NE(text, nullptr);
   const TGIFPlainTextExtensionRec& grid = text->GetPlainTextExtension();

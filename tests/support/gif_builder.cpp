@@ -152,8 +152,7 @@ TGIFBuilder& TGIFBuilder::Pixels(const std::vector<uint8_t>& Indices, int MinCod
   return Codes(MinCodeSize, LiteralCodes(Indices, MinCodeSize));
 }
 
-TGIFBuilder& TGIFBuilder::Frame(uint16_t Width, uint16_t Height, const std::vector<uint8_t>& Indices,
-                                int MinCodeSize) {
+TGIFBuilder& TGIFBuilder::Frame(uint16_t Width, uint16_t Height, const std::vector<uint8_t>& Indices, int MinCodeSize) {
   Image(0, 0, Width, Height);
   return Pixels(Indices, MinCodeSize);
 }
