@@ -1,0 +1,55 @@
+#include "support/lzw_harness.h"
+
+#include "gif/exception.h"
+
+namespace gif_test {
+
+namespace {
+
+// Stands in for the frame that owns the pixels.
+class frame_stub : public host::TObject {
+ public:
+  HOST_CLASS_NAME(TGIFFrame)
+};
+
+}  // namespace
+
+TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced,
+                     uint8_t Fill) {
+  TDecodeResult result;
+  frame_stub frame;
+  host::TMemoryStream stream(Data);
+  gif::TLZWDecodeTarget target;
+  target.Sender = &frame;
+  target.Warning = [&](host::TObject* Sender, gif::TGIFSeverity Severity, const std::string& Message) {
+    std::string who = Sender == nullptr ? "none" : Sender->ClassName();
+    if (Sender == &frame) who = "TGIFFrame";
+    const std::string kind = Severity == gif::gsWarning ? "warning " : "severity " + std::to_string(Severity) + " ";
+    result.Events.push_back(kind + who + ": " + Message);
+  };
+  target.Progress = [&](uint8_t Percent) { result.Events.push_back("progress " + std::to_string(Percent)); };
+  target.Allocate = [&]() -> uint8_t* {
+    result.Allocated = true;
+    result.Pixels.assign(size_t(int64_t(Width) * Height), Fill);
+    return result.Pixels.empty() ? nullptr : result.Pixels.data();
+  };
+  target.Width = Width;
+  target.Height = Height;
+  target.Interlaced = Interlaced;
+  try {
+    Decoder(stream, target);
+  } catch (const gif::GIFException& e) {
+    result.Exception = e.Message;
+  }
+  result.Position = stream.GetPosition();
+  return result;
+}
+
+TBytes ImageData(int MinCodeSize, const std::vector<uint16_t>& Codes, int BlockSize) {
+  TBytes data{uint8_t(MinCodeSize)};
+  const TBytes chain = SubBlocks(PackCodes(Codes, MinCodeSize), BlockSize);
+  data.insert(data.end(), chain.begin(), chain.end());
+  return data;
+}
+
+}  // namespace gif_test

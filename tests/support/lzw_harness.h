@@ -1,0 +1,38 @@
+// Runs an LZW decoder over image data held in memory and records everything
+// it does: the pixels, every warning and progress report in order, an
+// exception, and where it left the stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gif/lzw_decoder.h"
+#include "support/gif_builder.h"
+
+namespace gif_test {
+
+struct TDecodeResult {
+  bool Allocated = false;
+  std::vector<uint8_t> Pixels;
+  // "warning <sender class>: <message>" (the frame appears as TGIFFrame) and
+  // "progress <percent>", in the order they arrived.
+  std::vector<std::string> Events;
+  std::string Exception;  // message of a GIFException, empty when none
+  int64_t Position = 0;   // of the stream afterwards
+
+  friend bool operator==(const TDecodeResult&, const TDecodeResult&) = default;
+};
+
+using TDecodeFunction = void (*)(host::TStream& Stream, const gif::TLZWDecodeTarget& Target);
+
+// Decodes Data (code size byte and chain, perhaps followed by other bytes)
+// into a Width x Height buffer cleared to Fill.
+TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width, int32_t Height,
+                     bool Interlaced = false, uint8_t Fill = 0);
+
+// The code size byte and Codes, packed with the decoder's width schedule,
+// as a chain of sub-blocks of BlockSize bytes.
+TBytes ImageData(int MinCodeSize, const std::vector<uint16_t>& Codes, int BlockSize = 255);
+
+}  // namespace gif_test
