@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/graphic.h"
@@ -110,21 +111,29 @@ class TBitmap : public TGraphic {
 
  private:
   class TBitmapCanvas;
+  // Installs Value as the handle (0 empties the bitmap).
   void ReplaceHandle(HBITMAP Value, bool Owned);
+  // Makes a new handle of Format and size holding the current pixels
+  // (Monochrome: a monochrome device bitmap).
+  void Recreate(TPixelFormat Format, int32_t AWidth, int32_t AHeight, bool Monochrome = false);
+  // The colors a new indexed handle of Bits bits per pixel gets.
+  std::vector<RGBQUAD> ColorTableFor(int32_t Bits);
+  void FreeContext();
   void FreeMask();
   void FreePaletteCache();
-  void Recreate(TPixelFormat Format, int32_t AWidth, int32_t AHeight);
-  HBITMAP NewBitmap(TPixelFormat Format, int32_t AWidth, int32_t AHeight, HPALETTE ColorSource);
+  void DeletePalette();
 
   HBITMAP FHandle = 0;
   bool FOwnsHandle = false;
-  HPALETTE FPalette = 0;  // owned: given by SetPalette, or made from the color table
-  bool FPaletteFromTable = false;  // FPalette was made from the color table
-  HBITMAP FMaskHandle = 0;  // owned
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
   TPixelFormat FPixelFormat = pfDevice;  // the format asked for while empty
+  HPALETTE FPalette = 0;                 // owned: given by SetPalette, or made from the color table
+  bool FPaletteFromTable = false;        // FPalette was made from the color table
+  HBITMAP FMaskHandle = 0;               // owned
   TColor FTransparentColor = clDefault;
   TTransparentMode FTransparentMode = tmAuto;
-  std::unique_ptr<TCanvas> FCanvas;
+  std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 
 }  // namespace host

@@ -48,7 +48,7 @@ class TCanvas : public TPersistent {
   HOST_CLASS_NAME(TCanvas)
   TCanvas();
   explicit TCanvas(HDC DC);
-  ~TCanvas() override = default;
+  ~TCanvas() override;
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 

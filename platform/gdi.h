@@ -97,7 +97,7 @@ struct BITMAP {
 };
 
 // What GetObject gives for a DIB section. For a device bitmap only dsBm is
-// filled (bmBits null) and dsBmih.biSize stays 0.
+// filled (bmBits null) and the rest is zeroed.
 struct DIBSECTION {
   BITMAP dsBm;
   BITMAPINFOHEADER dsBmih;
@@ -164,7 +164,7 @@ inline constexpr uint32_t OBJ_ICON = 100;
 
 uint32_t GetObjectType(HGDIOBJ Object);
 // Selects a bitmap or brush into a surface and returns the one it replaced
-// (0 on failure). A bitmap can be selected into one surface at a time.
+// (0 on failure). A bitmap may be selected into several surfaces at once.
 HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object);
 HGDIOBJ GetCurrentObject(HDC DC, uint32_t ObjectType);
 // Deletes a bitmap, palette or brush. Stock objects are left alone (true);
