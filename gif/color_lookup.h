@@ -74,14 +74,20 @@ class TSlowColorLookup final : public TColorLookup {
 
   std::unique_ptr<PALETTEENTRY[]> FPaletteEntries;  // owned, GetColors() entries; absent when empty
   HPALETTE FPalette;                                // not owned
-  // The color space is cut into 16x16x16 cells of 16x16x16 colors. When a
-  // cell is first visited it lists, in index order (so ties still go to the
-  // lowest index), the entries that can be nearest to some color inside it;
-  // a search then only measures those. The lists share one pool reserved for
-  // the worst case, so a lookup never reallocates.
-  std::vector<uint8_t> FCandidates;  // the lists, cell after cell as built
-  std::vector<int32_t> FCellStart;   // per cell: start in FCandidates, -1 until built
-  std::vector<uint16_t> FCellCount;  // per cell: entries in its list
+  // The color space is cut into 32 x 32 x 32 cells of 8 x 8 x 8 colors. When
+  // a cell is first visited it lists, in index order (so ties still go to
+  // the lowest index), the entries that can be nearest to some color inside
+  // it; a search then measures only those, four or five for a typical
+  // 256-color palette. The lists share one pool.
+  struct TCandidate {
+    uint8_t Red, Green, Blue, Index;
+  };
+  struct TCell {
+    int32_t Start = -1;  // in FCandidates; -1 until built
+    int32_t Count = 0;
+  };
+  std::vector<TCandidate> FCandidates;  // the lists, cell after cell as built
+  std::vector<TCell> FCells;
 };
 
 // The 6x6x6 web palette: index r * 36 + g * 6 + b with each level (v + 3) div 51.
