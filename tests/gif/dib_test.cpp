@@ -106,7 +106,9 @@ TEST(DIBWriter, RowsArePaddedAndBottomUp) {
     EXPECT_EQ(Top - Bottom, 9 * c.Stride);  // row 0 is stored row 9
     EXPECT_EQ(Writer.GetDIBBitsSize(), 10 * c.Stride);
     EXPECT_EQ(Writer.GetDIBInfoSize(), c.Format == pf8bit ? 1064 : 40);
-    if (c.Format == pf24bit) EXPECT_EQ(le32(Writer.GetDIBInfo() + 32), 0u);
+    if (c.Format == pf24bit) {
+      EXPECT_EQ(le32(Writer.GetDIBInfo() + 32), 0u);
+    }
     for (int32_t Row : {10, -1})
       expect_error<EInvalidGraphicOperation>([&] { Writer.GetScanline(Row); }, SScanLine.Text());
   }

@@ -181,8 +181,9 @@ TEST(CreateDitherPalette, GivesEachReductionsPalette) {
       EXPECT_EQ(E[i].peBlue, c.Grays[i]);
       EXPECT_EQ(E[i].peFlags, PC_NOCOLLAPSE);
     }
-    if (c.Reduction == rmGrayScale)
+    if (c.Reduction == rmGrayScale) {
       for (size_t i = 0; i < 256; ++i) EXPECT_EQ(E[i].peGreen, i);
+    }
   }
   EXPECT_EQ(CreateDitherPalette(rmWindows20, 0), HPALETTE(GetStockObject(DEFAULT_PALETTE)));
   for (TColorReduction None : {rmNone, rmQuantize, rmQuantizeWindows}) EXPECT_EQ(CreateDitherPalette(None, 0), 0u);
