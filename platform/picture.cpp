@@ -1,0 +1,202 @@
+#include "platform/picture.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/bitmap.h"
+#include "platform/clipboard.h"
+#include "platform/icon.h"
+
+namespace host {
+
+namespace {
+
+struct ClipboardEntry {
+  uint16_t Format;
+  const TGraphicClass* GraphicClass;
+};
+
+struct Registry {
+  std::vector<TFileFormat> Files;
+  std::vector<ClipboardEntry> Clipboard;
+};
+
+Registry& registry() {
+  static Registry instance = [] {
+    Registry r;
+    r.Files.push_back({"bmp", "Bitmaps", &BitmapGraphicClass()});
+    r.Files.push_back({"ico", "Icons", &IconGraphicClass()});
+    r.Clipboard.push_back({CF_BITMAP, &BitmapGraphicClass()});
+    return r;
+  }();
+  return instance;
+}
+
+std::string normalized(const std::string& extension) {
+  std::string e = !extension.empty() && extension[0] == '.' ? extension.substr(1) : extension;
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return e;
+}
+
+// The extension of a file name: after the last dot of its last component.
+std::string extension_of(const std::string& file_name) {
+  const size_t slash = file_name.find_last_of('/');
+  const size_t dot = file_name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return normalized(file_name.substr(dot + 1));
+}
+
+}  // namespace
+
+const TGraphicClass& BitmapGraphicClass() {
+  static const TGraphicClass descriptor("TBitmap", [] { return std::make_unique<TBitmap>(); });
+  return descriptor;
+}
+
+const TGraphicClass& IconGraphicClass() {
+  static const TGraphicClass descriptor("TIcon", [] { return std::make_unique<TIcon>(); });
+  return descriptor;
+}
+
+void TPicture::RegisterFileFormat(const std::string& Extension, const std::string& Description,
+                                  const TGraphicClass& GraphicClass) {
+  auto& files = registry().Files;
+  const std::string ext = normalized(Extension);
+  std::erase_if(files, [&](const TFileFormat& f) { return f.Extension == ext; });
+  files.push_back({ext, Description, &GraphicClass});
+}
+
+void TPicture::RegisterClipboardFormat(uint16_t Format, const TGraphicClass& GraphicClass) {
+  auto& formats = registry().Clipboard;
+  std::erase_if(formats, [&](const ClipboardEntry& e) { return e.Format == Format; });
+  formats.push_back({Format, &GraphicClass});
+}
+
+void TPicture::UnregisterGraphicClass(const TGraphicClass& GraphicClass) {
+  std::erase_if(registry().Files, [&](const TFileFormat& f) { return f.GraphicClass == &GraphicClass; });
+  std::erase_if(registry().Clipboard, [&](const ClipboardEntry& e) { return e.GraphicClass == &GraphicClass; });
+}
+
+const TGraphicClass* TPicture::FindFileFormat(const std::string& Extension) {
+  const std::string ext = normalized(Extension);
+  for (const auto& f : registry().Files)
+    if (f.Extension == ext) return f.GraphicClass;
+  return nullptr;
+}
+
+const TGraphicClass* TPicture::FindClipboardFormat(uint16_t Format) {
+  for (const auto& e : registry().Clipboard)
+    if (e.Format == Format) return e.GraphicClass;
+  return nullptr;
+}
+
+const TGraphicClass* TPicture::FindGraphicClass(const TGraphic& Graphic) {
+  for (const auto& f : registry().Files)
+    if (f.GraphicClass->IsClassOf(Graphic)) return f.GraphicClass;
+  for (const auto& e : registry().Clipboard)
+    if (e.GraphicClass->IsClassOf(Graphic)) return e.GraphicClass;
+  // The host's own classes can always be copied.
+  for (const TGraphicClass* own : {&BitmapGraphicClass(), &IconGraphicClass()})
+    if (own->IsClassOf(Graphic)) return own;
+  return nullptr;
+}
+
+uint16_t TPicture::ClipboardFormatOf(const TGraphic& Graphic) {
+  for (const auto& e : registry().Clipboard)
+    if (e.GraphicClass->IsClassOf(Graphic)) return e.Format;
+  return 0;
+}
+
+std::vector<TFileFormat> TPicture::FileFormats() { return registry().Files; }
+
+TPicture::~TPicture() = default;
+
+void TPicture::Install(std::unique_ptr<TGraphic> Graphic) {
+  FGraphic = std::move(Graphic);
+  if (FGraphic) FGraphic->OnChange = [this](TObject* Sender) { Changed(Sender); };
+}
+
+void TPicture::Changed(TObject*) {
+  if (OnChange) OnChange(this);
+}
+
+void TPicture::SetGraphic(TGraphic* Value) {
+  if (Value == FGraphic.get()) return;
+  if (Value == nullptr) {
+    Install(nullptr);
+    Changed(this);
+    return;
+  }
+  const TGraphicClass* graphic_class = FindGraphicClass(*Value);
+  if (graphic_class == nullptr) throw EInvalidGraphic(std::string("Unknown graphic class ") + Value->ClassName());
+  std::unique_ptr<TGraphic> copy = graphic_class->Create();
+  copy->Assign(Value);
+  Install(std::move(copy));
+  Changed(this);
+}
+
+TBitmap* TPicture::GetBitmap() {
+  if (dynamic_cast<TBitmap*>(FGraphic.get()) == nullptr) {
+    Install(std::make_unique<TBitmap>());
+    Changed(this);
+  }
+  return static_cast<TBitmap*>(FGraphic.get());
+}
+
+TIcon* TPicture::GetIcon() {
+  if (dynamic_cast<TIcon*>(FGraphic.get()) == nullptr) {
+    Install(std::make_unique<TIcon>());
+    Changed(this);
+  }
+  return static_cast<TIcon*>(FGraphic.get());
+}
+
+int32_t TPicture::GetWidth() const { return FGraphic ? FGraphic->GetWidth() : 0; }
+int32_t TPicture::GetHeight() const { return FGraphic ? FGraphic->GetHeight() : 0; }
+
+void TPicture::LoadFromFile(const std::string& FileName) {
+  const std::string ext = extension_of(FileName);
+  const TGraphicClass* graphic_class = FindFileFormat(ext);
+  if (graphic_class == nullptr) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
+  std::unique_ptr<TGraphic> graphic = graphic_class->Create();
+  graphic->LoadFromFile(FileName);
+  Install(std::move(graphic));
+  Changed(this);
+}
+
+void TPicture::SaveToFile(const std::string& FileName) {
+  if (FGraphic) FGraphic->SaveToFile(FileName);
+}
+
+void TPicture::Assign(TPersistent* Source) {
+  if (Source == nullptr) {
+    SetGraphic(nullptr);
+  } else if (auto* picture = dynamic_cast<TPicture*>(Source)) {
+    if (picture != this) SetGraphic(picture->GetGraphic());
+  } else if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
+    SetGraphic(graphic);
+  } else if (auto* clipboard = dynamic_cast<TClipboard*>(Source)) {
+    for (const auto& e : registry().Clipboard) {
+      if (!clipboard->HasFormat(e.Format)) continue;
+      std::unique_ptr<TGraphic> graphic = e.GraphicClass->Create();
+      TMemoryStream data(clipboard->GetAsData(e.Format));
+      graphic->LoadFromStream(data);
+      Install(std::move(graphic));
+      Changed(this);
+      return;
+    }
+    TPersistent::Assign(Source);
+  } else {
+    TPersistent::Assign(Source);
+  }
+}
+
+void TPicture::AssignTo(TPersistent* Dest) {
+  if (auto* graphic = dynamic_cast<TGraphic*>(Dest)) {
+    graphic->Assign(FGraphic.get());
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
+}  // namespace host

@@ -1,0 +1,105 @@
+// Canvases: brushes, fills, copies under the copy mode, drawing graphics and
+// change notification.
+#include "platform/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/bitmap.h"
+#include "platform/colors.h"
+
+namespace host {
+namespace {
+
+std::unique_ptr<TBitmap> Filled(int32_t W, int32_t H, TColor Color) {
+  auto b = std::make_unique<TBitmap>();
+  b->SetPixelFormat(pf24bit);
+  b->SetSize(W, H);
+  b->GetCanvas()->GetBrush()->SetColor(Color);
+  b->GetCanvas()->FillRect(Rect(0, 0, W, H));
+  return b;
+}
+
+TEST(Canvas, FillRectUsesTheBrushAndSystemColors) {
+  auto b = Filled(3, 3, clRed);
+  TCanvas* c = b->GetCanvas();
+  EXPECT_EQ(c->GetPixels(2, 2), clRed);
+  c->GetBrush()->SetColor(clBtnFace);
+  c->FillRect(Rect(1, 1, 2, 2));
+  EXPECT_EQ(c->GetPixels(1, 1), ColorToRGB(clBtnFace));
+  EXPECT_EQ(c->GetPixels(2, 1), clRed);
+  c->GetBrush()->SetStyle(bsClear);
+  c->FillRect(Rect(0, 0, 3, 3));
+  EXPECT_EQ(c->GetPixels(0, 0), clRed);
+  EXPECT_EQ(c->GetClipRect(), Rect(0, 0, 3, 3));
+}
+
+TEST(Canvas, CopyRectStretchesUnderTheCopyMode) {
+  auto src = Filled(2, 2, clBlue);
+  src->GetCanvas()->SetPixels(0, 0, clWhite);
+  auto dst = Filled(4, 4, clLime);
+  TCanvas* c = dst->GetCanvas();
+  EXPECT_EQ(c->GetCopyMode(), SRCCOPY);
+  c->CopyRect(Rect(0, 0, 4, 4), src->GetCanvas(), Rect(0, 0, 2, 2));
+  EXPECT_EQ(c->GetPixels(1, 1), clWhite);
+  EXPECT_EQ(c->GetPixels(3, 3), clBlue);
+
+  c->SetCopyMode(SRCINVERT);
+  c->CopyRect(Rect(0, 0, 2, 2), src->GetCanvas(), Rect(0, 0, 2, 2));
+  EXPECT_EQ(c->GetPixels(0, 0), clBlack);             // white ^ white
+  EXPECT_EQ(c->GetPixels(1, 1), clWhite ^ clBlue);    // white ^ blue
+  c->SetCopyMode(PATCOPY);
+  c->GetBrush()->SetColor(clYellow);
+  c->CopyRect(Rect(0, 0, 1, 1), src->GetCanvas(), Rect(0, 0, 1, 1));
+  EXPECT_EQ(c->GetPixels(0, 0), clYellow);
+}
+
+TEST(Canvas, DrawAndStretchDrawGraphics) {
+  auto src = Filled(2, 1, clRed);
+  auto dst = Filled(4, 2, clBlack);
+  TCanvas* c = dst->GetCanvas();
+  c->Draw(1, 1, src.get());
+  EXPECT_EQ(c->GetPixels(0, 1), clBlack);
+  EXPECT_EQ(c->GetPixels(2, 1), clRed);
+  EXPECT_EQ(c->GetPixels(3, 1), clBlack);
+  c->StretchDraw(Rect(0, 0, 4, 2), src.get());
+  EXPECT_EQ(c->GetPixels(3, 1), clRed);
+  c->StretchDraw(Rect(0, 0, 4, 2), nullptr);  // nothing
+  c->Draw(0, 0, nullptr);
+  EXPECT_EQ(c->GetPixels(3, 1), clRed);
+}
+
+TEST(Canvas, ChangesAreNotified) {
+  auto b = Filled(2, 2, clRed);
+  TCanvas* c = b->GetCanvas();
+  int changing = 0, changed = 0;
+  c->OnChanging = [&](TObject* s) {
+    EXPECT_EQ(s, c);
+    ++changing;
+  };
+  c->OnChange = [&](TObject* s) {
+    EXPECT_EQ(s, c);
+    ++changed;
+  };
+  c->FillRect(Rect(0, 0, 1, 1));
+  c->SetPixels(1, 1, clBlue);
+  EXPECT_EQ(changing, 2);
+  EXPECT_EQ(changed, 2);
+}
+
+TEST(Canvas, APlainCanvasBorrowsItsContext) {
+  TCanvas none;
+  EXPECT_THROW(none.GetHandle(), EInvalidGraphicOperation);
+  const HDC screen = GetDC(0);
+  {
+    TCanvas c(screen);
+    EXPECT_EQ(c.GetHandle(), screen);
+    c.GetBrush()->SetColor(clAqua);
+    c.FillRect(Rect(0, 0, 2, 2));
+    EXPECT_EQ(c.GetPixels(1, 1), clAqua);
+  }
+  EXPECT_EQ(GetPixel(screen, 1, 1), clAqua);  // the context outlives the canvas
+  ReleaseDC(0, screen);
+}
+
+}  // namespace
+}  // namespace host
