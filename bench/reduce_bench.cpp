@@ -101,7 +101,8 @@ void BM_ReduceQuantize(benchmark::State& State) {
   const double Megapixels = double(ImageWidth) * ImageHeight / 1e6;
   State.counters["MP/s"] = benchmark::Counter(Megapixels, benchmark::Counter::kIsIterationInvariantRate);
   State.counters["PSNR_dB"] = psnr(Source, *Result);
-  static const char* const Names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra", "JaJuNi", "SteveArche", "Burkes"};
+  static const char* const Names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra",
+                                      "JaJuNi",  "SteveArche",     "Burkes"};
   State.SetLabel(std::string("4000x3000 rmQuantize ") + Names[Mode]);
 }
 BENCHMARK(BM_ReduceQuantize)->DenseRange(dmNearest, dmBurkes)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -247,7 +247,8 @@ TEST(ReduceColors, RowLoopMatchesTheCallerProtocol) {
       if (Foreign && Reduction != rmWindowsGray) continue;
       TGenericColorMapper = Foreign ? &TForeignLookupClass : Saved;
       for (int Mode = dmNearest; Mode <= dmBurkes; ++Mode) {
-        SCOPED_TRACE(testing::Message() << "reduction " << int(Reduction) << " mode " << Mode << " foreign " << Foreign);
+        SCOPED_TRACE(testing::Message() << "reduction " << int(Reduction) << " mode " << Mode << " foreign "
+                                        << Foreign);
         auto Source = make_bitmap(Width, Height, Pixels);
         const auto Result = ReduceColors(*Source, Reduction, TDitherMode(Mode), 8, 0);
         auto Again = make_bitmap(Width, Height, Pixels);

@@ -11,7 +11,9 @@
 namespace gif {
 namespace {
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // Keeps a copy of every stream it is loaded from.
@@ -211,7 +213,8 @@ TEST(DIBWriter, RefusesBadFormatsAndSizes) {
   }
   // A negative height is accepted, but no row can be asked for.
   TDIBWriter Upside(Target, pf8bit, 4, -2, 0);
-  for (int32_t Row : {0, 1, -1}) expect_error<EInvalidGraphicOperation>([&] { Upside.GetScanline(Row); }, SScanLine.Text());
+  for (int32_t Row : {0, 1, -1})
+    expect_error<EInvalidGraphicOperation>([&] { Upside.GetScanline(Row); }, SScanLine.Text());
   EXPECT_TRUE(Target.GetEmpty());
 }
 

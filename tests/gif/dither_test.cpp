@@ -258,7 +258,8 @@ TEST(DitherEngine, NarrowImagesAndReset) {
   for (int32_t Width : {1, 2, 3}) {
     const int32_t Height = 7;
     std::vector<TRgb> Image;
-    for (int32_t i = 0; i < Width * Height; ++i) Image.push_back({uint8_t(Random()), uint8_t(Random()), uint8_t(Random())});
+    for (int32_t i = 0; i < Width * Height; ++i)
+      Image.push_back({uint8_t(Random()), uint8_t(Random()), uint8_t(Random())});
     for (const TEngineKind& Kind : all_engines()) {
       SCOPED_TRACE(testing::Message() << Kind.Name << " width " << Width);
       TNetscapeColorLookup Cube(0);
@@ -296,7 +297,8 @@ TEST(DitherEngine, DitherWithMatchesDither) {
   std::mt19937 Random(5);
   const int32_t Width = 13, Height = 8;
   std::vector<TRgb> Image;
-  for (int32_t i = 0; i < Width * Height; ++i) Image.push_back({uint8_t(Random()), uint8_t(Random()), uint8_t(Random())});
+  for (int32_t i = 0; i < Width * Height; ++i)
+    Image.push_back({uint8_t(Random()), uint8_t(Random()), uint8_t(Random())});
   expect_same_as_virtual<TDitherEngine>(Image, Width, Height);
   expect_same_as_virtual<TFloydSteinbergDitherer>(Image, Width, Height);
   expect_same_as_virtual<TStuckiDitherer>(Image, Width, Height);
