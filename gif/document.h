@@ -11,6 +11,7 @@
 #include "gif/header.h"
 #include "gif/item.h"
 #include "platform/graphic.h"
+#include "platform/picture.h"
 
 namespace gif {
 
@@ -70,6 +71,14 @@ class TGIFImage : public TGraphicEx {
   TGIFImageList* GetImages() const { return FImages.get(); }
   // The pixels of every frame together, for the document size limit.
   int64_t GetTotalPixels() const;
+  // Whether frames are rendered dithered to the web palette: FDithering is
+  // gdEnabled, or gdAuto on a screen of few colors (DoAutoDither).
+  bool GetDoDither() const;
+  // Appends frames made from Source: each frame of a document, or one frame
+  // importing a graphic or copying a frame. Returns the last new frame (nil
+  // for a document without frames); raises sUnsupportedClass for any other
+  // source. A frame whose import fails is removed again.
+  TGIFFrame* Add(TPersistent* Source);
 
   TGIFWarning OnWarning;
 
@@ -90,6 +99,9 @@ class TGIFImage : public TGraphicEx {
   HPALETTE FGlobalPalette = 0;             // owned host palette, 0 when none
   bool IsInsideGetPalette = false;
 };
+
+// The document's class descriptor for the host picture container.
+const TGraphicClass& GIFImageGraphicClass();
 
 // Registers the document with the picture container and the clipboard and
 // queries the screen. Runs once; every document construction ensures it, so

@@ -4,14 +4,27 @@
 
 #include "gif/document.h"
 #include "gif/extension.h"
+#include "gif/messages.h"
 #include "gif/settings.h"
+#include "platform/clipboard.h"
 #include "platform/gdi.h"
+#include "platform/picture.h"
 
 namespace gif {
 
 namespace {
 
-void finalize_module() { FreeExtensionRegistries(); }
+void finalize_module() {
+  FreeExtensionRegistries();
+  TPicture::UnregisterGraphicClass(GIFImageGraphicClass());
+}
+
+void register_with_picture() {
+  const std::string description = sGIFImageFile;
+  TPicture::RegisterFileFormat("GIF", description, GIFImageGraphicClass());
+  CF_GIF = RegisterClipboardFormat(description);
+  TPicture::RegisterClipboardFormat(CF_GIF, GIFImageGraphicClass());
+}
 
 void query_screen() {
   const HDC desktop = GetDC(0);
@@ -26,9 +39,15 @@ void query_screen() {
 
 }  // namespace
 
+const TGraphicClass& GIFImageGraphicClass() {
+  static const TGraphicClass descriptor("TGIFImage", [] { return std::make_unique<TGIFImage>(); });
+  return descriptor;
+}
+
 void InitializeGIFModule() {
   static std::once_flag once;
   std::call_once(once, [] {
+    register_with_picture();
     query_screen();
     std::atexit(finalize_module);
   });

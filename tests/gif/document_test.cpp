@@ -264,3 +264,30 @@ TEST(Document, VersionFollowsTheFrames) {
 
 }  // namespace
 }  // namespace gif
+
+namespace gif {
+namespace {
+
+TEST(Module, RegistersTheDocumentWithPicturesAndTheClipboard) {
+  InitializeGIFModule();
+  EXPECT_EQ(TPicture::FindFileFormat("GIF"), &GIFImageGraphicClass());
+  EXPECT_EQ(TPicture::FindFileFormat(".gif"), &GIFImageGraphicClass());
+  EXPECT_NE(CF_GIF, 0);
+  EXPECT_EQ(TPicture::FindClipboardFormat(CF_GIF), &GIFImageGraphicClass());
+  for (const auto& format : TPicture::FileFormats())
+    if (format.GraphicClass == &GIFImageGraphicClass()) EXPECT_EQ(format.Description, "GIF Image");
+}
+
+TEST(Module, APictureLoadsAGIFFileByItsExtension) {
+  const auto bytes = one_pixel_file().Trailer().Data();
+  const std::string path = ::testing::TempDir() + "picture_load.gif";
+  TMemoryStream(bytes).SaveToFile(path);
+  TPicture picture;
+  picture.LoadFromFile(path);
+  ASSERT_NE(picture.GetGraphic(), nullptr);
+  EXPECT_STREQ(picture.GetGraphic()->ClassName(), "TGIFImage");
+  EXPECT_EQ(picture.GetWidth(), 1);
+}
+
+}  // namespace
+}  // namespace gif
