@@ -72,6 +72,17 @@ inline uint32_t load_le32(const uint8_t* P) {
   return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
 }
 
+// Writes the string of Code, Length pixels long, back to front at Dest,
+// following the entries' prefixes.
+inline void write_string(uint8_t* Dest, const uint32_t* Entries, uint32_t Code, int32_t Length) {
+  uint8_t* p = Dest + Length;
+  do {
+    const uint32_t e = Entries[Code];
+    *--p = uint8_t(e >> 16);
+    Code = e & 0xFFFF;
+  } while (p != Dest);
+}
+
 // One decoding run over a cleared pixel buffer.
 //
 // The dictionary keeps, for every code, its prefix code and suffix pixel
@@ -121,23 +132,10 @@ class lzw_decoder {
   bool next_segment();
   bool drain_stack();
   bool restart();
-  bool slow_code(int32_t Code);
+  bool push_string(int32_t Code);
   void push(uint8_t Pixel) {
     if (stack_count >= StackSize) Error(sInvalidData);
     stack[size_t(stack_count++)] = Pixel;
-  }
-  void add_entry() {
-    if (max_code > GIFCodeMax) return;
-    entry[size_t(max_code)] = uint32_t(old_code) | uint32_t(first) << 16;
-    // Codes are at most 12 bits wide while entries are added, so old_code is
-    // below TableSize; when it is not assigned yet its length is 0.
-    const uint16_t prefix_length = length[size_t(old_code)];
-    length[size_t(max_code)] = prefix_length != 0 ? uint16_t(prefix_length + 1) : uint16_t(0);
-    ++max_code;
-    if (max_code >= max_code_size && max_code_size <= GIFCodeMax) {
-      max_code_size *= 2;
-      ++bits;
-    }
   }
   void report() {
     if (target.Progress) target.Progress(load_percent(stream));
@@ -245,10 +243,10 @@ bool lzw_decoder::restart() {
   return drain_stack();
 }
 
-// Decodes one code (neither clear nor end) through the stack, exactly
-// following prefixes and suffixes.
-bool lzw_decoder::slow_code(int32_t Code) {
-  const int32_t in_code = Code;
+// Pushes the string of one code (neither clear nor end) on the stack,
+// following prefixes and suffixes exactly, and sets first; false when the
+// code ends the data.
+bool lzw_decoder::push_string(int32_t Code) {
   if (Code >= max_code) {
     // Not yet in the dictionary: the previous string and its first pixel.
     push(first);
@@ -271,9 +269,7 @@ bool lzw_decoder::slow_code(int32_t Code) {
   }
   first = uint8_t(entry[size_t(Code)] >> 16);
   push(first);
-  add_entry();
-  old_code = in_code;
-  return drain_stack();
+  return true;
 }
 
 void lzw_decoder::run() {
@@ -318,7 +314,9 @@ void lzw_decoder::run() {
   const auto add = [&] {
     if (next_code > GIFCodeMax) return;
     table[next_code] = uint32_t(previous) | uint32_t(first_pixel) << 16;
-    // A prefix that is not assigned yet (previous >= next_code) has length 0.
+    // Entries are only added while codes are at most 12 bits wide, so
+    // previous is below TableSize; when it is not assigned yet (previous >=
+    // next_code) its length is 0.
     const uint16_t prefix_length = lengths[previous];
     lengths[next_code] = prefix_length != 0 ? uint16_t(prefix_length + 1) : uint16_t(0);
     ++next_code;
@@ -352,13 +350,7 @@ void lzw_decoder::run() {
       }
       const int32_t len = lengths[code];
       if (len != 0 && len <= left) {
-        uint8_t* p = d + len;
-        uint32_t c = uint32_t(code);
-        do {
-          const uint32_t e = table[c];
-          *--p = uint8_t(e >> 16);
-          c = e & 0xFFFF;
-        } while (p != d);
+        write_string(d, table, uint32_t(code), len);
         first_pixel = *d;
         d += len;
         left -= len;
@@ -376,13 +368,7 @@ void lzw_decoder::run() {
       // its own first pixel.
       const int32_t len = lengths[previous];
       if (len != 0 && len < left) {
-        uint8_t* p = d + len;
-        uint32_t c = uint32_t(previous);
-        do {
-          const uint32_t e = table[c];
-          *--p = uint8_t(e >> 16);
-          c = e & 0xFFFF;
-        } while (p != d);
+        write_string(d, table, uint32_t(previous), len);
         d[len] = first_pixel;
         first_pixel = *d;
         d += len + 1;
@@ -398,7 +384,12 @@ void lzw_decoder::run() {
       }
     }
     save();
-    if (!slow_code(code)) return;
+    if (!push_string(code)) return;
+    load();
+    add();
+    previous = code;
+    save();
+    if (!drain_stack()) return;
     load();
   }
 }

@@ -13,6 +13,20 @@ constexpr uint32_t free_slot = 0xFFFFFFFF;
 
 inline int32_t hash_slot(uint32_t Key) { return int32_t(((Key >> 4) ^ Key) % uint32_t(HashSize)); }
 
+// Adds Value, Width bits wide, above the Bits pending bits of Bucket and
+// moves the complete bytes, lowest first, to Out; returns how many.
+inline int32_t pack_code(uint32_t& Bucket, int32_t& Bits, int32_t Value, int32_t Width, uint8_t* Out) {
+  Bucket = (Bucket & ((1u << Bits) - 1)) | uint32_t(Value) << Bits;
+  Bits += Width;
+  int32_t count = 0;
+  while (Bits >= 8) {
+    Out[count++] = uint8_t(Bucket);
+    Bucket >>= 8;
+    Bits -= 8;
+  }
+  return count;
+}
+
 }  // namespace
 
 THashCode HashKey(THashKey Key) { return THashCode(hash_slot(uint32_t(Key))); }
@@ -89,16 +103,9 @@ void TGIFEncoder::Compress(TStream& AStream, int32_t ABitsPerPixel, int32_t AWid
 }
 
 void TGIFEncoder::Output(int32_t Value) {
-  if (OutputBits > 0)
-    OutputBucket = (OutputBucket & ((1u << OutputBits) - 1)) | uint32_t(Value) << OutputBits;
-  else
-    OutputBucket = uint32_t(Value);
-  OutputBits += BitsPerCode;
-  while (OutputBits >= 8) {
-    GIFStream->WriteByte(uint8_t(OutputBucket));
-    OutputBucket >>= 8;
-    OutputBits -= 8;
-  }
+  uint8_t bytes[4];
+  const int32_t count = pack_code(OutputBucket, OutputBits, Value, BitsPerCode, bytes);
+  if (count > 0) GIFStream->Write(bytes, count);
   if (Value == EOFCode) {
     while (OutputBits > 0) {
       GIFStream->WriteByte(uint8_t(OutputBucket));
@@ -226,13 +233,7 @@ void TLZWEncoder::DoCompress() {
       }
       // The string ends: write its code, start a new one with this pixel and
       // enter the new string, or start a new dictionary when it is full.
-      bucket = (bucket & ((1u << bucket_bits) - 1)) | uint32_t(prefix) << bucket_bits;
-      bucket_bits += code_bits;
-      while (bucket_bits >= 8) {
-        out[out_count++] = uint8_t(bucket);
-        bucket >>= 8;
-        bucket_bits -= 8;
-      }
+      out_count += pack_code(bucket, bucket_bits, prefix, code_bits, out + out_count);
       if (free_entry > max_code) {
         ++code_bits;
         max_code = code_bits == GIFCodeBits ? TableMaxMaxCode : (1 << code_bits) - 1;

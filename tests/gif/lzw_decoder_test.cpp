@@ -20,11 +20,6 @@ using namespace gif_test;
 using Codes = std::vector<uint16_t>;
 using Pixels = std::vector<uint8_t>;
 
-TBytes operator+(TBytes A, const TBytes& B) {
-  A.insert(A.end(), B.begin(), B.end());
-  return A;
-}
-
 const std::string underrun = "warning TGIFBitReader: Decoder bit buffer under-run";
 const std::string frame_invalid = "warning TGIFFrame: Invalid GIF data";
 

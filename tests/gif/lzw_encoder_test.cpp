@@ -15,11 +15,6 @@ namespace {
 using namespace gif_test;
 using Pixels = std::vector<uint8_t>;
 
-TBytes operator+(TBytes A, const TBytes& B) {
-  A.insert(A.end(), B.begin(), B.end());
-  return A;
-}
-
 TBytes encode(int32_t Bits, int32_t Width, int32_t Height, bool Interlace, const Pixels& Image, int32_t MaxColor) {
   host::TMemoryStream stream;
   gif::TLZWEncoder().Compress(stream, Bits, Width, Height, Interlace, Image.empty() ? nullptr : Image.data(),

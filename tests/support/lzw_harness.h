@@ -31,6 +31,12 @@ using TDecodeFunction = void (*)(host::TStream& Stream, const gif::TLZWDecodeTar
 TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width, int32_t Height,
                      bool Interlaced = false, uint8_t Fill = 0);
 
+// A followed by B.
+inline TBytes operator+(TBytes A, const TBytes& B) {
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
+}
+
 // The code size byte and Codes, packed with the decoder's width schedule,
 // as a chain of sub-blocks of BlockSize bytes.
 TBytes ImageData(int MinCodeSize, const std::vector<uint16_t>& Codes, int BlockSize = 255);
