@@ -54,6 +54,8 @@ void TGIFFrame::Clear() {
   FreeImage();
   DoSetBounds(0, 0, 0, 0);
   FGCE = nullptr;
+  FreeBitmap();
+  FreeMask();
 }
 
 bool TGIFFrame::GetEmpty() const {
@@ -118,6 +120,8 @@ void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   FImageDescriptor.Width = uint16_t(AWidth);
   FImageDescriptor.Height = uint16_t(AHeight);
   if (size_changed) {
+    FreeBitmap();
+    FreeMask();
     NewImage();
     ClearImage();
   }
@@ -255,21 +259,6 @@ void TGIFFrame::Compress(TStream& Stream) {
     FImage->Warning(Sender, Severity, Msg);
   };
   encoder.Compress(Stream, bits_per_pixel, GetWidth(), GetHeight(), GetInterlaced(), FData.get(), max_colors);
-}
-
-HPALETTE TGIFFrame::GetPalette() {
-  if (FLocalPalette != 0) return FLocalPalette;
-  if (FColorMap->GetCount() > 0) {
-    FLocalPalette = FColorMap->ExportPalette();
-    return FLocalPalette;
-  }
-  return FImage->GetPalette();
-}
-
-void TGIFFrame::SetPalette(HPALETTE Value) {
-  if (Value == FLocalPalette) return;
-  if (FLocalPalette != 0) DeleteObject(FLocalPalette);
-  FLocalPalette = Value;
 }
 
 }  // namespace gif

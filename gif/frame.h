@@ -7,6 +7,7 @@
 
 #include "gif/color_map.h"
 #include "gif/item.h"
+#include "platform/bitmap.h"
 
 namespace gif {
 
@@ -34,8 +35,8 @@ struct TImageDescriptor {
 };
 
 // Owns its extension list (and through it the extensions), its local color
-// map, its pixel buffer and its cached palette. Joins its document's frame
-// list when constructed and leaves it when destroyed.
+// map, its pixel buffer and its cached palette, bitmap and mask. Joins its
+// document's frame list when constructed and leaves it when destroyed.
 class TGIFFrame : public TGIFItem {
  public:
   HOST_CLASS_NAME(TGIFFrame)
@@ -88,15 +89,47 @@ class TGIFFrame : public TGIFItem {
   // The frame's cached host palette (owned; 0 when none). Setting a new one
   // deletes the old.
   HPALETTE GetLocalPalette() const { return FLocalPalette; }
-  // The palette the frame draws with: its cached one, else a new one from its
-  // own color map (cached), else the document's. Callers do not delete it.
+  // The palette the frame draws with: its bitmap's, else its cached one,
+  // else a new one (cached): the web palette when the document dithers, or
+  // one of the frame's own colors; else the document's. Callers do not
+  // delete it.
   HPALETTE GetPalette();
   void SetPalette(HPALETTE Value);
 
   void Decompress(TStream& Stream);
   void Compress(TStream& Stream);
 
+  // Rendering (frame_bitmap.cpp). The cached bitmap (8 bits per pixel,
+  // frame-sized) is made on first request; nil for an empty frame or when a
+  // progress handler aborted the rendering. The frame keeps ownership.
+  TBitmap* GetBitmap();
+  bool GetHasBitmap() const { return FBitmap != nullptr; }
+  // Replaces the cached bitmap by a new, empty one (for import to fill).
+  void NewBitmap();
+  void FreeBitmap();
+  // Deletes the mask and asks for a new one at the next rendering.
+  void FreeMask();
+  // Whether a transparency mask exists; renders again first when a mask is
+  // owed and the frame is transparent.
+  bool HasMask();
+  // The cached mask: monochrome, frame-sized, 1 for transparent pixels; 0
+  // when none. Owned by the frame.
+  HBITMAP GetMask() const { return FMask; }
+  // The exact and the dithered (216-color web palette) renderers: a new
+  // bitmap owned by the caller; either may build the mask.
+  std::unique_ptr<TBitmap> DoGetBitmap();
+  std::unique_ptr<TBitmap> DoGetDitherBitmap();
+  // A host bitmap destination receives a copy of GetBitmap.
+  void AssignTo(TPersistent* Dest) override;
+
+  // Import (frame_import.cpp): from another frame, a host bitmap, any other
+  // host graphic (icons included) or a picture; nil clears the frame.
+  void Assign(TPersistent* Source) override;
+
  private:
+  std::unique_ptr<TBitmap> FBitmap;                // owned: the rendered bitmap, nil until requested
+  HBITMAP FMask = 0;                               // owned: the transparency mask, 0 when none
+  bool FNeedMask = true;                           // a mask is to be built at the next rendering
   HPALETTE FLocalPalette = 0;                      // owned host palette
   std::unique_ptr<uint8_t[]> FData;                // the pixel buffer, Width x Height
   int32_t FDataSize = 0;
