@@ -14,6 +14,8 @@
 #include "gif/settings.h"
 #include "platform/canvas.h"
 #include "platform/gdi.h"
+#include "platform/icon.h"
+#include "platform/picture.h"
 
 namespace gif {
 
@@ -188,6 +190,11 @@ void add_mask_only(TGIFFrame& Frame, HBITMAP Mask) {
   add_mask(Frame, copy);
 }
 
+void add_icon_mask(TGIFFrame& Frame, TIcon& Icon) {
+  ICONINFO info;
+  if (GetIconInfo(Icon.GetHandle(), &info)) add_mask_only(Frame, info.hbmMask);
+}
+
 void import_via_draw(TBitmap& Bitmap, TGraphic& Graphic) {
   Bitmap.SetPixelFormat(pf24bit);
   Bitmap.SetSize(Graphic.GetWidth(), Graphic.GetHeight());
@@ -297,13 +304,29 @@ void TGIFFrame::Assign(TPersistent* Source) {
   if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
     Clear();
     if (graphic->GetEmpty()) return;
+    auto* icon = dynamic_cast<TIcon*>(graphic);
     TBitmap bitmap;
-    try {
-      bitmap.Assign(graphic);
-    } catch (const Exception&) {
-      import_via_draw(bitmap, *graphic);
+    // An icon is drawn first and copied only when drawing fails; any other
+    // graphic is copied first and drawn only when the host cannot copy it.
+    if (icon != nullptr) {
+      try {
+        import_via_draw(bitmap, *graphic);
+      } catch (const Exception&) {
+        bitmap.Assign(graphic);
+      }
+    } else {
+      try {
+        bitmap.Assign(graphic);
+      } catch (const Exception&) {
+        import_via_draw(bitmap, *graphic);
+      }
     }
     Assign(&bitmap);
+    if (icon != nullptr) add_icon_mask(*this, *icon);
+    return;
+  }
+  if (auto* picture = dynamic_cast<TPicture*>(Source)) {
+    Assign(picture->GetGraphic());
     return;
   }
   TGIFItem::Assign(Source);

@@ -13,6 +13,8 @@
 #include "gif/settings.h"
 #include "platform/canvas.h"
 #include "platform/gdi.h"
+#include "platform/icon.h"
+#include "platform/picture.h"
 #include "support/render_probe.h"
 #include "support/warning_log.h"
 
@@ -314,6 +316,35 @@ TEST_F(FrameImport, OtherGraphicsAreDrawnIntoABitmap) {
   EXPECT_EQ(frame->GetWidth(), 3);
   EXPECT_EQ(frame->GetHeight(), 2);
   EXPECT_EQ(MapColors(frame), (std::vector<TGraphicsColor>{RGB(30, 60, 90)}));
+}
+
+TEST_F(FrameImport, IconsBringTheirMask) {
+  image.FColorReduction = rmNone;
+  const TGraphicsColor red = RGB(255, 0, 0);
+  auto color = ColorRow({red, RGB(0, 0, 255), red});
+  // 1 bits are transparent: the middle pixel.
+  auto mask = MakeBitmap(pf1bit, 3, {RGB(0, 0, 0), RGB(255, 255, 255)}, {{0x40, 0, 0, 0}});
+  TIcon icon;
+  icon.AssignBitmaps(*color, *mask);
+  frame->Assign(&icon);
+  EXPECT_EQ(frame->GetWidth(), 3);
+  ASSERT_TRUE(frame->GetTransparent());
+  const uint8_t index = frame->GetGraphicControlExtension()->GetTransparentColorIndex();
+  EXPECT_EQ(frame->GetData()[1], index);
+  EXPECT_EQ(frame->GetColorMap()->GetColor(frame->GetData()[0]), red);
+  EXPECT_EQ(frame->GetColorMap()->GetColor(frame->GetData()[2]), red);
+  EXPECT_EQ(frame->GetColorMap()->GetColor(index), GIFDefaultTransparentColor);
+}
+
+TEST_F(FrameImport, PicturesGiveTheirGraphic) {
+  auto bitmap = MakeBitmap(pf8bit, 2, {RGB(3, 3, 3), RGB(4, 4, 4)}, {{1, 0, 0, 0}});
+  TPicture picture;
+  picture.SetGraphic(bitmap.get());
+  frame->Assign(&picture);
+  EXPECT_EQ(Pixels(frame), (Bytes{1, 0}));
+  TPicture empty;
+  frame->Assign(&empty);
+  EXPECT_TRUE(frame->GetEmpty());
 }
 
 TEST_F(FrameImport, UnsupportedSourceIsRefusedByTheHost) {
