@@ -185,7 +185,7 @@ void TPicture::Assign(TPersistent* Source) {
       Changed(this);
       return;
     }
-    TPersistent::Assign(Source);
+    AssignError(Source);
   } else {
     TPersistent::Assign(Source);
   }

@@ -90,7 +90,8 @@ class TPicture : public TPersistent {
   // Saves the graphic; nothing for an empty picture.
   void SaveToFile(const std::string& FileName);
 
-  // Takes a picture, a graphic (copied), the clipboard's picture, or nil.
+  // Takes a picture, a graphic (copied), the clipboard's picture
+  // (EConvertError when it holds none of a registered format), or nil.
   void Assign(TPersistent* Source) override;
   // A graphic destination receives this picture's graphic.
   void AssignTo(TPersistent* Dest) override;

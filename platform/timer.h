@@ -49,6 +49,7 @@ class TApplication : public TObject {
   // needs, then processes messages; returns at once without active timers.
   void HandleMessage();
   // Runs HandleMessage until Terminate is called or no timer is active.
+  // On a virtual clock only the handlers can move time forward.
   void Run();
   void Terminate() { FTerminated = true; }
   bool GetTerminated() const { return FTerminated; }

@@ -1,0 +1,75 @@
+// The core helpers the library leans on: text lists, streams, rounding
+// multiply-divide and rectangles.
+#include "platform/classes.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/sysutils.h"
+
+namespace host {
+namespace {
+
+TEST(Strings, TextIsWrittenWithCrLfAndReadWithAnyLineEnd) {
+  TStringList list;
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\nc", {"a", "b", "c"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\r\n\r\nb\n\r", {"a", "", "b", ""}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    list.SetText(c.text);
+    EXPECT_EQ(list.Lines(), c.lines);
+  }
+  list.SetText("x\ny");
+  EXPECT_EQ(list.GetText(), "x\r\ny\r\n");
+  TStringList copy;
+  copy.Assign(&list);
+  EXPECT_EQ(copy.Lines(), list.Lines());
+  EXPECT_THROW(list.Get(2), EStringListError);
+}
+
+TEST(MulDiv, RoundsHalvesAwayFromZero) {
+  struct Case {
+    int32_t a, b, c, expected;
+  } cases[] = {
+      {1, 1, 2, 1},       {-1, 1, 2, -1},     {1, -1, 2, -1},  {3, 1, 2, 2},
+      {5, 0, 0, -1},      {0, 5, 7, 0},       {1, 2, 3, 1},    {1, 1, 3, 0},
+      {32, 100, 100, 32}, {2, 100, 3, 67},    {1, 100, 3, 33}, {-7, 1, -2, 4},
+      {INT32_MAX, 2, 2, INT32_MAX},           {INT32_MAX, 2, 1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+}
+
+TEST(Rects, IntersectionAndEquality) {
+  TRect r;
+  EXPECT_TRUE(IntersectRect(r, Rect(0, 0, 10, 10), Rect(5, 5, 20, 20)));
+  EXPECT_EQ(r, Rect(5, 5, 10, 10));
+  EXPECT_FALSE(IntersectRect(r, Rect(0, 0, 5, 5), Rect(5, 0, 10, 5)));  // edges touch only
+  EXPECT_EQ(r, TRect{});
+  EXPECT_TRUE(EqualRect(Rect(1, 2, 3, 4), Rect(1, 2, 3, 4)));
+  EXPECT_FALSE(EqualRect(Rect(1, 2, 3, 4), Rect(1, 2, 3, 5)));
+}
+
+TEST(Streams, MemoryStreamsReadWhatWasWritten) {
+  TMemoryStream s;
+  const uint8_t data[] = {1, 2, 3, 4, 5};
+  s.WriteBuffer(data, 5);
+  s.Seek(-1, soCurrent);
+  uint8_t last = 0;
+  EXPECT_EQ(s.Read(&last, 1), 1);
+  EXPECT_EQ(last, 5);
+  s.SetPosition(1);
+  uint8_t buf[8] = {};
+  EXPECT_EQ(s.Read(buf, 8), 4);
+  EXPECT_THROW(s.ReadBuffer(buf, 1), EReadError);
+}
+
+}  // namespace
+}  // namespace host
