@@ -219,9 +219,7 @@ HBITMAP create_dib(int32_t bits, int32_t width, int32_t height, const std::vecto
   return checked(CreateDIBSection(0, &info, DIB_RGB_COLORS, nullptr, 0, 0));
 }
 
-HBITMAP create_bitmap(TPixelFormat format, int32_t width, int32_t height, const std::vector<RGBQUAD>& colors,
-                      bool monochrome) {
-  if (monochrome) return checked(CreateBitmap(width, height, 1, 1, nullptr));
+HBITMAP create_bitmap(TPixelFormat format, int32_t width, int32_t height, const std::vector<RGBQUAD>& colors) {
   switch (format) {
     case pfDevice:
       return checked(CreateCompatibleBitmap(0, width, height));
@@ -549,11 +547,11 @@ std::vector<RGBQUAD> TBitmap::ColorTableFor(int32_t Bits) {
   return default_colors(Bits);
 }
 
-void TBitmap::Recreate(TPixelFormat Format, int32_t AWidth, int32_t AHeight, bool Monochrome) {
+void TBitmap::Recreate(TPixelFormat Format, int32_t AWidth, int32_t AHeight) {
   const int32_t bits = bits_of(Format);
   std::vector<RGBQUAD> colors;
-  if (!Monochrome && Format != pfDevice && bits <= 8) colors = ColorTableFor(bits);
-  OwnedBitmap fresh(create_bitmap(Format, AWidth, AHeight, colors, Monochrome));
+  if (Format != pfDevice && bits <= 8) colors = ColorTableFor(bits);
+  OwnedBitmap fresh(create_bitmap(Format, AWidth, AHeight, colors));
   if (FHandle != 0) {
     SelectedDC src(FHandle);
     SelectedDC dst(fresh.Get());
@@ -640,14 +638,26 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);
   if (AWidth == FWidth && AHeight == FHeight) return;
-  TPixelFormat format = GetPixelFormat();
-  const bool monochrome = GetMonochrome();
-  if (format == pfCustom) format = bits_of(format) == 16 ? pf16bit : pf32bit;
   if (AWidth == 0 || AHeight == 0) {
-    ReplaceHandle(0, false);
-    FPixelFormat = monochrome ? pf1bit : format;
+    if (FHandle != 0) {
+      // Remember a format that a new handle can be made in.
+      const DIBSECTION ds = describe(FHandle);
+      const TPixelFormat format = format_of(ds);
+      ReplaceHandle(0, false);
+      FPixelFormat = format == pfCustom ? (ds.dsBm.bmBitsPixel == 16 ? pf16bit : pf32bit) : format;
+    }
+  } else if (FHandle == 0) {
+    Recreate(FPixelFormat, AWidth, AHeight);
   } else {
-    Recreate(format, AWidth, AHeight, monochrome);
+    // The same format, colors and kind of bitmap, with the pixels of the
+    // overlapping area.
+    SelectedDC src(FHandle);
+    OwnedBitmap fresh(checked(CreateCompatibleBitmap(src.Get(), AWidth, AHeight)));
+    {
+      SelectedDC dst(fresh.Get());
+      BitBlt(dst.Get(), 0, 0, std::min(AWidth, FWidth), std::min(AHeight, FHeight), src.Get(), 0, 0, SRCCOPY);
+    }
+    ReplaceHandle(fresh.Release(), true);
   }
   FWidth = AWidth;
   FHeight = AHeight;

@@ -113,9 +113,8 @@ class TBitmap : public TGraphic {
   class TBitmapCanvas;
   // Installs Value as the handle (0 empties the bitmap).
   void ReplaceHandle(HBITMAP Value, bool Owned);
-  // Makes a new handle of Format and size holding the current pixels
-  // (Monochrome: a monochrome device bitmap).
-  void Recreate(TPixelFormat Format, int32_t AWidth, int32_t AHeight, bool Monochrome = false);
+  // Makes a new handle of Format and size holding the current pixels.
+  void Recreate(TPixelFormat Format, int32_t AWidth, int32_t AHeight);
   // The colors a new indexed handle of Bits bits per pixel gets.
   std::vector<RGBQUAD> ColorTableFor(int32_t Bits);
   void FreeContext();

@@ -150,6 +150,25 @@ TEST(Bitmap, ResizingKeepsTheTopLeftPixels) {
   EXPECT_TRUE(b.GetEmpty());
   b.SetWidth(1);
   EXPECT_EQ(b.GetPixelFormat(), pf24bit);
+
+  // Every kind of bitmap keeps its kind: monochrome device bitmaps and
+  // sections with masks of their own.
+  TBitmap mono;
+  mono.SetHandle(CreateBitmap(2, 2, 1, 1, nullptr));
+  mono.SetSize(5, 1);
+  EXPECT_TRUE(mono.GetMonochrome());
+  std::vector<uint8_t> masks;
+  Put32(masks, 0x0000FF);
+  Put32(masks, 0x00FF00);
+  Put32(masks, 0xFF0000);
+  TBitmap custom;
+  Load(custom, Bmp(1, 1, 32, BI_BITFIELDS, masks, {0x7F, 0, 0, 0}));
+  custom.SetSize(2, 2);
+  EXPECT_EQ(custom.GetPixelFormat(), pfCustom);
+  EXPECT_EQ(custom.GetCanvas()->GetPixels(0, 0), RGB(0x7F, 0, 0));
+  custom.SetSize(0, 0);
+  custom.SetSize(1, 1);
+  EXPECT_EQ(custom.GetPixelFormat(), pf32bit);
 }
 
 TEST(Bitmap, ScanLineZeroIsTheTopRow) {
