@@ -628,7 +628,15 @@ std::pair<int32_t, int32_t> visible(int32_t start, int32_t n, int32_t dst_size, 
   return {first, last};
 }
 
+// Coordinates and extents a raster copy accepts; sums of two stay in range.
+constexpr int32_t kCoordinateLimit = 0x3FFFFFFF;
+
 bool Blit::Run() {
+  for (int32_t v : {x, y, w, h, sx, sy, sw, sh, mx, my})
+    if (v > kCoordinateLimit || v < -kCoordinateLimit) {
+      SetLastError(EINVAL);
+      return false;
+    }
   const unsigned fore = (rop >> 16) & 0xFF;
   const unsigned back = mask != nullptr ? (rop >> 24) & 0xFF : fore;
   const bool need_source = uses_source(fore) || uses_source(back);

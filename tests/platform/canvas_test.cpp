@@ -19,6 +19,16 @@ std::unique_ptr<TBitmap> Filled(int32_t W, int32_t H, TColor Color) {
   return b;
 }
 
+TEST(Colors, SystemColorsOfTheLightTheme) {
+  EXPECT_EQ(ColorToRGB(clWindow), clWhite);
+  EXPECT_EQ(ColorToRGB(clWindowText), clBlack);
+  EXPECT_EQ(ColorToRGB(clBtnFace), 0xF0F0F0u);
+  EXPECT_EQ(ColorToRGB(clHighlight), RGB(0, 120, 215));
+  EXPECT_EQ(ColorToRGB(clRed), clRed);
+  EXPECT_EQ(ColorToRGB(clNone), clNone);
+  EXPECT_EQ(GetSysColor(99), clBlack);
+}
+
 TEST(Canvas, FillRectUsesTheBrushAndSystemColors) {
   auto b = Filled(3, 3, clRed);
   TCanvas* c = b->GetCanvas();

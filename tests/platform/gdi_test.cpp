@@ -129,6 +129,7 @@ TEST(RasterCodes, CopiesAreClippedToBothBitmaps) {
   EXPECT_EQ(dst.At(1, 0), clBlack);
   EXPECT_EQ(dst.At(2, 0), clWhite);
   EXPECT_EQ(dst.At(3, 2), clWhite);
+  EXPECT_FALSE(BitBlt(dst.dc, INT32_MIN, 0, -5, 1, src.dc, 0, 0, SRCCOPY));
   // The source rectangle starts left of the source: only x >= 0 arrives.
   dst.Fill(clBlack);
   EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 4, 4, src.dc, -3, 0, SRCCOPY));
