@@ -1,0 +1,311 @@
+// What gifsmith writes, other decoders read the same way: every corpus file
+// that loads is saved, then decoded by giflib (raw indices, color tables,
+// graphic controls and loop counts must agree) and by Pillow (every opaque
+// pixel of every frame must have our color).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gif/application_extension.h"
+#include "gif/document.h"
+#include "gif/extension.h"
+#include "gif/frame.h"
+#include "gif/graphic_control_extension.h"
+#include "support/corpus.h"
+#include "support/document_load.h"
+#include "support/gif_builder.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+#ifdef GIFSMITH_HAVE_GIFLIB
+#include <gif_lib.h>
+#endif
+
+namespace {
+
+using gif::TGIFFrame;
+using gif::TGIFImage;
+using gif_test::TBytes;
+using gif_test::TLoadOutcome;
+
+#define REQUIRE_CORPUS() \
+  if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir()
+
+std::vector<TGIFFrame*> ImageFrames(const TGIFImage& Image) {
+  std::vector<TGIFFrame*> frames;
+  for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i)
+    if (!Image.GetImages()->GetFrame(i)->GetEmpty()) frames.push_back(Image.GetImages()->GetFrame(i));
+  return frames;
+}
+
+// A corpus file that gifsmith loads, with what it saves.
+struct TSavedFile {
+  std::string Path;  // relative to the corpus
+  TLoadOutcome Loaded;
+  TBytes Saved;
+};
+
+// Every corpus file that loads without an error into at least one image and
+// saves. (The malformed ones are included: whatever loads is written as a
+// valid file.)
+std::vector<TSavedFile> SavedCorpus() {
+  std::vector<TSavedFile> files;
+  for (const std::string& path : gif_test::CorpusGifFiles()) {
+    const auto bytes = gif_test::ReadFileBytes(*gif_test::CorpusFile(path));
+    if (!bytes) continue;
+    TLoadOutcome loaded = gif_test::LoadGif(*bytes);
+    if (loaded.Error || ImageFrames(*loaded.Image).empty()) continue;
+    std::optional<TBytes> saved = gif_test::SaveGif(*loaded.Image);
+    if (!saved) continue;
+    files.push_back({path, std::move(loaded), std::move(*saved)});
+  }
+  return files;
+}
+
+#ifdef GIFSMITH_HAVE_GIFLIB
+
+struct TReadCursor {
+  const TBytes* Bytes;
+  size_t Pos = 0;
+};
+
+int ReadFromMemory(GifFileType* File, GifByteType* Buffer, int Count) {
+  auto* cursor = static_cast<TReadCursor*>(File->UserData);
+  const size_t n = std::min(size_t(Count), cursor->Bytes->size() - cursor->Pos);
+  std::memcpy(Buffer, cursor->Bytes->data() + cursor->Pos, n);
+  cursor->Pos += n;
+  return int(n);
+}
+
+// Owns a giflib file handle.
+struct TGiflibFile {
+  GifFileType* File = nullptr;
+  ~TGiflibFile() {
+    if (File != nullptr) DGifCloseFile(File, nullptr);
+  }
+};
+
+std::vector<gif::TGIFColor> GiflibColors(const ColorMapObject* Map) {
+  std::vector<gif::TGIFColor> colors;
+  if (Map == nullptr) return colors;
+  for (int i = 0; i < Map->ColorCount; ++i)
+    colors.push_back({Map->Colors[i].Red, Map->Colors[i].Green, Map->Colors[i].Blue});
+  return colors;
+}
+
+std::vector<gif::TGIFColor> OurColors(const gif::TGIFColorMap& Map) {
+  return std::vector<gif::TGIFColor>(Map.Data(), Map.Data() + Map.GetCount());
+}
+
+// The loop count of the first "NETSCAPE2.0" block among an image's
+// extensions; -1 when there is none.
+int GiflibLoops(const SavedImage& Image) {
+  for (int i = 0; i + 1 < Image.ExtensionBlockCount; ++i) {
+    const ExtensionBlock& block = Image.ExtensionBlocks[i];
+    if (block.Function != APPLICATION_EXT_FUNC_CODE || block.ByteCount != 11 ||
+        std::memcmp(block.Bytes, "NETSCAPE2.0", 11) != 0)
+      continue;
+    const ExtensionBlock& data = Image.ExtensionBlocks[i + 1];
+    if (data.ByteCount >= 3 && (data.Bytes[0] & 7) == 1) return data.Bytes[1] | (data.Bytes[2] << 8);
+  }
+  return -1;
+}
+
+int OurLoops(const TGIFFrame& Frame) {
+  const gif::TGIFExtensionList& list = *Frame.GetExtensions();
+  for (int32_t i = 0; i < list.GetCount(); ++i)
+    if (auto* loop = dynamic_cast<gif::TGIFAppExtNSLoop*>(list.GetExtension(i));
+        loop != nullptr && loop->GetIdent() == gif::NSLoopIdent[0])
+      return loop->GetLoops();
+  return -1;
+}
+
+TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
+  REQUIRE_CORPUS();
+  const std::vector<TSavedFile> files = SavedCorpus();
+  ASSERT_GT(files.size(), 200u);
+  for (const TSavedFile& file : files) {
+    [&] {
+      SCOPED_TRACE(file.Path);
+      // giflib 5.2 fails on an extension without data sub-blocks (a comment
+      // whose only text was a zero byte is written so), which is valid GIF.
+      const auto blocks = gif_test::ExtensionBlocks(file.Saved);
+      if (std::any_of(blocks.begin(), blocks.end(), [](const TBytes& block) { return block.size() == 3; })) return;
+      TReadCursor cursor{&file.Saved};
+      TGiflibFile gif;
+      int error = 0;
+      gif.File = DGifOpen(&cursor, ReadFromMemory, &error);
+      ASSERT_NE(gif.File, nullptr) << "giflib error " << error;
+      ASSERT_EQ(DGifSlurp(gif.File), GIF_OK) << "giflib error " << gif.File->Error;
+
+      const TGIFImage& image = *file.Loaded.Image;
+      EXPECT_EQ(gif.File->SWidth, image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth);
+      EXPECT_EQ(gif.File->SHeight, image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight);
+      EXPECT_EQ(gif.File->SBackGroundColor, image.GetHeader()->GetBackgroundColorIndex());
+      EXPECT_EQ(GiflibColors(gif.File->SColorMap), OurColors(*image.GetColorMap()));
+
+      const std::vector<TGIFFrame*> frames = ImageFrames(image);
+      ASSERT_EQ(gif.File->ImageCount, int(frames.size()));
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const TGIFFrame& frame = *frames[i];
+        const SavedImage& saved = gif.File->SavedImages[i];
+        SCOPED_TRACE("image " + std::to_string(i));
+        EXPECT_EQ(saved.ImageDesc.Left, frame.GetLeft());
+        EXPECT_EQ(saved.ImageDesc.Top, frame.GetTop());
+        ASSERT_EQ(saved.ImageDesc.Width, frame.GetWidth());
+        ASSERT_EQ(saved.ImageDesc.Height, frame.GetHeight());
+        EXPECT_EQ(saved.ImageDesc.Interlace, frame.GetInterlaced());
+        EXPECT_EQ(GiflibColors(saved.ImageDesc.ColorMap), OurColors(*frame.GetColorMap()));
+        // giflib hands out interlaced images in row order, as we hold them.
+        EXPECT_EQ(std::memcmp(saved.RasterBits, frame.GetData(), size_t(frame.GetDataSize())), 0);
+
+        GraphicsControlBlock gcb{};
+        const gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
+        if (gce != nullptr) {
+          ASSERT_EQ(DGifSavedExtensionToGCB(gif.File, int(i), &gcb), GIF_OK);
+          EXPECT_EQ(gcb.DelayTime, gce->GetDelay());
+          EXPECT_EQ(gcb.DisposalMode, int(gce->GetDisposal()));
+          EXPECT_EQ(gcb.UserInputFlag, gce->GetUserInput());
+          EXPECT_EQ(gcb.TransparentColor, gce->GetTransparent() ? int(gce->GetTransparentColorIndex()) : -1);
+        }
+        EXPECT_EQ(GiflibLoops(saved), OurLoops(frame));
+      }
+    }();
+  }
+}
+
+#else
+
+TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) { GTEST_SKIP() << "giflib (libgif-dev) is not installed"; }
+
+#endif
+
+// Pillow decodes each saved file and writes every frame, composited by its
+// own rules, as RGBA. Composition rules differ between decoders, but a
+// pixel that a frame paints opaquely must show that frame's color whatever
+// the rules: those pixels are compared.
+// Arguments: the folder, then pairs of a saved file's name and the corpus
+// file it came from. A saved file Pillow cannot read gets the reason in
+// NAME.error, unless Pillow cannot read the original either (NAME.skip).
+constexpr const char* kPillowScript = R"(
+import struct, sys
+from PIL import Image
+def frames(path):
+    with Image.open(path) as im:
+        for index in range(getattr(im, "n_frames", 1)):
+            im.seek(index)
+            yield im.convert("RGBA")
+folder = sys.argv[1]
+for name, original in zip(sys.argv[2::2], sys.argv[3::2]):
+    try:
+        with open(folder + "/" + name + ".rgba", "wb") as out:
+            for frame in frames(folder + "/" + name + ".gif"):
+                out.write(struct.pack("<II", frame.width, frame.height))
+                out.write(frame.tobytes())
+    except Exception as error:
+        try:
+            for frame in frames(original):
+                pass
+        except Exception:
+            open(folder + "/" + name + ".skip", "w").close()
+            continue
+        with open(folder + "/" + name + ".error", "w") as out:
+            out.write(repr(error))
+)";
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+// Files whose frames hold more pixels than this in all are left out, to keep
+// Pillow's output small; the giflib test covers them.
+constexpr int64_t kPillowPixelBudget = 4 << 20;
+
+TEST(PeerDecodeTest, PillowShowsEveryOpaquePixelInOurColor) {
+  REQUIRE_CORPUS();
+  if (access(kPython, X_OK) != 0 || gif_test::RunProgram(kPython, {"-c", "import PIL"}).ExitCode != 0)
+    GTEST_SKIP() << "Pillow for " << kPython << " (python3-pil) is not installed";
+
+  const std::vector<TSavedFile> files = SavedCorpus();
+  gif_test::TTempFolder folder;
+  std::vector<const TSavedFile*> chosen;
+  std::vector<std::string> args = {"-c", kPillowScript, folder.Path().string()};
+  for (const TSavedFile& file : files) {
+    int64_t pixels = 0;
+    bool colored = true;
+    for (const TGIFFrame* frame : ImageFrames(*file.Loaded.Image)) {
+      pixels += int64_t(file.Loaded.Image->GetWidth()) * file.Loaded.Image->GetHeight();
+      colored = colored && frame->GetActiveColorMap()->GetCount() > 0;
+    }
+    // Without any color table Pillow shows grey levels: nothing to compare.
+    if (pixels > kPillowPixelBudget || !colored) continue;
+    const std::string name = std::to_string(chosen.size());
+    folder.Write(name + ".gif", file.Saved);
+    args.push_back(name);
+    args.push_back(*gif_test::CorpusFile(file.Path));
+    chosen.push_back(&file);
+  }
+  ASSERT_GT(chosen.size(), 150u);
+  const gif_test::TProgramResult run = gif_test::RunProgram(kPython, args);
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+
+  for (size_t n = 0; n < chosen.size(); ++n) {
+    [&] {
+      const TSavedFile& file = *chosen[n];
+      SCOPED_TRACE(file.Path);
+      // Pillow cannot read some valid files (a background index beyond the
+      // table, a later frame without any table): those are left out.
+      if (gif_test::ReadFileBytes(folder.File(std::to_string(n) + ".skip"))) return;
+      const auto error = gif_test::ReadFileBytes(folder.File(std::to_string(n) + ".error"));
+      ASSERT_FALSE(error) << "Pillow: " << std::string(error->begin(), error->end());
+      const auto rgba = gif_test::ReadFileBytes(folder.File(std::to_string(n) + ".rgba"));
+      ASSERT_TRUE(rgba);
+      size_t pos = 0;
+      const std::vector<TGIFFrame*> frames = ImageFrames(*file.Loaded.Image);
+      for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        ASSERT_LE(pos + 8, rgba->size()) << "Pillow gave fewer frames";
+        uint32_t size[2];
+        std::memcpy(size, rgba->data() + pos, 8);
+        pos += 8;
+        const uint32_t width = size[0];
+        const uint32_t height = size[1];
+        ASSERT_LE(pos + size_t(width) * height * 4, rgba->size());
+        const uint8_t* canvas = rgba->data() + pos;
+        pos += size_t(width) * height * 4;
+
+        const TGIFFrame& frame = *frames[i];
+        const gif::TGIFColorMap& map = *frame.GetActiveColorMap();
+        const gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
+        int mismatches = 0;
+        for (int32_t y = 0; y < frame.GetHeight(); ++y)
+          for (int32_t x = 0; x < frame.GetWidth(); ++x) {
+            const uint32_t cx = uint32_t(frame.GetLeft() + x);
+            const uint32_t cy = uint32_t(frame.GetTop() + y);
+            if (cx >= width || cy >= height) continue;
+            const uint8_t index = frame.GetData()[size_t(y) * size_t(frame.GetWidth()) + size_t(x)];
+            if (index >= map.GetCount()) continue;
+            if (gce != nullptr && gce->GetTransparent() && gce->GetTransparentColorIndex() == index) continue;
+            const gif::TGIFColor& color = map.Entry(index);
+            const uint8_t* pixel = canvas + (size_t(cy) * width + cx) * 4;
+            if (pixel[0] != color.Red || pixel[1] != color.Green || pixel[2] != color.Blue || pixel[3] != 255) {
+              if (++mismatches <= 3)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") of the frame: Pillow " << int(pixel[0]) << ","
+                              << int(pixel[1]) << "," << int(pixel[2]) << "," << int(pixel[3]) << ", ours "
+                              << int(color.Red) << "," << int(color.Green) << "," << int(color.Blue);
+            }
+          }
+        EXPECT_EQ(mismatches, 0);
+      }
+      EXPECT_EQ(pos, rgba->size()) << "Pillow gave more frames";
+    }();
+  }
+}
+
+}  // namespace
