@@ -1,6 +1,5 @@
 #include "tools/document_io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
