@@ -41,8 +41,14 @@ TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
 
 void TGIFGraphicControlExtension::SaveToStream(TStream& Stream) {
   TGIFExtension::SaveToStream(Stream);
+  // The body always has 4 bytes and a terminator, whatever a damaged file
+  // announced: writing a short block size back would make the output
+  // unreadable for other decoders.
+  TGIFGCERec record = FGCExtension;
+  record.BlockSize = 4;
+  record.Terminator = 0;
   uint8_t body[TGIFGCERec::FileSize];
-  FGCExtension.Encode(body);
+  record.Encode(body);
   Stream.WriteBuffer(body, TGIFGCERec::FileSize);
 }
 
