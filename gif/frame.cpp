@@ -252,6 +252,12 @@ void TGIFFrame::Compress(TStream& Stream) {
     bits_per_pixel = FColorMap->GetBitsPerPixel();
   } else {
     bits_per_pixel = FImage->GetBitsPerPixel();
+    // A document without any color table (valid GIF: the decoder picks the
+    // colors) still has pixels to keep: size the codes by the largest one.
+    if (bits_per_pixel == 0 && FData != nullptr) {
+      const uint8_t largest = *std::max_element(FData.get(), FData.get() + FDataSize);
+      bits_per_pixel = Colors2bpp(largest + 1);
+    }
     max_colors = 1 << bits_per_pixel;
   }
   TLZWEncoder encoder;

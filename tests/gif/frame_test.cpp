@@ -157,3 +157,24 @@ TEST_F(FrameEditing, FrameLeavesTheListWhenDestroyed) {
 
 }  // namespace
 }  // namespace gif
+
+namespace gif {
+namespace {
+
+TEST(FrameSaving, FramesOfADocumentWithoutColorTablesKeepTheirPixels) {
+  auto bytes = TGIFBuilder().Header().Screen(4, 1).Image(0, 0, 4, 1).Pixels({0, 5, 2, 5}, 3).Trailer().Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  image.LoadFromStream(stream);
+  TMemoryStream saved;
+  image.SaveToStream(saved);
+  saved.SetPosition(0);
+  TGIFImage reloaded;
+  reloaded.LoadFromStream(saved);
+  ASSERT_EQ(reloaded.GetImages()->GetCount(), 1);
+  const uint8_t* row = reloaded.GetImages()->GetFrame(0)->GetScanline(0);
+  EXPECT_EQ(std::vector<uint8_t>(row, row + 4), (std::vector<uint8_t>{0, 5, 2, 5}));
+}
+
+}  // namespace
+}  // namespace gif
