@@ -1,0 +1,428 @@
+// gifsmith encode: make a GIF from BMP and PNG files, one frame each.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "gif/application_extension.h"
+#include "gif/document.h"
+#include "gif/extension.h"
+#include "gif/graphic_control_extension.h"
+#include "gif/messages.h"
+#include "gif/settings.h"
+#include "platform/bitmap.h"
+#include "tools/document_io.h"
+#include "tools/png_reader.h"
+#include "tools/subcommand.h"
+
+namespace tool {
+
+namespace {
+
+constexpr TOptionSpec encode_options[] = {
+    {"-o", true},     {"--output", true}, {"--reduction", true}, {"--dither", true},
+    {"--bits", true}, {"--delay", true},  {"--loop", true},      {"--transparent", true},
+};
+
+template <class T>
+struct TNamed {
+  std::string_view Name;
+  T Value;
+};
+
+constexpr TNamed<gif::TColorReduction> reductions[] = {
+    {"none", gif::rmNone},
+    {"windows20", gif::rmWindows20},
+    {"windows256", gif::rmWindows256},
+    {"windows-gray", gif::rmWindowsGray},
+    {"monochrome", gif::rmMonochrome},
+    {"grayscale", gif::rmGrayScale},
+    {"netscape", gif::rmNetscape},
+    {"quantize", gif::rmQuantize},
+    {"quantize-windows", gif::rmQuantizeWindows},
+};
+
+constexpr TNamed<gif::TDitherMode> dither_modes[] = {
+    {"nearest", gif::dmNearest},           {"floyd-steinberg", gif::dmFloydSteinberg},
+    {"stucki", gif::dmStucki},             {"sierra", gif::dmSierra},
+    {"jajuni", gif::dmJaJuNi},             {"steve-arche", gif::dmSteveArche},
+    {"burkes", gif::dmBurkes},
+};
+
+template <class T, size_t N>
+T parse_name(const TArguments& Args, std::string_view Option, const TNamed<T> (&Names)[N], T Default) {
+  const auto found = Args.Options.find(Option);
+  if (found == Args.Options.end()) return Default;
+  for (const TNamed<T>& named : Names)
+    if (named.Name == found->second) return named.Value;
+  std::string choices;
+  for (const TNamed<T>& named : Names) choices += (choices.empty() ? "" : ", ") + std::string(named.Name);
+  throw UsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
+}
+
+std::optional<int32_t> parse_number(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High) {
+  const auto found = Args.Options.find(Option);
+  if (found == Args.Options.end()) return std::nullopt;
+  const std::string& text = found->second;
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < Low || value > High)
+    throw UsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " +
+                     std::to_string(Low) + " to " + std::to_string(High) + ")");
+  return value;
+}
+
+std::optional<gif::TGraphicsColor> parse_color(const TArguments& Args, std::string_view Option) {
+  const auto found = Args.Options.find(Option);
+  if (found == Args.Options.end()) return std::nullopt;
+  const std::string& text = found->second;
+  const auto invalid = [&] {
+    return UsageError("invalid " + std::string(Option) + " '" + text + "' (a color as #rrggbb)");
+  };
+  if (text.size() != 7 || text[0] != '#') throw invalid();
+  uint32_t rgb = 0;
+  const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), rgb, 16);
+  if (error != std::errc() || end != text.data() + text.size()) throw invalid();
+  return host::RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+}
+
+// The operands among Args, counted as ParseArguments splits them.
+size_t count_operands(const std::vector<std::string>& Args) {
+  size_t count = 0;
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    if (arg == "--") return count + (Args.size() - i - 1);
+    if (arg.size() < 2 || arg[0] != '-') {
+      ++count;
+      continue;
+    }
+    const std::string name = arg.substr(0, arg.find('='));
+    const bool takes_value = std::any_of(std::begin(encode_options), std::end(encode_options),
+                                         [&](const TOptionSpec& s) { return s.Name == name && s.TakesValue; });
+    if (takes_value && arg.find('=') == std::string::npos) ++i;
+  }
+  return count;
+}
+
+struct TSettings {
+  std::string Output;
+  gif::TColorReduction Reduction;
+  gif::TDitherMode Dither;
+  int32_t Bits;
+  std::optional<int32_t> Delay;
+  std::optional<int32_t> Loop;
+  std::optional<gif::TGraphicsColor> Transparent;
+};
+
+std::vector<uint8_t> read_file(const std::string& FileName) {
+  std::error_code error;
+  if (std::filesystem::is_directory(FileName, error))
+    throw ToolError(FileName + ": " + std::generic_category().message(EISDIR));
+  std::ifstream file(FileName, std::ios::binary);
+  if (!file) throw ToolError(FileName + ": " + std::generic_category().message(errno));
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw ToolError(FileName + ": cannot read: " + std::generic_category().message(errno));
+  return bytes;
+}
+
+// One input made ready for the document: the bitmap to import and, per
+// pixel, whether it is to be transparent.
+struct TInput {
+  host::TBitmap Bitmap;
+  std::vector<bool> Transparent;  // empty when no pixel is
+  bool Reduced = false;           // the import reduces its colors
+  bool Palette = false;           // a palette bitmap, whose colors the import keeps
+};
+
+// Transparent pixels take the color of their nearest opaque neighbour on
+// the left (on the right at the start of a row; the row above for a row
+// without opaque pixels), so that they bring no colors of their own into
+// the color table and no strange errors into the dithering.
+void matte(TRGBAImage& Image, const std::vector<bool>& Transparent) {
+  const size_t width = size_t(Image.Width);
+  const auto first_opaque = std::find(Transparent.begin(), Transparent.end(), false);
+  std::array<uint8_t, 3> fallback = {0, 0, 0};
+  if (first_opaque != Transparent.end()) {
+    const uint8_t* p = &Image.Pixels[size_t(first_opaque - Transparent.begin()) * 4];
+    fallback = {p[0], p[1], p[2]};
+  }
+  for (size_t y = 0; y < size_t(Image.Height); ++y) {
+    uint8_t* row = &Image.Pixels[y * width * 4];
+    const auto begin = Transparent.begin() + std::ptrdiff_t(y * width);
+    const auto opaque = std::find(begin, begin + std::ptrdiff_t(width), false);
+    std::array<uint8_t, 3> color = fallback;
+    if (opaque != begin + std::ptrdiff_t(width)) {
+      const uint8_t* p = row + size_t(opaque - begin) * 4;
+      color = {p[0], p[1], p[2]};
+    } else if (y > 0) {
+      std::copy_n(row - width * 4, width * 4, row);
+      continue;
+    }
+    for (size_t x = 0; x < width; ++x) {
+      uint8_t* p = row + x * 4;
+      if (begin[std::ptrdiff_t(x)])
+        std::copy(color.begin(), color.end(), p);
+      else
+        color = {p[0], p[1], p[2]};
+    }
+  }
+}
+
+// The true-color path: a mask from alpha and the transparent color, the
+// transparent pixels matted, and a 24-bit bitmap.
+void prepare_true_color(TRGBAImage& Image, const TSettings& Settings, TInput& Input) {
+  const size_t count = size_t(Image.Width) * size_t(Image.Height);
+  std::vector<bool> transparent(count);
+  bool any = false;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = &Image.Pixels[i * 4];
+    const bool clear =
+        p[3] < 128 || (Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent);
+    transparent[i] = clear;
+    any = any || clear;
+  }
+  if (any) {
+    matte(Image, transparent);
+    Input.Transparent = std::move(transparent);
+  }
+  Input.Bitmap.SetPixelFormat(host::pf24bit);
+  Input.Bitmap.SetSize(Image.Width, Image.Height);
+  for (int32_t y = 0; y < Image.Height; ++y) {
+    auto* row = static_cast<uint8_t*>(Input.Bitmap.ScanLine(y));
+    const uint8_t* p = &Image.Pixels[size_t(y) * size_t(Image.Width) * 4];
+    for (int32_t x = 0; x < Image.Width; ++x, p += 4, row += 3) {
+      row[0] = p[2];
+      row[1] = p[1];
+      row[2] = p[0];
+    }
+  }
+  Input.Reduced = Settings.Reduction != gif::rmNone;
+}
+
+// The RGBA pixels of a host bitmap, opaque.
+TRGBAImage rgba_of(host::TBitmap& Bitmap) {
+  host::TBitmap copy;
+  copy.Assign(&Bitmap);
+  copy.SetPixelFormat(host::pf24bit);
+  TRGBAImage image;
+  image.Width = copy.GetWidth();
+  image.Height = copy.GetHeight();
+  image.Pixels.resize(size_t(image.Width) * size_t(image.Height) * 4);
+  uint8_t* out = image.Pixels.data();
+  for (int32_t y = 0; y < image.Height; ++y) {
+    const auto* row = static_cast<const uint8_t*>(copy.ScanLine(y));
+    for (int32_t x = 0; x < image.Width; ++x, row += 3, out += 4) {
+      out[0] = row[2];
+      out[1] = row[1];
+      out[2] = row[0];
+      out[3] = 255;
+    }
+  }
+  return image;
+}
+
+void load_input(const std::string& FileName, const TSettings& Settings, TInput& Input) {
+  const std::vector<uint8_t> bytes = read_file(FileName);
+  const auto check_size = [&](int64_t Width, int64_t Height) {
+    if (Width == 0 || Height == 0) throw ToolError(FileName + ": the picture is empty");
+    if (Width > 65535 || Height > 65535 || Width * Height > gif::GIFMaximumImagePixels)
+      throw ToolError(FileName + ": the picture (" + std::to_string(Width) + " x " + std::to_string(Height) +
+                      ") is too large for a GIF frame");
+  };
+  if (IsPNG(bytes)) {
+    TRGBAImage image = ReadPNG(FileName, bytes, 65535, gif::GIFMaximumImagePixels);
+    check_size(image.Width, image.Height);
+    prepare_true_color(image, Settings, Input);
+    return;
+  }
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw ToolError(FileName + ": not a BMP or PNG file");
+  try {
+    host::TMemoryStream stream(bytes);
+    Input.Bitmap.LoadFromStream(stream);
+  } catch (const host::Exception& e) {
+    throw ToolError(FileName + ": " + e.Message);
+  }
+  check_size(Input.Bitmap.GetWidth(), Input.Bitmap.GetHeight());
+  const host::TPixelFormat format = Input.Bitmap.GetPixelFormat();
+  if (format == host::pf1bit || format == host::pf4bit || format == host::pf8bit) {
+    // Palette bitmaps keep their own colors; only the transparent color
+    // needs their pixels as colors.
+    Input.Palette = true;
+    if (!Settings.Transparent) return;
+    const TRGBAImage image = rgba_of(Input.Bitmap);
+    std::vector<bool> transparent(size_t(image.Width) * size_t(image.Height));
+    bool any = false;
+    for (size_t i = 0; i < transparent.size(); ++i) {
+      const uint8_t* p = &image.Pixels[i * 4];
+      transparent[i] = host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
+      any = any || transparent[i];
+    }
+    if (any) Input.Transparent = std::move(transparent);
+    return;
+  }
+  TRGBAImage image = rgba_of(Input.Bitmap);
+  Input.Bitmap.Assign(nullptr);
+  prepare_true_color(image, Settings, Input);
+}
+
+// Gives the masked pixels a transparent index of their own: a new entry
+// when the color table has room, else an entry no opaque pixel uses, else
+// (only for reduced colors, which are approximate anyway) the least used
+// entry, whose pixels move to the nearest other entry.
+void apply_transparency(const std::string& FileName, gif::TGIFFrame& Frame, const TInput& Input,
+                        gif::TGraphicsColor Color) {
+  gif::TGIFColorMap* map = Frame.GetColorMap();
+  uint8_t* pixels = Frame.GetData();
+  const size_t count = size_t(Frame.GetDataSize());
+  std::array<int64_t, 256> uses{};
+  for (size_t i = 0; i < count; ++i)
+    if (!Input.Transparent[i]) ++uses[pixels[i]];
+  int32_t index = -1;
+  if (map->GetCount() < 256) {
+    index = map->Add(Color);
+  } else {
+    const auto unused = std::find(uses.begin(), uses.end(), 0);
+    if (unused != uses.end()) {
+      index = int32_t(unused - uses.begin());
+    } else if (!Input.Reduced) {
+      throw ToolError(FileName + ": 256 colors in use leave no room for a transparent one" +
+                      (Input.Palette ? "" : "; choose a --reduction other than none"));
+    } else {
+      index = int32_t(std::min_element(uses.begin(), uses.end()) - uses.begin());
+      const gif::TGIFColor gone = map->Entry(index);
+      int32_t nearest = -1;
+      int64_t best = INT64_MAX;
+      for (int32_t i = 0; i < 256; ++i) {
+        if (i == index) continue;
+        const gif::TGIFColor& c = map->Entry(i);
+        const int64_t dr = c.Red - gone.Red, dg = c.Green - gone.Green, db = c.Blue - gone.Blue;
+        const int64_t distance = dr * dr + dg * dg + db * db;
+        if (distance < best) {
+          best = distance;
+          nearest = i;
+        }
+      }
+      for (size_t i = 0; i < count; ++i)
+        if (pixels[i] == index) pixels[i] = uint8_t(nearest);
+    }
+    map->SetColor(index, Color);
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (Input.Transparent[i]) pixels[i] = uint8_t(index);
+  gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
+  if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&Frame);  // joins the frame's extensions
+  gce->SetTransparentColorIndex(uint8_t(index));
+  gce->SetTransparent(true);
+}
+
+gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TInput& Input,
+                          const TSettings& Settings) {
+  gif::TGIFFrame* frame = nullptr;
+  try {
+    frame = Image.Add(&Input.Bitmap);
+  } catch (const host::Exception& e) {
+    if (Settings.Reduction == gif::rmNone && e.Message == std::string(gif::sTooManyColors))
+      throw ToolError(FileName + ": more than 256 colors; choose a --reduction other than none");
+    throw ToolError(FileName + ": " + e.Message);
+  }
+  // A reduced picture comes with the reduction's whole color table: keep
+  // only the colors its pixels use.
+  if (Input.Reduced) frame->GetColorMap()->Optimize();
+  if (!Input.Transparent.empty())
+    apply_transparency(FileName, *frame, Input, Settings.Transparent.value_or(gif::GIFDefaultTransparentColor));
+  return *frame;
+}
+
+int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
+  const TArguments args = ParseArguments(Args, encode_options, count_operands(Args));
+  if (args.Operands.empty()) throw UsageError("missing input file");
+  TSettings settings;
+  if (args.Has("-o")) settings.Output = args.Options.at("-o");
+  if (args.Has("--output")) settings.Output = args.Options.at("--output");
+  if (settings.Output.empty()) throw UsageError("missing -o OUT");
+  settings.Reduction = parse_name(args, "--reduction", reductions, gif::rmQuantize);
+  settings.Dither = parse_name(args, "--dither", dither_modes, gif::dmFloydSteinberg);
+  settings.Bits = parse_number(args, "--bits", 1, 8).value_or(8);
+  settings.Delay = parse_number(args, "--delay", 0, 65535);
+  settings.Loop = parse_number(args, "--loop", 0, 65535);
+  settings.Transparent = parse_color(args, "--transparent");
+
+  std::string current;  // the file the document is working on, for warnings
+  gif::TGIFImage image;
+  image.FColorReduction = settings.Reduction;
+  image.FDitherMode = settings.Dither;
+  image.FReductionBits = settings.Bits;
+  // Each frame grows the logical screen to its own size; the warning about
+  // that says nothing here, since every frame sits at the top left.
+  image.OnWarning = [&](host::TObject*, gif::TGIFSeverity, const std::string& Message) {
+    if (Message != std::string(gif::sScreenSizeExceeded))
+      Err << "gifsmith encode: " << current << ": warning: " << Message << '\n';
+  };
+  const size_t frames = args.Operands.size();
+  for (const std::string& file_name : args.Operands) {
+    current = file_name;
+    TInput input;
+    load_input(file_name, settings, input);
+    gif::TGIFFrame& frame = add_frame(image, file_name, input, settings);
+    if (settings.Delay || (frames > 1 && frame.GetTransparent())) {
+      gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
+      if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&frame);  // joins the frame's extensions
+      if (settings.Delay) gce->SetDelay(uint16_t(*settings.Delay));
+      // Without this, the transparent pixels of an animation frame would
+      // show the frames before it.
+      if (frames > 1 && frame.GetTransparent()) gce->SetDisposal(gif::dmBackground);
+    }
+  }
+  if (settings.Loop) {
+    gif::TGIFFrame* first = image.GetImages()->GetFrame(0);
+    auto* loop = new gif::TGIFAppExtNSLoop(first);  // joins the frame's extensions
+    loop->SetLoops(uint16_t(*settings.Loop));
+    // Players look for the loop before the first graphic control.
+    gif::TGIFExtensionList* extensions = first->GetExtensions();
+    extensions->Move(extensions->IndexOf(loop), 0);
+  }
+  current = settings.Output;
+  SaveDocument(image, settings.Output);
+  return ExitSuccess;
+}
+
+}  // namespace
+
+extern const TSubcommand EncodeCommand{
+    "encode", "make a GIF from BMP and PNG files, one frame each",
+    "usage: gifsmith encode [OPTIONS] -o OUT IN...\n"
+    "\n"
+    "Makes OUT from the BMP or PNG files IN, one frame per file, in order, all\n"
+    "at the top left of a logical screen as large as the largest. Bitmaps of\n"
+    "1, 4 or 8 bits keep their own colors; other pictures are reduced to at\n"
+    "most 256 colors. PNG pixels with alpha below 128 become transparent. In\n"
+    "an animation, frames with transparent pixels are disposed to the\n"
+    "background, so that earlier frames do not show through them. OUT is\n"
+    "replaced only when it has been written completely; on failure it is left\n"
+    "as it was.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output OUT     the GIF file to write\n"
+    "  --reduction METHOD   how to reduce true-color pictures: none (at most 256\n"
+    "                       colors, kept exactly), windows20, windows256,\n"
+    "                       windows-gray, monochrome, grayscale, netscape (the\n"
+    "                       216 web colors), quantize (an optimized palette, the\n"
+    "                       default) or quantize-windows\n"
+    "  --dither MODE        nearest, floyd-steinberg (the default), stucki,\n"
+    "                       sierra, jajuni, steve-arche or burkes\n"
+    "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
+    "                       (default 8)\n"
+    "  --delay CS           the time each frame shows, in hundredths of a second\n"
+    "  --loop N             how often an animation repeats (0: forever)\n"
+    "  --transparent COLOR  pixels of this color (#rrggbb) become transparent\n"
+    "  -h, --help           show this help\n",
+    run_encode};
+
+}  // namespace tool
