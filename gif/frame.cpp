@@ -210,7 +210,10 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
 
   Decompress(Stream);
 
-  if (!GetEmpty()) DoSetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+  if (!GetEmpty()) {
+    DoSetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+    if (GIFImageRenderOnLoad) GetBitmap();
+  }
 }
 
 void TGIFFrame::SaveToStream(TStream& Stream) {

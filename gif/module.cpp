@@ -53,4 +53,11 @@ void InitializeGIFModule() {
   });
 }
 
+namespace {
+// Runs initialization at start-up whenever the document code is linked in
+// (this file is referenced by the document's constructor), so a picture can
+// load a GIF file before any document exists.
+const bool initialized_at_start_up = (InitializeGIFModule(), true);
+}  // namespace
+
 }  // namespace gif

@@ -13,10 +13,11 @@ namespace tool {
 
 extern const TSubcommand InfoCommand;
 extern const TSubcommand CopyCommand;
+extern const TSubcommand EncodeCommand;
 
 namespace {
 
-constexpr const TSubcommand* subcommands[] = {&InfoCommand, &CopyCommand};
+constexpr const TSubcommand* subcommands[] = {&InfoCommand, &CopyCommand, &EncodeCommand};
 
 void print_tool_help(std::ostream& Out) {
   Out << "usage: gifsmith COMMAND [OPTIONS] ARGS...\n"

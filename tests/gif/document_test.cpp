@@ -291,3 +291,26 @@ TEST(Module, APictureLoadsAGIFFileByItsExtension) {
 
 }  // namespace
 }  // namespace gif
+
+namespace gif {
+namespace {
+
+TEST(Module, RenderOnLoadLeavesEveryFrameWithItsBitmap) {
+  const auto bytes = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
+  GIFImageRenderOnLoad = true;
+  TGIFImage image;
+  bool redraw_requested = false;
+  image.OnProgress = [&](TObject* Sender, TProgressStage Stage, uint8_t, bool Redraw, const TRect&,
+                         const std::string&) {
+    if (Stage == psRunning && std::string(Sender->ClassName()) == "TGIFImageList") redraw_requested = Redraw;
+  };
+  TMemoryStream stream(bytes);
+  image.LoadFromStream(stream);
+  GIFImageRenderOnLoad = false;
+  EXPECT_TRUE(redraw_requested);
+  ASSERT_EQ(image.GetImages()->GetCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_TRUE(image.GetImages()->GetFrame(i)->GetHasBitmap()) << i;
+}
+
+}  // namespace
+}  // namespace gif
