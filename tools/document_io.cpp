@@ -25,7 +25,10 @@ class TTemporaryFile {
   explicit TTemporaryFile(const std::string& Target) : FTarget(Target) {
     const std::filesystem::path target(Target);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    FName = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    FName = (folder / name).string();
     FHandle = ::mkstemp(FName.data());
     if (FHandle < 0) throw ToolError(Target + ": cannot create a temporary file: " + system_reason(errno));
     // mkstemp creates the file for the owner only; give it the permissions a

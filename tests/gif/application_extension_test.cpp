@@ -18,7 +18,9 @@ using gif_test::TBytes;
 using gif_test::TextBytes;
 
 TBytes AppBlock(uint8_t BlockSize, std::string_view Ident, const TBytes& Data) {
-  TBytes bytes = {33, 255, BlockSize};
+  TBytes bytes;
+  bytes.reserve(3 + Ident.size() + Data.size());
+  bytes.assign({33, 255, BlockSize});
   bytes.insert(bytes.end(), Ident.begin(), Ident.end());
   bytes.insert(bytes.end(), Data.begin(), Data.end());
   return bytes;

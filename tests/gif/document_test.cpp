@@ -274,8 +274,11 @@ TEST(Module, RegistersTheDocumentWithPicturesAndTheClipboard) {
   EXPECT_EQ(TPicture::FindFileFormat(".gif"), &GIFImageGraphicClass());
   EXPECT_NE(CF_GIF, 0);
   EXPECT_EQ(TPicture::FindClipboardFormat(CF_GIF), &GIFImageGraphicClass());
-  for (const auto& format : TPicture::FileFormats())
-    if (format.GraphicClass == &GIFImageGraphicClass()) EXPECT_EQ(format.Description, "GIF Image");
+  for (const auto& format : TPicture::FileFormats()) {
+    if (format.GraphicClass == &GIFImageGraphicClass()) {
+      EXPECT_EQ(format.Description, "GIF Image");
+    }
+  }
 }
 
 TEST(Module, APictureLoadsAGIFFileByItsExtension) {

@@ -110,7 +110,9 @@ TEST(ExtensionRegistry, ResolvesTheClassOfTheBlockAhead) {
     const TGIFExtensionClass* expected;
   };
   const auto app = [](uint8_t size, std::string_view ident, TBytes data) {
-    TBytes bytes = {255, size};
+    TBytes bytes;
+    bytes.reserve(2 + ident.size() + data.size());
+    bytes.assign({255, size});
     bytes.insert(bytes.end(), ident.begin(), ident.end());
     bytes.insert(bytes.end(), data.begin(), data.end());
     return bytes;
