@@ -26,7 +26,7 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionSpec encode_options[] = {
+constexpr TOptionRule encode_options[] = {
     {"-o", true},     {"--output", true}, {"--reduction", true}, {"--dither", true},
     {"--bits", true}, {"--delay", true},  {"--loop", true},      {"--transparent", true},
 };
@@ -105,7 +105,7 @@ size_t count_operands(const std::vector<std::string>& Args) {
     }
     const std::string name = arg.substr(0, arg.find('='));
     const bool takes_value = std::any_of(std::begin(encode_options), std::end(encode_options),
-                                         [&](const TOptionSpec& s) { return s.Name == name && s.TakesValue; });
+                                         [&](const TOptionRule& s) { return s.Name == name && s.TakesValue; });
     if (takes_value && arg.find('=') == std::string::npos) ++i;
   }
   return count;

@@ -9,7 +9,7 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionSpec info_options[] = {{"--json"}};
+constexpr TOptionRule info_options[] = {{"--json"}};
 
 int run_info(const std::vector<std::string>& Args, std::ostream& Out, std::ostream&) {
   const TArguments args = ParseArguments(Args, info_options, 1);

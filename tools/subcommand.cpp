@@ -4,7 +4,7 @@
 
 namespace tool {
 
-TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionSpec> Specs,
+TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Specs,
                           size_t OperandCount) {
   TArguments result;
   bool options_ended = false;
@@ -20,7 +20,7 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const auto spec = std::find_if(Specs.begin(), Specs.end(), [&](const TOptionSpec& s) { return s.Name == name; });
+    const auto spec = std::find_if(Specs.begin(), Specs.end(), [&](const TOptionRule& s) { return s.Name == name; });
     if (spec == Specs.end()) throw UsageError("unknown option '" + name + "'");
     std::string value;
     if (spec->TakesValue) {

@@ -43,7 +43,7 @@ struct TSubcommand {
 
 // An option a subcommand accepts: "--name" alone, or "--name VALUE" and
 // "--name=VALUE" when it takes a value.
-struct TOptionSpec {
+struct TOptionRule {
   std::string_view Name;  // with the leading dashes
   bool TakesValue = false;
 };
@@ -59,7 +59,7 @@ struct TArguments {
 // Splits Args by Specs. "--" ends the options; "-" alone is an operand.
 // An unknown option, a missing value or a value given to a flag raises
 // UsageError; so does an operand count other than OperandCount.
-TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionSpec> Specs,
+TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Specs,
                           size_t OperandCount);
 
 // True when Args asks for help ("--help" or "-h" before any "--").
