@@ -4,7 +4,7 @@
 
 namespace tool {
 
-TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Specs,
+TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules,
                           size_t OperandCount) {
   TArguments result;
   bool options_ended = false;
@@ -20,10 +20,10 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const auto spec = std::find_if(Specs.begin(), Specs.end(), [&](const TOptionRule& s) { return s.Name == name; });
-    if (spec == Specs.end()) throw UsageError("unknown option '" + name + "'");
+    const auto rule = std::find_if(Rules.begin(), Rules.end(), [&](const TOptionRule& s) { return s.Name == name; });
+    if (rule == Rules.end()) throw UsageError("unknown option '" + name + "'");
     std::string value;
-    if (spec->TakesValue) {
+    if (rule->TakesValue) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
       } else if (i + 1 < Args.size()) {

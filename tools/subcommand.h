@@ -56,10 +56,10 @@ struct TArguments {
   bool Has(std::string_view Name) const { return Options.find(Name) != Options.end(); }
 };
 
-// Splits Args by Specs. "--" ends the options; "-" alone is an operand.
+// Splits Args by Rules. "--" ends the options; "-" alone is an operand.
 // An unknown option, a missing value or a value given to a flag raises
 // UsageError; so does an operand count other than OperandCount.
-TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Specs,
+TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules,
                           size_t OperandCount);
 
 // True when Args asks for help ("--help" or "-h" before any "--").

@@ -138,7 +138,7 @@ TEST_F(ApplicationExtensionTest, KeepsUnregisteredApplicationsByteForByte) {
   const Case cases[] = {
       {"XMP", AppBlock(11, "XMP DataXMP", XmpLikeData()), 0},
       {"ICC profile", AppBlock(11, "ICCRGBG1012", IccLikeData()), 3},
-      {"sub-blocks of 4 and 255", AppBlock(11, "UNKNOWN!XXX", data_4_255), 2},
+      {"sub-blocks of 4 and 255", AppBlock(11, "UNKNOWN!ABC", data_4_255), 2},
       {"identifier differs in case", AppBlock(11, "netscape2.0", {3, 1, 0, 0, 0}), 1},
       {"zero identifier, no data", AppBlock(11, std::string_view("\0\0\0\0\0\0\0\0\0\0\0", 11), {0}), 0},
   };
