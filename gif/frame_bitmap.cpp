@@ -79,6 +79,14 @@ std::unique_ptr<TBitmap> new_render_target(int32_t Width, int32_t Height) {
   return bitmap;
 }
 
+// What an empty frame renders to: a bitmap of its size with a copy of its
+// palette and no pixels of its own.
+void shape_as_empty_frame(TBitmap& Bitmap, int32_t Width, int32_t Height, HPALETTE Palette) {
+  Bitmap.SetWidth(Width);
+  Bitmap.SetHeight(Height);
+  Bitmap.SetPalette(CopyPalette(Palette));
+}
+
 }  // namespace
 
 TBitmap* TGIFFrame::GetBitmap() {
@@ -129,9 +137,7 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetBitmap() {
   const int32_t height = GetHeight();
   std::unique_ptr<TBitmap> bitmap = new_render_target(width, height);
   if (GetEmpty()) {
-    bitmap->SetWidth(width);
-    bitmap->SetHeight(height);
-    bitmap->SetPalette(CopyPalette(GetPalette()));
+    shape_as_empty_frame(*bitmap, width, height, GetPalette());
     return bitmap;
   }
   TDIBWriter writer(*bitmap, pf8bit, width, height, GetPalette());
@@ -166,9 +172,7 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetDitherBitmap() {
   const int32_t height = GetHeight();
   std::unique_ptr<TBitmap> bitmap = new_render_target(width, height);
   if (GetEmpty()) {
-    bitmap->SetWidth(width);
-    bitmap->SetHeight(height);
-    bitmap->SetPalette(CopyPalette(GetPalette()));
+    shape_as_empty_frame(*bitmap, width, height, GetPalette());
     return bitmap;
   }
   const HPALETTE palette = GetPalette();
