@@ -1,7 +1,8 @@
 // LZW codec throughput on generated images: a 4000 x 3000 photo-like image
 // of 256 colors (smooth gradients with noise, so that it does not compress
 // trivially), plain and interlaced, and a 200-frame 500 x 500 animation.
-// Decoding and encoding run over memory streams; with giflib installed the
+// Decoding and encoding run over memory streams, through the codec alone and
+// through the document (loading and saving whole files); with giflib installed the
 // same images run through it beside ours (decoding a whole GIF file held in
 // memory, encoding row by row). Counters: Mpx/s (megapixels per second) and
 // bytes (LZW data written, or decoded from).
@@ -12,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "gif/document.h"
 #include "gif/lzw_decoder.h"
 #include "gif/lzw_encoder.h"
 
@@ -87,6 +89,62 @@ void set_counters(benchmark::State& State, const image_set& Set, size_t Bytes) {
   State.counters["bytes"] = double(Bytes);
 }
 
+// The whole GIF file of a set: header, screen with a 256-color table, each
+// frame's descriptor and our LZW data, trailer.
+TBytes gif_file(const image_set& Set) {
+  TBytes file = {'G', 'I', 'F', '8', '9', 'a'};
+  const auto le16 = [&](int32_t v) {
+    file.push_back(uint8_t(v));
+    file.push_back(uint8_t(v >> 8));
+  };
+  le16(Set.Width);
+  le16(Set.Height);
+  file.insert(file.end(), {0xF7, 0, 0});
+  for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+  for (const TBytes& data : Set.Compressed) {
+    file.push_back(',');
+    le16(0);
+    le16(0);
+    le16(Set.Width);
+    le16(Set.Height);
+    file.push_back(Set.Interlaced ? 0x40 : 0);
+    file.insert(file.end(), data.begin(), data.end());
+  }
+  file.push_back(';');
+  return file;
+}
+
+// The whole file through the document: header, frame walk, descriptors and
+// the decoder, as an application loads it.
+void ours_load(benchmark::State& State, const image_set& Set) {
+  host::TMemoryStream stream(gif_file(Set));
+  gif::TGIFImage image;
+  for (auto _ : State) {
+    stream.SetPosition(0);
+    image.LoadFromStream(stream);
+    benchmark::DoNotOptimize(image.GetImages()->GetFrame(0)->GetData());
+  }
+  const gif::TGIFFrame* last = image.GetImages()->GetFrame(image.GetImages()->GetCount() - 1);
+  if (std::memcmp(last->GetData(), Set.Frames.back().data(), Set.Frames.back().size()) != 0)
+    State.SkipWithError("loaded pixels differ");
+  set_counters(State, Set, compressed_bytes(Set));
+}
+
+// A document of the set's frames saved as a whole file.
+void ours_save(benchmark::State& State, const image_set& Set) {
+  host::TMemoryStream source(gif_file(Set));
+  gif::TGIFImage image;
+  image.LoadFromStream(source);
+  size_t bytes = 0;
+  for (auto _ : State) {
+    host::TMemoryStream out;
+    image.SaveToStream(out);
+    // Less the header, screen, color table, descriptors and trailer.
+    bytes = size_t(out.GetSize()) - (13 + 768 + 1 + 10 * Set.Frames.size());
+  }
+  set_counters(State, Set, bytes);
+}
+
 void ours_decode(benchmark::State& State, const image_set& Set) {
   TBytes pixels(size_t(Set.Width) * size_t(Set.Height));
   std::vector<host::TMemoryStream> streams;
@@ -122,31 +180,6 @@ void ours_encode(benchmark::State& State, const image_set& Set) {
 }
 
 #ifdef GIFSMITH_BENCH_GIFLIB
-
-// The whole GIF file of a set: header, screen with a 256-color table, each
-// frame's descriptor and our LZW data, trailer.
-TBytes gif_file(const image_set& Set) {
-  TBytes file = {'G', 'I', 'F', '8', '9', 'a'};
-  const auto le16 = [&](int32_t v) {
-    file.push_back(uint8_t(v));
-    file.push_back(uint8_t(v >> 8));
-  };
-  le16(Set.Width);
-  le16(Set.Height);
-  file.insert(file.end(), {0xF7, 0, 0});
-  for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
-  for (const TBytes& data : Set.Compressed) {
-    file.push_back(',');
-    le16(0);
-    le16(0);
-    le16(Set.Width);
-    le16(Set.Height);
-    file.push_back(Set.Interlaced ? 0x40 : 0);
-    file.insert(file.end(), data.begin(), data.end());
-  }
-  file.push_back(';');
-  return file;
-}
 
 struct memory_reader {
   const TBytes* Data;
@@ -228,6 +261,12 @@ BENCHMARK_CAPTURE(ours_decode, animation_200x500x500, animation())->Unit(benchma
 BENCHMARK_CAPTURE(ours_encode, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ours_encode, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ours_encode, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_load, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_load, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_load, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_save, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_save, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_save, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef GIFSMITH_BENCH_GIFLIB
 BENCHMARK_CAPTURE(giflib_decode, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(giflib_decode, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
