@@ -126,9 +126,8 @@ void TDIBWriter::UpdateBitmap() {
   put_le16(f + 0, 19778);  // "BM"
   put_le32(f + 2, uint32_t(FileHeaderSize + FDIBInfoSize + FDIBBitsSize));
   put_le32(f + 10, uint32_t(FileHeaderSize + FDIBInfoSize));
-  TMemoryStream Stream(std::move(FStream));
+  TBitmapStream Stream(std::move(FStream));
   FreeDIB();
-  Stream.SetPosition(0);
   FBitmap->LoadFromStream(Stream);
 }
 

@@ -56,7 +56,10 @@ class TDIBReader : public TDIB {
 // a failure of the target's loading: call UpdateBitmap to see one.
 //
 // The DIB is kept in one block laid out as the BMP stream it becomes (file
-// header, info block, pixel rows), so delivering copies nothing of its own.
+// header, info block, pixel rows) and delivered as a TBitmapStream over that
+// block: the target takes the block over as its own pixel memory, so the
+// picture is never held twice. A target that reads the stream as any other
+// gets the same BMP bytes.
 class TDIBWriter : public TDIB {
  public:
   HOST_CLASS_NAME(TDIBWriter)

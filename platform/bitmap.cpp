@@ -201,9 +201,10 @@ std::vector<RGBQUAD> default_colors(int32_t bits) {
   }
 }
 
-// A DIB section; Masks for BI_BITFIELDS pixels (null: BI_RGB).
-HBITMAP create_dib(int32_t bits, int32_t width, int32_t height, const std::vector<RGBQUAD>& colors,
-                   const uint32_t* masks) {
+// The header and color table of a top-down DIB section; Masks for
+// BI_BITFIELDS pixels (null: BI_RGB).
+BITMAPINFO dib_info(int32_t bits, int32_t width, int32_t height, const std::vector<RGBQUAD>& colors,
+                    const uint32_t* masks) {
   BITMAPINFO info;
   info.bmiHeader.biWidth = width;
   info.bmiHeader.biHeight = -height;
@@ -216,6 +217,12 @@ HBITMAP create_dib(int32_t bits, int32_t width, int32_t height, const std::vecto
     info.bmiHeader.biCompression = BI_BITFIELDS;
     std::memcpy(static_cast<void*>(info.bmiColors), masks, 3 * sizeof(uint32_t));
   }
+  return info;
+}
+
+HBITMAP create_dib(int32_t bits, int32_t width, int32_t height, const std::vector<RGBQUAD>& colors,
+                   const uint32_t* masks) {
+  const BITMAPINFO info = dib_info(bits, width, height, colors, masks);
   return checked(CreateDIBSection(0, &info, DIB_RGB_COLORS, nullptr, 0, 0));
 }
 
@@ -388,10 +395,20 @@ HBITMAP read_bmp(TStream& stream) {
                           (h.bits == 32 && std::equal(h.masks, h.masks + 3, kMasks888));
     if (!standard) masks = h.masks;
   }
+  const int64_t available = end - stream.GetPosition();
+  auto* whole = dynamic_cast<TBitmapStream*>(&stream);
+  if (whole != nullptr && (h.compression == BI_RGB || h.compression == BI_BITFIELDS) && masks == nullptr &&
+      available >= stride * height) {
+    // The stream's block becomes the section's pixel memory, rows in place.
+    BITMAPINFO info = dib_info(h.bits, h.width, height, colors, nullptr);
+    info.bmiHeader.biHeight = h.height;
+    const auto offset = size_t(stream.GetPosition());
+    std::vector<uint8_t> block = whole->ReleaseBytes();
+    return checked(CreateDIBSectionFromBits(&info, block, offset));
+  }
   OwnedBitmap dib(create_dib(h.bits, h.width, height, colors, masks));
   const DIBSECTION ds = describe(dib.Get());
   auto* pixels = static_cast<uint8_t*>(ds.dsBm.bmBits);
-  const int64_t available = end - stream.GetPosition();
   if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
     const int64_t size = h.size_image != 0 && h.size_image <= available ? int64_t(h.size_image) : available;
     std::vector<uint8_t> data(size_t(std::max<int64_t>(size, 0)));
@@ -451,6 +468,31 @@ void write_bmp(TStream& stream, HBITMAP dib) {
 }
 
 }  // namespace
+
+int32_t TBitmapStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0 || FPosition >= GetSize()) return 0;
+  const int64_t n = std::min<int64_t>(Count, GetSize() - FPosition);
+  std::memcpy(Buffer, FData.data() + FPosition, size_t(n));
+  FPosition += n;
+  return int32_t(n);
+}
+
+int32_t TBitmapStream::Write(const void*, int32_t) { return 0; }
+
+int64_t TBitmapStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t base = 0;
+  if (Origin == soCurrent) base = FPosition;
+  if (Origin == soEnd) base = GetSize();
+  FPosition = std::max<int64_t>(0, base + Offset);
+  return FPosition;
+}
+
+std::vector<uint8_t> TBitmapStream::ReleaseBytes() {
+  std::vector<uint8_t> bytes(std::move(FData));
+  FData.clear();
+  FPosition = 0;
+  return bytes;
+}
 
 // The bitmap's canvas: a memory surface with the bitmap (and its palette)
 // selected, made on first use and dropped whenever the handle changes.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -18,6 +19,27 @@ class TCanvas;
 enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TBitmapHandleType : uint8_t { bmDIB, bmDDB };
 enum TTransparentMode : uint8_t { tmAuto, tmFixed };
+
+// A read-only stream over one BMP held in a single block. A TBitmap loading
+// an uncompressed BMP from it takes the block over as its pixel memory
+// instead of copying the pixels, which leaves the stream empty; any other
+// reader sees an ordinary memory stream.
+class TBitmapStream : public TStream {
+ public:
+  HOST_CLASS_NAME(TBitmapStream)
+  explicit TBitmapStream(std::vector<uint8_t> Bytes) : FData(std::move(Bytes)) {}
+  int32_t Read(void* Buffer, int32_t Count) override;
+  // Writes nothing: returns 0.
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t GetSize() override { return int64_t(FData.size()); }
+  // Gives up the block; the stream is empty afterwards.
+  std::vector<uint8_t> ReleaseBytes();
+
+ private:
+  std::vector<uint8_t> FData;
+  int64_t FPosition = 0;
+};
 
 // Owns its bitmap handle (unless it was given one to borrow through
 // SetBitmapHandle), its palette handle, its mask handle and its canvas.
@@ -61,7 +83,9 @@ class TBitmap : public TGraphic {
   // Reads a BMP (file header first) from the stream's position: 1, 4, 8, 16,
   // 24 and 32 bits, BI_RGB, BI_BITFIELDS, BI_RLE8 and BI_RLE4, bottom-up or
   // top-down, with the 12-byte or any 40-byte-or-longer info header. A broken
-  // stream raises EInvalidGraphic and leaves the bitmap as it was.
+  // stream raises EInvalidGraphic and leaves the bitmap as it was. From a
+  // TBitmapStream, uncompressed pixels with the standard color masks are not
+  // copied: the stream's block becomes the bitmap's pixel memory.
   void LoadFromStream(TStream& Stream) override;
   // Writes a BMP of the bitmap's bits per pixel, bottom-up, uncompressed
   // (BI_BITFIELDS for other than 5-5-5 16-bit pixels). Writes nothing when

@@ -211,8 +211,9 @@ void set_standard_masks(Bitmap& b) {
   }
 }
 
-// Allocates the pixels; false (last error set) when the size is impossible.
-bool allocate(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
+// Sets the size and row layout without allocating the pixels; false (last
+// error set) when the size is impossible.
+bool lay_out(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
   if (width <= 0 || height <= 0) {
     SetLastError(EINVAL);
     return false;
@@ -222,16 +223,23 @@ bool allocate(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
     SetLastError(ENOMEM);
     return false;
   }
-  try {
-    b.pixels.assign(size_t(stride * height), 0);
-  } catch (const std::bad_alloc&) {
-    SetLastError(ENOMEM);
-    return false;
-  }
   b.width = width;
   b.height = height;
   b.bpp = bpp;
   b.stride = int32_t(stride);
+  return true;
+}
+
+// Allocates the pixels (all 0); false (last error set) when the size is
+// impossible.
+bool allocate(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
+  if (!lay_out(b, width, height, bpp)) return false;
+  try {
+    b.pixels.assign(size_t(b.stride) * size_t(b.height), 0);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ENOMEM);
+    return false;
+  }
   return true;
 }
 
@@ -795,6 +803,46 @@ std::unique_ptr<Bitmap> copy_of(const Bitmap& model) {
   return b;
 }
 
+// The DIB section Info describes, laid out but without pixel memory; null
+// (last error set) when CreateDIBSection would refuse Info.
+std::unique_ptr<Bitmap> dib_section(const BITMAPINFO* Info, uint32_t Usage) {
+  if (Info == nullptr || Usage != DIB_RGB_COLORS) {
+    SetLastError(EINVAL);
+    return nullptr;
+  }
+  const BITMAPINFOHEADER& h = Info->bmiHeader;
+  const int32_t bpp = h.biBitCount;
+  const bool valid_depth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+  const bool valid_compression =
+      h.biCompression == BI_RGB || (h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32));
+  if (h.biSize < 40 || h.biPlanes != 1 || !valid_depth || !valid_compression || h.biWidth <= 0 || h.biHeight == 0 ||
+      h.biHeight == INT32_MIN) {
+    SetLastError(EINVAL);
+    return nullptr;
+  }
+  auto b = std::make_unique<Bitmap>();
+  if (!lay_out(*b, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, bpp)) return nullptr;
+  b->dib = true;
+  b->compression = h.biCompression;
+  if (bpp <= 8) {
+    const uint32_t full = 1u << bpp;
+    const uint32_t count = h.biClrUsed == 0 ? full : std::min(h.biClrUsed, full);
+    b->colors.assign(Info->bmiColors, Info->bmiColors + count);
+    for (auto& c : b->colors) c.rgbReserved = 0;
+  } else if (h.biCompression == BI_BITFIELDS) {
+    std::memcpy(b->masks, Info->bmiColors, sizeof b->masks);
+    const uint32_t limit = bpp == 16 ? 0xFFFF : 0xFFFFFFFF;
+    if ((b->masks[0] | b->masks[1] | b->masks[2]) > limit || b->masks[0] == 0 || b->masks[1] == 0 ||
+        b->masks[2] == 0) {
+      SetLastError(EINVAL);
+      return nullptr;
+    }
+  } else {
+    set_standard_masks(*b);
+  }
+  return b;
+}
+
 const Brush* brush_of(Surface& dc) {
   return table().Get<Brush>(dc.brush, Kind::Brush);
 }
@@ -1217,42 +1265,34 @@ HBITMAP CreateCompatibleBitmap(HDC DC, int32_t Width, int32_t Height) {
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* Info, uint32_t Usage, void** Bits, HANDLE, uint32_t) {
   if (Bits != nullptr) *Bits = nullptr;
-  if (Info == nullptr || Usage != DIB_RGB_COLORS) {
-    SetLastError(EINVAL);
-    return 0;
-  }
-  const BITMAPINFOHEADER& h = Info->bmiHeader;
-  const int32_t bpp = h.biBitCount;
-  const bool valid_depth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
-  const bool valid_compression =
-      h.biCompression == BI_RGB || (h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32));
-  if (h.biSize < 40 || h.biPlanes != 1 || !valid_depth || !valid_compression || h.biWidth <= 0 || h.biHeight == 0 ||
-      h.biHeight == INT32_MIN) {
-    SetLastError(EINVAL);
-    return 0;
-  }
-  auto b = std::make_unique<Bitmap>();
-  if (!allocate(*b, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, bpp)) return 0;
-  b->dib = true;
-  b->compression = h.biCompression;
-  if (bpp <= 8) {
-    const uint32_t full = 1u << bpp;
-    const uint32_t count = h.biClrUsed == 0 ? full : std::min(h.biClrUsed, full);
-    b->colors.assign(Info->bmiColors, Info->bmiColors + count);
-    for (auto& c : b->colors) c.rgbReserved = 0;
-  } else if (h.biCompression == BI_BITFIELDS) {
-    std::memcpy(b->masks, Info->bmiColors, sizeof b->masks);
-    const uint32_t limit = bpp == 16 ? 0xFFFF : 0xFFFFFFFF;
-    if ((b->masks[0] | b->masks[1] | b->masks[2]) > limit || b->masks[0] == 0 || b->masks[1] == 0 ||
-        b->masks[2] == 0) {
-      SetLastError(EINVAL);
-      return 0;
-    }
-  } else {
-    set_standard_masks(*b);
-  }
+  auto b = dib_section(Info, Usage);
+  if (!b || !allocate(*b, b->width, b->height, b->bpp)) return 0;
   if (Bits != nullptr) *Bits = b->pixels.data();
   return table().Add(std::move(b));
+}
+
+HBITMAP CreateDIBSectionFromBits(const BITMAPINFO* Info, std::vector<uint8_t>& Bits, size_t Offset) {
+  auto b = dib_section(Info, DIB_RGB_COLORS);
+  if (!b) return 0;
+  const size_t stride = size_t(b->stride);
+  const size_t size = stride * size_t(b->height);
+  if (Offset > Bits.size() || Bits.size() - Offset < size) {
+    SetLastError(EINVAL);
+    return 0;
+  }
+  Bitmap* section = b.get();
+  const HBITMAP handle = table().Add(std::move(b));
+  // Nothing can fail from here on: the rows move to the front of the block and
+  // into top-down order in place, and the block becomes the section's.
+  uint8_t* rows = Bits.data();
+  if (Offset != 0) std::memmove(rows, rows + Offset, size);
+  if (Info->bmiHeader.biHeight > 0)
+    for (size_t top = 0, bottom = size_t(section->height) - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(rows + top * stride, rows + (top + 1) * stride, rows + bottom * stride);
+  Bits.resize(size);
+  section->pixels = std::move(Bits);
+  Bits.clear();
+  return handle;
 }
 
 uint32_t GetDIBColorTable(HDC DC, uint32_t Start, uint32_t Count, RGBQUAD* Colors) {

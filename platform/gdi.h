@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/handles.h"
 #include "platform/sysutils.h"
@@ -234,6 +235,15 @@ inline constexpr uint32_t DIB_PAL_COLORS = 1;
 // Section and Offset are accepted for the familiar call shape and not used.
 HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, uint32_t Usage, void** Bits, HANDLE Section,
                          uint32_t Offset);
+// A DIB section of Info, as CreateDIBSection makes it, that takes Bits over as
+// its pixel memory instead of allocating its own. Bits holds the rows from
+// byte Offset on, padded to 4 bytes, bottom-up for a positive biHeight and
+// top-down for a negative one. The rows are put into the section's top-down
+// order in place and the bytes around them are dropped (the block keeps its
+// capacity). On success Bits is left empty; on failure (0: a header
+// CreateDIBSection refuses, or fewer bytes than the rows need) it is left as
+// it was.
+HBITMAP CreateDIBSectionFromBits(const BITMAPINFO* Info, std::vector<uint8_t>& Bits, size_t Offset);
 // The color table of the DIB section selected into DC; returns the count.
 uint32_t GetDIBColorTable(HDC DC, uint32_t Start, uint32_t Count, RGBQUAD* Colors);
 uint32_t SetDIBColorTable(HDC DC, uint32_t Start, uint32_t Count, const RGBQUAD* Colors);

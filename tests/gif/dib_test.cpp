@@ -160,15 +160,21 @@ TEST(DIBWriter, DeliversABmpStream) {
 
 TEST(DIBWriter, DeliversTwentyFourBitPixels) {
   TBitmap Target;
+  int Changes = 0;
+  Target.OnChange = [&](TObject*) { ++Changes; };
   {
     TDIBWriter Writer(Target, pf24bit, 2, 2, 0);
     for (int32_t y = 0; y < 2; ++y) {
       uint8_t* Row = Writer.GetScanline(y);
       for (int32_t i = 0; i < 6; ++i) Row[i] = uint8_t(y * 6 + i);
     }
+    // The writer's block, from its file header on, becomes the target's rows.
+    const uint8_t* Block = Writer.GetDIBInfo() - 14;
     Writer.UpdateBitmap();
     EXPECT_FALSE(Writer.HasDIB());
+    EXPECT_EQ(Target.ScanLine(0), Block);
   }
+  EXPECT_EQ(Changes, 1);
   EXPECT_EQ(Target.GetPixelFormat(), pf24bit);
   for (int32_t y = 0; y < 2; ++y) {
     const uint8_t* Row = static_cast<uint8_t*>(Target.ScanLine(y));

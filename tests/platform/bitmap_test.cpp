@@ -75,6 +75,11 @@ void Load(TBitmap& b, const std::vector<uint8_t>& bytes) {
   b.LoadFromStream(s);
 }
 
+void LoadFromBlock(TBitmap& b, const std::vector<uint8_t>& bytes) {
+  TBitmapStream s(bytes);
+  b.LoadFromStream(s);
+}
+
 std::vector<PALETTEENTRY> Entries(HPALETTE p) {
   std::vector<PALETTEENTRY> e(GetPaletteEntries(p, 0, 0, nullptr));
   GetPaletteEntries(p, 0, uint32_t(e.size()), e.data());
@@ -310,6 +315,38 @@ TEST(BmpStream, TheInMemoryBmpOfAnEightBitWriter) {
   EXPECT_EQ(GetDIBColorTable(b.GetCanvas()->GetHandle(), 0, 256, got), 256u);
 }
 
+TEST(BmpStream, ABitmapStreamsBlockBecomesThePixels) {
+  // Every format loads as from a memory stream; all but the 5-6-5 masks of
+  // pf16bit (read through a copy) take the stream's block over.
+  for (const TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
+    SCOPED_TRACE(BitsOf(format));
+    auto source = Pattern(format, 7, 4);
+    std::vector<uint8_t> file = Saved(*source);
+    const size_t size = file.size();
+    const uint8_t* block = file.data();
+    TBitmapStream stream(std::move(file));
+    TBitmap b;
+    int changes = 0;
+    b.OnChange = [&](TObject*) { ++changes; };
+    b.LoadFromStream(stream);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(b.GetPixelFormat(), format);
+    EXPECT_EQ(b.GetHandleType(), bmDIB);
+    EXPECT_EQ(Rows(b), Rows(*source));
+    if (BitsOf(format) <= 8) {
+      const auto a = Entries(source->GetPalette()), z = Entries(b.GetPalette());
+      ASSERT_EQ(a.size(), z.size());
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &z[i], 3), 0) << i;
+    }
+    if (format == pf16bit) {
+      EXPECT_EQ(stream.GetSize(), int64_t(size));
+    } else {
+      EXPECT_EQ(b.ScanLine(0), block);
+      EXPECT_EQ(stream.GetSize(), 0);
+    }
+  }
+}
+
 TEST(BmpStream, TopDownBitfieldsRunLengthAndCoreHeaders) {
   {
     // Top-down 24-bit: the first stored row is the top row.
@@ -413,10 +450,12 @@ TEST(BmpStream, BrokenStreamsFailAndLeaveTheBitmapAsItWas) {
 
   for (size_t i = 0; i < broken.size(); ++i) {
     SCOPED_TRACE(i);
-    TBitmap b;
-    b.Assign(good.get());
-    EXPECT_THROW(Load(b, broken[i]), EInvalidGraphic);
-    EXPECT_EQ(Rows(b), Rows(*good));
+    for (auto load : {Load, LoadFromBlock}) {
+      TBitmap b;
+      b.Assign(good.get());
+      EXPECT_THROW(load(b, broken[i]), EInvalidGraphic);
+      EXPECT_EQ(Rows(b), Rows(*good));
+    }
   }
 }
 

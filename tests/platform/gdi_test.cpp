@@ -291,6 +291,51 @@ TEST(Bitmaps, SectionsKeepTheirColorTable) {
   EXPECT_EQ(dib.At(1, 0), RGB(3, 2, 1));
 }
 
+TEST(Bitmaps, SectionsFromBitsTakeTheBlockOverWithRowsTopDown) {
+  // 8-bit, 2 x 3, rows of 4 bytes behind a 5-byte prefix; row values 1, 2, 3
+  // in stored order.
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biBitCount = 8;
+  info.bmiHeader.biClrUsed = 4;
+  info.bmiColors[1] = {10, 20, 30, 0};
+  for (const int32_t height : {3, -3}) {
+    SCOPED_TRACE(height);
+    info.bmiHeader.biHeight = height;
+    std::vector<uint8_t> bits = {9, 9, 9, 9, 9, 1, 1, 0, 0, 2, 2, 0, 0, 3, 3, 0, 0, 9};
+    const uint8_t* block = bits.data();
+    Surface dib(CreateDIBSectionFromBits(&info, bits, 5));
+    ASSERT_NE(dib.bitmap, 0u);
+    EXPECT_TRUE(bits.empty());
+    DIBSECTION ds;
+    ASSERT_EQ(GetObject(dib.bitmap, sizeof ds, &ds), int32_t(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmBits, block);
+    EXPECT_EQ(ds.dsBm.bmHeight, 3);
+    EXPECT_EQ(ds.dsBmih.biSizeImage, 12u);
+    const auto* rows = static_cast<const uint8_t*>(ds.dsBm.bmBits);
+    const std::vector<uint8_t> top_down(rows, rows + 12);
+    if (height > 0)
+      EXPECT_EQ(top_down, (std::vector<uint8_t>{3, 3, 0, 0, 2, 2, 0, 0, 1, 1, 0, 0}));
+    else
+      EXPECT_EQ(top_down, (std::vector<uint8_t>{1, 1, 0, 0, 2, 2, 0, 0, 3, 3, 0, 0}));
+    RGBQUAD got[256];
+    EXPECT_EQ(GetDIBColorTable(dib.dc, 0, 256, got), 4u);
+    EXPECT_EQ(dib.At(0, height > 0 ? 2 : 0), RGB(30, 20, 10));
+  }
+  // Refused headers and blocks too short for the rows are left alone.
+  info.bmiHeader.biHeight = 3;
+  const std::vector<uint8_t> short_block(12, 1);
+  for (const size_t offset : {size_t(1), size_t(13)}) {
+    std::vector<uint8_t> bits = short_block;
+    EXPECT_EQ(CreateDIBSectionFromBits(&info, bits, offset), 0u);
+    EXPECT_EQ(bits, short_block);
+  }
+  info.bmiHeader.biBitCount = 7;
+  std::vector<uint8_t> bits = short_block;
+  EXPECT_EQ(CreateDIBSectionFromBits(&info, bits, 0), 0u);
+  EXPECT_EQ(bits, short_block);
+}
+
 TEST(Handles, SelectReturnsWhatItReplacedAndSelectedBitmapsStay) {
   const HDC dc = CreateCompatibleDC(0);
   const HBITMAP a = CreateCompatibleBitmap(0, 2, 2);
