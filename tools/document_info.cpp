@@ -111,17 +111,6 @@ TFrameInfo describe_frame(gif::TGIFFrame& Frame) {
   return info;
 }
 
-std::string to_hex(const std::vector<uint8_t>& Bytes) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(Bytes.size() * 2);
-  for (uint8_t b : Bytes) {
-    text += hex[b >> 4];
-    text += hex[b & 15];
-  }
-  return text;
-}
-
 void write_colors(TJsonWriter& Json, std::string_view Name, const std::vector<std::string>& Colors) {
   Json.Key(Name);
   Json.BeginArray();
@@ -150,10 +139,10 @@ void write_extension(TJsonWriter& Json, const TExtensionInfo& Extension) {
     Json.Field("buffer_size", Extension.BufferSize);
   } else if (Extension.Type == "application") {
     Json.Field("ident", Extension.Ident);
-    Json.Field("bytes", to_hex(Extension.Bytes));
+    Json.Field("bytes", int64_t(Extension.Bytes.size()));
   } else {
     Json.Field("label", Extension.Label);
-    Json.Field("bytes", to_hex(Extension.Bytes));
+    Json.Field("bytes", int64_t(Extension.Bytes.size()));
   }
   Json.EndObject();
 }

@@ -50,9 +50,10 @@ extern const TSubcommand InfoCommand{
     "              transparent, transparent_index, user_input}; each extension\n"
     "              has a type (gce, comment, text, loop, application, unknown)\n"
     "              and its details (text; ident, loops, buffer_size; ident and\n"
-    "              bytes; label and bytes), bytes in hex; pixels_fnv1a64 is the\n"
-    "              64-bit FNV-1a hash of the frame's color indices in row order,\n"
-    "              or null for a frame without pixels.\n"
+    "              bytes; label and bytes), bytes being the number of data\n"
+    "              bytes in the block's sub-blocks; pixels_fnv1a64 is the 64-bit\n"
+    "              FNV-1a hash of the frame's color indices in row order, or\n"
+    "              null for a frame without pixels.\n"
     "  -h, --help  show this help\n",
     run_info};
 

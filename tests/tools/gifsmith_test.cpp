@@ -288,10 +288,10 @@ TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   ASSERT_EQ(second["extensions"].Items.size(), 2u);
   EXPECT_EQ(second["extensions"][0]["type"].Text, "unknown");
   EXPECT_EQ(second["extensions"][0]["label"].Integer, 2);
-  EXPECT_EQ(second["extensions"][0]["bytes"].Text, "010203");
+  EXPECT_EQ(second["extensions"][0]["bytes"].Integer, 3);
   EXPECT_EQ(second["extensions"][1]["type"].Text, "application");
   EXPECT_EQ(second["extensions"][1]["ident"].Text, "ABCDEFGH1.0");
-  EXPECT_EQ(second["extensions"][1]["bytes"].Text, "070809");
+  EXPECT_EQ(second["extensions"][1]["bytes"].Integer, 3);
   EXPECT_EQ(second["pixels_fnv1a64"].Text, Fnv1a64(kInterlacedRows));
 
   const TJson& trailing = doc["frames"][2];
