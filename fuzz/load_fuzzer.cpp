@@ -1,5 +1,6 @@
-// Loads a document, saves whatever loaded, and loads the saved bytes again:
-// the second load must succeed and give the same frames.
+// Loads a document, renders every frame (exactly, or dithered when the input
+// has an odd length), saves whatever loaded, and loads the saved bytes again:
+// the second load must succeed and give no more frames.
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const host::Exception&) {
   }
   if (image.GetEmpty()) return 0;
+
+  image.FDithering = size % 2 == 1 ? gif::gdEnabled : gif::gdDisabled;
+  for (int32_t i = 0; i < image.GetImages()->GetCount(); ++i) {
+    gif::TGIFFrame* frame = image.GetImages()->GetFrame(i);
+    try {
+      frame->GetBitmap();
+      frame->HasMask();
+    } catch (const host::Exception&) {
+      // A frame without any colors has no palette to render with.
+    }
+  }
 
   host::TMemoryStream saved;
   try {
