@@ -221,7 +221,7 @@ for name, original in zip(sys.argv[2::2], sys.argv[3::2]):
             out.write(repr(error))
 )";
 
-constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kPython = gif_test::PillowPython;
 
 // Files whose frames hold more pixels than this in all are left out, to keep
 // Pillow's output small; the giflib test covers them.
@@ -229,7 +229,7 @@ constexpr int64_t kPillowPixelBudget = 4 << 20;
 
 TEST(PeerDecodeTest, PillowShowsEveryOpaquePixelInOurColor) {
   REQUIRE_CORPUS();
-  if (access(kPython, X_OK) != 0 || gif_test::RunProgram(kPython, {"-c", "import PIL"}).ExitCode != 0)
+  if (!gif_test::HavePillow())
     GTEST_SKIP() << "Pillow for " << kPython << " (python3-pil) is not installed";
 
   const std::vector<TSavedFile> files = SavedCorpus();

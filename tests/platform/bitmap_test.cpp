@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -460,10 +459,8 @@ TEST(BmpStream, BrokenStreamsFailAndLeaveTheBitmapAsItWas) {
 }
 
 TEST(BmpStream, FilesOpenInAnotherProgram) {
-  const char* python = "/usr/bin/python3";
-  if (!std::filesystem::exists(python)) GTEST_SKIP() << "no python3";
-  const auto probe = gif_test::RunProgram(python, {"-c", "import PIL"});
-  if (probe.ExitCode != 0) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  if (!gif_test::HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  const char* python = gif_test::PillowPython;
   gif_test::TTempFolder folder;
   struct Case {
     TPixelFormat format;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -122,9 +121,8 @@ TEST(Icon, IcoStreamRoundTripAndBrokenStreams) {
 }
 
 TEST(Icon, IcoFilesOpenInAnotherProgram) {
-  const char* python = "/usr/bin/python3";
-  if (!std::filesystem::exists(python) || gif_test::RunProgram(python, {"-c", "import PIL"}).ExitCode != 0)
-    GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  if (!gif_test::HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
+  const char* python = gif_test::PillowPython;
   gif_test::TTempFolder folder;
   const std::string path = folder.File("sample.ico");
   Sample()->SaveToFile(path);

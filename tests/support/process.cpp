@@ -60,4 +60,6 @@ TProgramResult RunProgram(const std::string& Program, const std::vector<std::str
   return result;
 }
 
+bool HavePillow() { return RunProgram(PillowPython, {"-c", "import PIL"}).ExitCode == 0; }
+
 }  // namespace gif_test

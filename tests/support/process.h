@@ -19,4 +19,11 @@ struct TProgramResult {
 // is empty.
 TProgramResult RunProgram(const std::string& Program, const std::vector<std::string>& Args);
 
+// The interpreter Debian's python3-pil belongs to (the python3 first on the
+// PATH may be another one, without it).
+inline constexpr const char* PillowPython = "/usr/bin/python3";
+// Whether PillowPython exists and can import PIL; tests that use Pillow skip
+// otherwise.
+bool HavePillow();
+
 }  // namespace gif_test

@@ -163,13 +163,11 @@ TError Difference(const TBytes& A, const TBytes& B, int Width, int Height) {
   return e;
 }
 
-constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kPython = gif_test::PillowPython;
 constexpr const char* kConvert = "/usr/bin/convert";
 constexpr const char* kIdentify = "/usr/bin/identify";
 
-bool HavePillow() {
-  return access(kPython, X_OK) == 0 && gif_test::RunProgram(kPython, {"-c", "import PIL"}).ExitCode == 0;
-}
+using gif_test::HavePillow;
 bool HaveImageMagick() { return access(kConvert, X_OK) == 0 && access(kIdentify, X_OK) == 0; }
 
 class Encode : public ::testing::Test {
