@@ -4,8 +4,8 @@
 
 #include "gif/extension.h"
 #include "gif/gif_stream.h"
+#include "gif/quantizer.h"
 #include "gif/settings.h"
-#include "platform/canvas.h"
 #include "platform/gdi.h"
 
 namespace gif {
@@ -215,6 +215,10 @@ HPALETTE TGIFImage::GetPalette() {
     ~Guard() { flag = false; }
   } guard{IsInsideGetPalette};
   if (FGlobalPalette != 0) return FGlobalPalette;
+  if (GetDoDither()) {
+    FGlobalPalette = WebPalette();
+    return FGlobalPalette;
+  }
   if (FHeader->GetColorMap()->GetCount() > 0) {
     FGlobalPalette = FHeader->GetColorMap()->ExportPalette();
     return FGlobalPalette;

@@ -5,6 +5,7 @@
 #include "gif/extension.h"
 #include "gif/settings.h"
 #include "gif/text_extension.h"
+#include "platform/gdi.h"
 #include "support/gif_builder.h"
 #include "support/warning_log.h"
 
@@ -313,6 +314,26 @@ TEST(Module, RenderOnLoadLeavesEveryFrameWithItsBitmap) {
   EXPECT_TRUE(redraw_requested);
   ASSERT_EQ(image.GetImages()->GetCount(), 2);
   for (int32_t i = 0; i < 2; ++i) EXPECT_TRUE(image.GetImages()->GetFrame(i)->GetHasBitmap()) << i;
+}
+
+}  // namespace
+}  // namespace gif
+
+namespace gif {
+namespace {
+
+TEST(DocumentPalette, ComesFromTheGlobalTableOrTheWebPaletteWhenDithering) {
+  const auto bytes = one_pixel_file().Trailer().Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  image.LoadFromStream(stream);
+  EXPECT_EQ(GetPaletteEntries(image.GetPalette(), 0, 0, nullptr), 2u);
+
+  TGIFImage dithered;
+  dithered.FDithering = gdEnabled;
+  stream.SetPosition(0);
+  dithered.LoadFromStream(stream);
+  EXPECT_EQ(GetPaletteEntries(dithered.GetPalette(), 0, 0, nullptr), 216u);
 }
 
 }  // namespace
