@@ -29,13 +29,6 @@ bool read_nonzero(TStream& stream, uint8_t& b) {
 }
 }  // namespace
 
-void TGraphicEx::SetTransparent(bool Value) {
-  if (Value != FTransparent) {
-    FTransparent = Value;
-    Changed(this);
-  }
-}
-
 // TGIFImageList
 
 void TGIFImageList::LoadFromStream(TStream& Stream) {

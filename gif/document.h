@@ -15,12 +15,12 @@
 
 namespace gif {
 
-// A host graphic with a transparency flag of its own.
+// The graphic base of the document. The host graphic already keeps the
+// transparency flag (false after construction) and notifies a change when it
+// is set to a new value, which is all this level adds.
 class TGraphicEx : public TGraphic {
  public:
   HOST_CLASS_NAME(TGraphicEx)
-  bool GetTransparent() override { return FTransparent; }
-  void SetTransparent(bool Value) override;
 };
 
 // The frames of a document, in file order; owns them.
