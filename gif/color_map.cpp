@@ -192,6 +192,11 @@ void quick_sort(TUsageCount* usage, int32_t iLo, int32_t iHi) {
   } while (lo < iHi);
 }
 
+// Every entry unused, each at its own position.
+void reset_histogram(TColorMapHistogram& histogram) {
+  for (int32_t i = 0; i < 256; ++i) histogram[i] = TUsageCount{0, i};
+}
+
 bool uses_map(const TGIFFrame* frame, const TGIFColorMap* map) {
   return frame->GetActiveColorMap() == map;
 }
@@ -252,7 +257,7 @@ void TGIFGlobalColorMap::Warning(TGIFSeverity Severity, const std::string& Msg) 
 }
 
 void TGIFGlobalColorMap::BuildHistogram(TColorMapHistogram& Histogram) {
-  for (int32_t i = 0; i < 256; ++i) Histogram[i] = TUsageCount{0, i};
+  reset_histogram(Histogram);
   auto* images = FHeader->GetImage()->GetImages();
   for (int32_t i = 0; i < images->GetCount(); ++i)
     if (uses_map(images->GetFrame(i), this)) count_pixels(images->GetFrame(i), Histogram);
@@ -280,7 +285,7 @@ void TGIFLocalColorMap::Warning(TGIFSeverity Severity, const std::string& Msg) {
 }
 
 void TGIFLocalColorMap::BuildHistogram(TColorMapHistogram& Histogram) {
-  for (int32_t i = 0; i < 256; ++i) Histogram[i] = TUsageCount{0, i};
+  reset_histogram(Histogram);
   count_pixels(FFrame, Histogram);
 }
 
