@@ -32,7 +32,9 @@ class TextExtensionTest : public ::testing::Test {
     return out.Bytes();
   }
   static TBytes Comment(const TBytes& Chain) {
-    TBytes bytes = {33, 254};
+    TBytes bytes;
+    bytes.reserve(2 + Chain.size());
+    bytes.assign({33, 254});
     bytes.insert(bytes.end(), Chain.begin(), Chain.end());
     return bytes;
   }
