@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "gif/document.h"
-#include "gif/lzw_decoder.h"
-#include "gif/lzw_encoder.h"
+#include "gif/format/document.h"
+#include "gif/lzw/lzw_decoder.h"
+#include "gif/lzw/lzw_encoder.h"
 
 #ifdef GIFSMITH_BENCH_GIFLIB
 #include <gif_lib.h>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/color_reduction.h"
+#include "gif/color/color_reduction.h"
 
 namespace {
 

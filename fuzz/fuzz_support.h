@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gif/settings.h"
+#include "gif/format/settings.h"
 
 namespace fuzz {
 

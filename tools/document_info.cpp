@@ -1,9 +1,9 @@
 #include "tools/document_info.h"
 
-#include "gif/application_extension.h"
-#include "gif/extension.h"
-#include "gif/graphic_control_extension.h"
-#include "gif/text_extension.h"
+#include "gif/format/application_extension.h"
+#include "gif/format/extension.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/format/text_extension.h"
 #include "tools/fnv1a.h"
 #include "tools/json_writer.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gif/document.h"
+#include "gif/format/document.h"
 #include "tools/document_io.h"
 
 namespace tool {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/document.h"
+#include "gif/format/document.h"
 
 namespace tool {
 

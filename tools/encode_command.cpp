@@ -11,12 +11,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "gif/application_extension.h"
-#include "gif/document.h"
-#include "gif/extension.h"
-#include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
-#include "gif/settings.h"
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/extension.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/format/messages.h"
+#include "gif/format/settings.h"
 #include "platform/bitmap.h"
 #include "tools/document_io.h"
 #include "tools/png_reader.h"

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "gif/application_extension.h"
-#include "gif/document.h"
-#include "gif/extension.h"
-#include "gif/frame.h"
-#include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
-#include "gif/text_extension.h"
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/extension.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/format/messages.h"
+#include "gif/format/text_extension.h"
 #include "support/corpus.h"
 #include "support/document_load.h"
 

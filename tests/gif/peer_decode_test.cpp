@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "gif/application_extension.h"
-#include "gif/document.h"
-#include "gif/extension.h"
-#include "gif/frame.h"
-#include "gif/graphic_control_extension.h"
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/extension.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
 #include "support/corpus.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"

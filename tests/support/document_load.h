@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/document.h"
+#include "gif/format/document.h"
 #include "support/gif_builder.h"
 #include "support/warning_log.h"
 

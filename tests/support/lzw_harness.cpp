@@ -1,6 +1,6 @@
 #include "support/lzw_harness.h"
 
-#include "gif/exception.h"
+#include "gif/format/exception.h"
 
 namespace gif_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/lzw_decoder.h"
+#include "gif/lzw/lzw_decoder.h"
 #include "support/gif_builder.h"
 
 namespace gif_test {

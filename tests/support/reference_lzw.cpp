@@ -3,11 +3,12 @@
 #include <array>
 #include <cstdint>
 
-#include "gif/messages.h"
+#include "gif/format/messages.h"
 
 namespace gif_test {
 
 using namespace gif;
+using namespace host;
 
 namespace {
 

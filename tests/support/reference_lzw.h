@@ -4,7 +4,7 @@
 // pixel for pixel, warning for warning and report for report.
 #pragma once
 
-#include "gif/lzw_decoder.h"
+#include "gif/lzw/lzw_decoder.h"
 
 namespace gif_test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/document.h"
+#include "gif/format/document.h"
 
 namespace gif_test {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "gif/application_extension.h"
-#include "gif/document.h"
-#include "gif/extension.h"
-#include "gif/graphic_control_extension.h"
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/extension.h"
+#include "gif/format/graphic_control_extension.h"
 #include "platform/bitmap.h"
 #include "support/process.h"
 #include "support/temp_folder.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gif/messages.h"
+#include "gif/format/messages.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
 #include "support/process.h"

@@ -1,0 +1,110 @@
+#include "gif/color/color_lookup.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace gif {
+
+using namespace host;
+
+namespace {
+
+// Cells of 8 x 8 x 8 colors, 32 per channel.
+constexpr int32_t CellBits = 5;
+constexpr int32_t CellSide = 256 >> CellBits;
+constexpr int32_t CellCount = 1 << (3 * CellBits);
+constexpr int32_t CellMask = (1 << CellBits) - 1;
+// Room for the lists of a typical photograph's cells; the pool grows beyond.
+constexpr size_t InitialCandidates = 65536;
+
+int32_t cell_of(uint8_t Red, uint8_t Green, uint8_t Blue) {
+  constexpr int32_t Shift = 8 - CellBits;
+  return ((Red >> Shift) << (2 * CellBits)) | ((Green >> Shift) << CellBits) | (Blue >> Shift);
+}
+
+// Squared distances from a value to the nearest and the farthest point of
+// the interval [Low, Low + CellSide - 1].
+int32_t near_square(int32_t Value, int32_t Low) {
+  const int32_t High = Low + CellSide - 1;
+  const int32_t d = Value < Low ? Low - Value : Value > High ? Value - High : 0;
+  return d * d;
+}
+int32_t far_square(int32_t Value, int32_t Low) {
+  const int32_t d = std::max(std::abs(Value - Low), std::abs(Value - (Low + CellSide - 1)));
+  return d * d;
+}
+
+}  // namespace
+
+TSlowColorLookup::TSlowColorLookup(HPALETTE Palette) : FPalette(Palette) {
+  SetColors(int32_t(GetPaletteEntries(FPalette, 0, 256, nullptr)));
+  if (GetColors() <= 0) {
+    SetColors(0);
+    return;
+  }
+  const uint32_t Wanted = uint32_t(std::min(GetColors(), 256));
+  FPaletteEntries = std::make_unique<PALETTEENTRY[]>(Wanted);
+  SetColors(int32_t(GetPaletteEntries(FPalette, 0, Wanted, FPaletteEntries.get())));
+  if (GetColors() == 0) {
+    FPaletteEntries.reset();
+    return;
+  }
+  FCandidates.reserve(InitialCandidates);
+  FCells.assign(CellCount, TCell{});
+}
+
+TSlowColorLookup::~TSlowColorLookup() = default;
+
+// An entry nearest to a color c of the cell is no farther from c than the
+// entry whose farthest point of the cell is closest (that distance bounds
+// every c); so only entries whose nearest point lies within that bound can win.
+void TSlowColorLookup::BuildCell(int32_t Cell) {
+  const int32_t LowR = (Cell >> (2 * CellBits)) * CellSide;
+  const int32_t LowG = ((Cell >> CellBits) & CellMask) * CellSide;
+  const int32_t LowB = (Cell & CellMask) * CellSide;
+  const int32_t Count = GetColors();
+  int32_t Bound = INT32_MAX;
+  for (int32_t i = 0; i < Count; ++i) {
+    const PALETTEENTRY& e = FPaletteEntries[i];
+    Bound = std::min(Bound, far_square(e.peRed, LowR) + far_square(e.peGreen, LowG) + far_square(e.peBlue, LowB));
+  }
+  TCell& Built = FCells[size_t(Cell)];
+  Built.Start = int32_t(FCandidates.size());
+  for (int32_t i = 0; i < Count; ++i) {
+    const PALETTEENTRY& e = FPaletteEntries[i];
+    if (near_square(e.peRed, LowR) + near_square(e.peGreen, LowG) + near_square(e.peBlue, LowB) <= Bound)
+      FCandidates.push_back({e.peRed, e.peGreen, e.peBlue, uint8_t(i)});
+  }
+  Built.Count = int32_t(FCandidates.size()) - Built.Start;
+}
+
+uint8_t TSlowColorLookup::Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+  if (!FPaletteEntries) return 0;
+  const int32_t Cell = cell_of(Red, Green, Blue);
+  if (FCells[size_t(Cell)].Start < 0) BuildCell(Cell);
+  const TCell& Found = FCells[size_t(Cell)];
+  const TCandidate* Candidate = FCandidates.data() + Found.Start;
+  // Distance (at most 3 * 255^2, 18 bits) above the index: the smallest key
+  // is the nearest entry, and among equally near ones the lowest index.
+  int32_t BestKey = INT32_MAX;
+  for (int32_t i = 0; i < Found.Count; ++i) {
+    const int32_t dr = int32_t(Candidate[i].Red) - Red;
+    const int32_t dg = int32_t(Candidate[i].Green) - Green;
+    const int32_t db = int32_t(Candidate[i].Blue) - Blue;
+    BestKey = std::min(BestKey, (dr * dr + dg * dg + db * db) << 8 | Candidate[i].Index);
+  }
+  const uint8_t Best = uint8_t(BestKey);
+  const PALETTEENTRY& Chosen = FPaletteEntries[Best];
+  R = Chosen.peRed;
+  G = Chosen.peGreen;
+  B = Chosen.peBlue;
+  return Best;
+}
+
+const TColorLookupClass TSlowColorLookupClass{"TSlowColorLookup", &TColorLookupClass::Construct<TSlowColorLookup>};
+const TColorLookupClass TNetscapeColorLookupClass{"TNetscapeColorLookup",
+                                                  &TColorLookupClass::Construct<TNetscapeColorLookup>};
+const TColorLookupClass TGrayScaleLookupClass{"TGrayScaleLookup", &TColorLookupClass::Construct<TGrayScaleLookup>};
+const TColorLookupClass TMonochromeLookupClass{"TMonochromeLookup", &TColorLookupClass::Construct<TMonochromeLookup>};
+
+}  // namespace gif

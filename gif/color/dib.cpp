@@ -1,0 +1,136 @@
+#include "gif/color/dib.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "gif/format/gif_stream.h"
+
+namespace gif {
+
+using namespace host;
+
+namespace {
+
+constexpr int32_t FileHeaderSize = 14;
+constexpr int32_t InfoHeaderSize = 40;
+constexpr int32_t ColorTableSize = 256 * 4;
+
+void put_le16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void put_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+int32_t bit_count(TPixelFormat Format) { return Format == pf8bit ? 8 : 24; }
+
+// Bytes per row of Width pixels, rows padded to 32 bits; negative for a
+// negative width.
+int64_t stride_of(TPixelFormat Format, int32_t Width) {
+  return ((int64_t(bit_count(Format)) * Width + 31) & ~int64_t(31)) / 8;
+}
+
+}  // namespace
+
+void SetPixelFormat(TBitmap& Bitmap, TPixelFormat PixelFormat) { Bitmap.SetPixelFormat(PixelFormat); }
+
+TDIBReader::TDIBReader(TBitmap& ABitmap, TPixelFormat APixelFormat) : TDIB(ABitmap, APixelFormat) {
+  SetPixelFormat(ABitmap, APixelFormat);
+}
+
+uint8_t* TDIBReader::GetScanline(int32_t Row) { return static_cast<uint8_t*>(FBitmap->ScanLine(Row)); }
+
+TDIBWriter::TDIBWriter(TBitmap& ABitmap, TPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight,
+                       HPALETTE APalette)
+    : TDIB(ABitmap, APixelFormat), FPalette(APalette), FHeight(AHeight), FWidth(AWidth) {
+  if (APixelFormat != pf8bit && APixelFormat != pf24bit) Error(sInvalidPixelFormat);
+  if (AWidth == 0 || AHeight == 0) Error(sBadDimension);
+}
+
+TDIBWriter::~TDIBWriter() {
+  try {
+    UpdateBitmap();
+  } catch (...) {
+    // Nothing can be reported from here; UpdateBitmap is how callers see it.
+  }
+}
+
+int32_t TDIBWriter::GetStride() const { return int32_t(stride_of(FPixelFormat, FWidth)); }
+
+uint8_t* TDIBWriter::GetScanline(int32_t Row) {
+  NeedDIB();
+  if (!FDIBBits) Error(sNoDIB);
+  if (Row < 0 || Row >= FHeight) throw EInvalidGraphicOperation(SScanLine);
+  GdiFlush();
+  const int32_t Stored = FHeight - Row - 1;  // the header's height is positive: rows bottom-up
+  return FDIBBits + int64_t(Stored) * GetStride();
+}
+
+void TDIBWriter::NeedDIB() {
+  if (!HasDIB()) CreateDIB();
+}
+
+void TDIBWriter::CreateDIB() {
+  FreeDIB();
+  const bool Indexed = FPixelFormat == pf8bit;
+  const int32_t InfoSize = Indexed ? InfoHeaderSize + ColorTableSize : InfoHeaderSize;
+  // A negative width, or a picture too large for a 32-bit BMP stream, cannot
+  // be allocated.
+  const int64_t BitsSize = stride_of(FPixelFormat, FWidth) * std::abs(int64_t(FHeight));
+  if (BitsSize <= 0 || BitsSize > int64_t(INT32_MAX) - FileHeaderSize - InfoSize) throw EOutOfMemory(sOutOfMemDIB);
+  try {
+    FStream.assign(size_t(FileHeaderSize + InfoSize + BitsSize), 0);
+  } catch (const std::bad_alloc&) {
+    FreeDIB();
+    throw EOutOfMemory(sOutOfMemDIB);
+  }
+  FDIBInfoSize = InfoSize;
+  FDIBBitsSize = int32_t(BitsSize);
+  FDIBInfo = FStream.data() + FileHeaderSize;
+
+  uint8_t* h = FDIBInfo;
+  put_le32(h + 0, InfoHeaderSize);
+  put_le32(h + 4, uint32_t(FWidth));
+  put_le32(h + 8, uint32_t(FHeight));
+  put_le16(h + 12, 1);
+  put_le16(h + 14, uint16_t(bit_count(FPixelFormat)));
+  // biCompression, biSizeImage and the resolutions stay 0.
+  if (Indexed) {
+    uint32_t Count = 0;
+    uint16_t Entries = 0;
+    if (FPalette != 0 && GetObject(FPalette, sizeof(Entries), &Entries) != 0 && Entries != 0) {
+      PALETTEENTRY Palette[256];
+      Count = GetPaletteEntries(FPalette, 0, std::min<uint32_t>(Entries, 256), Palette);
+      // Host entries (red, green, blue, flags) become color-table entries
+      // (blue, green, red, 0); the rest of the table stays zero.
+      uint8_t* Table = FDIBInfo + InfoHeaderSize;
+      for (uint32_t i = 0; i < Count; ++i)
+        put_le32(Table + 4 * i, uint32_t(Palette[i].peRed) << 16 | uint32_t(Palette[i].peGreen) << 8 |
+                                    Palette[i].peBlue);
+    }
+    put_le32(h + 32, 256);
+    put_le32(h + 36, Count);
+  }
+  FDIBBits = FDIBInfo + FDIBInfoSize;
+}
+
+void TDIBWriter::FreeDIB() {
+  FStream = std::vector<uint8_t>();
+  FDIBInfo = nullptr;
+  FDIBBits = nullptr;
+}
+
+void TDIBWriter::UpdateBitmap() {
+  if (!HasDIB()) return;
+  uint8_t* f = FStream.data();
+  put_le16(f + 0, 19778);  // "BM"
+  put_le32(f + 2, uint32_t(FileHeaderSize + FDIBInfoSize + FDIBBitsSize));
+  put_le32(f + 10, uint32_t(FileHeaderSize + FDIBInfoSize));
+  TBitmapStream Stream(std::move(FStream));
+  FreeDIB();
+  FBitmap->LoadFromStream(Stream);
+}
+
+}  // namespace gif

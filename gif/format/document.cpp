@@ -1,0 +1,239 @@
+#include "gif/format/document.h"
+
+#include <algorithm>
+
+#include "gif/format/extension.h"
+#include "gif/format/gif_stream.h"
+#include "gif/color/quantizer.h"
+#include "gif/format/settings.h"
+#include "platform/gdi.h"
+
+namespace gif {
+
+using namespace host;
+
+namespace {
+// a * 100 / c rounded to the nearest integer, halves upward, in 64 bits.
+uint8_t percent_of(int64_t a, int64_t c) {
+  if (c <= 0) return 0;
+  const int64_t p = (a * 200 + c) / (2 * c);
+  return uint8_t(std::clamp<int64_t>(p, 0, 255));
+}
+
+constexpr TRect empty_rect{0, 0, 0, 0};
+
+// Reads bytes until one is not 0; false when the stream ends first.
+bool read_nonzero(TStream& stream, uint8_t& b) {
+  do {
+    if (stream.Read(&b, 1) != 1) return false;
+  } while (b == 0);
+  return true;
+}
+}  // namespace
+
+// TGIFImageList
+
+void TGIFImageList::LoadFromStream(TStream& Stream) {
+  uint8_t b = 0;
+  if (!read_nonzero(Stream, b)) return;
+  while (b != bsTrailer) {
+    Stream.Seek(-1, soCurrent);
+    if (b != bsExtensionIntroducer && b != bsImageDescriptor) {
+      Warning(gsWarning, sBadBlock);
+      break;
+    }
+    auto* frame = new TGIFFrame(FImage);  // joins this list at once
+    try {
+      frame->LoadFromStream(Stream);
+    } catch (...) {
+      delete frame;
+      throw;
+    }
+    FImage->Progress(this, psRunning, percent_of(Stream.GetPosition(), Stream.GetSize()),
+                     GIFImageRenderOnLoad, empty_rect, sProgressLoading);
+    if (frame->GetEmpty() && frame->GetExtensions()->GetCount() == 0) delete frame;
+    if (!read_nonzero(Stream, b)) return;
+  }
+  Stream.Seek(-1, soCurrent);
+}
+
+void TGIFImageList::SaveToStream(TStream& Stream) {
+  const int32_t count = GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    GetFrame(i)->SaveToStream(Stream);
+    FImage->Progress(this, psRunning, percent_of(i + 1, count), false, empty_rect, sProgressSaving);
+  }
+}
+
+// TGIFImage
+
+TGIFImage::TGIFImage() {
+  InitializeGIFModule();
+  FImages = std::make_unique<TGIFImageList>(this);
+  FHeader = std::make_unique<TGIFHeader>(this);
+  FGlobalPalette = 0;
+  FAnimate = GIFImageDefaultAnimate;
+  FDithering = GIFImageDefaultDithering;
+  FAnimateLoop = GIFImageDefaultAnimationLoop;
+  FColorReduction = GIFImageDefaultColorReduction;
+  FReductionBits = GIFImageDefaultColorReductionBits;
+  FDitherMode = GIFImageDefaultDitherMode;
+  FAnimationSpeed = GIFImageDefaultAnimationSpeed;
+  FDrawBackgroundColor = clNone;
+  IsInsideGetPalette = false;
+  NewImage();
+  SetTransparent(true);
+}
+
+TGIFImage::~TGIFImage() {
+  InternalClear();
+  FImages.reset();
+  FHeader.reset();
+  if (FGlobalPalette != 0) DeleteObject(FGlobalPalette);
+}
+
+void TGIFImage::InternalClear() {
+  StopDraw();
+  FImages->Clear();
+  FHeader->GetColorMap()->Clear();
+  FHeader->LogicalScreenDescriptor().ScreenHeight = 0;
+  FHeader->LogicalScreenDescriptor().ScreenWidth = 0;
+  FHeader->Prepare();
+  SetPalette(0);
+}
+
+TGIFVersion TGIFImage::GetVersion() const {
+  TGIFVersion version = gvUnknown;
+  for (int32_t i = 0; i < FImages->GetCount() && version < gv89a; ++i)
+    version = std::max(version, FImages->GetFrame(i)->GetVersion());
+  return version;
+}
+
+int32_t TGIFImage::GetBitsPerPixel() const {
+  int32_t bits = FHeader->GetBitsPerPixel();
+  for (int32_t i = 0; i < FImages->GetCount(); ++i) bits = std::max(bits, FImages->GetFrame(i)->GetBitsPerPixel());
+  return bits;
+}
+
+int64_t TGIFImage::GetTotalPixels() const {
+  int64_t total = 0;
+  for (int32_t i = 0; i < FImages->GetCount(); ++i) total += FImages->GetFrame(i)->GetDataSize();
+  return total;
+}
+
+void TGIFImage::Warning(TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+  if (OnWarning) {
+    OnWarning(Sender, Severity, Msg);
+    return;
+  }
+  if (Severity == gsError) Error(Msg);
+}
+
+void TGIFImage::LoadFromStream(TStream& Stream) {
+  Progress(this, psStarting, 0, false, empty_rect, sProgressLoading);
+  try {
+    InternalClear();
+    const int64_t start = Stream.GetPosition();
+    try {
+      FHeader->LoadFromStream(Stream);
+      FImages->LoadFromStream(Stream);
+      TGIFTrailer trailer(this);
+      trailer.LoadFromStream(Stream);
+      Changed(this);
+    } catch (...) {
+      Stream.SetPosition(start);
+      throw;
+    }
+  } catch (...) {
+    Progress(this, psEnding, 0, true, empty_rect, sProgressLoading);
+    throw;
+  }
+  Progress(this, psEnding, 100, true, empty_rect, sProgressLoading);
+}
+
+void TGIFImage::SaveToStream(TStream& Stream) {
+  Progress(this, psStarting, 0, false, empty_rect, sProgressSaving);
+  try {
+    FHeader->SaveToStream(Stream);
+    FImages->SaveToStream(Stream);
+    TGIFTrailer trailer(this);
+    trailer.SaveToStream(Stream);
+    SetModified(false);
+  } catch (...) {
+    Progress(this, psEnding, 0, true, empty_rect, sProgressSaving);
+    throw;
+  }
+  Progress(this, psEnding, 100, true, empty_rect, sProgressSaving);
+}
+
+void TGIFImage::WriteData(TStream& Stream) { TGraphicEx::WriteData(Stream); }
+
+void TGIFImage::Draw(TCanvas&, const TRect&) {
+  throw EInvalidGraphicOperation("Drawing a GIF document is not available in this build");
+}
+
+namespace {
+int32_t clamp_screen_size(int32_t value) { return value < 0 || value > 65535 ? 0 : value; }
+}  // namespace
+
+void TGIFImage::SetWidth(int32_t Value) {
+  Value = clamp_screen_size(Value);
+  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
+    auto* frame = FImages->GetFrame(i);
+    Value = std::max(Value, frame->GetLeft() + frame->GetWidth());
+  }
+  if (Value != GetWidth()) {
+    StopDraw();
+    FHeader->LogicalScreenDescriptor().ScreenWidth = uint16_t(Value);
+    Changed(this);
+  }
+}
+
+void TGIFImage::SetHeight(int32_t Value) {
+  Value = clamp_screen_size(Value);
+  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
+    auto* frame = FImages->GetFrame(i);
+    Value = std::max(Value, frame->GetTop() + frame->GetHeight());
+  }
+  if (Value != GetHeight()) {
+    StopDraw();
+    FHeader->LogicalScreenDescriptor().ScreenHeight = uint16_t(Value);
+    Changed(this);
+  }
+}
+
+HPALETTE TGIFImage::GetPalette() {
+  if (IsInsideGetPalette) Error(sNoColorTable);
+  IsInsideGetPalette = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{IsInsideGetPalette};
+  if (FGlobalPalette != 0) return FGlobalPalette;
+  if (GetDoDither()) {
+    FGlobalPalette = WebPalette();
+    return FGlobalPalette;
+  }
+  if (FHeader->GetColorMap()->GetCount() > 0) {
+    FGlobalPalette = FHeader->GetColorMap()->ExportPalette();
+    return FGlobalPalette;
+  }
+  if (FImages->GetCount() > 0) return FImages->GetFrame(0)->GetPalette();
+  return 0;
+}
+
+void TGIFImage::SetPalette(HPALETTE Value) {
+  if (Value == FGlobalPalette) return;
+  StopDraw();
+  if (FGlobalPalette != 0) DeleteObject(FGlobalPalette);
+  FGlobalPalette = Value;
+}
+
+void TGIFImage::SetTransparent(bool Value) {
+  if (Value == GetTransparent()) return;
+  StopDraw();
+  TGraphicEx::SetTransparent(Value);
+  Changed(this);
+}
+
+}  // namespace gif

@@ -1,0 +1,111 @@
+// The GIF document: header, frame list, load and save, the warning channel
+// and progress notifications; module initialization.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gif/format/exception.h"
+#include "gif/format/frame.h"
+#include "gif/format/header.h"
+#include "gif/format/item.h"
+#include "platform/graphic.h"
+#include "platform/picture.h"
+
+namespace gif {
+
+// The graphic base of the document. The host graphic already keeps the
+// transparency flag (false after construction) and notifies a change when it
+// is set to a new value, which is all this level adds.
+class TGraphicEx : public host::TGraphic {
+ public:
+  HOST_CLASS_NAME(TGraphicEx)
+};
+
+// The frames of a document, in file order; owns them.
+class TGIFImageList : public TGIFList {
+ public:
+  HOST_CLASS_NAME(TGIFImageList)
+  explicit TGIFImageList(TGIFImage* AImage) : FImage(AImage) {}
+  TGIFImage* GetImage() override { return FImage; }
+  TGIFFrame* GetFrame(int32_t Index) const { return static_cast<TGIFFrame*>(GetItem(Index)); }
+  void LoadFromStream(host::TStream& Stream) override;
+  void SaveToStream(host::TStream& Stream) override;
+
+ private:
+  TGIFImage* FImage;  // not owned: the document
+};
+
+// Owns its header (and global color map), its frame list (and frames) and
+// its cached global palette.
+class TGIFImage : public TGraphicEx {
+ public:
+  HOST_CLASS_NAME(TGIFImage)
+  TGIFImage();
+  ~TGIFImage() override;
+
+  void LoadFromStream(host::TStream& Stream) override;
+  void SaveToStream(host::TStream& Stream) override;
+  void WriteData(host::TStream& Stream) override;
+  void Draw(host::TCanvas& ACanvas, const host::TRect& Rect) override;
+  bool GetEmpty() override { return FImages->GetCount() == 0; }
+  int32_t GetWidth() override { return FHeader->GetLogicalScreenDescriptor().ScreenWidth; }
+  int32_t GetHeight() override { return FHeader->GetLogicalScreenDescriptor().ScreenHeight; }
+  void SetWidth(int32_t Value) override;
+  void SetHeight(int32_t Value) override;
+  host::HPALETTE GetPalette() override;
+  void SetPalette(host::HPALETTE Value) override;
+  void SetTransparent(bool Value) override;
+
+  // The end of the warning channel.
+  virtual void Warning(host::TObject* Sender, TGIFSeverity Severity, const std::string& Msg);
+
+  void NewImage() { InternalClear(); }
+  void StopDraw() {}
+  TGIFVersion GetVersion() const;
+  int32_t GetBitsPerPixel() const;
+  TGraphicsColor GetBackgroundColor() { return FHeader->GetBackgroundColor(); }
+  TGIFColorMap* GetColorMap() const { return FHeader->GetColorMap(); }
+  TGIFHeader* GetHeader() const { return FHeader.get(); }
+  TGIFImageList* GetImages() const { return FImages.get(); }
+  // The pixels of every frame together, for the document size limit.
+  int64_t GetTotalPixels() const;
+  // Whether frames are rendered dithered to the web palette: FDithering is
+  // gdEnabled, or gdAuto on a screen of few colors (DoAutoDither).
+  bool GetDoDither() const;
+  // Appends frames made from Source: each frame of a document, or one frame
+  // importing a graphic or copying a frame. Returns the last new frame (nil
+  // for a document without frames); raises sUnsupportedClass for any other
+  // source. A frame whose import fails is removed again.
+  TGIFFrame* Add(host::TPersistent* Source);
+
+  TGIFWarning OnWarning;
+
+  bool FAnimate;
+  TGIFAnimationLoop FAnimateLoop;
+  TGIFDithering FDithering;
+  TColorReduction FColorReduction;
+  int32_t FReductionBits;
+  int32_t FAnimationSpeed;
+  TGraphicsColor FDrawBackgroundColor = host::clNone;
+  TDitherMode FDitherMode;
+
+ private:
+  void InternalClear();
+
+  std::unique_ptr<TGIFImageList> FImages;  // owned
+  std::unique_ptr<TGIFHeader> FHeader;     // owned
+  host::HPALETTE FGlobalPalette = 0;             // owned host palette, 0 when none
+  bool IsInsideGetPalette = false;
+};
+
+// The document's class descriptor for the host picture container.
+const host::TGraphicClass& GIFImageGraphicClass();
+
+// Registers the document with the picture container and the clipboard and
+// queries the screen. Runs once; every document construction ensures it, so
+// static linking cannot skip it. Finalization runs at program exit.
+void InitializeGIFModule();
+
+}  // namespace gif

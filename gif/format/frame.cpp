@@ -1,0 +1,275 @@
+#include "gif/format/frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/byte_order.h"
+#include "gif/format/document.h"
+#include "gif/format/extension.h"
+#include "gif/format/gif_stream.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/lzw/lzw_decoder.h"
+#include "gif/lzw/lzw_encoder.h"
+#include "gif/format/settings.h"
+#include "platform/gdi.h"
+
+namespace gif {
+
+using namespace host;
+
+void TImageDescriptor::Decode(const uint8_t (&Bytes)[FileSize]) {
+  Separator = Bytes[0];
+  Left = GetLE16(Bytes + 1);
+  Top = GetLE16(Bytes + 3);
+  Width = GetLE16(Bytes + 5);
+  Height = GetLE16(Bytes + 7);
+  PackedFields = Bytes[9];
+}
+
+void TImageDescriptor::Encode(uint8_t (&Bytes)[FileSize]) const {
+  Bytes[0] = Separator;
+  PutLE16(Bytes + 1, Left);
+  PutLE16(Bytes + 3, Top);
+  PutLE16(Bytes + 5, Width);
+  PutLE16(Bytes + 7, Height);
+  Bytes[9] = PackedFields;
+}
+
+TGIFFrame::TGIFFrame(TGIFImage* GIFImage) : TGIFItem(GIFImage) {
+  FExtensions = std::make_unique<TGIFExtensionList>(this);
+  FColorMap = std::make_unique<TGIFLocalColorMap>(this);
+  FImageDescriptor = TImageDescriptor{};
+  GIFImage->GetImages()->Add(this);
+}
+
+TGIFFrame::~TGIFFrame() {
+  if (FImage != nullptr) FImage->GetImages()->Remove(this);
+  Clear();
+  FExtensions.reset();
+  FColorMap.reset();
+  if (FLocalPalette != 0) DeleteObject(FLocalPalette);
+}
+
+void TGIFFrame::Clear() {
+  FExtensions->Clear();
+  FColorMap->Clear();
+  FreeImage();
+  DoSetBounds(0, 0, 0, 0);
+  FGCE = nullptr;
+  FreeBitmap();
+  FreeMask();
+}
+
+bool TGIFFrame::GetEmpty() const {
+  return FData == nullptr || FDataSize == 0 || GetHeight() == 0 || GetWidth() == 0;
+}
+
+void TGIFFrame::NewImage() {
+  FreeImage();
+  const int32_t size = GetWidth() * GetHeight();
+  if (size != 0) {
+    FData = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
+    FDataSize = size;
+  }
+}
+
+void TGIFFrame::FreeImage() {
+  FData.reset();
+  FDataSize = 0;
+}
+
+void TGIFFrame::ClearImage() {
+  if (FData != nullptr && FDataSize > 0)
+    std::memset(FData.get(), GetTransparent() ? FGCE->GetTransparentColorIndex() : 0, size_t(FDataSize));
+}
+
+void TGIFFrame::NeedImage() {
+  if (FData == nullptr) {
+    NewImage();
+    ClearImage();
+  }
+  if (FDataSize == 0) Error(sEmptyImage);
+}
+
+uint8_t* TGIFFrame::GetScanline(int32_t Y) {
+  if (Y < 0 || Y > GetHeight() - 1) Error(sBadPixelCoordinates);
+  NeedImage();
+  return FData.get() + size_t(Y) * size_t(GetWidth());
+}
+
+uint8_t TGIFFrame::GetPixel(int32_t X, int32_t Y) {
+  if (X < 0 || X > GetWidth() - 1) Error(sBadPixelCoordinates);
+  return GetScanline(Y)[X];
+}
+
+TRect TGIFFrame::GetBoundsRect() const {
+  return TRect{GetLeft(), GetTop(), GetLeft() + GetWidth(), GetTop() + GetHeight()};
+}
+
+void TGIFFrame::SetBoundsRect(const TRect& Rect) {
+  DoSetBounds(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+}
+
+void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  const int64_t right = int64_t(ALeft) + AWidth;
+  const int64_t bottom = int64_t(ATop) + AHeight;
+  if (right < 0 || right > 65535 || bottom < 0 || bottom > 65535 || ALeft < 0 || ATop < 0 || AWidth < 0 ||
+      AHeight < 0)
+    Error(sBadSize);
+  const bool size_changed = AWidth != GetWidth() || AHeight != GetHeight();
+  FImageDescriptor.Left = uint16_t(ALeft);
+  FImageDescriptor.Top = uint16_t(ATop);
+  FImageDescriptor.Width = uint16_t(AWidth);
+  FImageDescriptor.Height = uint16_t(AHeight);
+  if (size_changed) {
+    FreeBitmap();
+    FreeMask();
+    NewImage();
+    ClearImage();
+  }
+  bool exceeded = false;
+  if (FImage->GetWidth() < right) {
+    exceeded = FImage->GetWidth() > 0;
+    FImage->SetWidth(int32_t(right));
+  }
+  if (FImage->GetHeight() < bottom) {
+    exceeded = exceeded || FImage->GetHeight() > 0;
+    FImage->SetHeight(int32_t(bottom));
+  }
+  if (exceeded) Warning(gsWarning, sScreenSizeExceeded);
+}
+
+void TGIFFrame::SetInterlaced(bool Value) {
+  if (Value)
+    FImageDescriptor.PackedFields |= IDInterlaced;
+  else
+    FImageDescriptor.PackedFields &= uint8_t(~IDInterlaced);
+}
+
+TGIFColorMap* TGIFFrame::GetActiveColorMap() const {
+  if (FColorMap->GetCount() > 0) return FColorMap.get();
+  if (FImage->GetColorMap()->GetCount() > 0) return FImage->GetColorMap();
+  return FColorMap.get();
+}
+
+bool TGIFFrame::GetTransparent() const { return FGCE != nullptr && FGCE->GetTransparent(); }
+
+TGIFVersion TGIFFrame::GetVersion() {
+  if (FColorMap->GetOptimized()) return gv89a;
+  TGIFVersion version = gv87a;
+  for (int32_t i = 0; i < FExtensions->GetCount() && version < gv89a; ++i)
+    version = std::max(version, FExtensions->GetExtension(i)->GetVersion());
+  return version;
+}
+
+void TGIFFrame::Prepare() {
+  uint8_t packed = FImageDescriptor.PackedFields & 0x50;
+  if (FColorMap->GetCount() > 0) {
+    packed |= IDLocalColorTable;
+    if (FColorMap->GetOptimized()) packed |= IDSort;
+    packed |= uint8_t(GetColorResolution() & IDColorTableSize);
+  }
+  FImageDescriptor.PackedFields = packed;
+}
+
+void TGIFFrame::LoadFromStream(TStream& Stream) {
+  Clear();
+  FExtensions->LoadFromStream(Stream);
+  uint8_t b = 0;
+  if (Stream.Read(&b, 1) != 1) return;
+  Stream.Seek(-1, soCurrent);
+  if (b == bsTrailer || b == 0) return;
+
+  uint8_t descriptor[TImageDescriptor::FileSize];
+  ReadCheck(Stream, descriptor, sizeof(descriptor));
+  FImageDescriptor.Decode(descriptor);
+  if (FImageDescriptor.Separator != bsImageDescriptor) Error(sInvalidData);
+
+  // Edges beyond 65535 keep the low 16 bits of the sum.
+  bool bad_size = false;
+  if (int32_t(FImageDescriptor.Left) + FImageDescriptor.Width > 65535) {
+    FImageDescriptor.Width = uint16_t(FImageDescriptor.Left + FImageDescriptor.Width - 65536);
+    bad_size = true;
+  }
+  if (int32_t(FImageDescriptor.Top) + FImageDescriptor.Height > 65535) {
+    FImageDescriptor.Height = uint16_t(FImageDescriptor.Top + FImageDescriptor.Height - 65536);
+    bad_size = true;
+  }
+  if (bad_size) Warning(gsWarning, sBadSize);
+  if (FImageDescriptor.Height == 0 || FImageDescriptor.Width == 0) {
+    FImageDescriptor.Height = uint16_t(FImage->GetHeight());
+    FImageDescriptor.Width = uint16_t(FImage->GetWidth());
+    Warning(gsWarning, sScreenSizeExceeded);
+  }
+
+  if (FImageDescriptor.PackedFields & IDLocalColorTable)
+    FColorMap->LoadFromStream(Stream, 2 << (FImageDescriptor.PackedFields & IDColorTableSize));
+
+  // A few header bytes may announce gigabytes of pixels: refuse before allocating.
+  const int64_t pixels = int64_t(GetWidth()) * GetHeight();
+  if (pixels > GIFMaximumImagePixels || FImage->GetTotalPixels() + pixels > GIFMaximumDocumentPixels)
+    Error(sImageTooLarge);
+
+  Decompress(Stream);
+
+  if (!GetEmpty()) {
+    DoSetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+    if (GIFImageRenderOnLoad) GetBitmap();
+  }
+}
+
+void TGIFFrame::SaveToStream(TStream& Stream) {
+  FExtensions->SaveToStream(Stream);
+  if (GetEmpty()) return;
+  Prepare();
+  uint8_t descriptor[TImageDescriptor::FileSize];
+  FImageDescriptor.Encode(descriptor);
+  Stream.WriteBuffer(descriptor, sizeof(descriptor));
+  FColorMap->SaveToStream(Stream);
+  Compress(Stream);
+}
+
+void TGIFFrame::Decompress(TStream& Stream) {
+  TLZWDecodeTarget target;
+  target.Sender = this;
+  target.Warning = [this](TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+    FImage->Warning(Sender, Severity, Msg);
+  };
+  target.Progress = [this](uint8_t Percent) {
+    FImage->Progress(this, psRunning, Percent, false, TRect{}, sProgressLoading);
+  };
+  target.Allocate = [this]() -> uint8_t* {
+    NewImage();
+    ClearImage();
+    return FData.get();
+  };
+  target.Width = GetWidth();
+  target.Height = GetHeight();
+  target.Interlaced = GetInterlaced();
+  DecompressLZW(Stream, target);
+}
+
+void TGIFFrame::Compress(TStream& Stream) {
+  int32_t bits_per_pixel;
+  int32_t max_colors;
+  if (FColorMap->GetCount() > 0) {
+    max_colors = FColorMap->GetCount();
+    bits_per_pixel = FColorMap->GetBitsPerPixel();
+  } else {
+    bits_per_pixel = FImage->GetBitsPerPixel();
+    // A document without any color table (valid GIF: the decoder picks the
+    // colors) still has pixels to keep: size the codes by the largest one.
+    if (bits_per_pixel == 0 && FData != nullptr) {
+      const uint8_t largest = *std::max_element(FData.get(), FData.get() + FDataSize);
+      bits_per_pixel = Colors2bpp(largest + 1);
+    }
+    max_colors = 1 << bits_per_pixel;
+  }
+  TLZWEncoder encoder;
+  encoder.FOnWarning = [this](TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+    FImage->Warning(Sender, Severity, Msg);
+  };
+  encoder.Compress(Stream, bits_per_pixel, GetWidth(), GetHeight(), GetInterlaced(), FData.get(), max_colors);
+}
+
+}  // namespace gif

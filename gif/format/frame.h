@@ -1,0 +1,142 @@
+// A frame: one image of a document with the extension blocks in front of it,
+// its image descriptor, optional local color table and pixel buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gif/color/color_map.h"
+#include "gif/format/item.h"
+#include "platform/bitmap.h"
+
+namespace gif {
+
+class TGIFExtensionList;
+class TGIFGraphicControlExtension;
+
+inline constexpr uint8_t IDLocalColorTable = 0x80;
+inline constexpr uint8_t IDInterlaced = 0x40;
+inline constexpr uint8_t IDSort = 0x20;
+inline constexpr uint8_t IDReserved = 0x0C;
+inline constexpr uint8_t IDColorTableSize = 0x07;
+
+// The image descriptor, field by field; the file form is 10 bytes.
+struct TImageDescriptor {
+  uint8_t Separator = 44;
+  uint16_t Left = 0;
+  uint16_t Top = 0;
+  uint16_t Width = 0;
+  uint16_t Height = 0;
+  uint8_t PackedFields = 0;
+
+  static constexpr int32_t FileSize = 10;
+  void Decode(const uint8_t (&Bytes)[FileSize]);
+  void Encode(uint8_t (&Bytes)[FileSize]) const;
+};
+
+// Owns its extension list (and through it the extensions), its local color
+// map, its pixel buffer and its cached palette, bitmap and mask. Joins its
+// document's frame list when constructed and leaves it when destroyed.
+class TGIFFrame : public TGIFItem {
+ public:
+  HOST_CLASS_NAME(TGIFFrame)
+  explicit TGIFFrame(TGIFImage* GIFImage);
+  ~TGIFFrame() override;
+
+  TGIFVersion GetVersion() override;
+  void SaveToStream(host::TStream& Stream) override;
+  void LoadFromStream(host::TStream& Stream) override;
+
+  void Clear();
+  bool GetEmpty() const;
+  void NewImage();
+  void FreeImage();
+  void ClearImage();
+  void NeedImage();
+  uint8_t* GetScanline(int32_t Y);
+  uint8_t GetPixel(int32_t X, int32_t Y);
+  host::TRect GetBoundsRect() const;
+  void SetBoundsRect(const host::TRect& Rect);
+  void DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+
+  int32_t GetLeft() const { return FImageDescriptor.Left; }
+  int32_t GetTop() const { return FImageDescriptor.Top; }
+  int32_t GetWidth() const { return FImageDescriptor.Width; }
+  int32_t GetHeight() const { return FImageDescriptor.Height; }
+  void SetLeft(int32_t Value) { DoSetBounds(Value, GetTop(), GetWidth(), GetHeight()); }
+  void SetTop(int32_t Value) { DoSetBounds(GetLeft(), Value, GetWidth(), GetHeight()); }
+  void SetWidth(int32_t Value) { DoSetBounds(GetLeft(), GetTop(), Value, GetHeight()); }
+  void SetHeight(int32_t Value) { DoSetBounds(GetLeft(), GetTop(), GetWidth(), Value); }
+  bool GetInterlaced() const { return (FImageDescriptor.PackedFields & IDInterlaced) != 0; }
+  void SetInterlaced(bool Value);
+
+  TGIFColorMap* GetActiveColorMap() const;
+  TGIFColorMap* GetColorMap() const { return FColorMap.get(); }
+  TGIFExtensionList* GetExtensions() const { return FExtensions.get(); }
+  TGIFGraphicControlExtension* GetGraphicControlExtension() const { return FGCE; }
+  // Set and reset by the graphic control extension itself.
+  void SetGraphicControlExtension(TGIFGraphicControlExtension* GCE) { FGCE = GCE; }
+  int32_t GetBitsPerPixel() const { return FColorMap->GetBitsPerPixel(); }
+  int32_t GetColorResolution() const { return GetBitsPerPixel() - 1; }
+  bool GetTransparent() const;
+  void Prepare();
+
+  uint8_t* GetData() const { return FData.get(); }
+  int32_t GetDataSize() const { return FDataSize; }
+  const TImageDescriptor& GetImageDescriptor() const { return FImageDescriptor; }
+  TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }
+
+  // The frame's cached host palette (owned; 0 when none). Setting a new one
+  // deletes the old.
+  host::HPALETTE GetLocalPalette() const { return FLocalPalette; }
+  // The palette the frame draws with: its bitmap's, else its cached one,
+  // else a new one (cached): the web palette when the document dithers, or
+  // one of the frame's own colors; else the document's. Callers do not
+  // delete it.
+  host::HPALETTE GetPalette();
+  void SetPalette(host::HPALETTE Value);
+
+  void Decompress(host::TStream& Stream);
+  void Compress(host::TStream& Stream);
+
+  // Rendering (frame_bitmap.cpp). The cached bitmap (8 bits per pixel,
+  // frame-sized) is made on first request; nil for an empty frame or when a
+  // progress handler aborted the rendering. The frame keeps ownership.
+  host::TBitmap* GetBitmap();
+  bool GetHasBitmap() const { return FBitmap != nullptr; }
+  // Replaces the cached bitmap by a new, empty one (for import to fill).
+  void NewBitmap();
+  void FreeBitmap();
+  // Deletes the mask and asks for a new one at the next rendering.
+  void FreeMask();
+  // Whether a transparency mask exists; renders again first when a mask is
+  // owed and the frame is transparent.
+  bool HasMask();
+  // The cached mask: monochrome, frame-sized, 1 for transparent pixels; 0
+  // when none. Owned by the frame.
+  host::HBITMAP GetMask() const { return FMask; }
+  // The exact and the dithered (216-color web palette) renderers: a new
+  // bitmap owned by the caller; either may build the mask.
+  std::unique_ptr<host::TBitmap> DoGetBitmap();
+  std::unique_ptr<host::TBitmap> DoGetDitherBitmap();
+  // A host bitmap destination receives a copy of GetBitmap.
+  void AssignTo(host::TPersistent* Dest) override;
+
+  // Import (frame_import.cpp): from another frame, a host bitmap, any other
+  // host graphic (icons included) or a picture; nil clears the frame.
+  void Assign(host::TPersistent* Source) override;
+
+ private:
+  std::unique_ptr<host::TBitmap> FBitmap;                // owned: the rendered bitmap, nil until requested
+  host::HBITMAP FMask = 0;                               // owned: the transparency mask, 0 when none
+  bool FNeedMask = true;                           // a mask is to be built at the next rendering
+  host::HPALETTE FLocalPalette = 0;                      // owned host palette
+  std::unique_ptr<uint8_t[]> FData;                // the pixel buffer, Width x Height
+  int32_t FDataSize = 0;
+  std::unique_ptr<TGIFLocalColorMap> FColorMap;    // owned, empty when none
+  TImageDescriptor FImageDescriptor;
+  std::unique_ptr<TGIFExtensionList> FExtensions;  // owned, in file order
+  TGIFGraphicControlExtension* FGCE = nullptr;     // not owned: one of FExtensions
+};
+
+}  // namespace gif

@@ -1,0 +1,179 @@
+#include "gif/format/gif_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gif {
+
+using namespace host;
+
+void Error(const std::string& Msg) { throw GIFException(Msg); }
+
+void ReadCheck(TStream& Stream, void* Buffer, int32_t Size) {
+  if (Stream.Read(Buffer, Size) < Size) Error(sOutOfData);
+}
+
+uint8_t ReadByte(TStream& Stream) {
+  uint8_t b = 0;
+  if (Stream.Read(&b, 1) != 1) return 0;
+  return b;
+}
+
+void WriteByte(TStream& Stream, uint8_t B) { Stream.WriteBuffer(&B, 1); }
+
+void ReadStrings(TStream& Stream, TStrings& Strings) {
+  Strings.Clear();
+  uint8_t length = 0;
+  if (Stream.Read(&length, 1) != 1) return;
+  std::string text;
+  uint8_t block[255];
+  while (length != 0) {
+    ReadCheck(Stream, block, length);
+    // A zero byte inside a sub-block cuts off the rest of that sub-block.
+    const auto* end = static_cast<const uint8_t*>(std::memchr(block, 0, length));
+    text.append(reinterpret_cast<const char*>(block), end ? size_t(end - block) : size_t(length));
+    if (Stream.Read(&length, 1) != 1) break;
+  }
+  Strings.SetText(text);
+}
+
+void WriteStrings(TStream& Stream, const TStrings& Strings) {
+  const std::string text = Strings.GetText();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const uint8_t n = uint8_t(std::min<size_t>(255, text.size() - pos));
+    WriteByte(Stream, n);
+    Stream.WriteBuffer(text.data() + pos, n);
+    pos += n;
+  }
+  WriteByte(Stream, 0);
+}
+
+uint32_t GDICheck(uint32_t Value) {
+  if (Value != 0) return Value;
+  const uint32_t code = GetLastError();
+  std::string text = code != 0 ? SysErrorMessage(code) : std::string();
+  if (text.size() > 256) text.resize(256);
+  if (text.empty()) text = SOutOfResources;
+  throw EOutOfResources(text);
+}
+
+// TGIFStream
+
+int32_t TGIFStream::Read(void*, int32_t) { Error(sInvalidStream); }
+int32_t TGIFStream::Write(const void*, int32_t) { Error(sInvalidStream); }
+int64_t TGIFStream::Seek(int64_t, TSeekOrigin) { Error(sInvalidStream); }
+int64_t TGIFStream::GetSize() { Error(sInvalidStream); }
+
+void TGIFStream::Warning(TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+  if (FOnWarning) FOnWarning(Sender, Severity, Msg);
+}
+
+void TGIFStream::Progress(TObject* Sender) {
+  if (FOnProgress) FOnProgress(Sender);
+}
+
+// TGIFReader
+
+TGIFReader::TGIFReader(TStream& Stream, int32_t ABufferSize)
+    : TGIFStream(Stream), FBufferSize(std::max(ABufferSize, 255)), FStreamSize(Stream.GetSize()) {
+  FBuffer = std::make_unique<uint8_t[]>(size_t(FBufferSize));
+  FData = FBuffer.get();
+}
+
+int32_t TGIFReader::Read(void* Buffer, int32_t Count) {
+  auto* dest = static_cast<uint8_t*>(Buffer);
+  int32_t result = 0;
+  while (Count > 0) {
+    if (FBufferCount > 0) {
+      const int32_t n = std::min(FBufferCount, Count);
+      std::memcpy(dest, FData, size_t(n));
+      FData += n;
+      dest += n;
+      FBufferCount -= n;
+      Count -= n;
+      result += n;
+    } else if (FEOF) {
+      break;
+    } else {
+      GetData();
+    }
+  }
+  return result;
+}
+
+void TGIFReader::GetData() {
+  if (FBufferCount > 0 && FData != FBuffer.get()) std::memmove(FBuffer.get(), FData, size_t(FBufferCount));
+  FData = FBuffer.get();
+  uint8_t* fill = FData + FBufferCount;
+  while (!FEOF && FBufferCount < FBufferSize) {
+    uint8_t length_byte = 0;
+    if (FStream->Read(&length_byte, 1) != 1 || length_byte == 0) {
+      FEOF = true;
+      break;
+    }
+    int32_t length = length_byte;
+    const int64_t remaining = FStreamSize - FStream->GetPosition();
+    if (remaining < length) {
+      Warning(this, gsWarning, sOutOfData);
+      length = int32_t(std::max<int64_t>(remaining, 0));
+    }
+    if (FBufferCount + length > FBufferSize) {
+      FStream->Seek(-1, soCurrent);
+      break;
+    }
+    const int32_t arrived = FStream->Read(fill, length);
+    if (arrived < length) {
+      length = arrived;
+      Warning(this, gsWarning, sOutOfData);
+    }
+    fill += length;
+    FBufferCount += length;
+  }
+}
+
+void TGIFReader::SkipData() {
+  FBufferCount = 0;
+  FData = FBuffer.get();
+  if (!FEOF) {
+    uint8_t length = 0;
+    while (FStream->Read(&length, 1) == 1 && length != 0) FStream->Seek(length, soCurrent);
+  }
+  FEOF = true;
+}
+
+// TGIFWriter
+
+TGIFWriter::~TGIFWriter() {
+  // A failing host stream must not throw out of a destructor; Compress
+  // flushes explicitly on its normal path, so this only runs on unwinding.
+  try {
+    FlushBuffer();
+  } catch (...) {
+  }
+}
+
+int32_t TGIFWriter::Write(const void* Buffer, int32_t Count) {
+  FNeedsFlush = true;
+  const auto* src = static_cast<const uint8_t*>(Buffer);
+  int32_t remaining = Count;
+  while (remaining > 0) {
+    const int32_t n = std::min(256 - FBufferCount, remaining);
+    std::memcpy(FBuffer + FBufferCount, src, size_t(n));
+    FBufferCount += n;
+    src += n;
+    remaining -= n;
+    if (FBufferCount == 256) FlushBuffer();
+  }
+  return Count;
+}
+
+void TGIFWriter::FlushBuffer() {
+  if (!FNeedsFlush || FBufferCount <= 1) return;
+  FBuffer[0] = uint8_t(FBufferCount - 1);
+  const int32_t count = FBufferCount;
+  FBufferCount = 1;
+  FStream->WriteBuffer(FBuffer, count);
+}
+
+}  // namespace gif

@@ -1,0 +1,91 @@
+// Data sub-block chains: the buffered reader and writer that turn a chain
+// into a plain byte stream and back, and the free helpers that every block
+// reader and writer uses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gif/format/exception.h"
+#include "gif/format/messages.h"
+#include "gif/format/types.h"
+
+namespace gif {
+
+[[noreturn]] void Error(const std::string& Msg);
+// Reads Size bytes or raises sOutOfData.
+void ReadCheck(host::TStream& Stream, void* Buffer, int32_t Size);
+// One byte; 0 when the stream has none left (which ends every 0-terminated walk).
+uint8_t ReadByte(host::TStream& Stream);
+void WriteByte(host::TStream& Stream, uint8_t B);
+// A sub-block chain as text, split into lines at CR LF, CR or LF.
+void ReadStrings(host::TStream& Stream, host::TStrings& Strings);
+// The text of Strings (lines ended by CR LF) as a sub-block chain.
+void WriteStrings(host::TStream& Stream, const host::TStrings& Strings);
+// Value when not 0; otherwise raises EOutOfResources with the system's text.
+uint32_t GDICheck(uint32_t Value);
+
+// Common base of the two adapters: neither can be positioned, a reader cannot
+// be written and a writer cannot be read (all raise sInvalidStream).
+class TGIFStream : public host::TStream {
+ public:
+  HOST_CLASS_NAME(TGIFStream)
+  using TProgressHandler = std::function<void(host::TObject* Sender)>;
+
+  explicit TGIFStream(host::TStream& Stream) : FStream(&Stream) {}
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, host::TSeekOrigin Origin) override;
+  int64_t GetSize() override;
+
+  virtual void Warning(host::TObject* Sender, TGIFSeverity Severity, const std::string& Msg);
+  virtual void Progress(host::TObject* Sender);
+
+  TGIFWarning FOnWarning;
+  TProgressHandler FOnProgress;
+
+ protected:
+  host::TStream* FStream;  // not owned: the stream that holds the chain
+};
+
+// Serves the data of a sub-block chain, pulling whole sub-blocks into a
+// buffer of at least 255 bytes.
+class TGIFReader : public TGIFStream {
+ public:
+  HOST_CLASS_NAME(TGIFReader)
+  TGIFReader(host::TStream& Stream, int32_t ABufferSize);
+  int32_t Read(void* Buffer, int32_t Count) override;
+  bool GetEOF() const { return FEOF && FBufferCount == 0; }
+  void GetData();
+  void SkipData();
+
+ private:
+  std::unique_ptr<uint8_t[]> FBuffer;  // owned, FBufferSize bytes
+  uint8_t* FData;                      // next unread byte in FBuffer
+  int32_t FBufferSize;
+  int32_t FBufferCount = 0;
+  bool FEOF = false;
+  int64_t FStreamSize;  // size of the host stream, which does not change while it is read
+};
+
+// Packs bytes into sub-blocks of up to 255 bytes. The last, partial block is
+// written when the writer is destroyed; the terminator is the caller's.
+class TGIFWriter : public TGIFStream {
+ public:
+  HOST_CLASS_NAME(TGIFWriter)
+  explicit TGIFWriter(host::TStream& Stream) : TGIFStream(Stream) {}
+  ~TGIFWriter() override;
+  TGIFWriter(const TGIFWriter&) = delete;
+  TGIFWriter& operator=(const TGIFWriter&) = delete;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int32_t WriteByte(uint8_t Value) { return Write(&Value, 1); }
+  void FlushBuffer();
+
+ private:
+  uint8_t FBuffer[256];  // byte 0: length of the block being filled
+  int32_t FBufferCount = 1;
+  bool FNeedsFlush = false;
+};
+
+}  // namespace gif

@@ -1,0 +1,102 @@
+#include "gif/format/graphic_control_extension.h"
+
+#include "platform/byte_order.h"
+#include "gif/color/color_map.h"
+#include "gif/format/frame.h"
+#include "gif/format/gif_stream.h"
+#include "gif/format/settings.h"
+
+namespace gif {
+
+using namespace host;
+
+constinit const TGIFExtensionClassOf<TGIFGraphicControlExtension> TGIFGraphicControlExtensionClass{
+    "TGIFGraphicControlExtension"};
+
+void TGIFGCERec::Decode(const uint8_t (&Bytes)[FileSize]) {
+  BlockSize = Bytes[0];
+  PackedFields = Bytes[1];
+  DelayTime = GetLE16(Bytes + 2);
+  TransparentColorIndex = Bytes[4];
+  Terminator = Bytes[5];
+}
+
+void TGIFGCERec::Encode(uint8_t (&Bytes)[FileSize]) const {
+  Bytes[0] = BlockSize;
+  Bytes[1] = PackedFields;
+  PutLE16(Bytes + 2, DelayTime);
+  Bytes[4] = TransparentColorIndex;
+  Bytes[5] = Terminator;
+}
+
+TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFFrame* AFrame) : TGIFExtension(AFrame) {
+  if (FFrame->GetGraphicControlExtension() != nullptr) {
+    Warning(gsWarning, sMultipleGCE);
+    return;
+  }
+  FFrame->SetGraphicControlExtension(this);
+}
+
+TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
+  if (FFrame->GetGraphicControlExtension() == this) FFrame->SetGraphicControlExtension(nullptr);
+}
+
+void TGIFGraphicControlExtension::SaveToStream(TStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  // The body always has 4 bytes and a terminator, whatever a damaged file
+  // announced: writing a short block size back would make the output
+  // unreadable for other decoders.
+  TGIFGCERec record = FGCExtension;
+  record.BlockSize = 4;
+  record.Terminator = 0;
+  uint8_t body[TGIFGCERec::FileSize];
+  record.Encode(body);
+  Stream.WriteBuffer(body, TGIFGCERec::FileSize);
+}
+
+void TGIFGraphicControlExtension::LoadFromStream(TStream& Stream) {
+  TGIFExtension::LoadFromStream(Stream);
+  // Bytes that do not arrive keep the values a new extension starts with.
+  uint8_t body[TGIFGCERec::FileSize];
+  TGIFGCERec().Encode(body);
+  if (Stream.Read(body, TGIFGCERec::FileSize) < TGIFGCERec::FileSize) Warning(gsWarning, sOutOfData);
+  FGCExtension.Decode(body);
+}
+
+void TGIFGraphicControlExtension::SetTransparent(bool Value) {
+  if (Value) {
+    FGCExtension.PackedFields |= EFTransparent;
+    SetTransparentColorIndex(GetTransparentColorIndex());
+  } else {
+    FGCExtension.PackedFields &= uint8_t(~EFTransparent);
+  }
+}
+
+void TGIFGraphicControlExtension::SetTransparentColorIndex(uint8_t Value) {
+  TGIFColorMap* map = FFrame->GetActiveColorMap();
+  const int32_t count = map->GetCount();
+  // A byte index can only pass the end of a map with fewer than 256 entries.
+  if (count > 0 && Value >= count) {
+    if (Value == count) {
+      map->Add(GIFDefaultTransparentColor);
+      Warning(gsWarning, sBadColorIndexFixed);
+    } else {
+      Value = 0;
+      Warning(gsWarning, sBadColorIndex);
+    }
+  }
+  FGCExtension.TransparentColorIndex = Value;
+}
+
+void TGIFGraphicControlExtension::SetUserInput(bool Value) {
+  if (Value)
+    FGCExtension.PackedFields |= EFInputFlag;
+  else
+    FGCExtension.PackedFields &= uint8_t(~EFInputFlag);
+}
+
+void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod Value) {
+  FGCExtension.PackedFields = uint8_t((FGCExtension.PackedFields & 0xE3) | ((Value << 2) & EFDisposal));
+}
+
+}  // namespace gif

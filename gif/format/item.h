@@ -1,0 +1,61 @@
+// The bases of every element of a document: the item and the owning list.
+#pragma once
+
+#include <string>
+
+#include "gif/format/types.h"
+
+namespace gif {
+
+class TGIFImage;
+
+// An element of a document (header, trailer, frame, extension). Keeps a
+// plain back reference to its document.
+class TGIFItem : public host::TPersistent {
+ public:
+  HOST_CLASS_NAME(TGIFItem)
+  explicit TGIFItem(TGIFImage* AImage) : FImage(AImage) {}
+  TGIFItem(const TGIFItem&) = delete;
+  TGIFItem& operator=(const TGIFItem&) = delete;
+
+  virtual TGIFVersion GetVersion() { return gv87a; }
+  virtual void SaveToStream(host::TStream& Stream) = 0;
+  virtual void LoadFromStream(host::TStream& Stream) = 0;
+  // Reports to the document with this item as Sender.
+  void Warning(TGIFSeverity Severity, const std::string& Msg);
+  TGIFImage* GetImage() const { return FImage; }
+
+ protected:
+  TGIFImage* FImage;  // not owned: the document this item belongs to
+};
+
+// An ordered list of items that owns them: Delete, Clear and destruction
+// free the items; Remove only unlinks. An item occurs at most once.
+class TGIFList : public host::TPersistent {
+ public:
+  HOST_CLASS_NAME(TGIFList)
+  TGIFList() = default;
+  ~TGIFList() override;
+  TGIFList(const TGIFList&) = delete;
+  TGIFList& operator=(const TGIFList&) = delete;
+
+  virtual void Warning(TGIFSeverity Severity, const std::string& Message);
+  virtual TGIFImage* GetImage() = 0;
+  virtual void SaveToStream(host::TStream& Stream);
+  virtual void LoadFromStream(host::TStream& Stream) = 0;
+
+  TGIFItem* GetItem(int32_t Index) const { return static_cast<TGIFItem*>(FItems.Get(Index)); }
+  int32_t GetCount() const { return FItems.Count(); }
+  int32_t Add(TGIFItem* Item);
+  void Clear();
+  void Delete(int32_t Index);
+  int32_t IndexOf(const TGIFItem* Item) const { return FItems.IndexOf(Item); }
+  int32_t Remove(const TGIFItem* Item) { return FItems.Remove(Item); }
+  // Moves an item to another position (used when frames are reordered).
+  void Move(int32_t CurIndex, int32_t NewIndex) { FItems.Move(CurIndex, NewIndex); }
+
+ private:
+  host::TList FItems;  // item references; the items themselves are owned by this list
+};
+
+}  // namespace gif

@@ -1,0 +1,67 @@
+#include "gif/format/text_extension.h"
+
+#include "platform/byte_order.h"
+#include "gif/format/gif_stream.h"
+
+namespace gif {
+
+using namespace host;
+
+constinit const TGIFExtensionClassOf<TGIFTextExtension> TGIFTextExtensionClass{"TGIFTextExtension"};
+constinit const TGIFExtensionClassOf<TGIFCommentExtension> TGIFCommentExtensionClass{"TGIFCommentExtension"};
+
+void TGIFPlainTextExtensionRec::Decode(const uint8_t (&Bytes)[FileSize]) {
+  BlockSize = Bytes[0];
+  Left = GetLE16(Bytes + 1);
+  Top = GetLE16(Bytes + 3);
+  Width = GetLE16(Bytes + 5);
+  Height = GetLE16(Bytes + 7);
+  CellWidth = Bytes[9];
+  CellHeight = Bytes[10];
+  TextFGColorIndex = Bytes[11];
+  TextBGColorIndex = Bytes[12];
+}
+
+void TGIFPlainTextExtensionRec::Encode(uint8_t (&Bytes)[FileSize]) const {
+  Bytes[0] = BlockSize;
+  PutLE16(Bytes + 1, Left);
+  PutLE16(Bytes + 3, Top);
+  PutLE16(Bytes + 5, Width);
+  PutLE16(Bytes + 7, Height);
+  Bytes[9] = CellWidth;
+  Bytes[10] = CellHeight;
+  Bytes[11] = TextFGColorIndex;
+  Bytes[12] = TextBGColorIndex;
+}
+
+// TGIFTextExtension
+
+void TGIFTextExtension::SaveToStream(TStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  uint8_t header[TGIFPlainTextExtensionRec::FileSize];
+  FPlainTextExtension.Encode(header);
+  Stream.WriteBuffer(header, TGIFPlainTextExtensionRec::FileSize);
+  WriteStrings(Stream, FText);
+}
+
+void TGIFTextExtension::LoadFromStream(TStream& Stream) {
+  TGIFExtension::LoadFromStream(Stream);
+  uint8_t header[TGIFPlainTextExtensionRec::FileSize];
+  ReadCheck(Stream, header, TGIFPlainTextExtensionRec::FileSize);
+  FPlainTextExtension.Decode(header);
+  ReadStrings(Stream, FText);
+}
+
+// TGIFCommentExtension
+
+void TGIFCommentExtension::SaveToStream(TStream& Stream) {
+  TGIFExtension::SaveToStream(Stream);
+  WriteStrings(Stream, FText);
+}
+
+void TGIFCommentExtension::LoadFromStream(TStream& Stream) {
+  TGIFExtension::LoadFromStream(Stream);
+  ReadStrings(Stream, FText);
+}
+
+}  // namespace gif

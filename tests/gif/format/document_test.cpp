@@ -1,0 +1,342 @@
+#include "gif/format/document.h"
+
+#include <gtest/gtest.h>
+
+#include "gif/format/extension.h"
+#include "gif/format/settings.h"
+#include "gif/format/text_extension.h"
+#include "platform/gdi.h"
+#include "support/gif_builder.h"
+#include "support/warning_log.h"
+
+namespace gif {
+
+using namespace host;
+namespace {
+
+using gif_test::TBytes;
+using gif_test::TGIFBuilder;
+using gif_test::TWarningLog;
+
+TGIFBuilder one_pixel_file(std::string_view version = "89a") {
+  TGIFBuilder b;
+  b.Header(version).Screen(1, 1, 0x80).ColorTable({0x000000, 0xFFFFFF}).Frame(1, 1, {1});
+  return b;
+}
+
+TBytes save(TGIFImage& image) {
+  TMemoryStream out;
+  image.SaveToStream(out);
+  return out.Bytes();
+}
+
+std::string load_error(const TBytes& bytes) {
+  TGIFImage image;
+  TMemoryStream stream(bytes);
+  try {
+    image.LoadFromStream(stream);
+  } catch (const GIFException& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(Document, NewDocumentIsEmptyWithDefaults) {
+  TGIFImage image;
+  EXPECT_TRUE(image.GetEmpty());
+  EXPECT_EQ(image.GetWidth(), 0);
+  EXPECT_EQ(image.GetHeader()->GetLogicalScreenDescriptor().PackedFields, 0x77);
+  EXPECT_EQ(image.GetVersion(), gvUnknown);
+  EXPECT_TRUE(image.GetTransparent());
+  EXPECT_EQ(image.FAnimationSpeed, 100);
+  EXPECT_EQ(image.FDrawBackgroundColor, clNone);
+}
+
+TEST(Document, DefaultsAreReadWhenADocumentIsCreated) {
+  TGIFImage before;
+  GIFImageDefaultAnimationSpeed = 50;
+  TGIFImage after;
+  GIFImageDefaultAnimationSpeed = 100;
+  EXPECT_EQ(before.FAnimationSpeed, 100);
+  EXPECT_EQ(after.FAnimationSpeed, 50);
+}
+
+TEST(Document, MinimalFileLoadsAndSavesAs87a) {
+  auto stream = one_pixel_file().Trailer().Stream();
+  TGIFImage image;
+  TWarningLog log(image);
+  image.LoadFromStream(stream);
+  EXPECT_TRUE(log.Records.empty());
+  ASSERT_EQ(image.GetImages()->GetCount(), 1);
+  auto* frame = image.GetImages()->GetFrame(0);
+  EXPECT_EQ(frame->GetPixel(0, 0), 1);
+  EXPECT_EQ(image.GetColorMap()->GetCount(), 2);
+  const TBytes saved = save(image);
+  EXPECT_EQ(std::string(saved.begin(), saved.begin() + 6), "GIF87a");
+  EXPECT_EQ(saved.back(), ';');
+}
+
+TEST(Document, SignatureChecks) {
+  struct Case {
+    const char* name;
+    TBytes prefix;
+    std::string_view version;
+    const char* error;
+  } cases[] = {
+      {"lower case", {}, "89a", ""},
+      {"any version", {}, "x!z", ""},
+      {"four leading bytes", {1, 2, 3, 4}, "89a", ""},
+      {"five leading bytes", {1, 2, 3, 4, 5}, "89a", "Invalid GIF signature"},
+  };
+  for (const Case& c : cases) {
+    TGIFBuilder b;
+    b.Bytes(c.prefix);
+    auto file = one_pixel_file(c.version).Trailer().Data();
+    if (std::string(c.name) == "lower case") file[0] = 'g', file[2] = 'f';
+    b.Bytes(file);
+    EXPECT_EQ(load_error(b.Data()), c.error) << c.name;
+  }
+}
+
+TEST(Document, TruncatedHeaderOrGlobalTableFails) {
+  const TBytes full = one_pixel_file().Trailer().Data();
+  for (size_t size : {size_t(3), size_t(10), size_t(15)}) {
+    TBytes cut(full.begin(), full.begin() + size);
+    EXPECT_EQ(load_error(cut), "Premature end of data") << size;
+  }
+}
+
+TEST(Document, ZeroBytesBetweenBlocksAndMissingTrailerAreQuiet) {
+  auto bytes = one_pixel_file().Byte(0).Byte(0).Frame(1, 1, {0}).Byte(0).Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  TWarningLog log(image);
+  image.LoadFromStream(stream);
+  EXPECT_TRUE(log.Records.empty());
+  EXPECT_EQ(image.GetImages()->GetCount(), 2);
+}
+
+TEST(Document, BytesAfterTheTrailerAreLeftUnread) {
+  auto bytes = one_pixel_file().Trailer().Bytes({1, 2, 3}).Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  image.LoadFromStream(stream);
+  EXPECT_EQ(stream.GetPosition(), int64_t(bytes.size()) - 3);
+}
+
+TEST(Document, TrailingCommentBecomesAnImagelessFrameAndIsSavedBack) {
+  auto bytes = one_pixel_file().Comment("bye").Trailer().Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  image.LoadFromStream(stream);
+  ASSERT_EQ(image.GetImages()->GetCount(), 2);
+  auto* last = image.GetImages()->GetFrame(1);
+  EXPECT_TRUE(last->GetEmpty());
+  ASSERT_EQ(last->GetExtensions()->GetCount(), 1);
+  const TBytes saved = save(image);
+  // Comment lines are written back with CR LF line ends.
+  const TBytes tail = TGIFBuilder().Comment("bye\r\n").Trailer().Data();
+  ASSERT_GE(saved.size(), tail.size());
+  EXPECT_EQ(TBytes(saved.end() - long(tail.size()), saved.end()), tail);
+}
+
+TEST(Document, EmptyDocumentCannotBeSaved) {
+  TGIFImage image;
+  TMemoryStream out;
+  try {
+    image.SaveToStream(out);
+    FAIL();
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Cannot save empty GIF");
+  }
+  EXPECT_EQ(out.GetSize(), 0);
+}
+
+TEST(Document, FailedLoadRestoresThePositionAndKeepsCompleteFrames) {
+  // The second image descriptor is cut off.
+  auto bytes = one_pixel_file().Image(0, 0, 1, 1).Data();
+  bytes.resize(bytes.size() - 4);
+  TMemoryStream stream(bytes);
+  stream.SetPosition(0);
+  TGIFImage image;
+  EXPECT_THROW(image.LoadFromStream(stream), GIFException);
+  EXPECT_EQ(stream.GetPosition(), 0);
+  EXPECT_FALSE(image.GetEmpty());
+  EXPECT_EQ(image.GetImages()->GetCount(), 1);
+}
+
+TEST(Document, UnknownBlockWarnsThroughTheHandlerOnly) {
+  const auto bytes = one_pixel_file().Byte('x').Trailer().Data();
+  {
+    TMemoryStream stream(bytes);
+    TGIFImage image;
+    EXPECT_NO_THROW(image.LoadFromStream(stream));
+  }
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  TWarningLog log(image);
+  image.LoadFromStream(stream);
+  ASSERT_EQ(log.Records.size(), 2u);
+  EXPECT_EQ(log.Records[0].SenderClass, "TGIFImageList");
+  EXPECT_EQ(log.Records[0].Message, "Unknown GIF block type");
+  EXPECT_EQ(log.Records[1].SenderClass, "TGIFTrailer");
+  EXPECT_EQ(log.Records[1].Message, "Invalid Image trailer");
+  EXPECT_EQ(log.Records[1].Severity, gsWarning);
+  EXPECT_EQ(image.GetImages()->GetCount(), 1);
+}
+
+TEST(Document, ErrorSeverityWithoutHandlerRaises) {
+  TGIFImage image;
+  EXPECT_NO_THROW(image.Warning(&image, gsWarning, "quiet"));
+  EXPECT_THROW(image.Warning(&image, gsError, "loud"), GIFException);
+}
+
+TEST(Document, NoGlobalTableSavesPackedFields77) {
+  auto bytes = TGIFBuilder().Header().Screen(1, 1, 0).Image(0, 0, 1, 1, 0x80).ColorTable({0, 0xFFFFFF}).Pixels({1}).Trailer().Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  image.LoadFromStream(stream);
+  const TBytes saved = save(image);
+  EXPECT_EQ(saved[10], 0x77);
+}
+
+TEST(Document, ProgressReportsStagesSendersAndCaptions) {
+  const auto bytes = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  struct Step {
+    std::string sender;
+    TProgressStage stage;
+    int percent;
+    bool redraw;
+    std::string caption;
+  };
+  std::vector<Step> steps;
+  image.OnProgress = [&](TObject* Sender, TProgressStage Stage, uint8_t Percent, bool Redraw, const TRect& R,
+                         const std::string& Msg) {
+    EXPECT_EQ(R, TRect{});
+    steps.push_back({Sender->ClassName(), Stage, Percent, Redraw, Msg});
+  };
+  image.LoadFromStream(stream);
+  ASSERT_GE(steps.size(), 4u);
+  EXPECT_EQ(steps.front().sender, "TGIFImage");
+  EXPECT_EQ(steps.front().stage, psStarting);
+  EXPECT_EQ(steps.front().caption, "Loading");
+  EXPECT_EQ(steps[1].sender, "TGIFImageList");
+  EXPECT_EQ(steps[1].stage, psRunning);
+  EXPECT_EQ(steps.back().stage, psEnding);
+  EXPECT_EQ(steps.back().percent, 100);
+  EXPECT_TRUE(steps.back().redraw);
+
+  steps.clear();
+  save(image);
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[1].percent, 50);
+  EXPECT_EQ(steps[2].percent, 100);
+  EXPECT_EQ(steps[3].caption, "Saving");
+
+  steps.clear();
+  TMemoryStream bad(TBytes{'G', 'I', 'F'});
+  EXPECT_THROW(image.LoadFromStream(bad), GIFException);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps.back().stage, psEnding);
+  EXPECT_EQ(steps.back().percent, 0);
+}
+
+TEST(Document, FramesBeyondTheSizeLimitsFailBeforeAllocation) {
+  const auto bytes = TGIFBuilder().Header().Screen(0, 0).Image(0, 0, 60000, 60000).Pixels({0}).Trailer().Data();
+  EXPECT_EQ(load_error(bytes), "Image exceeds the size limit");
+
+  const auto two = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
+  const int64_t saved_limit = GIFMaximumDocumentPixels;
+  GIFMaximumDocumentPixels = 1;
+  EXPECT_EQ(load_error(two), "Image exceeds the size limit");
+  GIFMaximumDocumentPixels = saved_limit;
+  EXPECT_EQ(load_error(two), "");
+}
+
+TEST(Document, VersionFollowsTheFrames) {
+  auto bytes = one_pixel_file().Comment("x").Frame(1, 1, {0}).Trailer().Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  image.LoadFromStream(stream);
+  EXPECT_EQ(image.GetVersion(), gv89a);
+  const TBytes saved = save(image);
+  EXPECT_EQ(std::string(saved.begin() + 3, saved.begin() + 6), "89a");
+}
+
+}  // namespace
+}  // namespace gif
+
+namespace gif {
+namespace {
+
+TEST(Module, RegistersTheDocumentWithPicturesAndTheClipboard) {
+  InitializeGIFModule();
+  EXPECT_EQ(TPicture::FindFileFormat("GIF"), &GIFImageGraphicClass());
+  EXPECT_EQ(TPicture::FindFileFormat(".gif"), &GIFImageGraphicClass());
+  EXPECT_NE(CF_GIF, 0);
+  EXPECT_EQ(TPicture::FindClipboardFormat(CF_GIF), &GIFImageGraphicClass());
+  for (const auto& format : TPicture::FileFormats()) {
+    if (format.GraphicClass == &GIFImageGraphicClass()) {
+      EXPECT_EQ(format.Description, "GIF Image");
+    }
+  }
+}
+
+TEST(Module, APictureLoadsAGIFFileByItsExtension) {
+  const auto bytes = one_pixel_file().Trailer().Data();
+  const std::string path = ::testing::TempDir() + "picture_load.gif";
+  TMemoryStream(bytes).SaveToFile(path);
+  TPicture picture;
+  picture.LoadFromFile(path);
+  ASSERT_NE(picture.GetGraphic(), nullptr);
+  EXPECT_STREQ(picture.GetGraphic()->ClassName(), "TGIFImage");
+  EXPECT_EQ(picture.GetWidth(), 1);
+}
+
+}  // namespace
+}  // namespace gif
+
+namespace gif {
+namespace {
+
+TEST(Module, RenderOnLoadLeavesEveryFrameWithItsBitmap) {
+  const auto bytes = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
+  GIFImageRenderOnLoad = true;
+  TGIFImage image;
+  bool redraw_requested = false;
+  image.OnProgress = [&](TObject* Sender, TProgressStage Stage, uint8_t, bool Redraw, const TRect&,
+                         const std::string&) {
+    if (Stage == psRunning && std::string(Sender->ClassName()) == "TGIFImageList") redraw_requested = Redraw;
+  };
+  TMemoryStream stream(bytes);
+  image.LoadFromStream(stream);
+  GIFImageRenderOnLoad = false;
+  EXPECT_TRUE(redraw_requested);
+  ASSERT_EQ(image.GetImages()->GetCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_TRUE(image.GetImages()->GetFrame(i)->GetHasBitmap()) << i;
+}
+
+}  // namespace
+}  // namespace gif
+
+namespace gif {
+namespace {
+
+TEST(DocumentPalette, ComesFromTheGlobalTableOrTheWebPaletteWhenDithering) {
+  const auto bytes = one_pixel_file().Trailer().Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  image.LoadFromStream(stream);
+  EXPECT_EQ(GetPaletteEntries(image.GetPalette(), 0, 0, nullptr), 2u);
+
+  TGIFImage dithered;
+  dithered.FDithering = gdEnabled;
+  stream.SetPosition(0);
+  dithered.LoadFromStream(stream);
+  EXPECT_EQ(GetPaletteEntries(dithered.GetPalette(), 0, 0, nullptr), 216u);
+}
+
+}  // namespace
+}  // namespace gif

@@ -1,0 +1,402 @@
+#include "gif/lzw/lzw_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <random>
+
+#include "gif/lzw/lzw_encoder.h"
+#include "gif/format/settings.h"
+#include "support/corpus.h"
+#include "support/gif_builder.h"
+#include "support/lzw_harness.h"
+#include "support/reference_lzw.h"
+
+namespace {
+
+using namespace gif_test;
+using Codes = std::vector<uint16_t>;
+using Pixels = std::vector<uint8_t>;
+
+const std::string underrun = "warning TGIFBitReader: Decoder bit buffer under-run";
+const std::string frame_invalid = "warning TGIFFrame: Invalid GIF data";
+
+TDecodeResult fast(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0) {
+  return Decode(gif::DecompressLZW, Data, Width, Height, Interlaced, Fill);
+}
+
+TDecodeResult reference(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false,
+                        uint8_t Fill = 0) {
+  return Decode(ReferenceDecompressLZW, Data, Width, Height, Interlaced, Fill);
+}
+
+// Decodes with both decoders, requires the same outcome and returns it.
+TDecodeResult both(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0) {
+  TDecodeResult a = fast(Data, Width, Height, Interlaced, Fill);
+  const TDecodeResult b = reference(Data, Width, Height, Interlaced, Fill);
+  EXPECT_EQ(a.Pixels, b.Pixels);
+  EXPECT_EQ(a.Events, b.Events);
+  EXPECT_EQ(a.Exception, b.Exception);
+  EXPECT_EQ(a.Position, b.Position);
+  return a;
+}
+
+TBytes with_trailer(TBytes Data) {
+  Data.push_back(';');
+  return Data;
+}
+
+// Code streams whose pixels are known. Unless a case says otherwise, data
+// is followed by a ';' that must be the next byte after decoding.
+struct code_case {
+  const char* Name;
+  int MinCodeSize;
+  Codes Stream;
+  int32_t Width, Height;
+  Pixels Expected;
+  std::vector<std::string> Events;
+};
+
+std::vector<code_case> code_cases() {
+  // Codes are 3 bits wide with a minimum code size of 2 until the next free
+  // code reaches 8 (clear 4, end 5, first free code 6).
+  return {
+      {"clear first", 2, {4, 0, 1, 2, 3, 5}, 2, 2, {0, 1, 2, 3}, {}},
+      {"no clear first", 2, {0, 1, 2, 3, 5}, 2, 2, {0, 1, 2, 3}, {}},
+      // The first four literals widen the codes to 4 bits; the clear after
+      // them narrows them to 3 again.
+      {"repeated and mid clears", 2, {4, 4, 0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 5}, 8, 1, {0, 1, 2, 3, 3, 2, 1, 0}, {}},
+      {"dictionary string", 2, {4, 1, 2, 6, 5}, 4, 1, {1, 2, 1, 2}, {}},
+      {"code equal to next free code", 2, {4, 1, 6, 5}, 3, 1, {1, 1, 1}, {}},
+      // 7 is above the next free code 6: decoded from the previous code like
+      // 6; the entry made after it (7 = 7 + 2) refers to itself but is never
+      // decoded.
+      {"code far above next free code", 2, {4, 1, 7, 2, 5}, 4, 1, {1, 1, 1, 2}, {}},
+      {"end code before last pixel", 2, {4, 1, 1, 5, 2}, 2, 2, {1, 1, 9, 9}, {}},
+      {"extra codes after last pixel", 2, {4, 1, 2, 3, 0, 1, 2, 5}, 2, 1, {1, 2}, {}},
+      // With a minimum code size of 12 codes are 13 bits wide, every code
+      // below 4096 is a literal (its low 8 bits stored) and nothing is added.
+      {"code size 12 literals", 12, {4096, 300, 4095, 4098, 4097}, 5, 1, {44, 255, 255, 255, 9}, {}},
+      // 5000 right after a clear is taken as it is (pixel 5000 and 255 =
+      // 136); 4200 would then be decoded from 5000, which lies beyond the
+      // dictionary: the data ends there.
+      {"code beyond dictionary", 12, {4096, 5000, 4200, 1, 4097}, 3, 1, {136, 9, 9}, {frame_invalid}},
+      {"code size 0", 0, {1, 0, 0, 3, 2}, 4, 1, {0, 0, 0, 0}, {}},
+      // A clear code right before the end: the code after it is the end
+      // code, taken as the pixel 5 and the previous code of what follows.
+      {"end code right after clear", 2, {4, 5, 0, 5}, 3, 1, {5, 0, 9}, {}},
+  };
+}
+
+TEST(LZWDecoder, CodeStreams) {
+  for (const code_case& c : code_cases()) {
+    SCOPED_TRACE(c.Name);
+    const TBytes data = ImageData(c.MinCodeSize, c.Stream);
+    const TDecodeResult r = both(with_trailer(data), c.Width, c.Height, false, 9);
+    EXPECT_EQ(r.Pixels, c.Expected);
+    EXPECT_EQ(r.Events, c.Events);
+    EXPECT_EQ(r.Exception, "");
+    EXPECT_EQ(r.Position, int64_t(data.size()));
+  }
+}
+
+TEST(LZWDecoder, FullDictionaryKeepsTwelveBitCodes) {
+  // 3839 literals assign codes 258..4095; the two literals after them are 12
+  // bits wide and add nothing, and 4095 is still the last pair.
+  std::mt19937 rng(7);
+  Codes codes{256};
+  Pixels expected;
+  for (int i = 0; i < 3841; ++i) {
+    codes.push_back(uint16_t(rng() % 256));
+    expected.push_back(uint8_t(codes.back()));
+  }
+  codes.push_back(4095);
+  expected.push_back(expected[3837]);
+  expected.push_back(expected[3838]);
+  codes.push_back(257);
+  const std::vector<int> widths = CodeWidths(codes, 8);
+  EXPECT_EQ(widths[3841], 12);
+  const TDecodeResult r = both(ImageData(8, codes), int32_t(expected.size()), 1);
+  EXPECT_EQ(r.Pixels, expected);
+  EXPECT_TRUE(r.Events.empty());
+}
+
+TEST(LZWDecoder, InterlacedRowOrder) {
+  // One pixel per row, valued by the order in which rows are decoded.
+  const std::vector<Pixels> orders = {{0}, {0, 1}, {0, 2, 1}, {0, 2, 1, 3}, {0, 4, 2, 1, 3}};
+  for (size_t h = 1; h <= orders.size(); ++h) {
+    SCOPED_TRACE(h);
+    Pixels literal(h);
+    std::iota(literal.begin(), literal.end(), 0);
+    Pixels expected(h);
+    for (size_t i = 0; i < h; ++i) expected[orders[h - 1][i]] = uint8_t(i);
+    EXPECT_EQ(both(ImageData(3, LiteralCodes(literal, 3)), 1, int32_t(h), true).Pixels, expected);
+  }
+  // Rows 0, 8, 4, 2, 6, 1, 3, 5, 7 of a 9-row frame two pixels wide.
+  Pixels literal(18);
+  std::iota(literal.begin(), literal.end(), 0);
+  const int rows[9] = {0, 8, 4, 2, 6, 1, 3, 5, 7};
+  Pixels expected(18);
+  for (int i = 0; i < 9; ++i) {
+    expected[size_t(rows[i] * 2)] = uint8_t(2 * i);
+    expected[size_t(rows[i] * 2 + 1)] = uint8_t(2 * i + 1);
+  }
+  EXPECT_EQ(both(ImageData(5, LiteralCodes(literal, 5)), 2, 9, true).Pixels, expected);
+}
+
+TEST(LZWDecoder, EarlyEndLeavesClearedPixels) {
+  const TBytes data = ImageData(2, {4, 1, 2, 3, 0, 5});
+  TDecodeResult r = both(with_trailer(data), 4, 2, false, 7);
+  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 3, 0, 7, 7, 7, 7}));
+  EXPECT_EQ(r.Position, int64_t(data.size()));
+  // Interlaced, the four pixels fill rows 0 and 2 of four.
+  r = both(with_trailer(data), 1, 4, true, 7);
+  EXPECT_EQ(r.Pixels, (Pixels{1, 3, 2, 0}));
+  r = both(with_trailer(data), 2, 4, true, 7);
+  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 7, 7, 3, 0, 7, 7}));
+  EXPECT_TRUE(r.Events.empty());
+}
+
+TEST(LZWDecoder, EmptyFrameSkipsData) {
+  for (const auto& [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+    const TBytes data = ImageData(2, {4, 1, 2, 5});
+    const TDecodeResult r = both(with_trailer(data), w, h, w == 0);
+    EXPECT_TRUE(r.Allocated);
+    EXPECT_TRUE(r.Pixels.empty());
+    EXPECT_TRUE(r.Events.empty());
+    EXPECT_EQ(r.Position, int64_t(data.size()));
+  }
+}
+
+TEST(LZWDecoder, CodeSizeByte) {
+  // Missing: nothing allocated.
+  TDecodeResult r = both({}, 2, 2);
+  EXPECT_FALSE(r.Allocated);
+  EXPECT_EQ(r.Events, (std::vector<std::string>{"warning TGIFFrame: Premature end of data"}));
+  // Above 12: nothing allocated and the chain is not consumed.
+  r = both({13, 1, 0, 0}, 2, 2);
+  EXPECT_FALSE(r.Allocated);
+  EXPECT_EQ(r.Events, (std::vector<std::string>{frame_invalid}));
+  EXPECT_EQ(r.Position, 1);
+}
+
+TEST(LZWDecoder, ShortData) {
+  // The chain ends (terminator present) before the pixels are done.
+  TDecodeResult r = both(with_trailer(ImageData(2, {4, 1, 2})), 2, 2, false, 9);
+  // The zero bits that pad the last byte still make one literal 0.
+  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 0, 9}));
+  EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
+  // A sub-block that announces more bytes than the stream holds.
+  r = both({2, 200, 0x0C, 0x05}, 2, 2, false, 9);
+  EXPECT_EQ(r.Events, (std::vector<std::string>{"warning TGIFReader: Premature end of data", underrun}));
+  EXPECT_EQ(r.Position, 4);
+}
+
+TEST(LZWDecoder, LastCodeEndingOnLastBitIsLost) {
+  // Clear and literals with a minimum code size of 2 and no end code. With 8
+  // codes of 3, 3, 3, 4, ... bits the data ends exactly after a code: that
+  // code is lost. One more zero byte makes it readable.
+  Codes codes{4};
+  int bits = 0;
+  do {
+    codes.push_back(uint16_t(codes.size() % 4));
+    const std::vector<int> widths = CodeWidths(codes, 2);
+    bits = std::accumulate(widths.begin(), widths.end(), 0);
+  } while (bits % 8 != 0);
+  const size_t literals = codes.size() - 1;
+  TBytes packed = PackCodes(codes, 2);
+  TDecodeResult r = both(with_trailer(TBytes{2} + SubBlocks(packed)), int32_t(literals + 5), 1, false, 9);
+  EXPECT_EQ(r.Pixels[literals - 1], 9);
+  EXPECT_EQ(r.Pixels[literals - 2], uint8_t((literals - 1) % 4));
+  EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
+  packed.push_back(0);
+  r = both(TBytes{2} + SubBlocks(packed), int32_t(literals + 5), 1, false, 9);
+  EXPECT_EQ(r.Pixels[literals - 1], uint8_t(literals % 4));
+  EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
+}
+
+TEST(LZWDecoder, CorruptDictionaryRaises) {
+  // 7 after the literal 1 is decoded from 1 and makes the next entry, 7,
+  // its own prefix; decoding 7 then fails.
+  TDecodeResult r = both(ImageData(2, {4, 1, 7, 0, 7, 5}), 8, 1);
+  EXPECT_EQ(r.Exception, "Circular decoder table entry");
+  EXPECT_EQ(r.Pixels, (Pixels{1, 1, 1, 0, 0, 0, 0, 0}));
+  // Minimum code size 3 (clear 8, first free code 10): 12 makes entry 10 and
+  // leaves 12 as the previous code; 11 (not yet assigned) makes entry 11
+  // with prefix 12; the literal 0 makes entry 12 with prefix 11. Decoding 11
+  // loops 11, 12, 11, ... until the stack is full.
+  r = both(ImageData(3, {8, 1, 12, 11, 0, 11, 9}), 16, 1);
+  EXPECT_EQ(r.Exception, "Invalid GIF data");
+}
+
+TEST(LZWDecoder, ProgressCadence) {
+  // Random 2-bit pixels make a stream of several buffer fills, so the
+  // percentages differ and their timing shows.
+  std::mt19937 rng(3);
+  const auto encode = [&](int32_t Width, int32_t Height, bool Interlaced, Pixels& Image) {
+    Image.resize(size_t(Width * Height));
+    for (uint8_t& p : Image) p = uint8_t(rng() % 4);
+    host::TMemoryStream encoded;
+    gif::TLZWEncoder().Compress(encoded, 2, Width, Height, Interlaced, Image.data(), 4);
+    return encoded.Bytes();
+  };
+  // Sequential: after every 10001 pixels.
+  const struct {
+    int32_t Width, Height;
+    bool Interlaced;
+    size_t Reports;
+  } cases[] = {
+      {30003, 1, false, 3},
+      {30002, 1, false, 2},
+      // Interlaced: after a row once 10000 less the row widths is 0 or less.
+      {2500, 8, true, 2},
+      {2500, 7, true, 1},
+      {3001, 10, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Width);
+    Pixels image;
+    const TBytes data = encode(c.Width, c.Height, c.Interlaced, image);
+    const TDecodeResult r = both(data, c.Width, c.Height, c.Interlaced);
+    EXPECT_EQ(r.Pixels, image);
+    EXPECT_EQ(r.Events.size(), c.Reports);
+    if (c.Reports > 1) {
+      EXPECT_NE(r.Events.front(), r.Events.back());
+    }
+  }
+}
+
+TEST(LZWDecoder, FastMatchesReferenceOnRandomStreams) {
+  std::mt19937 rng(12345);
+  const auto random_codes = [&](int min_code_size, size_t count) {
+    // Mostly codes a decoder can meet in use, some clear and end codes, and
+    // codes far above the dictionary.
+    const int clear = 1 << min_code_size;
+    Codes codes;
+    int next = clear + 2;
+    for (size_t i = 0; i < count; ++i) {
+      const unsigned pick = rng() % 100;
+      uint16_t code;
+      if (pick < 2) {
+        code = uint16_t(clear);
+        next = clear + 2;
+      } else if (pick < 3) {
+        code = uint16_t(clear + 1);
+      } else if (pick < 6) {
+        code = uint16_t(rng() % 8192);
+      } else if (pick < 50) {
+        code = uint16_t(rng() % clear);
+        ++next;
+      } else {
+        code = uint16_t(rng() % std::max(next - clear + 1, 1) + clear);
+        if (code == clear || code == clear + 1) code = 0;
+        ++next;
+      }
+      codes.push_back(code);
+    }
+    return codes;
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const int min_code_size = int(rng() % 13);
+    const int32_t width = int32_t(rng() % 300 + 1), height = int32_t(rng() % 40 + 1);
+    TBytes data;
+    if (round % 3 == 2) {
+      data = {uint8_t(min_code_size)};
+      const size_t n = rng() % 3000;
+      TBytes raw(n);
+      for (uint8_t& b : raw) b = uint8_t(rng());
+      data = data + SubBlocks(raw, int(rng() % 255 + 1), rng() % 4 != 0);
+    } else {
+      data = ImageData(min_code_size, random_codes(min_code_size, rng() % 4000), int(rng() % 255 + 1));
+    }
+    both(with_trailer(data), width, height, rng() % 2 == 0, uint8_t(rng()));
+  }
+}
+
+TEST(LZWDecoder, FastMatchesReferenceOnDamagedEncoderOutput) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const int bits = int(rng() % 8 + 1);
+    const int32_t width = int32_t(rng() % 200 + 1), height = int32_t(rng() % 60 + 1);
+    const bool interlaced = rng() % 2 == 0;
+    Pixels image(size_t(width * height));
+    // Runs of a few colors compress into long strings.
+    uint8_t color = 0;
+    for (uint8_t& p : image) {
+      if (rng() % 8 == 0) color = uint8_t(rng() % (1u << bits));
+      p = color;
+    }
+    host::TMemoryStream encoded;
+    gif::TLZWEncoder().Compress(encoded, bits, width, height, interlaced, image.data(), 1 << bits);
+    TBytes data = encoded.Bytes();
+    EXPECT_EQ(both(data, width, height, interlaced).Pixels, image);
+    // Flip bits, or cut the data short.
+    if (round % 2 == 0) {
+      for (int i = 0; i < 3; ++i) data[1 + rng() % (data.size() - 1)] ^= uint8_t(1u << (rng() % 8));
+    } else {
+      data.resize(1 + rng() % (data.size() - 1));
+    }
+    both(with_trailer(data), width, height, interlaced);
+  }
+}
+
+TEST(LZWDecoder, BufferSizeDoesNotChangeResults) {
+  std::mt19937 rng(5);
+  Pixels image(64 * 64);
+  for (uint8_t& p : image) p = uint8_t(rng() % 16);
+  host::TMemoryStream encoded;
+  gif::TLZWEncoder().Compress(encoded, 4, 64, 64, false, image.data(), 16);
+  const int32_t saved = gif::GIFFileBufferSize;
+  for (const int32_t size : {255, 300, 4096, 100000}) {
+    gif::GIFFileBufferSize = size;
+    EXPECT_EQ(both(encoded.Bytes(), 64, 64).Pixels, image);
+  }
+  gif::GIFFileBufferSize = saved;
+}
+
+TBytes read_file(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(LZWDecoder, CorpusStreams) {
+  // Each .giflzw file is a code size byte and the raw LZW bytes of one
+  // image (not cut into sub-blocks); the matching file holds its pixels.
+  const struct {
+    const char* Stream;
+    const char* Pixels;
+    int32_t Width;
+  } files[] = {
+      {"wuffs/test/data/bricks-dither.indexes.giflzw", "wuffs/test/data/bricks-dither.indexes", 160},
+      {"wuffs/test/data/bricks-gray.indexes.giflzw", "wuffs/test/data/bricks-gray.indexes", 160},
+      {"wuffs/test/data/bricks-nodither.indexes.giflzw", "wuffs/test/data/bricks-nodither.indexes", 160},
+      {"wuffs/test/data/pi.txt.giflzw", "wuffs/test/data/pi.txt", 0},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Stream);
+    const auto stream_path = CorpusFile(f.Stream);
+    const auto pixels_path = CorpusFile(f.Pixels);
+    if (!stream_path || !pixels_path) {
+      GTEST_SKIP() << "corpus not found in " << CorpusDir();
+    }
+    const TBytes raw = read_file(*stream_path);
+    const TBytes expected = read_file(*pixels_path);
+    ASSERT_GT(raw.size(), 1u);
+    const TBytes data = TBytes{raw[0]} + SubBlocks(TBytes(raw.begin() + 1, raw.end()));
+    const int32_t width = f.Width != 0 ? f.Width : int32_t(expected.size());
+    const int32_t height = int32_t(expected.size()) / width;
+    for (const bool interlaced : {false, true}) {
+      const TDecodeResult r = both(data, width, height, interlaced);
+      if (!interlaced) {
+        EXPECT_EQ(r.Pixels, expected);
+      }
+      EXPECT_EQ(r.Position, int64_t(data.size()));
+    }
+  }
+}
+
+}  // namespace
