@@ -60,6 +60,9 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// The empty rectangle (0, 0, 0, 0) that progress notifications carry.
+inline constexpr TRect EmptyRect{};
+
 inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   return TRect{left, top, right, bottom};
 }
