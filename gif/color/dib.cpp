@@ -5,6 +5,7 @@
 #include <new>
 
 #include "gif/format/gif_stream.h"
+#include "platform/byte_order.h"
 
 namespace gif {
 
@@ -15,14 +16,6 @@ namespace {
 constexpr int32_t FileHeaderSize = 14;
 constexpr int32_t InfoHeaderSize = 40;
 constexpr int32_t ColorTableSize = 256 * 4;
-
-void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 int32_t bit_count(TPixelFormat Format) { return Format == pf8bit ? 8 : 24; }
 
@@ -91,11 +84,11 @@ void TDIBWriter::CreateDIB() {
   FDIBInfo = FStream.data() + FileHeaderSize;
 
   uint8_t* h = FDIBInfo;
-  put_le32(h + 0, InfoHeaderSize);
-  put_le32(h + 4, uint32_t(FWidth));
-  put_le32(h + 8, uint32_t(FHeight));
-  put_le16(h + 12, 1);
-  put_le16(h + 14, uint16_t(bit_count(FPixelFormat)));
+  PutLE32(h + 0, InfoHeaderSize);
+  PutLE32(h + 4, uint32_t(FWidth));
+  PutLE32(h + 8, uint32_t(FHeight));
+  PutLE16(h + 12, 1);
+  PutLE16(h + 14, uint16_t(bit_count(FPixelFormat)));
   // biCompression, biSizeImage and the resolutions stay 0.
   if (Indexed) {
     uint32_t Count = 0;
@@ -107,11 +100,11 @@ void TDIBWriter::CreateDIB() {
       // (blue, green, red, 0); the rest of the table stays zero.
       uint8_t* Table = FDIBInfo + InfoHeaderSize;
       for (uint32_t i = 0; i < Count; ++i)
-        put_le32(Table + 4 * i, uint32_t(Palette[i].peRed) << 16 | uint32_t(Palette[i].peGreen) << 8 |
+        PutLE32(Table + 4 * i, uint32_t(Palette[i].peRed) << 16 | uint32_t(Palette[i].peGreen) << 8 |
                                     Palette[i].peBlue);
     }
-    put_le32(h + 32, 256);
-    put_le32(h + 36, Count);
+    PutLE32(h + 32, 256);
+    PutLE32(h + 36, Count);
   }
   FDIBBits = FDIBInfo + FDIBInfoSize;
 }
@@ -125,9 +118,9 @@ void TDIBWriter::FreeDIB() {
 void TDIBWriter::UpdateBitmap() {
   if (!HasDIB()) return;
   uint8_t* f = FStream.data();
-  put_le16(f + 0, 19778);  // "BM"
-  put_le32(f + 2, uint32_t(FileHeaderSize + FDIBInfoSize + FDIBBitsSize));
-  put_le32(f + 10, uint32_t(FileHeaderSize + FDIBInfoSize));
+  PutLE16(f + 0, 19778);  // "BM"
+  PutLE32(f + 2, uint32_t(FileHeaderSize + FDIBInfoSize + FDIBBitsSize));
+  PutLE32(f + 10, uint32_t(FileHeaderSize + FDIBInfoSize));
   TBitmapStream Stream(std::move(FStream));
   FreeDIB();
   FBitmap->LoadFromStream(Stream);

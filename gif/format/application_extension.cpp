@@ -103,12 +103,8 @@ void TGIFAppExtNSLoop::SaveData(TStream& Stream) {
   PutLE16(loop + 2, FLoops);
   Stream.WriteBuffer(loop, 4);
   if (FBufferSize > 0) {
-    const uint8_t buffer[6] = {5,
-                               NBBufferExtension,
-                               uint8_t(FBufferSize),
-                               uint8_t(FBufferSize >> 8),
-                               uint8_t(FBufferSize >> 16),
-                               uint8_t(FBufferSize >> 24)};
+    uint8_t buffer[6] = {5, NBBufferExtension};
+    PutLE32(buffer + 2, FBufferSize);
     Stream.WriteBuffer(buffer, 6);
   }
   WriteByte(Stream, 0);
@@ -131,7 +127,7 @@ void TGIFAppExtNSLoop::LoadData(TStream& Stream) {
       if (remaining < 4) Error(sInvalidData);
       uint8_t value[4];
       ReadCheck(Stream, value, 4);
-      FBufferSize = uint32_t(value[0]) | uint32_t(value[1]) << 8 | uint32_t(value[2]) << 16 | uint32_t(value[3]) << 24;
+      FBufferSize = GetLE32(value);
       remaining -= 4;
     }
     if (remaining > 0) Stream.Seek(remaining, soCurrent);

@@ -4,6 +4,7 @@
 
 #include "gif/format/messages.h"
 #include "gif/format/settings.h"
+#include "platform/byte_order.h"
 
 namespace gif {
 
@@ -38,8 +39,7 @@ int32_t TGIFBitReader::ReadBits(int32_t Bits) {
     FEOF = FStream->GetEOF();
   }
   const size_t index = size_t(FStartBit >> 3);
-  const uint32_t value = uint32_t(FBuffer[index]) | uint32_t(FBuffer[index + 1]) << 8 | uint32_t(FBuffer[index + 2]) << 16;
-  const int32_t code = int32_t((value >> (FStartBit & 7)) & ((1u << Bits) - 1));
+  const int32_t code = int32_t((GetLE32(FBuffer.data() + index) >> (FStartBit & 7)) & ((1u << Bits) - 1));
   FStartBit += Bits;
   return code;
 }
@@ -67,11 +67,6 @@ uint8_t load_percent(TStream& Stream) {
   if (size <= 0) return 0;
   const int64_t position = std::clamp<int64_t>(Stream.GetPosition(), 0, size);
   return uint8_t((position * 100 + size / 2) / size);
-}
-
-// Little-endian read of the 4 bytes at P.
-inline uint32_t load_le32(const uint8_t* P) {
-  return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
 }
 
 // Writes the string of Code, Length pixels long, back to front at Dest,
@@ -331,7 +326,7 @@ void lzw_decoder::run() {
   for (;;) {
     int32_t code;
     if (last_bit - start_bit > code_bits) {
-      code = int32_t((load_le32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & uint32_t(code_mask));
+      code = int32_t((GetLE32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & uint32_t(code_mask));
       start_bit += code_bits;
     } else {
       save();

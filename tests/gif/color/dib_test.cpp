@@ -7,16 +7,12 @@
 
 #include "gif/format/exception.h"
 #include "gif/format/messages.h"
+#include "platform/byte_order.h"
 
 namespace gif {
 
 using namespace host;
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // Keeps a copy of every stream it is loaded from.
 class TCapturingBitmap : public TBitmap {
@@ -79,8 +75,8 @@ TEST(DIBWriter, ColorTableComesFromThePalette) {
     Writer.GetScanline(0);
     ASSERT_EQ(Writer.GetDIBInfoSize(), 1064);
     const uint8_t* Info = Writer.GetDIBInfo();
-    EXPECT_EQ(le32(Info + 32), 256u);  // biClrUsed
-    EXPECT_EQ(le32(Info + 36), c.Important);
+    EXPECT_EQ(GetLE32(Info + 32), 256u);  // biClrUsed
+    EXPECT_EQ(GetLE32(Info + 36), c.Important);
     for (uint32_t i = 0; i < 256; ++i) {
       const uint8_t* Entry = Info + 40 + 4 * i;
       if (i < c.Important) {
@@ -89,7 +85,7 @@ TEST(DIBWriter, ColorTableComesFromThePalette) {
         EXPECT_EQ(Entry[2], 10 + i);
         EXPECT_EQ(Entry[3], 0);
       } else {
-        EXPECT_EQ(le32(Entry), 0u) << i;
+        EXPECT_EQ(GetLE32(Entry), 0u) << i;
       }
     }
   }
@@ -111,7 +107,7 @@ TEST(DIBWriter, RowsArePaddedAndBottomUp) {
     EXPECT_EQ(Writer.GetDIBBitsSize(), 10 * c.Stride);
     EXPECT_EQ(Writer.GetDIBInfoSize(), c.Format == pf8bit ? 1064 : 40);
     if (c.Format == pf24bit) {
-      EXPECT_EQ(le32(Writer.GetDIBInfo() + 32), 0u);
+      EXPECT_EQ(GetLE32(Writer.GetDIBInfo() + 32), 0u);
     }
     for (int32_t Row : {10, -1})
       expect_error<EInvalidGraphicOperation>([&] { Writer.GetScanline(Row); }, SScanLine.Text());
@@ -131,19 +127,19 @@ TEST(DIBWriter, DeliversABmpStream) {
   ASSERT_EQ(Target.Loads.size(), 1u);
   const std::vector<uint8_t>& S = Target.Loads[0];
   ASSERT_EQ(S.size(), 1102u);  // 14 + 1064 + 3 rows of 8
-  EXPECT_EQ(le16(&S[0]), 19778);
-  EXPECT_EQ(le32(&S[2]), 1102u);
-  EXPECT_EQ(le32(&S[6]), 0u);
-  EXPECT_EQ(le32(&S[10]), 1078u);
+  EXPECT_EQ(GetLE16(&S[0]), 19778);
+  EXPECT_EQ(GetLE32(&S[2]), 1102u);
+  EXPECT_EQ(GetLE32(&S[6]), 0u);
+  EXPECT_EQ(GetLE32(&S[10]), 1078u);
   const uint8_t* h = &S[14];
-  EXPECT_EQ(le32(h), 40u);
-  EXPECT_EQ(le32(h + 4), 5u);
-  EXPECT_EQ(le32(h + 8), 3u);
-  EXPECT_EQ(le16(h + 12), 1);
-  EXPECT_EQ(le16(h + 14), 8);
-  for (int Field : {16, 20, 24, 28}) EXPECT_EQ(le32(h + Field), 0u);
-  EXPECT_EQ(le32(h + 32), 256u);
-  EXPECT_EQ(le32(h + 36), 16u);
+  EXPECT_EQ(GetLE32(h), 40u);
+  EXPECT_EQ(GetLE32(h + 4), 5u);
+  EXPECT_EQ(GetLE32(h + 8), 3u);
+  EXPECT_EQ(GetLE16(h + 12), 1);
+  EXPECT_EQ(GetLE16(h + 14), 8);
+  for (int Field : {16, 20, 24, 28}) EXPECT_EQ(GetLE32(h + Field), 0u);
+  EXPECT_EQ(GetLE32(h + 32), 256u);
+  EXPECT_EQ(GetLE32(h + 36), 16u);
   EXPECT_EQ(S[1078], 10);  // bottom row first
 
   EXPECT_EQ(Target.GetWidth(), 5);
