@@ -23,8 +23,6 @@ using namespace host;
 
 namespace {
 
-constexpr TRect no_rect{0, 0, 0, 0};
-
 bool is_palette_format(TPixelFormat Format) { return Format == pf1bit || Format == pf4bit || Format == pf8bit; }
 
 // The format of a bitmap, with a device bitmap of 1, 4 or 8 bits per pixel
@@ -54,7 +52,7 @@ class TImportProgress {
   TImportProgress(TGIFFrame& Frame, int32_t Height) : FFrame(Frame), FHeight(Height) {}
   void Row(int32_t Y) {
     if (Y % 32 == 0)
-      FFrame.GetImage()->Progress(&FFrame, psRunning, uint8_t(MulDiv(Y, 100, FHeight)), false, no_rect,
+      FFrame.GetImage()->Progress(&FFrame, psRunning, uint8_t(MulDiv(Y, 100, FHeight)), false, EmptyRect,
                                   sProgressConverting);
   }
 
@@ -228,7 +226,7 @@ void import_bitmap(TGIFFrame& Frame, TBitmap& Source, std::unique_ptr<TBitmap>& 
   }
   Frame.NewImage();
 
-  image->Progress(&Frame, psStarting, 0, false, no_rect, sProgressConverting);
+  image->Progress(&Frame, psStarting, 0, false, EmptyRect, sProgressConverting);
   uint8_t percent = 0;
   try {
     if (!is_palette_format(format)) format = pf24bit;
@@ -270,10 +268,10 @@ void import_bitmap(TGIFFrame& Frame, TBitmap& Source, std::unique_ptr<TBitmap>& 
     }
     percent = 100;
   } catch (...) {
-    image->Progress(&Frame, psEnding, percent, image->GetPaletteModified(), no_rect, sProgressConverting);
+    image->Progress(&Frame, psEnding, percent, image->GetPaletteModified(), EmptyRect, sProgressConverting);
     throw;
   }
-  image->Progress(&Frame, psEnding, percent, image->GetPaletteModified(), no_rect, sProgressConverting);
+  image->Progress(&Frame, psEnding, percent, image->GetPaletteModified(), EmptyRect, sProgressConverting);
 }
 
 }  // namespace

@@ -20,8 +20,6 @@ uint8_t percent_of(int64_t a, int64_t c) {
   return uint8_t(std::clamp<int64_t>(p, 0, 255));
 }
 
-constexpr TRect empty_rect{0, 0, 0, 0};
-
 // Reads bytes until one is not 0; false when the stream ends first.
 bool read_nonzero(TStream& stream, uint8_t& b) {
   do {
@@ -50,7 +48,7 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
       throw;
     }
     FImage->Progress(this, psRunning, percent_of(Stream.GetPosition(), Stream.GetSize()),
-                     GIFImageRenderOnLoad, empty_rect, sProgressLoading);
+                     GIFImageRenderOnLoad, EmptyRect, sProgressLoading);
     if (frame->GetEmpty() && frame->GetExtensions()->GetCount() == 0) delete frame;
     if (!read_nonzero(Stream, b)) return;
   }
@@ -61,7 +59,7 @@ void TGIFImageList::SaveToStream(TStream& Stream) {
   const int32_t count = GetCount();
   for (int32_t i = 0; i < count; ++i) {
     GetFrame(i)->SaveToStream(Stream);
-    FImage->Progress(this, psRunning, percent_of(i + 1, count), false, empty_rect, sProgressSaving);
+    FImage->Progress(this, psRunning, percent_of(i + 1, count), false, EmptyRect, sProgressSaving);
   }
 }
 
@@ -130,7 +128,7 @@ void TGIFImage::Warning(TObject* Sender, TGIFSeverity Severity, const std::strin
 }
 
 void TGIFImage::LoadFromStream(TStream& Stream) {
-  Progress(this, psStarting, 0, false, empty_rect, sProgressLoading);
+  Progress(this, psStarting, 0, false, EmptyRect, sProgressLoading);
   try {
     InternalClear();
     const int64_t start = Stream.GetPosition();
@@ -145,14 +143,14 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
       throw;
     }
   } catch (...) {
-    Progress(this, psEnding, 0, true, empty_rect, sProgressLoading);
+    Progress(this, psEnding, 0, true, EmptyRect, sProgressLoading);
     throw;
   }
-  Progress(this, psEnding, 100, true, empty_rect, sProgressLoading);
+  Progress(this, psEnding, 100, true, EmptyRect, sProgressLoading);
 }
 
 void TGIFImage::SaveToStream(TStream& Stream) {
-  Progress(this, psStarting, 0, false, empty_rect, sProgressSaving);
+  Progress(this, psStarting, 0, false, EmptyRect, sProgressSaving);
   try {
     FHeader->SaveToStream(Stream);
     FImages->SaveToStream(Stream);
@@ -160,10 +158,10 @@ void TGIFImage::SaveToStream(TStream& Stream) {
     trailer.SaveToStream(Stream);
     SetModified(false);
   } catch (...) {
-    Progress(this, psEnding, 0, true, empty_rect, sProgressSaving);
+    Progress(this, psEnding, 0, true, EmptyRect, sProgressSaving);
     throw;
   }
-  Progress(this, psEnding, 100, true, empty_rect, sProgressSaving);
+  Progress(this, psEnding, 100, true, EmptyRect, sProgressSaving);
 }
 
 void TGIFImage::WriteData(TStream& Stream) { TGraphicEx::WriteData(Stream); }

@@ -236,7 +236,7 @@ void TGIFFrame::Decompress(TStream& Stream) {
     FImage->Warning(Sender, Severity, Msg);
   };
   target.Progress = [this](uint8_t Percent) {
-    FImage->Progress(this, psRunning, Percent, false, TRect{}, sProgressLoading);
+    FImage->Progress(this, psRunning, Percent, false, EmptyRect, sProgressLoading);
   };
   target.Allocate = [this]() -> uint8_t* {
     NewImage();

@@ -21,8 +21,6 @@ using namespace host;
 
 namespace {
 
-constexpr TRect no_rect{0, 0, 0, 0};
-
 // The bits of a transparency mask as the host takes them: one bit per pixel,
 // the leftmost pixel in the top bit, 1 for a pixel with the transparent
 // index, rows padded to whole 16-bit words.
@@ -95,11 +93,11 @@ TBitmap* TGIFFrame::GetBitmap() {
   if (FBitmap) return FBitmap.get();
   if (GetEmpty()) return nullptr;
   uint8_t percent = 0;
-  FImage->Progress(this, psStarting, 0, false, no_rect, sProgressRendering);
+  FImage->Progress(this, psStarting, 0, false, EmptyRect, sProgressRendering);
   // The ending report and the notice of a changed palette follow every
   // outcome of the rendering.
   const auto finish = [&] {
-    FImage->Progress(this, psEnding, percent, FImage->GetPaletteModified(), no_rect, sProgressRendering);
+    FImage->Progress(this, psEnding, percent, FImage->GetPaletteModified(), EmptyRect, sProgressRendering);
     if (FImage->GetPaletteModified()) FImage->Changed(this);
   };
   try {
@@ -156,7 +154,7 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetBitmap() {
     for (int32_t row = 0; row < height; ++row, source += width) {
       uint8_t* dest = writer.GetScanline(row);
       if ((row & 31) == 0)
-        FImage->Progress(this, psRunning, uint8_t(MulDiv(row, 100, height)), false, no_rect, sProgressRendering);
+        FImage->Progress(this, psRunning, uint8_t(MulDiv(row, 100, height)), false, EmptyRect, sProgressRendering);
       std::memcpy(dest, source, size_t(width));
       if (mask) mask->MarkRow(row, source);
     }
@@ -205,7 +203,7 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetDitherBitmap() {
     const uint8_t* source = FData.get();
     for (int32_t row = 0; row < height; ++row, source += width) {
       if ((row & 31) == 0)
-        FImage->Progress(this, psRunning, uint8_t(MulDiv(row, 100, height)), false, no_rect, sProgressRendering);
+        FImage->Progress(this, psRunning, uint8_t(MulDiv(row, 100, height)), false, EmptyRect, sProgressRendering);
       uint8_t* dest = writer.GetScanline(row);
       if (mask) {
         std::memset(dest, fill_index, size_t(width));
