@@ -11,6 +11,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/messages.h"
+#include "gif/format/row_progress.h"
 #include "gif/format/settings.h"
 #include "platform/canvas.h"
 #include "platform/gdi.h"
@@ -46,25 +47,10 @@ TPixelFormat import_format(TBitmap& Bitmap) {
   }
 }
 
-// Reports the import's progress to the document every 32 rows.
-class TImportProgress {
- public:
-  TImportProgress(TGIFFrame& Frame, int32_t Height) : FFrame(Frame), FHeight(Height) {}
-  void Row(int32_t Y) {
-    if (Y % 32 == 0)
-      FFrame.GetImage()->Progress(&FFrame, psRunning, uint8_t(MulDiv(Y, 100, FHeight)), false, EmptyRect,
-                                  sProgressConverting);
-  }
-
- private:
-  TGIFFrame& FFrame;
-  int32_t FHeight;
-};
-
 // Rows of 1 or 4 bits per pixel, most significant bits first; each row
 // starts at a byte boundary.
 template <int Bits>
-void import_packed(TDIB& Source, TGIFFrame& Frame, TImportProgress& Progress) {
+void import_packed(TDIB& Source, TGIFFrame& Frame, const TRowProgress& Progress) {
   constexpr int per_byte = 8 / Bits;
   constexpr uint8_t value_mask = (1 << Bits) - 1;
   const int32_t width = Frame.GetWidth();
@@ -81,7 +67,7 @@ void import_packed(TDIB& Source, TGIFFrame& Frame, TImportProgress& Progress) {
 
 // Rows of one index per pixel. Indices the color table has no entry for
 // become 0, with a warning.
-void import_8bit(TDIB& Source, TGIFFrame& Frame, TImportProgress& Progress) {
+void import_8bit(TDIB& Source, TGIFFrame& Frame, const TRowProgress& Progress) {
   const int32_t width = Frame.GetWidth();
   const int32_t height = Frame.GetHeight();
   uint8_t* dest = Frame.GetData();
@@ -104,7 +90,7 @@ void import_8bit(TDIB& Source, TGIFFrame& Frame, TImportProgress& Progress) {
 // Rows of blue, green, red: every distinct color gets a color-map entry, in
 // order of first appearance. A small cache of the latest colors spares the
 // color-map search for runs and repeating patterns.
-void import_24bit(TDIB& Source, TGIFFrame& Frame, TImportProgress& Progress) {
+void import_24bit(TDIB& Source, TGIFFrame& Frame, const TRowProgress& Progress) {
   constexpr int cache_size = 8;
   struct TCacheEntry {
     TGraphicsColor Color;
@@ -230,7 +216,7 @@ void import_bitmap(TGIFFrame& Frame, TBitmap& Source, std::unique_ptr<TBitmap>& 
   uint8_t percent = 0;
   try {
     if (!is_palette_format(format)) format = pf24bit;
-    TImportProgress progress(Frame, Frame.GetHeight());
+    const TRowProgress progress(*image, &Frame, Frame.GetHeight(), sProgressConverting);
     {
       TDIBReader reader(*FrameBitmap, format);
       TGIFColorMap* map = Frame.GetColorMap();

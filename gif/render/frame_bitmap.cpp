@@ -12,6 +12,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/messages.h"
 #include "gif/color/quantizer.h"
+#include "gif/format/row_progress.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
 
@@ -150,11 +151,11 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetBitmap() {
       mask = std::make_unique<TMaskBits>(width, height, FGCE->GetTransparentColorIndex());
       if (!mask->Allocated()) mask.reset();
     }
+    const TRowProgress progress(*FImage, this, height, sProgressRendering);
     const uint8_t* source = FData.get();
     for (int32_t row = 0; row < height; ++row, source += width) {
       uint8_t* dest = writer.GetScanline(row);
-      if ((row & 31) == 0)
-        FImage->Progress(this, psRunning, uint8_t(MulDiv(row, 100, height)), false, EmptyRect, sProgressRendering);
+      progress.Row(row);
       std::memcpy(dest, source, size_t(width));
       if (mask) mask->MarkRow(row, source);
     }
@@ -200,10 +201,10 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetDitherBitmap() {
       fill_index = lookup.Lookup(t.Red, t.Green, t.Blue, r, g, b);
     }
     ditherer.Reset();
+    const TRowProgress progress(*FImage, this, height, sProgressRendering);
     const uint8_t* source = FData.get();
     for (int32_t row = 0; row < height; ++row, source += width) {
-      if ((row & 31) == 0)
-        FImage->Progress(this, psRunning, uint8_t(MulDiv(row, 100, height)), false, EmptyRect, sProgressRendering);
+      progress.Row(row);
       uint8_t* dest = writer.GetScanline(row);
       if (mask) {
         std::memset(dest, fill_index, size_t(width));
