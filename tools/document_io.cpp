@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/classes.h"
+#include "platform/scope_exit.h"
 #include "tools/subcommand.h"
 
 namespace tool {
@@ -87,10 +88,7 @@ std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFI
 
   std::vector<TWarningRecord> warnings;
   // The handler refers to the local list: detach it on every exit.
-  struct THandlerGuard {
-    gif::TGIFImage& Image;
-    ~THandlerGuard() { Image.OnWarning = nullptr; }
-  } guard{Image};
+  host::ScopeExit detach([&Image] { Image.OnWarning = nullptr; });
   Image.OnWarning = [&warnings](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
     warnings.push_back({Sender != nullptr ? Sender->ClassName() : "", Message});
   };

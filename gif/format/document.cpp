@@ -7,6 +7,7 @@
 #include "gif/color/quantizer.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
+#include "platform/scope_exit.h"
 
 namespace gif {
 
@@ -203,10 +204,7 @@ void TGIFImage::SetHeight(int32_t Value) {
 HPALETTE TGIFImage::GetPalette() {
   if (IsInsideGetPalette) Error(sNoColorTable);
   IsInsideGetPalette = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{IsInsideGetPalette};
+  ScopeExit leave([this] { IsInsideGetPalette = false; });
   if (FGlobalPalette != 0) return FGlobalPalette;
   if (GetDoDither()) {
     FGlobalPalette = WebPalette();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gif/format/messages.h"
+#include "platform/scope_exit.h"
 
 namespace gif {
 
@@ -90,10 +91,7 @@ void TGIFEncoder::Compress(TStream& AStream, int32_t ABitsPerPixel, int32_t AWid
 
   // The writer goes on every exit; on the way out of an exception it writes
   // its partly filled sub-block, and no terminator follows.
-  struct writer_guard {
-    std::unique_ptr<TGIFWriter>& Writer;
-    ~writer_guard() { Writer.reset(); }
-  } guard{GIFStream};
+  ScopeExit free_writer([this] { GIFStream.reset(); });
   GIFStream = std::make_unique<TGIFWriter>(AStream);
   GIFStream->FOnWarning = FOnWarning;
   // An empty image is the end code alone, without a clear code.
@@ -162,10 +160,7 @@ void TLZWEncoder::Clear() {
 }
 
 void TLZWEncoder::DoCompress() {
-  struct table_guard {
-    std::unique_ptr<THashTable>& Table;
-    ~table_guard() { Table.reset(); }
-  } guard{HashTable};
+  ScopeExit free_table([this] { HashTable.reset(); });
   HashTable = std::make_unique<THashTable>();
   Clear();
   Pixel = Data;

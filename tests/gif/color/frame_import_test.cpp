@@ -15,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/icon.h"
 #include "platform/picture.h"
+#include "platform/scope_exit.h"
 #include "support/render_probe.h"
 #include "support/warning_log.h"
 
@@ -278,10 +279,7 @@ TEST_F(FrameImport, ImportOverARenderedFrameReplacesItsPalette) {
 }
 
 TEST_F(FrameImport, DeviceBitmapOfAPaletteScreenIsTakenOver) {
-  struct TScreenGuard {
-    int32_t Saved = GetScreenBitsPerPixel();
-    ~TScreenGuard() { SetScreenBitsPerPixel(Saved); }
-  } guard;
+  ScopeExit restore([saved = GetScreenBitsPerPixel()] { SetScreenBitsPerPixel(saved); });
   SetScreenBitsPerPixel(8);
   TBitmap bitmap;  // a device bitmap like the screen's
   bitmap.SetSize(2, 1);

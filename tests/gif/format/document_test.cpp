@@ -6,6 +6,7 @@
 #include "gif/format/settings.h"
 #include "gif/format/text_extension.h"
 #include "platform/gdi.h"
+#include "platform/scope_exit.h"
 #include "support/gif_builder.h"
 #include "support/warning_log.h"
 
@@ -248,10 +249,11 @@ TEST(Document, FramesBeyondTheSizeLimitsFailBeforeAllocation) {
   EXPECT_EQ(load_error(bytes), "Image exceeds the size limit");
 
   const auto two = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
-  const int64_t saved_limit = GIFMaximumDocumentPixels;
-  GIFMaximumDocumentPixels = 1;
-  EXPECT_EQ(load_error(two), "Image exceeds the size limit");
-  GIFMaximumDocumentPixels = saved_limit;
+  {
+    ScopeExit restore([saved = GIFMaximumDocumentPixels] { GIFMaximumDocumentPixels = saved; });
+    GIFMaximumDocumentPixels = 1;
+    EXPECT_EQ(load_error(two), "Image exceeds the size limit");
+  }
   EXPECT_EQ(load_error(two), "");
 }
 
@@ -303,6 +305,7 @@ namespace {
 
 TEST(Module, RenderOnLoadLeavesEveryFrameWithItsBitmap) {
   const auto bytes = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
+  ScopeExit restore([saved = GIFImageRenderOnLoad] { GIFImageRenderOnLoad = saved; });
   GIFImageRenderOnLoad = true;
   TGIFImage image;
   bool redraw_requested = false;
@@ -312,7 +315,6 @@ TEST(Module, RenderOnLoadLeavesEveryFrameWithItsBitmap) {
   };
   TMemoryStream stream(bytes);
   image.LoadFromStream(stream);
-  GIFImageRenderOnLoad = false;
   EXPECT_TRUE(redraw_requested);
   ASSERT_EQ(image.GetImages()->GetCount(), 2);
   for (int32_t i = 0; i < 2; ++i) EXPECT_TRUE(image.GetImages()->GetFrame(i)->GetHasBitmap()) << i;

@@ -9,6 +9,7 @@
 
 #include "gif/lzw/lzw_encoder.h"
 #include "gif/format/settings.h"
+#include "platform/scope_exit.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
 #include "support/lzw_harness.h"
@@ -350,12 +351,11 @@ TEST(LZWDecoder, BufferSizeDoesNotChangeResults) {
   for (uint8_t& p : image) p = uint8_t(rng() % 16);
   host::TMemoryStream encoded;
   gif::TLZWEncoder().Compress(encoded, 4, 64, 64, false, image.data(), 16);
-  const int32_t saved = gif::GIFFileBufferSize;
+  host::ScopeExit restore([saved = gif::GIFFileBufferSize] { gif::GIFFileBufferSize = saved; });
   for (const int32_t size : {255, 300, 4096, 100000}) {
     gif::GIFFileBufferSize = size;
     EXPECT_EQ(both(encoded.Bytes(), 64, 64).Pixels, image);
   }
-  gif::GIFFileBufferSize = saved;
 }
 
 TBytes read_file(const std::string& Path) {

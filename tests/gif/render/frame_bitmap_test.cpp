@@ -11,6 +11,7 @@
 #include "gif/color/quantizer.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
+#include "platform/scope_exit.h"
 #include "support/render_probe.h"
 
 namespace gif {
@@ -42,14 +43,6 @@ void SetTransparentIndex(TGIFFrame* Frame, uint8_t Index) {
   gce->SetTransparentColorIndex(Index);
   gce->SetTransparent(true);
 }
-
-// Restores a module setting when the test ends.
-template <class T>
-struct TSettingGuard {
-  T& Setting;
-  T Saved = Setting;
-  ~TSettingGuard() { Setting = Saved; }
-};
 
 const std::vector<TGraphicsColor> three_colors = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
 
@@ -148,7 +141,7 @@ TEST(FrameBitmap, EmptyFrameHasNoBitmapButItsRenderersGiveOneOfItsSize) {
 }
 
 TEST(FrameBitmap, OneBitTargetAboveTheAllocationThreshold) {
-  TSettingGuard<int32_t> guard{BitmapAllocationThreshold};
+  ScopeExit restore([saved = BitmapAllocationThreshold] { BitmapAllocationThreshold = saved; });
   TGIFImage image;
   TGIFFrame* frame = MakeFrame(image, 5, 4, three_colors, std::vector<uint8_t>(20, 0));
   frame->FreeImage();  // an empty frame keeps the target's format
