@@ -19,12 +19,12 @@ struct TWarningRecord {
 
 // Loads FileName into Image and returns the warnings in the order they
 // arrived. A file that cannot be opened or read, or that the library
-// rejects, raises ToolError with the file name and the reason.
+// rejects, throws ToolError with the file name and the reason.
 std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image);
 
 // Saves Image as FileName. The bytes go to a temporary file in the same
 // folder, which replaces FileName only when it is complete; on any failure
-// the temporary file is removed and FileName is left as it was. Raises
+// the temporary file is removed and FileName is left as it was. Throws
 // ToolError.
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName);
 

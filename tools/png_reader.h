@@ -22,7 +22,7 @@ bool IsPNG(const std::vector<uint8_t>& Bytes);
 // type, transparency from an alpha channel or a tRNS chunk, colors converted
 // to sRGB (16-bit samples without gamma information count as sRGB). A
 // picture wider or higher than MaxSide or of more than MaxPixels pixels is
-// refused before its pixels are decoded. Damaged or unsupported data raises
+// refused before its pixels are decoded. Damaged or unsupported data throws
 // ToolError naming FileName.
 TRGBAImage ReadPNG(const std::string& FileName, const std::vector<uint8_t>& Bytes, int32_t MaxSide,
                    int64_t MaxPixels);

@@ -57,7 +57,7 @@ struct TArguments {
 };
 
 // Splits Args by Rules. "--" ends the options; "-" alone is an operand.
-// An unknown option, a missing value or a value given to a flag raises
+// An unknown option, a missing value or a value given to a flag throws
 // UsageError; so does an operand count other than OperandCount.
 TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules,
                           size_t OperandCount);

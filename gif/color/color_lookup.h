@@ -90,7 +90,7 @@ class TSlowColorLookup final : public TColorLookup {
   std::vector<TCell> FCells;
 };
 
-// The 6x6x6 web palette: index r * 36 + g * 6 + b with each level (v + 3) div 51.
+// The 6x6x6 web palette: index r * 36 + g * 6 + b with each level (v + 3) / 51.
 class TNetscapeColorLookup final : public TColorLookup {
  public:
   HOST_CLASS_NAME(TNetscapeColorLookup)
@@ -106,7 +106,7 @@ class TNetscapeColorLookup final : public TColorLookup {
   }
 };
 
-// 256 grays, index = (77 R + 150 G + 29 B) div 256.
+// 256 grays, index = (77 R + 150 G + 29 B) / 256.
 class TGrayScaleLookup final : public TColorLookup {
  public:
   HOST_CLASS_NAME(TGrayScaleLookup)

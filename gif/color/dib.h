@@ -63,12 +63,12 @@ class TDIBReader : public TDIB {
 class TDIBWriter : public TDIB {
  public:
   HOST_CLASS_NAME(TDIBWriter)
-  // Raises sInvalidPixelFormat for other formats than pf8bit and pf24bit,
+  // Throws sInvalidPixelFormat for other formats than pf8bit and pf24bit,
   // then sBadDimension for a width or height of 0.
   TDIBWriter(host::TBitmap& ABitmap, host::TPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight, host::HPALETTE APalette);
   ~TDIBWriter() override;
 
-  // Raises SScanLine (EInvalidGraphicOperation) unless 0 <= Row < height,
+  // Throws SScanLine (EInvalidGraphicOperation) unless 0 <= Row < height,
   // and sOutOfMemDIB (EOutOfMemory) when the pixel memory cannot be had.
   uint8_t* GetScanline(int32_t Row) override;
   bool HasDIB() const { return FDIBBits != nullptr; }
@@ -80,7 +80,7 @@ class TDIBWriter : public TDIB {
   // Bytes per stored row: a multiple of 4.
   int32_t GetStride() const;
   // The info block (40-byte header and, for pf8bit, 256 color entries of
-  // blue, green, red, 0), or null before the DIB exists.
+  // blue, green, red, 0), or nullptr before the DIB exists.
   const uint8_t* GetDIBInfo() const { return FDIBInfo; }
   int32_t GetDIBInfoSize() const { return FDIBInfoSize; }
   int32_t GetDIBBitsSize() const { return FDIBBitsSize; }

@@ -56,7 +56,7 @@ class TDitherEngine : public host::TObject {
 
  protected:
   // Identity below Knee1, one step for every two units up to Knee2, flat
-  // ((Knee1 + Knee2) div 2) from there on; odd-symmetric.
+  // ((Knee1 + Knee2) / 2) from there on; odd-symmetric.
   void SetErrorLimits(int32_t Knee1, int32_t Knee2);
   static uint8_t Clamp(int32_t Value) { return Value < 0 ? 0 : Value > 255 ? 255 : uint8_t(Value); }
 

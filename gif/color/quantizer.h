@@ -80,7 +80,7 @@ class TDIBQuantizer : public TColorQuantizer {
   bool ProcessImage(TDIB& DIB);
 };
 
-// A palette of Colors quads (flags := the reserved byte); with Windows, the
+// A palette of Colors quads (the reserved byte becomes the flags); with Windows, the
 // host's 20 default colors first and at most 236 quads after them.
 host::HPALETTE BuildPalette(const TRGBQuadArray& RGBQuadArray, int32_t Colors, bool Windows);
 // The octree palette (classified by ColorBits bits per channel) of a 24-bit
@@ -89,7 +89,7 @@ host::HPALETTE BuildPalette(const TRGBQuadArray& RGBQuadArray, int32_t Colors, b
 host::HPALETTE DoCreateOptimizedPaletteFromSingleBitmap(TDIB& DIB, int32_t Colors, int32_t ColorBits, bool Windows);
 // The fixed or copied palette of a color reduction; 0 for rmNone, rmQuantize
 // and rmQuantizeWindows. rmWindows20 gives the host's stock default palette,
-// whose deletion the host ignores. rmPalette raises sNoPalette unless
+// whose deletion the host ignores. rmPalette throws sNoPalette unless
 // CustomPalette is a palette with entries.
 host::HPALETTE CreateDitherPalette(TColorReduction ColorReduction, host::HPALETTE CustomPalette);
 // 216 entries; entry r * 36 + g * 6 + b is (51 r, 51 g, 51 b).
@@ -99,7 +99,7 @@ host::HPALETTE CopyPalette(host::HPALETTE Palette);
 // The lookup of a color reduction over Palette: the arithmetic lookups for
 // rmMonochrome, rmGrayScale and rmNetscape, TGenericColorMapper otherwise.
 std::unique_ptr<TColorLookup> CreateColorMapper(host::HPALETTE Palette, TColorReduction ColorReduction);
-// The engine of a dither mode (it borrows the lookup), or null for a value
+// The engine of a dither mode (it borrows the lookup), or nullptr for a value
 // outside the enumeration.
 std::unique_ptr<TDitherEngine> CreateDitherer(TDitherMode DitherMode, int32_t Width, TColorLookup* ColorLookup);
 

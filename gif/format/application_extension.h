@@ -46,7 +46,7 @@ class TGIFBlock : public host::TObject {
 
   // The length byte, then the data.
   void SaveToStream(host::TStream& Stream) const;
-  // Exactly the block's size in data bytes; a short read raises sOutOfData.
+  // Exactly the block's size in data bytes; a short read throws sOutOfData.
   void LoadFromStream(host::TStream& Stream);
   uint8_t GetSize() const { return FSize; }
   const uint8_t* GetData() const { return FData.get(); }
@@ -61,7 +61,7 @@ using TGIFBlocks = std::vector<std::unique_ptr<TGIFBlock>>;
 
 // Replaces Blocks by the chain at the stream position, through its
 // terminator. The chain ends quietly where the stream ends before a length
-// byte; a sub-block cut short raises sOutOfData.
+// byte; a sub-block cut short throws sOutOfData.
 void ReadBlocks(host::TStream& Stream, TGIFBlocks& Blocks);
 // The blocks in order, then the terminator.
 void WriteBlocks(host::TStream& Stream, const TGIFBlocks& Blocks);

@@ -100,8 +100,8 @@ class TGIFFrame : public TGIFItem {
   void Compress(host::TStream& Stream);
 
   // Rendering (frame_bitmap.cpp). The cached bitmap (8 bits per pixel,
-  // frame-sized) is made on first request; nil for an empty frame or when a
-  // progress handler aborted the rendering. The frame keeps ownership.
+  // frame-sized) is made on first request; nullptr for an empty frame or
+  // when a progress handler aborted the rendering. The frame keeps ownership.
   host::TBitmap* GetBitmap();
   bool GetHasBitmap() const { return FBitmap != nullptr; }
   // Replaces the cached bitmap by a new, empty one (for import to fill).
@@ -123,11 +123,11 @@ class TGIFFrame : public TGIFItem {
   void AssignTo(host::TPersistent* Dest) override;
 
   // Import (frame_import.cpp): from another frame, a host bitmap, any other
-  // host graphic (icons included) or a picture; nil clears the frame.
+  // host graphic (icons included) or a picture; nullptr clears the frame.
   void Assign(host::TPersistent* Source) override;
 
  private:
-  std::unique_ptr<host::TBitmap> FBitmap;                // owned: the rendered bitmap, nil until requested
+  std::unique_ptr<host::TBitmap> FBitmap;                // owned: the rendered bitmap, nullptr until requested
   host::HBITMAP FMask = 0;                               // owned: the transparency mask, 0 when none
   bool FNeedMask = true;                           // a mask is to be built at the next rendering
   host::HPALETTE FLocalPalette = 0;                      // owned host palette

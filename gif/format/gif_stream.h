@@ -14,7 +14,7 @@
 namespace gif {
 
 [[noreturn]] void Error(const std::string& Msg);
-// Reads Size bytes or raises sOutOfData.
+// Reads Size bytes or throws sOutOfData.
 void ReadCheck(host::TStream& Stream, void* Buffer, int32_t Size);
 // One byte; 0 when the stream has none left (which ends every 0-terminated walk).
 uint8_t ReadByte(host::TStream& Stream);
@@ -23,11 +23,11 @@ void WriteByte(host::TStream& Stream, uint8_t B);
 void ReadStrings(host::TStream& Stream, host::TStrings& Strings);
 // The text of Strings (lines ended by CR LF) as a sub-block chain.
 void WriteStrings(host::TStream& Stream, const host::TStrings& Strings);
-// Value when not 0; otherwise raises EOutOfResources with the system's text.
+// Value when not 0; otherwise throws EOutOfResources with the system's text.
 uint32_t GDICheck(uint32_t Value);
 
 // Common base of the two adapters: neither can be positioned, a reader cannot
-// be written and a writer cannot be read (all raise sInvalidStream).
+// be written and a writer cannot be read (all throw sInvalidStream).
 class TGIFStream : public host::TStream {
  public:
   HOST_CLASS_NAME(TGIFStream)

@@ -26,7 +26,7 @@ struct TLoadOutcome {
 
 TLoadOutcome LoadGif(const TBytes& Bytes);
 
-// The bytes SaveToStream writes; none when it raises, with the message in
+// The bytes SaveToStream writes; none when it throws, with the message in
 // *Error when given.
 std::optional<TBytes> SaveGif(gif::TGIFImage& Image, std::string* Error = nullptr);
 

@@ -57,11 +57,11 @@ class TGIFBuilder {
  public:
   // "GIF" and a three-character version.
   TGIFBuilder& Header(std::string_view Version = "89a");
-  // The logical screen descriptor; PackedFields $80 announces a global
-  // table of 2 shl (PackedFields and 7) entries.
+  // The logical screen descriptor; PackedFields 0x80 announces a global
+  // table of 2 << (PackedFields & 7) entries.
   TGIFBuilder& Screen(uint16_t Width, uint16_t Height, uint8_t PackedFields = 0, uint8_t BackgroundIndex = 0,
                       uint8_t AspectRatio = 0);
-  // Colors as $RRGGBB, padded with black to Entries entries when Entries is
+  // Colors as 0xRRGGBB, padded with black to Entries entries when Entries is
   // larger than the list.
   TGIFBuilder& ColorTable(std::initializer_list<uint32_t> Colors, int Entries = 0);
   // The 10-byte image descriptor (with the ',' separator).

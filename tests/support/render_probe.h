@@ -20,7 +20,7 @@ struct TProgressRecord {
 };
 
 // Installs itself as the graphic's progress handler for its lifetime.
-// AbortAt, when set, raises EAbort at the first report of that stage.
+// AbortAt, when set, throws EAbort at the first report of that stage.
 class TProgressLog {
  public:
   explicit TProgressLog(host::TGraphic& Graphic);

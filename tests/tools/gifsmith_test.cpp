@@ -298,7 +298,7 @@ TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   EXPECT_EQ(trailing["width"].Integer, 0);
   EXPECT_EQ(trailing["pixels_fnv1a64"].Kind, TJson::Null);
   ASSERT_EQ(trailing["extensions"].Items.size(), 1u);
-  // The byte $FF is not UTF-8; it is written as U+00FF so the output stays valid JSON.
+  // The byte 0xFF is not UTF-8; it is written as U+00FF so the output stays valid JSON.
   EXPECT_EQ(trailing["extensions"][0]["text"].Text, "after \"x\"\x01\xc3\xbf");
 
   ASSERT_EQ(doc["warnings"].Items.size(), 1u);

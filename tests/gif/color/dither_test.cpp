@@ -147,8 +147,8 @@ TEST(DitherEngine, ErrorLimitTables) {
 }
 
 // One row of width 2 of (128, 128, 128) through the color cube: the first
-// pixel is 86 = (102, 102, 102), error 26; its 7/16 share raises the second
-// pixel by (182 + 8) div 16 = 11, to (139, 139, 139), which is 86 again.
+// pixel is 86 = (102, 102, 102), error 26; its 7/16 share lifts the second
+// pixel by (182 + 8) / 16 = 11, to (139, 139, 139), which is 86 again.
 TEST(FloydSteinbergDitherer, WidthTwoExample) {
   class TCubeRecorder : public TColorLookup {
    public:
@@ -170,7 +170,7 @@ TEST(FloydSteinbergDitherer, WidthTwoExample) {
 
 // A single error of 100 per channel at row 0, column 3 of a 7 x 5 field of
 // gray 100: every other pixel is asked for 100 plus the share it received,
-// ErrorLimit((weight * 100 + rounding) div divisor). Row 1 runs right to left,
+// ErrorLimit((weight * 100 + rounding) / divisor). Row 1 runs right to left,
 // but offsets are those of the direction of the pixel that diffused.
 struct TKernelCase {
   const char* Engine;
@@ -212,11 +212,11 @@ TEST(KernelDitherers, SpreadTheirKernels) {
 }
 
 // The same impulse through Floyd-Steinberg's one-row scheme. Pixel 4 gets the
-// 7/16 share: ErrorLimit((700 + 8) div 16 = 44) = 30. The pixels after it meet
+// 7/16 share: ErrorLimit((700 + 8) / 16 = 44) = 30. The pixels after it meet
 // their colors exactly, so the pending 5/16 share is not shifted on and lands
 // where the row ends, at term 7, which row 1 (right to left from term 8) reads
-// at column 5: ErrorLimit(508 div 16 = 31) = 23. The 3/16 share stays in term
-// 3, read by row 1 at column 1: ErrorLimit(308 div 16 = 19) = 17.
+// at column 5: ErrorLimit(508 / 16 = 31) = 23. The 3/16 share stays in term
+// 3, read by row 1 at column 1: ErrorLimit(308 / 16 = 19) = 17.
 TEST(FloydSteinbergDitherer, SpreadsAnImpulse) {
   const int32_t Width = 7, Height = 2;
   const std::vector<TRgb> Image(size_t(Width * Height), TRgb{100, 100, 100});

@@ -139,7 +139,7 @@ TEST(LZWEncoder, RoundTrips) {
 
 TEST(LZWEncoder, HashProbeReachesEverySlot) {
   // Keys whose first slot lies on one cycle of slot doubling (h, 2h, 4h, ...
-  // mod 8009, at most 4005 slots). A probe that only doubles never leaves the
+  // % 8009, at most 4005 slots). A probe that only doubles never leaves the
   // cycle and would find no free slot once it is full.
   std::set<int32_t> cycle;
   for (int32_t h = 1; cycle.insert(h).second;) h = h * 2 % gif::HashSize;
