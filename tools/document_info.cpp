@@ -105,7 +105,8 @@ TFrameInfo describe_frame(gif::TGIFFrame& Frame) {
   info.Interlaced = Frame.GetInterlaced();
   info.LocalColors = describe_colors(*Frame.GetColorMap());
   if (const gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension()) info.GCE = describe_gce(*gce);
-  const gif::TGIFExtensionList& extensions = *Frame.GetExtensions();
+  // Writable: unregistered extensions are described through SaveToStream.
+  gif::TGIFExtensionList& extensions = *Frame.GetExtensions();
   for (int32_t i = 0; i < extensions.GetCount(); ++i) info.Extensions.push_back(describe_extension(*extensions.GetExtension(i)));
   if (!Frame.GetEmpty()) info.PixelsHash = FNV1a64(Frame.GetData(), size_t(Frame.GetDataSize()));
   return info;
@@ -186,7 +187,7 @@ TDocumentInfo DescribeDocument(gif::TGIFImage& Image, std::vector<TWarningRecord
   info.BackgroundIndex = header.GetBackgroundColorIndex();
   info.Aspect = header.GetAspectRatio();
   info.GlobalColors = describe_colors(*Image.GetColorMap());
-  const gif::TGIFImageList& frames = *Image.GetImages();
+  gif::TGIFImageList& frames = *Image.GetImages();
   for (int32_t i = 0; i < frames.GetCount(); ++i) info.Frames.push_back(describe_frame(*frames.GetFrame(i)));
   info.Warnings = std::move(Warnings);
   return info;

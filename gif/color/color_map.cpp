@@ -40,9 +40,11 @@ void TGIFColorMap::ClearAndNotify() {
   Changed();
 }
 
-TGraphicsColor TGIFColorMap::GetColor(int32_t Index) {
+TGraphicsColor TGIFColorMap::GetColor(int32_t Index) const {
   if (Index < 0 || Index >= FCount) {
-    Warning(gsWarning, sBadColorIndex);
+    // Reporting changes nothing here; the warning channel names the map as
+    // its (writable) Sender.
+    const_cast<TGIFColorMap*>(this)->Warning(gsWarning, sBadColorIndex);
     if (FCount == 0) Error(sEmptyColorMap);
     Index = 0;
   }

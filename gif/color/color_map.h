@@ -61,7 +61,9 @@ class TGIFColorMap : public host::TPersistent {
   int32_t GetCount() const { return FCount; }
   int32_t GetBitsPerPixel() const { return Colors2bpp(FCount); }
   bool GetOptimized() const { return FOptimized; }
-  TGraphicsColor GetColor(int32_t Index);
+  // An index outside the map warns and reads entry 0; an empty map throws
+  // sEmptyColorMap.
+  TGraphicsColor GetColor(int32_t Index) const;
   void SetColor(int32_t Index, TGraphicsColor Value);
   int32_t IndexOf(TGraphicsColor Color) const;
   int32_t Add(TGraphicsColor Color);

@@ -28,8 +28,9 @@ class TGIFImageList : public TGIFList {
  public:
   HOST_CLASS_NAME(TGIFImageList)
   explicit TGIFImageList(TGIFImage* AImage) : FImage(AImage) {}
-  TGIFImage* GetImage() override { return FImage; }
-  TGIFFrame* GetFrame(int32_t Index) const { return static_cast<TGIFFrame*>(GetItem(Index)); }
+  TGIFImage* GetImage() const override { return FImage; }
+  TGIFFrame* GetFrame(int32_t Index) { return static_cast<TGIFFrame*>(GetItem(Index)); }
+  const TGIFFrame* GetFrame(int32_t Index) const { return static_cast<const TGIFFrame*>(GetItem(Index)); }
   void LoadFromStream(host::TStream& Stream) override;
   void SaveToStream(host::TStream& Stream) override;
 
@@ -65,10 +66,13 @@ class TGIFImage : public TGraphicEx {
   void StopDraw() {}
   TGIFVersion GetVersion() const;
   int32_t GetBitsPerPixel() const;
-  TGraphicsColor GetBackgroundColor() { return FHeader->GetBackgroundColor(); }
-  TGIFColorMap* GetColorMap() const { return FHeader->GetColorMap(); }
-  TGIFHeader* GetHeader() const { return FHeader.get(); }
-  TGIFImageList* GetImages() const { return FImages.get(); }
+  TGraphicsColor GetBackgroundColor() const { return FHeader->GetBackgroundColor(); }
+  TGIFColorMap* GetColorMap() { return FHeader->GetColorMap(); }
+  const TGIFColorMap* GetColorMap() const { return FHeader->GetColorMap(); }
+  TGIFHeader* GetHeader() { return FHeader.get(); }
+  const TGIFHeader* GetHeader() const { return FHeader.get(); }
+  TGIFImageList* GetImages() { return FImages.get(); }
+  const TGIFImageList* GetImages() const { return FImages.get(); }
   // The pixels of every frame together, for the document size limit.
   int64_t GetTotalPixels() const;
   // Whether frames are rendered dithered to the web palette: FDithering is

@@ -105,7 +105,7 @@ void FreeExtensionRegistries() {
 
 // TGIFExtensionList
 
-TGIFImage* TGIFExtensionList::GetImage() { return FFrame->GetImage(); }
+TGIFImage* TGIFExtensionList::GetImage() const { return FFrame->GetImage(); }
 
 void TGIFExtensionList::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TGIFExtensionList*>(Source)) {

@@ -72,7 +72,7 @@ class TGIFExtension : public TGIFItem {
 
   // From another extension of the same kind, through its file form.
   void Assign(host::TPersistent* Source) override;
-  TGIFVersion GetVersion() override { return gv89a; }
+  TGIFVersion GetVersion() const override { return gv89a; }
   // The lead-in; descendants write their body after it.
   void SaveToStream(host::TStream& Stream) override;
   // Reads and checks the lead-in; descendants read their body after it.
@@ -129,13 +129,14 @@ class TGIFExtensionList : public TGIFList {
   HOST_CLASS_NAME(TGIFExtensionList)
   explicit TGIFExtensionList(TGIFFrame* AFrame) : FFrame(AFrame) {}
 
-  TGIFImage* GetImage() override;
+  TGIFImage* GetImage() const override;
   // Appends copies of Source's extensions after those already held.
   void Assign(host::TPersistent* Source) override;
   // Reads the run of extension blocks that starts at the stream position
   // and stops in front of the first byte that does not begin one.
   void LoadFromStream(host::TStream& Stream) override;
-  TGIFExtension* GetExtension(int32_t Index) const { return static_cast<TGIFExtension*>(GetItem(Index)); }
+  TGIFExtension* GetExtension(int32_t Index) { return static_cast<TGIFExtension*>(GetItem(Index)); }
+  const TGIFExtension* GetExtension(int32_t Index) const { return static_cast<const TGIFExtension*>(GetItem(Index)); }
   TGIFFrame* GetFrame() const { return FFrame; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/byte_order.h"
 #include "gif/format/document.h"
@@ -97,6 +98,12 @@ uint8_t* TGIFFrame::GetScanline(int32_t Y) {
   return FData.get() + size_t(Y) * size_t(GetWidth());
 }
 
+const uint8_t* TGIFFrame::GetScanline(int32_t Y) const {
+  if (Y < 0 || Y > GetHeight() - 1) Error(sBadPixelCoordinates);
+  if (FData == nullptr) Error(sEmptyImage);
+  return FData.get() + size_t(Y) * size_t(GetWidth());
+}
+
 uint8_t TGIFFrame::GetPixel(int32_t X, int32_t Y) {
   if (X < 0 || X > GetWidth() - 1) Error(sBadPixelCoordinates);
   return GetScanline(Y)[X];
@@ -146,7 +153,11 @@ void TGIFFrame::SetInterlaced(bool Value) {
     FImageDescriptor.PackedFields &= uint8_t(~IDInterlaced);
 }
 
-TGIFColorMap* TGIFFrame::GetActiveColorMap() const {
+TGIFColorMap* TGIFFrame::GetActiveColorMap() {
+  return const_cast<TGIFColorMap*>(std::as_const(*this).GetActiveColorMap());
+}
+
+const TGIFColorMap* TGIFFrame::GetActiveColorMap() const {
   if (FColorMap->GetCount() > 0) return FColorMap.get();
   if (FImage->GetColorMap()->GetCount() > 0) return FImage->GetColorMap();
   return FColorMap.get();
@@ -154,7 +165,7 @@ TGIFColorMap* TGIFFrame::GetActiveColorMap() const {
 
 bool TGIFFrame::GetTransparent() const { return FGCE != nullptr && FGCE->GetTransparent(); }
 
-TGIFVersion TGIFFrame::GetVersion() {
+TGIFVersion TGIFFrame::GetVersion() const {
   if (FColorMap->GetOptimized()) return gv89a;
   TGIFVersion version = gv87a;
   for (int32_t i = 0; i < FExtensions->GetCount() && version < gv89a; ++i)

@@ -43,7 +43,7 @@ class TGIFFrame : public TGIFItem {
   explicit TGIFFrame(TGIFImage* GIFImage);
   ~TGIFFrame() override;
 
-  TGIFVersion GetVersion() override;
+  TGIFVersion GetVersion() const override;
   void SaveToStream(host::TStream& Stream) override;
   void LoadFromStream(host::TStream& Stream) override;
 
@@ -53,7 +53,13 @@ class TGIFFrame : public TGIFItem {
   void FreeImage();
   void ClearImage();
   void NeedImage();
+  // Row Y of the pixels. The writable form first makes a cleared pixel
+  // buffer when the frame has none (NeedImage); the const form reads the
+  // buffer as it is and throws sEmptyImage when there is none. Both throw
+  // sBadPixelCoordinates for a row outside the frame.
   uint8_t* GetScanline(int32_t Y);
+  const uint8_t* GetScanline(int32_t Y) const;
+  // Reads through the writable GetScanline, so it may make the buffer.
   uint8_t GetPixel(int32_t X, int32_t Y);
   host::TRect GetBoundsRect() const;
   void SetBoundsRect(const host::TRect& Rect);
@@ -70,10 +76,15 @@ class TGIFFrame : public TGIFItem {
   bool GetInterlaced() const { return (FImageDescriptor.PackedFields & IDInterlaced) != 0; }
   void SetInterlaced(bool Value);
 
-  TGIFColorMap* GetActiveColorMap() const;
-  TGIFColorMap* GetColorMap() const { return FColorMap.get(); }
-  TGIFExtensionList* GetExtensions() const { return FExtensions.get(); }
-  TGIFGraphicControlExtension* GetGraphicControlExtension() const { return FGCE; }
+  // The local color map when it has entries, else the document's.
+  TGIFColorMap* GetActiveColorMap();
+  const TGIFColorMap* GetActiveColorMap() const;
+  TGIFColorMap* GetColorMap() { return FColorMap.get(); }
+  const TGIFColorMap* GetColorMap() const { return FColorMap.get(); }
+  TGIFExtensionList* GetExtensions() { return FExtensions.get(); }
+  const TGIFExtensionList* GetExtensions() const { return FExtensions.get(); }
+  TGIFGraphicControlExtension* GetGraphicControlExtension() { return FGCE; }
+  const TGIFGraphicControlExtension* GetGraphicControlExtension() const { return FGCE; }
   // Set and reset by the graphic control extension itself.
   void SetGraphicControlExtension(TGIFGraphicControlExtension* GCE) { FGCE = GCE; }
   int32_t GetBitsPerPixel() const { return FColorMap->GetBitsPerPixel(); }
@@ -81,7 +92,8 @@ class TGIFFrame : public TGIFItem {
   bool GetTransparent() const;
   void Prepare();
 
-  uint8_t* GetData() const { return FData.get(); }
+  uint8_t* GetData() { return FData.get(); }
+  const uint8_t* GetData() const { return FData.get(); }
   int32_t GetDataSize() const { return FDataSize; }
   const TImageDescriptor& GetImageDescriptor() const { return FImageDescriptor; }
   TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }

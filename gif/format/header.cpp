@@ -107,11 +107,11 @@ void TGIFHeader::SaveToStream(TStream& Stream) {
   if (FLogicalScreenDescriptor.PackedFields & LSDGlobalColorTable) FColorMap->SaveToStream(Stream);
 }
 
-TGIFVersion TGIFHeader::GetVersion() {
+TGIFVersion TGIFHeader::GetVersion() const {
   return FColorMap->GetOptimized() || FLogicalScreenDescriptor.AspectRatio != 0 ? gv89a : gv87a;
 }
 
-TGraphicsColor TGIFHeader::GetBackgroundColor() {
+TGraphicsColor TGIFHeader::GetBackgroundColor() const {
   return FColorMap->GetColor(FLogicalScreenDescriptor.BackgroundColorIndex);
 }
 

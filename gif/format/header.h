@@ -47,12 +47,13 @@ class TGIFHeader : public TGIFItem {
   void Prepare();
   void SaveToStream(host::TStream& Stream) override;
   void LoadFromStream(host::TStream& Stream) override;
-  TGIFVersion GetVersion() override;
-  TGraphicsColor GetBackgroundColor();
+  TGIFVersion GetVersion() const override;
+  TGraphicsColor GetBackgroundColor() const;
   int32_t GetBitsPerPixel() const { return FColorMap->GetBitsPerPixel(); }
   int32_t GetColorResolution() const { return GetBitsPerPixel() - 1; }
 
-  TGIFColorMap* GetColorMap() const { return FColorMap.get(); }
+  TGIFColorMap* GetColorMap() { return FColorMap.get(); }
+  const TGIFColorMap* GetColorMap() const { return FColorMap.get(); }
   TLogicalScreenDescriptor& LogicalScreenDescriptor() { return FLogicalScreenDescriptor; }
   const TLogicalScreenDescriptor& GetLogicalScreenDescriptor() const { return FLogicalScreenDescriptor; }
   uint8_t GetBackgroundColorIndex() const { return FLogicalScreenDescriptor.BackgroundColorIndex; }

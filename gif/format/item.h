@@ -18,7 +18,7 @@ class TGIFItem : public host::TPersistent {
   TGIFItem(const TGIFItem&) = delete;
   TGIFItem& operator=(const TGIFItem&) = delete;
 
-  virtual TGIFVersion GetVersion() { return gv87a; }
+  virtual TGIFVersion GetVersion() const { return gv87a; }
   virtual void SaveToStream(host::TStream& Stream) = 0;
   virtual void LoadFromStream(host::TStream& Stream) = 0;
   // Reports to the document with this item as Sender.
@@ -40,11 +40,12 @@ class TGIFList : public host::TPersistent {
   TGIFList& operator=(const TGIFList&) = delete;
 
   virtual void Warning(TGIFSeverity Severity, const std::string& Message);
-  virtual TGIFImage* GetImage() = 0;
+  virtual TGIFImage* GetImage() const = 0;
   virtual void SaveToStream(host::TStream& Stream);
   virtual void LoadFromStream(host::TStream& Stream) = 0;
 
-  TGIFItem* GetItem(int32_t Index) const { return static_cast<TGIFItem*>(FItems.Get(Index)); }
+  TGIFItem* GetItem(int32_t Index) { return static_cast<TGIFItem*>(FItems.Get(Index)); }
+  const TGIFItem* GetItem(int32_t Index) const { return static_cast<const TGIFItem*>(FItems.Get(Index)); }
   int32_t GetCount() const { return FItems.Count(); }
   int32_t Add(TGIFItem* Item);
   void Clear();

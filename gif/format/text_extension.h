@@ -37,6 +37,7 @@ class TGIFTextExtension : public TGIFExtension {
   TGIFExtensionType GetExtensionType() const override { return bsPlainTextExtension; }
 
   host::TStrings& GetText() { return FText; }
+  const host::TStrings& GetText() const { return FText; }
   const TGIFPlainTextExtensionRec& GetPlainTextExtension() const { return FPlainTextExtension; }
   TGIFPlainTextExtensionRec& PlainTextExtension() { return FPlainTextExtension; }
 
@@ -56,6 +57,7 @@ class TGIFCommentExtension : public TGIFExtension {
   TGIFExtensionType GetExtensionType() const override { return bsCommentExtension; }
 
   host::TStrings& GetText() { return FText; }
+  const host::TStrings& GetText() const { return FText; }
 
  private:
   host::TStringList FText;

@@ -49,17 +49,17 @@ TBytes ReadCorpusFile(std::string_view RelativePath) {
   return gif_test::ReadFileBytes(*path).value_or(TBytes{});
 }
 
-std::vector<TGIFFrame*> Frames(const TGIFImage& Image) {
-  std::vector<TGIFFrame*> frames;
+std::vector<const TGIFFrame*> Frames(const TGIFImage& Image) {
+  std::vector<const TGIFFrame*> frames;
   for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) frames.push_back(Image.GetImages()->GetFrame(i));
   return frames;
 }
 
 // Frames that hold an image (the others carry only extensions, such as a
 // comment after the last image).
-std::vector<TGIFFrame*> ImageFrames(const TGIFImage& Image) {
-  std::vector<TGIFFrame*> frames;
-  for (TGIFFrame* frame : Frames(Image))
+std::vector<const TGIFFrame*> ImageFrames(const TGIFImage& Image) {
+  std::vector<const TGIFFrame*> frames;
+  for (const TGIFFrame* frame : Frames(Image))
     if (!frame->GetEmpty()) frames.push_back(frame);
   return frames;
 }
@@ -70,12 +70,12 @@ TBytes Pixels(const TGIFFrame& Frame) {
 }
 
 template <class T>
-std::vector<T*> ExtensionsOf(const TGIFImage& Image) {
-  std::vector<T*> found;
-  for (TGIFFrame* frame : Frames(Image)) {
+std::vector<const T*> ExtensionsOf(const TGIFImage& Image) {
+  std::vector<const T*> found;
+  for (const TGIFFrame* frame : Frames(Image)) {
     const gif::TGIFExtensionList& list = *frame->GetExtensions();
     for (int32_t i = 0; i < list.GetCount(); ++i)
-      if (auto* extension = dynamic_cast<T*>(list.GetExtension(i))) found.push_back(extension);
+      if (auto* extension = dynamic_cast<const T*>(list.GetExtension(i))) found.push_back(extension);
   }
   return found;
 }
@@ -119,7 +119,7 @@ std::string ColorsDigest(const gif::TGIFColorMap& Map) {
          Digest(reinterpret_cast<const uint8_t*>(Map.Data()), size_t(Map.GetCount()) * 3);
 }
 
-std::string ImageLine(TGIFFrame& Frame, size_t Index) {
+std::string ImageLine(const TGIFFrame& Frame, size_t Index) {
   std::ostringstream line;
   line << "frame " << Index << " at " << Frame.GetLeft() << "," << Frame.GetTop() << " size " << Frame.GetWidth() << "x"
        << Frame.GetHeight() << (Frame.GetInterlaced() ? " interlaced" : "") << " local "
@@ -130,8 +130,9 @@ std::string ImageLine(TGIFFrame& Frame, size_t Index) {
 // Everything a save and reload must keep, one line per fact: the logical
 // screen, the color tables, each frame's bounds and pixels, its graphic
 // control (delay, disposal, transparency), and each extension's file form
-// (loop counts, comments, application data).
-std::vector<std::string> Snapshot(const TGIFImage& Image) {
+// (loop counts, comments, application data). The document is writable
+// because each extension's file form is had by saving it.
+std::vector<std::string> Snapshot(TGIFImage& Image) {
   std::vector<std::string> lines;
   const gif::TGIFHeader& header = *Image.GetHeader();
   std::ostringstream screen;
@@ -140,11 +141,11 @@ std::vector<std::string> Snapshot(const TGIFImage& Image) {
          << int(header.GetBackgroundColorIndex()) << " aspect " << int(header.GetAspectRatio()) << " global "
          << ColorsDigest(*Image.GetColorMap());
   lines.push_back(screen.str());
-  const std::vector<TGIFFrame*> frames = Frames(Image);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    TGIFFrame& frame = *frames[i];
+  gif::TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    TGIFFrame& frame = *frames.GetFrame(i);
     // A frame without pixels is written as its extensions alone.
-    if (!frame.GetEmpty()) lines.push_back(ImageLine(frame, i));
+    if (!frame.GetEmpty()) lines.push_back(ImageLine(frame, size_t(i)));
     if (const gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension()) {
       std::ostringstream control;
       control << "frame " << i << " delay " << gce->GetDelay() << " disposal " << int(gce->GetDisposal())
@@ -152,7 +153,7 @@ std::vector<std::string> Snapshot(const TGIFImage& Image) {
               << " user input " << gce->GetUserInput();
       lines.push_back(control.str());
     }
-    const gif::TGIFExtensionList& list = *frame.GetExtensions();
+    gif::TGIFExtensionList& list = *frame.GetExtensions();
     for (int32_t j = 0; j < list.GetCount(); ++j) {
       gif::TGIFExtension& extension = *list.GetExtension(j);
       host::TMemoryStream form;
@@ -323,7 +324,7 @@ TEST(CorpusTest, EveryFileLoadsWithTheWarningsAndErrorsOfItsKind) {
 // the writer encodes it with: its local table's count, else 2 to the power
 // of the document's bits per pixel.
 bool HasPixelsBeyondItsColors(const TGIFImage& Image) {
-  for (TGIFFrame* frame : ImageFrames(Image)) {
+  for (const TGIFFrame* frame : ImageFrames(Image)) {
     const int32_t local = frame->GetColorMap()->GetCount();
     const int32_t colors = local > 0 ? local : 1 << Image.GetBitsPerPixel();
     const TBytes pixels = Pixels(*frame);
@@ -386,9 +387,9 @@ TEST(CorpusTest, FramesMatchTheWuffsIndexAndPaletteFiles) {
       SCOPED_TRACE(c.gif);
       const TLoadOutcome outcome = LoadGif(ReadCorpusFile(dir + c.gif));
       ASSERT_FALSE(outcome.Error) << *outcome.Error;
-      const std::vector<TGIFFrame*> frames = ImageFrames(*outcome.Image);
+      const std::vector<const TGIFFrame*> frames = ImageFrames(*outcome.Image);
       ASSERT_GT(frames.size(), size_t(c.frame));
-      TGIFFrame& frame = *frames[size_t(c.frame)];
+      const TGIFFrame& frame = *frames[size_t(c.frame)];
       EXPECT_EQ(frame.GetWidth(), 160);
       EXPECT_EQ(frame.GetHeight(), 120);
       EXPECT_TRUE(Pixels(frame) == ReadCorpusFile(dir + c.indexes));
@@ -413,7 +414,7 @@ TEST(CorpusTest, FramesMatchTheWuffsIndexAndPaletteFiles) {
 
   const TLoadOutcome muybridge = LoadGif(ReadCorpusFile(dir + "muybridge.gif"));
   ASSERT_FALSE(muybridge.Error);
-  const std::vector<TGIFFrame*> frames = ImageFrames(*muybridge.Image);
+  const std::vector<const TGIFFrame*> frames = ImageFrames(*muybridge.Image);
   ASSERT_EQ(frames.size(), 15u);
   for (size_t i = 0; i < frames.size(); ++i) {
     char name[64];
@@ -460,15 +461,15 @@ TEST(CorpusTest, FinalScreensMatchTheGiflibRgbFiles) {
       const TGIFImage& image = *outcome.Image;
       const int32_t width = image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth;
       const int32_t height = image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight;
-      const std::vector<TGIFFrame*> frames = ImageFrames(image);
+      const std::vector<const TGIFFrame*> frames = ImageFrames(image);
       ASSERT_FALSE(frames.empty());
       TBytes screen(size_t(width) * size_t(height), image.GetHeader()->GetBackgroundColorIndex());
-      for (TGIFFrame* frame : frames) {
+      for (const TGIFFrame* frame : frames) {
         for (int32_t y = 0; y < frame->GetHeight(); ++y)
           for (int32_t x = 0; x < frame->GetWidth(); ++x) {
             const int32_t sx = frame->GetLeft() + x;
             const int32_t sy = frame->GetTop() + y;
-            if (sx < width && sy < height) screen[size_t(sy) * size_t(width) + size_t(sx)] = frame->GetPixel(x, y);
+            if (sx < width && sy < height) screen[size_t(sy) * size_t(width) + size_t(sx)] = frame->GetScanline(y)[x];
           }
       }
       const gif::TGIFColorMap& map = *frames.back()->GetActiveColorMap();
@@ -507,7 +508,7 @@ TEST(CorpusTest, FrameChecksumsMatchImageGifResults) {
       const TLoadOutcome outcome = LoadGif(ReadCorpusFile(path));
       ASSERT_FALSE(outcome.Error) << *outcome.Error;
       uint32_t crc = 0;
-      for (TGIFFrame* frame : ImageFrames(*outcome.Image)) {
+      for (const TGIFFrame* frame : ImageFrames(*outcome.Image)) {
         const gif::TGIFColorMap& map = *frame->GetActiveColorMap();
         const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
         TBytes rgba;
@@ -582,7 +583,7 @@ TEST(CorpusTest, CommentsStayWithTheirFrames) {
     std::vector<std::string> texts;
     const gif::TGIFExtensionList& list = *frame.GetExtensions();
     for (int32_t i = 0; i < list.GetCount(); ++i)
-      if (auto* comment = dynamic_cast<gif::TGIFCommentExtension*>(list.GetExtension(i)))
+      if (auto* comment = dynamic_cast<const gif::TGIFCommentExtension*>(list.GetExtension(i)))
         texts.push_back(comment->GetText().GetText());
     return texts;
   };
@@ -677,10 +678,10 @@ struct TComposedFrame {
 // after the last image, and with force-animation after every image.
 std::vector<TComposedFrame> ComposeAncell(const TGIFImage& Image, int32_t Width, int32_t Height, bool Force) {
   std::vector<TComposedFrame> output;
-  const std::vector<TGIFFrame*> frames = ImageFrames(Image);
+  const std::vector<const TGIFFrame*> frames = ImageFrames(Image);
   TBytes canvas(size_t(Width) * size_t(Height) * 4, 0);
   for (size_t n = 0; n < frames.size(); ++n) {
-    TGIFFrame& frame = *frames[n];
+    const TGIFFrame& frame = *frames[n];
     const gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
     const int disposal = gce != nullptr ? gce->GetDisposal() : 0;
     const TBytes saved = disposal == gif::dmPrevious ? canvas : TBytes{};
@@ -865,7 +866,7 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
 
 std::vector<std::string> ImageLines(const TGIFImage& Image) {
   std::vector<std::string> lines;
-  const std::vector<TGIFFrame*> frames = ImageFrames(Image);
+  const std::vector<const TGIFFrame*> frames = ImageFrames(Image);
   for (size_t i = 0; i < frames.size(); ++i) lines.push_back(ImageLine(*frames[i], i));
   return lines;
 }

@@ -39,8 +39,8 @@ using gif_test::TLoadOutcome;
 #define REQUIRE_CORPUS() \
   if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir()
 
-std::vector<TGIFFrame*> ImageFrames(const TGIFImage& Image) {
-  std::vector<TGIFFrame*> frames;
+std::vector<const TGIFFrame*> ImageFrames(const TGIFImage& Image) {
+  std::vector<const TGIFFrame*> frames;
   for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i)
     if (!Image.GetImages()->GetFrame(i)->GetEmpty()) frames.push_back(Image.GetImages()->GetFrame(i));
   return frames;
@@ -122,7 +122,7 @@ int GiflibLoops(const SavedImage& Image) {
 int OurLoops(const TGIFFrame& Frame) {
   const gif::TGIFExtensionList& list = *Frame.GetExtensions();
   for (int32_t i = 0; i < list.GetCount(); ++i)
-    if (auto* loop = dynamic_cast<gif::TGIFAppExtNSLoop*>(list.GetExtension(i));
+    if (auto* loop = dynamic_cast<const gif::TGIFAppExtNSLoop*>(list.GetExtension(i));
         loop != nullptr && loop->GetIdent() == gif::NSLoopIdent[0])
       return loop->GetLoops();
   return -1;
@@ -152,7 +152,7 @@ TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
       EXPECT_EQ(gif.File->SBackGroundColor, image.GetHeader()->GetBackgroundColorIndex());
       EXPECT_EQ(GiflibColors(gif.File->SColorMap), OurColors(*image.GetColorMap()));
 
-      const std::vector<TGIFFrame*> frames = ImageFrames(image);
+      const std::vector<const TGIFFrame*> frames = ImageFrames(image);
       ASSERT_EQ(gif.File->ImageCount, int(frames.size()));
       for (size_t i = 0; i < frames.size(); ++i) {
         const TGIFFrame& frame = *frames[i];
@@ -267,7 +267,7 @@ TEST(PeerDecodeTest, PillowShowsEveryOpaquePixelInOurColor) {
       const auto rgba = gif_test::ReadFileBytes(folder.File(std::to_string(n) + ".rgba"));
       ASSERT_TRUE(rgba);
       size_t pos = 0;
-      const std::vector<TGIFFrame*> frames = ImageFrames(*file.Loaded.Image);
+      const std::vector<const TGIFFrame*> frames = ImageFrames(*file.Loaded.Image);
       for (size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         ASSERT_LE(pos + 8, rgba->size()) << "Pillow gave fewer frames";

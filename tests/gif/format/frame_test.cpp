@@ -124,6 +124,24 @@ TEST_F(FrameEditing, PixelAccessChecksCoordinatesAndAllocatesOnDemand) {
   EXPECT_EQ(frame->GetScanline(0)[0], 1);
 }
 
+TEST_F(FrameEditing, ConstPixelAccessReadsWithoutAllocating) {
+  frame->SetWidth(3);
+  frame->SetHeight(2);
+  frame->GetScanline(1)[2] = 7;
+  const TGIFFrame& view = *frame;
+  EXPECT_EQ(view.GetScanline(1), view.GetData() + 3);
+  EXPECT_EQ(view.GetScanline(1)[2], 7);
+  EXPECT_THROW(view.GetScanline(2), GIFException);
+  frame->FreeImage();
+  try {
+    view.GetScanline(0);
+    FAIL();
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Image is empty");
+  }
+  EXPECT_TRUE(view.GetEmpty());
+}
+
 TEST_F(FrameEditing, EmptyFramePixelAccessFails) {
   try {
     frame->NeedImage();
