@@ -148,7 +148,7 @@ class TKernelErrorRows {
   }
   void Place(int32_t Column) { FTerm = Column + Margin; }
   void Step(int32_t Direction) { FTerm += Direction; }
-  int32_t* Cursor(int Channel, int Row) const { return FRow[Channel][Row] + FTerm; }
+  int32_t* Cursor(int Channel, int Row) { return FRow[Channel][Row] + FTerm; }
 
  private:
   size_t FLength;
