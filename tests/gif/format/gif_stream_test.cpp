@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <vector>
+
+#include "gif/format/byte_io.h"
+#include "gif/format/error.h"
 
 namespace gif {
 
@@ -32,6 +36,7 @@ std::vector<uint8_t> read_all(TGIFReader& reader, int step) {
 struct Recorded {
   std::string sender;
   std::string message;
+  std::optional<TResourceString> id;
 };
 
 TEST(GIFReader, ReadsChainDataInOrderAcrossSubBlocks) {
@@ -58,13 +63,14 @@ TEST(GIFReader, TruncatedSubBlockWarnsOnceAndKeepsWhatExists) {
   TMemoryStream stream(bytes);
   TGIFReader reader(stream, 4096);
   std::vector<Recorded> warnings;
-  reader.FOnWarning = [&](TObject* Sender, TGIFSeverity, const std::string& Msg) {
-    warnings.push_back({Sender->ClassName(), Msg});
+  reader.FOnWarning = [&](TObject* Sender, TGIFSeverity, const TGIFMessage& Msg) {
+    warnings.push_back({Sender->ClassName(), Msg.GetText(), Msg.GetId()});
   };
   EXPECT_EQ(read_all(reader, 64).size(), 6u);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].sender, "TGIFReader");
   EXPECT_EQ(warnings[0].message, "Premature end of data");
+  EXPECT_TRUE(warnings[0].id == sOutOfData);
 }
 
 TEST(GIFReader, SkipDataLeavesStreamAfterTerminator) {
