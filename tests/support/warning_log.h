@@ -2,6 +2,7 @@
 // severity and message.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct TWarningRecord {
   std::string SenderClass;
   gif::TGIFSeverity Severity;
   std::string Message;
+  std::optional<gif::TResourceString> MessageId;  // as the document gave it during the handler
 };
 
 // Installs itself as the document's warning handler for its lifetime.
@@ -21,7 +23,8 @@ class TWarningLog {
  public:
   explicit TWarningLog(gif::TGIFImage& Image) : FImage(Image) {
     FImage.OnWarning = [this](host::TObject* Sender, gif::TGIFSeverity Severity, const std::string& Message) {
-      Records.push_back({Sender, Sender != nullptr ? Sender->ClassName() : "", Severity, Message});
+      Records.push_back(
+          {Sender, Sender != nullptr ? Sender->ClassName() : "", Severity, Message, FImage.GetWarningMessageId()});
     };
   }
   ~TWarningLog() { FImage.OnWarning = nullptr; }
