@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gif/format/document.h"
+#include "support/message_table.h"
 
 namespace gif_test {
 

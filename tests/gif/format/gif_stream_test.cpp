@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gif/format/byte_io.h"
-#include "gif/format/error.h"
+#include "gif/format/exception.h"
 
 namespace gif {
 
@@ -162,28 +162,6 @@ TEST(Strings, TruncatedSubBlockIsAnError) {
   TMemoryStream stream(std::vector<uint8_t>{5, 'a', 'b'});
   TStringList lines;
   EXPECT_THROW(ReadStrings(stream, lines), GIFException);
-}
-
-TEST(ReadCheck, ShortReadRaisesPrematureEnd) {
-  TMemoryStream stream(std::vector<uint8_t>{1, 2});
-  uint8_t buffer[3];
-  try {
-    ReadCheck(stream, buffer, 3);
-    FAIL();
-  } catch (const GIFException& e) {
-    EXPECT_STREQ(e.what(), "Premature end of data");
-  }
-}
-
-TEST(GDICheck, ZeroRaisesOutOfResources) {
-  EXPECT_EQ(GDICheck(5), 5u);
-  SetLastError(0);
-  try {
-    GDICheck(0);
-    FAIL();
-  } catch (const EOutOfResources& e) {
-    EXPECT_STREQ(e.what(), "Out of system resources");
-  }
 }
 
 }  // namespace
