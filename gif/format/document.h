@@ -82,8 +82,8 @@ class TGIFImage : public TGraphicEx {
   // gdEnabled, or gdAuto on a screen of few colors (DoAutoDither).
   bool GetDoDither() const;
   // Appends frames made from Source: each frame of a document, or one frame
-  // importing a graphic or copying a frame. Returns the last new frame (nil
-  // for a document without frames); raises sUnsupportedClass for any other
+  // importing a graphic or copying a frame. Returns the last new frame (nullptr
+  // for a document without frames); throws sUnsupportedClass for any other
   // source. A frame whose import fails is removed again.
   TGIFFrame* Add(host::TPersistent* Source);
 

@@ -76,7 +76,7 @@ struct TLZWDecodeTarget {
 // order. A missing or invalid code size byte is only reported (nothing is
 // allocated or consumed); otherwise the stream is left right after the
 // chain's terminator. Short or damaged data ends decoding with the pixels
-// decoded so far; a corrupt dictionary raises GIFException.
+// decoded so far; a corrupt dictionary throws GIFException.
 void DecompressLZW(host::TStream& Stream, const TLZWDecodeTarget& Target);
 
 }  // namespace gif

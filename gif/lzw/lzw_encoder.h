@@ -18,10 +18,10 @@ inline constexpr int32_t HashEmpty = 0xFFFFF;     // key field of a free slot
 inline constexpr int32_t TableMaxMaxCode = 4096;  // code limit once codes are 12 bits wide
 inline constexpr int32_t TableMaxFill = 4095;     // the dictionary is reset instead of assigning this code
 
-using THashKey = int32_t;   // (prefix code shl 8) or pixel
+using THashKey = int32_t;   // (prefix code << 8) | pixel
 using THashCode = int16_t;  // a code, or a slot number
 
-// Slot where the probe for Key starts: ((Key shr 4) xor Key) mod HashSize.
+// Slot where the probe for Key starts: ((Key >> 4) ^ Key) % HashSize.
 THashCode HashKey(THashKey Key);
 // The probe step of a sequence that starts at slot HKey (HashSize - HKey, or
 // 1 for slot 0). The step stays fixed for the whole sequence, which, since
@@ -63,7 +63,7 @@ class TGIFEncoder : public host::TObject {
   // Writes the code size byte (ABitsPerPixel, at least 2), the pixels of
   // AData (AWidth x AHeight bytes, rows top to bottom, written in interlace
   // order when AInterlace) as codes in sub-blocks, and the terminator. A pixel
-  // not below AMaxColor raises sInvalidColor; what was written stays, without
+  // not below AMaxColor throws sInvalidColor; what was written stays, without
   // terminator.
   void Compress(host::TStream& AStream, int32_t ABitsPerPixel, int32_t AWidth, int32_t AHeight, bool AInterlace,
                 const uint8_t* AData, int32_t AMaxColor);

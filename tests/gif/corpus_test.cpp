@@ -334,7 +334,7 @@ bool HasPixelsBeyondItsColors(const TGIFImage& Image) {
 
 // Saving a file that loaded and loading that again must reproduce it
 // exactly; the reload is also free of warnings except those that the kept
-// content itself raises again.
+// content itself reports again.
 TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
   REQUIRE_CORPUS();
   for (const std::string& path : gif_test::CorpusGifFiles()) {
