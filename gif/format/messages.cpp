@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace gif {
 
@@ -34,7 +35,9 @@ TResourceString::operator std::string() const { return current_texts().at(index_
 
 const char* DefaultMessageText(TResourceString Message) { return default_texts.at(index_of(Message)); }
 
-void SetMessageText(TResourceString Message, std::string Text) { current_texts().at(index_of(Message)) = std::move(Text); }
+void SetMessageText(TResourceString Message, std::string Text) {
+  current_texts().at(index_of(Message)) = std::move(Text);
+}
 
 void ResetMessageTexts() { std::ranges::copy(default_texts, current_texts().begin()); }
 

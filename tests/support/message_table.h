@@ -24,8 +24,7 @@ inline gif::TResourceString MessageAt(std::size_t Index) { return gif::TResource
 class TTranslation {
  public:
   TTranslation() {
-    for (std::size_t i = 0; i < gif::MessageCount; ++i)
-      gif::SetMessageText(MessageAt(i), Translated(MessageAt(i)));
+    for (std::size_t i = 0; i < gif::MessageCount; ++i) gif::SetMessageText(MessageAt(i), Translated(MessageAt(i)));
   }
   ~TTranslation() { gif::ResetMessageTexts(); }
   TTranslation(const TTranslation&) = delete;
