@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace gif {
 
@@ -89,6 +90,7 @@ GIFSMITH_MESSAGE_TABLE(GIFSMITH_MESSAGE_CONSTANT)
 // once; made from plain text (a caller's own message) it has no entry.
 class TGIFMessage {
  public:
+  // Implicit, so that Error and every Warning take an identifier or a text.
   TGIFMessage(TResourceString Message) : FId(Message), FText(Message) {}
   TGIFMessage(std::string Text) : FText(std::move(Text)) {}
   TGIFMessage(const char* Text) : FText(Text) {}
