@@ -13,6 +13,7 @@
 
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
+#include "gif/format/exception.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/messages.h"
@@ -327,9 +328,11 @@ gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TI
   gif::TGIFFrame* frame = nullptr;
   try {
     frame = Image.Add(&Input.Bitmap);
-  } catch (const host::Exception& e) {
-    if (Settings.Reduction == gif::rmNone && e.Message == std::string(gif::sTooManyColors))
+  } catch (const gif::GIFException& e) {
+    if (Settings.Reduction == gif::rmNone && e.GetMessageId() == gif::sTooManyColors)
       throw ToolError(FileName + ": more than 256 colors; choose a --reduction other than none");
+    throw ToolError(FileName + ": " + e.Message);
+  } catch (const host::Exception& e) {
     throw ToolError(FileName + ": " + e.Message);
   }
   // A reduced picture comes with the reduction's whole color table: keep
@@ -362,7 +365,7 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   // Each frame grows the logical screen to its own size; the warning about
   // that says nothing here, since every frame sits at the top left.
   image.OnWarning = [&](host::TObject*, gif::TGIFSeverity, const std::string& Message) {
-    if (Message != std::string(gif::sScreenSizeExceeded))
+    if (image.GetWarningMessageId() != gif::sScreenSizeExceeded)
       Err << "gifsmith encode: " << current << ": warning: " << Message << '\n';
   };
   const size_t frames = args.Operands.size();

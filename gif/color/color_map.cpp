@@ -5,7 +5,8 @@
 
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
-#include "gif/format/gif_stream.h"
+#include "gif/format/byte_io.h"
+#include "gif/format/error.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/header.h"
 #include "platform/gdi.h"
@@ -256,7 +257,7 @@ bool TGIFColorMap::DoOptimize() {
 
 TGIFGlobalColorMap::~TGIFGlobalColorMap() { ClearAndNotify(); }
 
-void TGIFGlobalColorMap::Warning(TGIFSeverity Severity, const std::string& Msg) {
+void TGIFGlobalColorMap::Warning(TGIFSeverity Severity, const TGIFMessage& Msg) {
   FHeader->GetImage()->Warning(this, Severity, Msg);
 }
 
@@ -284,7 +285,7 @@ void TGIFGlobalColorMap::Changed() { FHeader->GetImage()->SetPalette(0); }
 
 TGIFLocalColorMap::~TGIFLocalColorMap() { ClearAndNotify(); }
 
-void TGIFLocalColorMap::Warning(TGIFSeverity Severity, const std::string& Msg) {
+void TGIFLocalColorMap::Warning(TGIFSeverity Severity, const TGIFMessage& Msg) {
   FFrame->GetImage()->Warning(this, Severity, Msg);
 }
 

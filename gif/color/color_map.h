@@ -86,7 +86,7 @@ class TGIFColorMap : public host::TPersistent {
 
   void Assign(host::TPersistent* Source) override;
 
-  virtual void Warning(TGIFSeverity Severity, const std::string& Msg) = 0;
+  virtual void Warning(TGIFSeverity Severity, const TGIFMessage& Msg) = 0;
   virtual void BuildHistogram(TColorMapHistogram& Histogram) = 0;
   virtual void MapImages(TColorMapReverse& Map) = 0;
   virtual bool Optimize() = 0;
@@ -109,7 +109,7 @@ class TGIFGlobalColorMap : public TGIFColorMap {
   HOST_CLASS_NAME(TGIFGlobalColorMap)
   explicit TGIFGlobalColorMap(TGIFHeader* HeaderItem) : FHeader(HeaderItem) {}
   ~TGIFGlobalColorMap() override;
-  void Warning(TGIFSeverity Severity, const std::string& Msg) override;
+  void Warning(TGIFSeverity Severity, const TGIFMessage& Msg) override;
   void BuildHistogram(TColorMapHistogram& Histogram) override;
   void MapImages(TColorMapReverse& Map) override;
   bool Optimize() override;
@@ -124,7 +124,7 @@ class TGIFLocalColorMap : public TGIFColorMap {
   HOST_CLASS_NAME(TGIFLocalColorMap)
   explicit TGIFLocalColorMap(TGIFFrame* AFrame) : FFrame(AFrame) {}
   ~TGIFLocalColorMap() override;
-  void Warning(TGIFSeverity Severity, const std::string& Msg) override;
+  void Warning(TGIFSeverity Severity, const TGIFMessage& Msg) override;
   void BuildHistogram(TColorMapHistogram& Histogram) override;
   void MapImages(TColorMapReverse& Map) override;
   bool Optimize() override;

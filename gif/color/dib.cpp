@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "gif/format/gif_stream.h"
+#include "gif/format/error.h"
 #include "platform/byte_order.h"
 
 namespace gif {

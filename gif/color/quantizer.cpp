@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gif/format/gif_stream.h"
+#include "gif/format/error.h"
 #include "gif/format/settings.h"
 
 namespace gif {

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
-#include "gif/format/gif_stream.h"
+#include "gif/format/byte_io.h"
+#include "gif/format/error.h"
 
 namespace gif {
 

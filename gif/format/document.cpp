@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "gif/format/extension.h"
-#include "gif/format/gif_stream.h"
+#include "gif/format/error.h"
 #include "gif/color/quantizer.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
@@ -120,9 +120,14 @@ int64_t TGIFImage::GetTotalPixels() const {
   return total;
 }
 
-void TGIFImage::Warning(TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+void TGIFImage::Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
   if (OnWarning) {
-    OnWarning(Sender, Severity, Msg);
+    // The handler may report a warning of its own or throw: the identifier of
+    // the warning it was called for is put back on every exit.
+    const std::optional<TResourceString> outer = FWarningMessageId;
+    FWarningMessageId = Msg.GetId();
+    ScopeExit restore([&] { FWarningMessageId = outer; });
+    OnWarning(Sender, Severity, Msg.GetText());
     return;
   }
   if (Severity == gsError) Error(Msg);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gif/format/exception.h"
@@ -59,8 +60,14 @@ class TGIFImage : public TGraphicEx {
   void SetPalette(host::HPALETTE Value) override;
   void SetTransparent(bool Value) override;
 
-  // The end of the warning channel.
-  virtual void Warning(host::TObject* Sender, TGIFSeverity Severity, const std::string& Msg);
+  // The end of the warning channel: calls OnWarning with the text of Msg, or
+  // without a handler throws GIFException for gsError and drops the rest.
+  virtual void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg);
+  // The identifier of the warning OnWarning is handling: valid while the
+  // handler runs, std::nullopt outside it and for a warning made from plain
+  // text. The handler receives only the text, which a translation changes;
+  // a handler that tells warnings apart compares this identifier instead.
+  std::optional<TResourceString> GetWarningMessageId() const { return FWarningMessageId; }
 
   void NewImage() { InternalClear(); }
   void StopDraw() {}
@@ -102,6 +109,7 @@ class TGIFImage : public TGraphicEx {
   std::unique_ptr<TGIFHeader> FHeader;     // owned
   host::HPALETTE FGlobalPalette = 0;             // owned host palette, 0 when none
   bool IsInsideGetPalette = false;
+  std::optional<TResourceString> FWarningMessageId;  // of the warning being delivered to OnWarning
 };
 
 // The document's class descriptor for the host picture container.

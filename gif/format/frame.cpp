@@ -7,7 +7,8 @@
 #include "platform/byte_order.h"
 #include "gif/format/document.h"
 #include "gif/format/extension.h"
-#include "gif/format/gif_stream.h"
+#include "gif/format/byte_io.h"
+#include "gif/format/error.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/lzw/lzw_decoder.h"
 #include "gif/lzw/lzw_encoder.h"
@@ -243,7 +244,7 @@ void TGIFFrame::SaveToStream(TStream& Stream) {
 void TGIFFrame::Decompress(TStream& Stream) {
   TLZWDecodeTarget target;
   target.Sender = this;
-  target.Warning = [this](TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+  target.Warning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
     FImage->Warning(Sender, Severity, Msg);
   };
   target.Progress = [this](uint8_t Percent) {
@@ -277,7 +278,7 @@ void TGIFFrame::Compress(TStream& Stream) {
     max_colors = 1 << bits_per_pixel;
   }
   TLZWEncoder encoder;
-  encoder.FOnWarning = [this](TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+  encoder.FOnWarning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
     FImage->Warning(Sender, Severity, Msg);
   };
   encoder.Compress(Stream, bits_per_pixel, GetWidth(), GetHeight(), GetInterlaced(), FData.get(), max_colors);

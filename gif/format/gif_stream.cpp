@@ -2,24 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "gif/format/byte_io.h"
+#include "gif/format/error.h"
 
 namespace gif {
 
 using namespace host;
-
-void Error(const std::string& Msg) { throw GIFException(Msg); }
-
-void ReadCheck(TStream& Stream, void* Buffer, int32_t Size) {
-  if (Stream.Read(Buffer, Size) < Size) Error(sOutOfData);
-}
-
-uint8_t ReadByte(TStream& Stream) {
-  uint8_t b = 0;
-  if (Stream.Read(&b, 1) != 1) return 0;
-  return b;
-}
-
-void WriteByte(TStream& Stream, uint8_t B) { Stream.WriteBuffer(&B, 1); }
 
 void ReadStrings(TStream& Stream, TStrings& Strings) {
   Strings.Clear();
@@ -49,15 +39,6 @@ void WriteStrings(TStream& Stream, const TStrings& Strings) {
   WriteByte(Stream, 0);
 }
 
-uint32_t GDICheck(uint32_t Value) {
-  if (Value != 0) return Value;
-  const uint32_t code = GetLastError();
-  std::string text = code != 0 ? SysErrorMessage(code) : std::string();
-  if (text.size() > 256) text.resize(256);
-  if (text.empty()) text = SOutOfResources;
-  throw EOutOfResources(text);
-}
-
 // TGIFStream
 
 int32_t TGIFStream::Read(void*, int32_t) { Error(sInvalidStream); }
@@ -65,7 +46,7 @@ int32_t TGIFStream::Write(const void*, int32_t) { Error(sInvalidStream); }
 int64_t TGIFStream::Seek(int64_t, TSeekOrigin) { Error(sInvalidStream); }
 int64_t TGIFStream::GetSize() { Error(sInvalidStream); }
 
-void TGIFStream::Warning(TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+void TGIFStream::Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
   if (FOnWarning) FOnWarning(Sender, Severity, Msg);
 }
 

@@ -1,30 +1,19 @@
 // Data sub-block chains: the buffered reader and writer that turn a chain
-// into a plain byte stream and back, and the free helpers that every block
-// reader and writer uses.
+// into a plain byte stream and back, and the chain as lines of text.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
-#include "gif/format/exception.h"
 #include "gif/format/messages.h"
 #include "gif/format/types.h"
 
 namespace gif {
 
-[[noreturn]] void Error(const std::string& Msg);
-// Reads Size bytes or throws sOutOfData.
-void ReadCheck(host::TStream& Stream, void* Buffer, int32_t Size);
-// One byte; 0 when the stream has none left (which ends every 0-terminated walk).
-uint8_t ReadByte(host::TStream& Stream);
-void WriteByte(host::TStream& Stream, uint8_t B);
 // A sub-block chain as text, split into lines at CR LF, CR or LF.
 void ReadStrings(host::TStream& Stream, host::TStrings& Strings);
 // The text of Strings (lines ended by CR LF) as a sub-block chain.
 void WriteStrings(host::TStream& Stream, const host::TStrings& Strings);
-// Value when not 0; otherwise throws EOutOfResources with the system's text.
-uint32_t GDICheck(uint32_t Value);
 
 // Common base of the two adapters: neither can be positioned, a reader cannot
 // be written and a writer cannot be read (all throw sInvalidStream).
@@ -39,10 +28,10 @@ class TGIFStream : public host::TStream {
   int64_t Seek(int64_t Offset, host::TSeekOrigin Origin) override;
   int64_t GetSize() override;
 
-  virtual void Warning(host::TObject* Sender, TGIFSeverity Severity, const std::string& Msg);
+  virtual void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg);
   virtual void Progress(host::TObject* Sender);
 
-  TGIFWarning FOnWarning;
+  TGIFWarningChannel FOnWarning;
   TProgressHandler FOnProgress;
 
  protected:

@@ -3,7 +3,7 @@
 #include "platform/byte_order.h"
 #include "gif/color/color_map.h"
 #include "gif/format/frame.h"
-#include "gif/format/gif_stream.h"
+#include "gif/format/messages.h"
 #include "gif/format/settings.h"
 
 namespace gif {

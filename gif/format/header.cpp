@@ -5,7 +5,8 @@
 
 #include "platform/byte_order.h"
 #include "gif/format/document.h"
-#include "gif/format/gif_stream.h"
+#include "gif/format/byte_io.h"
+#include "gif/format/error.h"
 
 namespace gif {
 

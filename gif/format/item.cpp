@@ -6,13 +6,13 @@ namespace gif {
 
 using namespace host;
 
-void TGIFItem::Warning(TGIFSeverity Severity, const std::string& Msg) {
+void TGIFItem::Warning(TGIFSeverity Severity, const TGIFMessage& Msg) {
   FImage->Warning(this, Severity, Msg);
 }
 
 TGIFList::~TGIFList() { Clear(); }
 
-void TGIFList::Warning(TGIFSeverity Severity, const std::string& Message) {
+void TGIFList::Warning(TGIFSeverity Severity, const TGIFMessage& Message) {
   GetImage()->Warning(this, Severity, Message);
 }
 

@@ -22,7 +22,7 @@ class TGIFItem : public host::TPersistent {
   virtual void SaveToStream(host::TStream& Stream) = 0;
   virtual void LoadFromStream(host::TStream& Stream) = 0;
   // Reports to the document with this item as Sender.
-  void Warning(TGIFSeverity Severity, const std::string& Msg);
+  void Warning(TGIFSeverity Severity, const TGIFMessage& Msg);
   TGIFImage* GetImage() const { return FImage; }
 
  protected:
@@ -39,7 +39,7 @@ class TGIFList : public host::TPersistent {
   TGIFList(const TGIFList&) = delete;
   TGIFList& operator=(const TGIFList&) = delete;
 
-  virtual void Warning(TGIFSeverity Severity, const std::string& Message);
+  virtual void Warning(TGIFSeverity Severity, const TGIFMessage& Message);
   virtual TGIFImage* GetImage() const = 0;
   virtual void SaveToStream(host::TStream& Stream);
   virtual void LoadFromStream(host::TStream& Stream) = 0;

@@ -1,110 +1,108 @@
-// The message table: every text the library raises, reports or shows.
+// The message table: every text the library throws, reports or shows.
 // Each identifier reads its current text when converted to a string, so a
 // translation installed with SetMessageText takes effect for later reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace gif {
 
+// The one list of the table: each identifier with its default text, in table
+// order. The identifiers' enumeration, their constants and the default texts
+// in messages.cpp are all made from it, so no identifier can lack a text.
+// Identifiers of the host's own messages begin with S.
+#define GIFSMITH_MESSAGE_TABLE(MESSAGE)                                                               \
+  MESSAGE(sOutOfData, "Premature end of data")                                                        \
+  MESSAGE(sTooManyColors, "Color table overflow")                                                     \
+  MESSAGE(sBadColorIndex, "Invalid color index")                                                      \
+  MESSAGE(sBadColorIndexFixed, "Invalid color index - color map expanded")                            \
+  MESSAGE(sGIFErrorSaveEmpty, "Cannot save empty GIF")                                                \
+  MESSAGE(sBadSignature, "Invalid GIF signature")                                                     \
+  MESSAGE(sScreenBadColorSize, "Invalid number of colors specified in Screen Descriptor")             \
+  MESSAGE(sInvalidStream, "Invalid stream operation")                                                 \
+  MESSAGE(sImageBadColorSize, "Invalid number of colors specified in Image Descriptor")               \
+  MESSAGE(sUnknownExtension, "Unknown extension type")                                                \
+  MESSAGE(sBadExtensionLabel, "Invalid extension introducer")                                         \
+  MESSAGE(sOutOfMemDIB, "Failed to allocate memory for GIF DIB")                                      \
+  MESSAGE(sDecodeTooFewBits, "Decoder bit buffer under-run")                                          \
+  MESSAGE(sDecodeCircular, "Circular decoder table entry")                                            \
+  MESSAGE(sBadTrailer, "Invalid Image trailer")                                                       \
+  MESSAGE(sBadExtensionInstance, "Internal error: Extension Instance does not match Extension Label") \
+  MESSAGE(sBadBlockSize, "Unsupported Application Extension block size")                              \
+  MESSAGE(sBadBlock, "Unknown GIF block type")                                                        \
+  MESSAGE(sUnsupportedClass, "Object type not supported for operation")                               \
+  MESSAGE(sInvalidData, "Invalid GIF data")                                                           \
+  MESSAGE(sBadSize, "Invalid image size")                                                             \
+  MESSAGE(sScreenSizeExceeded, "Image exceeds Logical Screen size")                                   \
+  MESSAGE(sNoColorTable, "No global or local color table defined")                                    \
+  MESSAGE(sBadPixelCoordinates, "Invalid pixel coordinates")                                          \
+  MESSAGE(sInvalidPixelFormat, "Unsupported PixelFormat")                                             \
+  MESSAGE(sBadDimension, "Invalid image dimensions")                                                  \
+  MESSAGE(sNoDIB, "Image has no DIB")                                                                 \
+  MESSAGE(sInvalidColor, "Color not in color table")                                                  \
+  MESSAGE(sEmptyColorMap, "Color table is empty")                                                     \
+  MESSAGE(sEmptyImage, "Image is empty")                                                              \
+  MESSAGE(sMultipleGCE, "Frame contains multiple Graphic Control Extension blocks")                   \
+  MESSAGE(sNoPalette, "Missing, invalid or empty palette")                                            \
+  MESSAGE(sGIFImageFile, "GIF Image")                                                                 \
+  MESSAGE(sProgressLoading, "Loading")                                                                \
+  MESSAGE(sProgressSaving, "Saving")                                                                  \
+  MESSAGE(sProgressConverting, "Converting")                                                          \
+  MESSAGE(sProgressRendering, "Rendering")                                                            \
+  MESSAGE(sProgressCopying, "Copying")                                                                \
+  MESSAGE(sProgressOptimizing, "Optimizing")                                                          \
+  MESSAGE(SOutOfResources, "Out of system resources")                                                 \
+  MESSAGE(SScanLine, "Scan line index out of range")                                                  \
+  MESSAGE(SInvalidBitmap, "Bitmap image is not valid")                                                \
+  MESSAGE(sImageTooLarge, "Image exceeds the size limit")
+
+// The identifiers in table order, named like their constants below.
+enum class TMessageId : uint16_t {
+#define GIFSMITH_MESSAGE_ID(Name, Text) Name,
+  GIFSMITH_MESSAGE_TABLE(GIFSMITH_MESSAGE_ID)
+#undef GIFSMITH_MESSAGE_ID
+};
+
+// The number of entries in the table.
+#define GIFSMITH_MESSAGE_ONE(Name, Text) +1
+inline constexpr std::size_t MessageCount = 0 GIFSMITH_MESSAGE_TABLE(GIFSMITH_MESSAGE_ONE);
+#undef GIFSMITH_MESSAGE_ONE
+
+// An entry of the table. Converting it to a string reads the entry's text at
+// that moment; comparing two compares identifiers, whatever the texts are.
 struct TResourceString {
-  uint16_t Id;
+  TMessageId Id;
   operator std::string() const;  // the current text
   std::string Text() const { return *this; }
+  friend bool operator==(TResourceString, TResourceString) = default;
 };
 
-// Identifiers in table order; the default texts are in messages.cpp.
-enum TMessageId : uint16_t {
-  msgOutOfData,
-  msgTooManyColors,
-  msgBadColorIndex,
-  msgBadColorIndexFixed,
-  msgGIFErrorSaveEmpty,
-  msgBadSignature,
-  msgScreenBadColorSize,
-  msgInvalidStream,
-  msgImageBadColorSize,
-  msgUnknownExtension,
-  msgBadExtensionLabel,
-  msgOutOfMemDIB,
-  msgDecodeTooFewBits,
-  msgDecodeCircular,
-  msgBadTrailer,
-  msgBadExtensionInstance,
-  msgBadBlockSize,
-  msgBadBlock,
-  msgUnsupportedClass,
-  msgInvalidData,
-  msgBadSize,
-  msgScreenSizeExceeded,
-  msgNoColorTable,
-  msgBadPixelCoordinates,
-  msgInvalidPixelFormat,
-  msgBadDimension,
-  msgNoDIB,
-  msgInvalidColor,
-  msgEmptyColorMap,
-  msgEmptyImage,
-  msgMultipleGCE,
-  msgNoPalette,
-  msgGIFImageFile,
-  msgProgressLoading,
-  msgProgressSaving,
-  msgProgressConverting,
-  msgProgressRendering,
-  msgProgressCopying,
-  msgProgressOptimizing,
-  msgOutOfResources,
-  msgScanLine,
-  msgInvalidBitmap,
-  msgImageTooLarge,
-  msgCount
-};
+#define GIFSMITH_MESSAGE_CONSTANT(Name, Text) inline constexpr TResourceString Name{TMessageId::Name};
+GIFSMITH_MESSAGE_TABLE(GIFSMITH_MESSAGE_CONSTANT)
+#undef GIFSMITH_MESSAGE_CONSTANT
 
-inline constexpr TResourceString sOutOfData{msgOutOfData};
-inline constexpr TResourceString sTooManyColors{msgTooManyColors};
-inline constexpr TResourceString sBadColorIndex{msgBadColorIndex};
-inline constexpr TResourceString sBadColorIndexFixed{msgBadColorIndexFixed};
-inline constexpr TResourceString sGIFErrorSaveEmpty{msgGIFErrorSaveEmpty};
-inline constexpr TResourceString sBadSignature{msgBadSignature};
-inline constexpr TResourceString sScreenBadColorSize{msgScreenBadColorSize};
-inline constexpr TResourceString sInvalidStream{msgInvalidStream};
-inline constexpr TResourceString sImageBadColorSize{msgImageBadColorSize};
-inline constexpr TResourceString sUnknownExtension{msgUnknownExtension};
-inline constexpr TResourceString sBadExtensionLabel{msgBadExtensionLabel};
-inline constexpr TResourceString sOutOfMemDIB{msgOutOfMemDIB};
-inline constexpr TResourceString sDecodeTooFewBits{msgDecodeTooFewBits};
-inline constexpr TResourceString sDecodeCircular{msgDecodeCircular};
-inline constexpr TResourceString sBadTrailer{msgBadTrailer};
-inline constexpr TResourceString sBadExtensionInstance{msgBadExtensionInstance};
-inline constexpr TResourceString sBadBlockSize{msgBadBlockSize};
-inline constexpr TResourceString sBadBlock{msgBadBlock};
-inline constexpr TResourceString sUnsupportedClass{msgUnsupportedClass};
-inline constexpr TResourceString sInvalidData{msgInvalidData};
-inline constexpr TResourceString sBadSize{msgBadSize};
-inline constexpr TResourceString sScreenSizeExceeded{msgScreenSizeExceeded};
-inline constexpr TResourceString sNoColorTable{msgNoColorTable};
-inline constexpr TResourceString sBadPixelCoordinates{msgBadPixelCoordinates};
-inline constexpr TResourceString sInvalidPixelFormat{msgInvalidPixelFormat};
-inline constexpr TResourceString sBadDimension{msgBadDimension};
-inline constexpr TResourceString sNoDIB{msgNoDIB};
-inline constexpr TResourceString sInvalidColor{msgInvalidColor};
-inline constexpr TResourceString sEmptyColorMap{msgEmptyColorMap};
-inline constexpr TResourceString sEmptyImage{msgEmptyImage};
-inline constexpr TResourceString sMultipleGCE{msgMultipleGCE};
-inline constexpr TResourceString sNoPalette{msgNoPalette};
-inline constexpr TResourceString sGIFImageFile{msgGIFImageFile};
-inline constexpr TResourceString sProgressLoading{msgProgressLoading};
-inline constexpr TResourceString sProgressSaving{msgProgressSaving};
-inline constexpr TResourceString sProgressConverting{msgProgressConverting};
-inline constexpr TResourceString sProgressRendering{msgProgressRendering};
-inline constexpr TResourceString sProgressCopying{msgProgressCopying};
-inline constexpr TResourceString sProgressOptimizing{msgProgressOptimizing};
-inline constexpr TResourceString SOutOfResources{msgOutOfResources};
-inline constexpr TResourceString SScanLine{msgScanLine};
-inline constexpr TResourceString SInvalidBitmap{msgInvalidBitmap};
-inline constexpr TResourceString sImageTooLarge{msgImageTooLarge};
+// A text on its way to a warning handler or an exception, with the entry it
+// was read from. Made from an entry it takes that entry's current text at
+// once; made from plain text (a caller's own message) it has no entry.
+class TGIFMessage {
+ public:
+  // Implicit, so that Error and every Warning take an identifier or a text.
+  TGIFMessage(TResourceString Message) : FId(Message), FText(Message) {}
+  TGIFMessage(std::string Text) : FText(std::move(Text)) {}
+  TGIFMessage(const char* Text) : FText(Text) {}
+
+  // The entry the text was read from; std::nullopt for plain text.
+  std::optional<TResourceString> GetId() const { return FId; }
+  const std::string& GetText() const { return FText; }
+
+ private:
+  std::optional<TResourceString> FId;
+  std::string FText;
+};
 
 // The default text of an identifier, whatever translation is installed.
 const char* DefaultMessageText(TResourceString Message);

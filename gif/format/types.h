@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "gif/format/messages.h"
 #include "platform/classes.h"
 #include "platform/handles.h"
 
@@ -42,5 +43,9 @@ enum TDitherMode : uint8_t {
 
 // The document's warning event: who reported, how bad, and the text.
 using TGIFWarning = std::function<void(host::TObject* Sender, TGIFSeverity Severity, const std::string& Message)>;
+// How the sub-block streams and the LZW codec pass a warning on towards the
+// document's Warning: as TGIFWarning, with the message's identifier kept.
+using TGIFWarningChannel =
+    std::function<void(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Message)>;
 
 }  // namespace gif

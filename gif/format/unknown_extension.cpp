@@ -1,6 +1,6 @@
 #include "gif/format/unknown_extension.h"
 
-#include "gif/format/gif_stream.h"
+#include "gif/format/messages.h"
 
 namespace gif {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gif/format/error.h"
 #include "gif/format/messages.h"
 #include "gif/format/settings.h"
 #include "platform/byte_order.h"
@@ -13,7 +14,7 @@ using namespace host;
 // TGIFBitReader
 
 TGIFBitReader::TGIFBitReader(TStream& AStream) : FStream(std::make_unique<TGIFReader>(AStream, GIFFileBufferSize)) {
-  FStream->FOnWarning = [this](TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+  FStream->FOnWarning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
     Warning(Sender, Severity, Msg);
   };
 }
@@ -49,7 +50,7 @@ void TGIFBitReader::SkipData() {
   FEOF = true;
 }
 
-void TGIFBitReader::Warning(TObject* Sender, TGIFSeverity Severity, const std::string& Msg) {
+void TGIFBitReader::Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
   if (FOnWarning) FOnWarning(Sender, Severity, Msg);
 }
 

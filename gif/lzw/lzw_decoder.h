@@ -37,7 +37,7 @@ class TGIFBitReader : public host::TObject {
   int32_t ReadBits(int32_t Bits);
   // Consumes the rest of the chain through its terminator.
   void SkipData();
-  void Warning(host::TObject* Sender, TGIFSeverity Severity, const std::string& Msg);
+  void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg);
 
   // Direct access for a decoder that takes codes in place: while
   // GetLastBit() - GetStartBit() > n, the n bits from GetStartBit() on may be
@@ -48,7 +48,7 @@ class TGIFBitReader : public host::TObject {
   int32_t GetLastBit() const { return FLastBit; }
   void SetStartBit(int32_t Value) { FStartBit = Value; }
 
-  TGIFWarning FOnWarning;
+  TGIFWarningChannel FOnWarning;
 
  private:
   std::unique_ptr<TGIFReader> FStream;  // owned: the sub-block reader
@@ -64,7 +64,7 @@ class TGIFBitReader : public host::TObject {
 // What DecompressLZW needs from the frame it decodes.
 struct TLZWDecodeTarget {
   host::TObject* Sender;                                // the frame: Sender of its own warnings
-  TGIFWarning Warning;                            // the document's warning channel
+  TGIFWarningChannel Warning;                     // the document's warning channel
   std::function<void(uint8_t Percent)> Progress;  // a running progress report is due
   std::function<uint8_t*()> Allocate;             // the cleared Width x Height buffer, or nullptr when that is 0
   int32_t Width, Height;                          // final frame size

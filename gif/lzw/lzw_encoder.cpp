@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gif/format/byte_io.h"
+#include "gif/format/error.h"
 #include "gif/format/messages.h"
 #include "platform/scope_exit.h"
 

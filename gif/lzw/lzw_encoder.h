@@ -68,7 +68,7 @@ class TGIFEncoder : public host::TObject {
   void Compress(host::TStream& AStream, int32_t ABitsPerPixel, int32_t AWidth, int32_t AHeight, bool AInterlace,
                 const uint8_t* AData, int32_t AMaxColor);
 
-  TGIFWarning FOnWarning;
+  TGIFWarningChannel FOnWarning;
 
  protected:
   static THashCode MaxCodesFromBits(int32_t Bits) { return THashCode((1 << Bits) - 1); }

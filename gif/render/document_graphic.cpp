@@ -1,7 +1,7 @@
 // The document's conversion settings and the adding of frames made from
 // other documents, graphics and frames.
 #include "gif/format/document.h"
-#include "gif/format/gif_stream.h"
+#include "gif/format/error.h"
 #include "gif/format/settings.h"
 
 namespace gif {

@@ -357,8 +357,8 @@ TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
     EXPECT_EQ(second.Error.value_or(""), "");
     EXPECT_EQ(Snapshot(*second.Image), Snapshot(*first.Image));
     for (const auto& warning : second.Warnings) {
-      const bool raised_by_content = warning.Message == std::string(gif::sUnknownExtension) ||
-                                     warning.Message == std::string(gif::sMultipleGCE);
+      const bool raised_by_content =
+          warning.MessageId == gif::sUnknownExtension || warning.MessageId == gif::sMultipleGCE;
       EXPECT_TRUE(raised_by_content) << "warning after reload: " << warning.SenderClass << ": " << warning.Message;
     }
     // Saving the reloaded document gives the same bytes again.
@@ -777,9 +777,8 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
       // The logical screen; a frame beyond it grows it, with a warning.
       const int32_t width = std::stoi(config["width"]);
       const int32_t height = std::stoi(config["height"]);
-      const bool grown = std::any_of(outcome.Warnings.begin(), outcome.Warnings.end(), [](const auto& w) {
-        return w.Message == std::string(gif::sScreenSizeExceeded);
-      });
+      const bool grown = std::any_of(outcome.Warnings.begin(), outcome.Warnings.end(),
+                                     [](const auto& w) { return w.MessageId == gif::sScreenSizeExceeded; });
       if (grown) {
         EXPECT_GE(image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth, width);
         EXPECT_GE(image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight, height);

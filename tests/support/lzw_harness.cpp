@@ -21,11 +21,11 @@ TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width,
   host::TMemoryStream stream(Data);
   gif::TLZWDecodeTarget target;
   target.Sender = &frame;
-  target.Warning = [&](host::TObject* Sender, gif::TGIFSeverity Severity, const std::string& Message) {
+  target.Warning = [&](host::TObject* Sender, gif::TGIFSeverity Severity, const gif::TGIFMessage& Message) {
     std::string who = Sender == nullptr ? "none" : Sender->ClassName();
     if (Sender == &frame) who = "TGIFFrame";
     const std::string kind = Severity == gif::gsWarning ? "warning " : "severity " + std::to_string(Severity) + " ";
-    result.Events.push_back(kind + who + ": " + Message);
+    result.Events.push_back(kind + who + ": " + Message.GetText());
   };
   target.Progress = [&](uint8_t Percent) { result.Events.push_back("progress " + std::to_string(Percent)); };
   target.Allocate = [&]() -> uint8_t* {

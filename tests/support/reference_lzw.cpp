@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "gif/format/error.h"
 #include "gif/format/messages.h"
 
 namespace gif_test {

@@ -2,10 +2,12 @@
 // severity and message.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gif/format/document.h"
+#include "support/message_table.h"
 
 namespace gif_test {
 
@@ -14,6 +16,7 @@ struct TWarningRecord {
   std::string SenderClass;
   gif::TGIFSeverity Severity;
   std::string Message;
+  std::optional<gif::TResourceString> MessageId;  // as the document gave it during the handler
 };
 
 // Installs itself as the document's warning handler for its lifetime.
@@ -21,7 +24,8 @@ class TWarningLog {
  public:
   explicit TWarningLog(gif::TGIFImage& Image) : FImage(Image) {
     FImage.OnWarning = [this](host::TObject* Sender, gif::TGIFSeverity Severity, const std::string& Message) {
-      Records.push_back({Sender, Sender != nullptr ? Sender->ClassName() : "", Severity, Message});
+      Records.push_back(
+          {Sender, Sender != nullptr ? Sender->ClassName() : "", Severity, Message, FImage.GetWarningMessageId()});
     };
   }
   ~TWarningLog() { FImage.OnWarning = nullptr; }

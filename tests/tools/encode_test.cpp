@@ -381,7 +381,10 @@ TEST_F(Encode, AnimationOfSeveralFilesWithDelayAndLoop) {
   const std::string a = folder.Write("a.png", PngFile(3, 2, 4, small));
   const std::string b = folder.Write("b.png", PngFile(2, 5, 3, PhotoPixels(2, 5)));
   const std::string out = folder.File("anim.gif");
-  Run({"--delay", "25", "--loop", "3", "-o", out, a, b});
+  // The second frame grows the logical screen, which the tool does not report.
+  const TProgramResult r = Gifsmith({"encode", "--delay", "25", "--loop", "3", "-o", out, a, b});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
   gif::TGIFImage image;
   Load(image, out);
   ASSERT_EQ(image.GetImages()->GetCount(), 2);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "gif/format/extension.h"
 #include "gif/format/settings.h"
 #include "gif/format/text_extension.h"
@@ -190,6 +194,87 @@ TEST(Document, ErrorSeverityWithoutHandlerRaises) {
   TGIFImage image;
   EXPECT_NO_THROW(image.Warning(&image, gsWarning, "quiet"));
   EXPECT_THROW(image.Warning(&image, gsError, "loud"), GIFException);
+  try {
+    image.Warning(&image, gsError, sBadSize);
+    FAIL();
+  } catch (const GIFException& e) {
+    EXPECT_EQ(e.GetMessageId(), sBadSize);
+  }
+}
+
+// Every way a warning reaches the document keeps its identifier: from a list
+// and an item directly, and from the sub-block reader, the bit reader and the
+// decoder itself through the decoder's channel. Under a translation the
+// handler gets the translated text and still the same identifier.
+TEST(DocumentWarningMessageId, NamesTheWarningOfEachReporter) {
+  struct Reported {
+    std::string sender;
+    TResourceString id;
+  };
+  struct Case {
+    const char* name;
+    TBytes bytes;
+    std::vector<Reported> expected;
+  } cases[] = {
+      {"unknown block",
+       one_pixel_file().Byte('x').Trailer().Data(),
+       {{"TGIFImageList", sBadBlock}, {"TGIFTrailer", sBadTrailer}}},
+      // A sub-block of 5 bytes with 1 left: the clear code, index 1, and 2
+      // bits where the second pixel's 3-bit code should be.
+      {"chain cut short",
+       TGIFBuilder().Header().Screen(2, 1, 0x80).ColorTable({0, 0xFFFFFF}).Image(0, 0, 2, 1).Bytes({2, 5, 0x4C}).Data(),
+       {{"TGIFReader", sOutOfData}, {"TGIFBitReader", sDecodeTooFewBits}}},
+      {"no image data",
+       TGIFBuilder().Header().Screen(2, 1, 0x80).ColorTable({0, 0xFFFFFF}).Image(0, 0, 2, 1).Data(),
+       {{"TGIFFrame", sOutOfData}}},
+  };
+  gif_test::TTranslation translation;
+  for (const Case& c : cases) {
+    TMemoryStream stream(c.bytes);
+    TGIFImage image;
+    TWarningLog log(image);
+    image.LoadFromStream(stream);
+    ASSERT_EQ(log.Records.size(), c.expected.size()) << c.name;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(log.Records[i].SenderClass, c.expected[i].sender) << c.name;
+      EXPECT_EQ(log.Records[i].MessageId, c.expected[i].id) << c.name;
+      EXPECT_EQ(log.Records[i].Message, gif_test::TTranslation::Translated(c.expected[i].id)) << c.name;
+    }
+    EXPECT_FALSE(image.GetWarningMessageId().has_value()) << c.name;
+  }
+}
+
+TEST(DocumentWarningMessageId, IsNoneForPlainTextAndIsPutBackAfterANestedWarningOrAThrow) {
+  TGIFImage image;
+  std::vector<std::optional<TResourceString>> seen;
+  image.OnWarning = [&](TObject*, TGIFSeverity, const std::string&) {
+    seen.push_back(image.GetWarningMessageId());
+    if (seen.size() == 1) image.Warning(&image, gsWarning, "a caller's own text");
+    seen.push_back(image.GetWarningMessageId());
+  };
+  image.Warning(&image, gsWarning, sBadSize);
+  const std::vector<std::optional<TResourceString>> expected{sBadSize, std::nullopt, std::nullopt, sBadSize};
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(image.GetWarningMessageId().has_value());
+
+  image.OnWarning = [](TObject*, TGIFSeverity, const std::string& Message) { throw GIFException(Message); };
+  EXPECT_THROW(image.Warning(&image, gsWarning, sBadSize), GIFException);
+  EXPECT_FALSE(image.GetWarningMessageId().has_value());
+}
+
+TEST(Document, ATranslatedLoadErrorKeepsItsIdentifier) {
+  gif_test::TTranslation translation;
+  TGIFBuilder b;
+  b.Bytes({1, 2, 3, 4, 5}).Bytes(one_pixel_file().Trailer().Data());
+  TMemoryStream stream(b.Data());
+  TGIFImage image;
+  try {
+    image.LoadFromStream(stream);
+    FAIL();
+  } catch (const GIFException& e) {
+    EXPECT_EQ(e.Message, "translated: Invalid GIF signature");
+    EXPECT_EQ(e.GetMessageId(), sBadSignature);
+  }
 }
 
 TEST(Document, NoGlobalTableSavesPackedFields77) {

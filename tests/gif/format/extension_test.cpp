@@ -7,9 +7,10 @@
 
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
+#include "gif/format/exception.h"
 #include "gif/format/frame.h"
-#include "gif/format/gif_stream.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/messages.h"
 #include "gif/format/text_extension.h"
 #include "gif/format/unknown_extension.h"
 #include "support/corpus.h"

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <vector>
+
+#include "gif/format/byte_io.h"
+#include "gif/format/exception.h"
 
 namespace gif {
 
@@ -32,6 +36,7 @@ std::vector<uint8_t> read_all(TGIFReader& reader, int step) {
 struct Recorded {
   std::string sender;
   std::string message;
+  std::optional<TResourceString> id;
 };
 
 TEST(GIFReader, ReadsChainDataInOrderAcrossSubBlocks) {
@@ -58,13 +63,14 @@ TEST(GIFReader, TruncatedSubBlockWarnsOnceAndKeepsWhatExists) {
   TMemoryStream stream(bytes);
   TGIFReader reader(stream, 4096);
   std::vector<Recorded> warnings;
-  reader.FOnWarning = [&](TObject* Sender, TGIFSeverity, const std::string& Msg) {
-    warnings.push_back({Sender->ClassName(), Msg});
+  reader.FOnWarning = [&](TObject* Sender, TGIFSeverity, const TGIFMessage& Msg) {
+    warnings.push_back({Sender->ClassName(), Msg.GetText(), Msg.GetId()});
   };
   EXPECT_EQ(read_all(reader, 64).size(), 6u);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].sender, "TGIFReader");
   EXPECT_EQ(warnings[0].message, "Premature end of data");
+  EXPECT_TRUE(warnings[0].id == sOutOfData);
 }
 
 TEST(GIFReader, SkipDataLeavesStreamAfterTerminator) {
@@ -156,28 +162,6 @@ TEST(Strings, TruncatedSubBlockIsAnError) {
   TMemoryStream stream(std::vector<uint8_t>{5, 'a', 'b'});
   TStringList lines;
   EXPECT_THROW(ReadStrings(stream, lines), GIFException);
-}
-
-TEST(ReadCheck, ShortReadRaisesPrematureEnd) {
-  TMemoryStream stream(std::vector<uint8_t>{1, 2});
-  uint8_t buffer[3];
-  try {
-    ReadCheck(stream, buffer, 3);
-    FAIL();
-  } catch (const GIFException& e) {
-    EXPECT_STREQ(e.what(), "Premature end of data");
-  }
-}
-
-TEST(GDICheck, ZeroRaisesOutOfResources) {
-  EXPECT_EQ(GDICheck(5), 5u);
-  SetLastError(0);
-  try {
-    GDICheck(0);
-    FAIL();
-  } catch (const EOutOfResources& e) {
-    EXPECT_STREQ(e.what(), "Out of system resources");
-  }
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "gif/format/document.h"
+#include "gif/format/exception.h"
 #include "gif/format/frame.h"
-#include "gif/format/gif_stream.h"
+#include "gif/format/messages.h"
 #include "gif/format/settings.h"
 #include "support/gif_builder.h"
 #include "support/warning_log.h"
