@@ -21,6 +21,7 @@
 namespace {
 
 using namespace gif;
+using namespace host;
 
 constexpr int32_t ImageWidth = 4000;
 constexpr int32_t ImageHeight = 3000;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and the sanitizers and runs
 # each for the given number of seconds (default 60) from a seed corpus made of
-# the GIF files in ../shared/corpus.
+# the GIF files in ../shared/corpus. GIFSMITH_WARNINGS_AS_ERRORS=ON in the
+# environment makes warnings errors, as CI does.
 #   bash fuzz/run-fuzzers.sh [seconds]
 set -euo pipefail
 seconds=${1:-60}
@@ -10,8 +11,9 @@ corpus_dir=${GIFSMITH_CORPUS_DIR:-$top/../shared/corpus}
 build=$top/build-fuzz
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGIFSMITH_SANITIZE=ON -DGIFSMITH_LIBFUZZER=ON -DGIFSMITH_BUILD_TESTS=OFF -DGIFSMITH_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+  -DGIFSMITH_SANITIZE=ON -DGIFSMITH_LIBFUZZER=ON -DGIFSMITH_BUILD_TESTS=OFF -DGIFSMITH_BUILD_BENCH=OFF \
+  -DGIFSMITH_WARNINGS_AS_ERRORS="${GIFSMITH_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzzers
 
 seeds=$build/seeds
 mkdir -p "$seeds" "$top/fuzz/crashes"

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing gifsmith need:
-# the compiler and CMake, GoogleTest and Google Benchmark, libpng, and the
-# peer tools the tests compare against.
+# Installs the Debian packages listed in scripts/debian-packages.txt, and with
+# --fuzz those of scripts/debian-packages-fuzz.txt too. Waits up to ten
+# minutes for another package manager to finish instead of failing at once.
+#   bash scripts/install-deps.sh [--fuzz]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+lists=("$here/debian-packages.txt")
+case "${1:-}" in
+  "") ;;
+  --fuzz) lists+=("$here/debian-packages-fuzz.txt") ;;
+  *) echo "usage: bash scripts/install-deps.sh [--fuzz]" >&2; exit 2 ;;
+esac
+
+mapfile -t packages < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "${lists[@]}")
 export DEBIAN_FRONTEND=noninteractive
-apt-get update
-apt-get install -y --no-install-recommends \
-  build-essential cmake \
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev \
-  libgif-dev giflib-tools imagemagick python3-pil
+apt_get=(apt-get -o DPkg::Lock::Timeout=600)
+"${apt_get[@]}" update
+"${apt_get[@]}" install -y --no-install-recommends "${packages[@]}"

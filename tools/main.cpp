@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/version.h"
 #include "platform/sysutils.h"
 #include "tools/subcommand.h"
 
@@ -29,7 +30,7 @@ void print_tool_help(std::ostream& Out) {
     Out << "  " << name << command->Summary << '\n';
   }
   Out << "\n"
-         "Run 'gifsmith COMMAND --help' for the options of a command.\n"
+         "Run 'gifsmith COMMAND --help' for the options of a command, 'gifsmith --version' for the version.\n"
          "Exit status: 0 on success, 1 when the work fails, 2 for a wrong command line.\n";
 }
 
@@ -47,6 +48,10 @@ int run(const std::vector<std::string>& Args) {
   }
   if (Args[0] == "--help" || Args[0] == "-h" || Args[0] == "help") {
     print_tool_help(std::cout);
+    return ExitSuccess;
+  }
+  if (Args[0] == "--version") {
+    std::cout << "gifsmith " << GIFSMITH_VERSION << '\n';
     return ExitSuccess;
   }
   const TSubcommand* command = find_subcommand(Args[0]);

@@ -1,0 +1,36 @@
+// The library's public interface in one include: the document and its
+// elements, extensions, settings and messages, color maps and color
+// reduction, the version, and the host layer's classes that the interface
+// uses (the drawing interface comes along with the bitmap and the canvas).
+#pragma once
+
+#include "gif/color/color_lookup.h"
+#include "gif/color/color_map.h"
+#include "gif/color/color_reduction.h"
+#include "gif/color/dib.h"
+#include "gif/color/dither.h"
+#include "gif/color/quantizer.h"
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/exception.h"
+#include "gif/format/extension.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/format/header.h"
+#include "gif/format/item.h"
+#include "gif/format/messages.h"
+#include "gif/format/settings.h"
+#include "gif/format/text_extension.h"
+#include "gif/format/types.h"
+#include "gif/format/unknown_extension.h"
+#include "gif/version.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/classes.h"
+#include "platform/clipboard.h"
+#include "platform/colors.h"
+#include "platform/graphic.h"
+#include "platform/icon.h"
+#include "platform/picture.h"
+#include "platform/sysutils.h"
+#include "platform/timer.h"
