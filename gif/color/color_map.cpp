@@ -150,7 +150,7 @@ void TGIFColorMap::ImportDIBColors(HDC Handle) {
 }
 
 HPALETTE TGIFColorMap::ExportPalette() const {
-  if (FCount == 0) return 0;
+  if (FCount == 0) return NullHandle;
   LOGPALETTE palette;
   palette.palVersion = 0x300;
   palette.palNumEntries = uint16_t(FCount);
@@ -276,7 +276,7 @@ bool TGIFGlobalColorMap::Optimize() {
   return DoOptimize();
 }
 
-void TGIFGlobalColorMap::Changed() { FHeader->GetImage()->SetPalette(0); }
+void TGIFGlobalColorMap::Changed() { FHeader->GetImage()->SetPalette(NullHandle); }
 
 // TGIFLocalColorMap
 
@@ -295,6 +295,6 @@ void TGIFLocalColorMap::MapImages(TColorMapReverse& Map) { map_pixels(FFrame, Ma
 
 bool TGIFLocalColorMap::Optimize() { return DoOptimize(); }
 
-void TGIFLocalColorMap::Changed() { FFrame->SetPalette(0); }
+void TGIFLocalColorMap::Changed() { FFrame->SetPalette(NullHandle); }
 
 }  // namespace gif

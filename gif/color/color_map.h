@@ -79,7 +79,8 @@ class TGIFColorMap : public host::TPersistent {
   // ACount entries of blue, green, red, reserved.
   void ImportColorTable(const void* Pal, int32_t ACount);
   void ImportDIBColors(host::HDC Handle);
-  // A new host palette of the entries (the caller owns it), or 0 when empty.
+  // A new host palette of the entries (the caller owns it), or NullHandle
+  // when empty.
   host::HPALETTE ExportPalette() const;
 
   void Assign(host::TPersistent* Source) override;

@@ -33,7 +33,7 @@ TPixelFormat import_format(TBitmap& Bitmap) {
   const TPixelFormat format = Bitmap.GetPixelFormat();
   if (format != pfDevice) return format;
   DIBSECTION dib{};
-  if (GetObject(Bitmap.GetHandle(), sizeof(dib), &dib) == 0) return format;
+  if (GetObject(ToObject(Bitmap.GetHandle()), sizeof(dib), &dib) == 0) return format;
   const uint32_t header_size = dib.dsBm.bmBits != nullptr ? dib.dsBmih.biSize : 0;
   if (header_size >= 40) return format;
   switch (dib.dsBm.bmBitsPixel) {
@@ -183,7 +183,7 @@ void add_mask(TGIFFrame& Frame, TBitmap& Mask) {
 
 // The mask handle stays its owner's: it is only read, through a copy.
 void add_mask_only(TGIFFrame& Frame, HBITMAP Mask) {
-  if (Mask == 0) return;
+  if (Mask == NullHandle) return;
   TBitmap wrapper;
   wrapper.SetBitmapHandle(Mask);
   TBitmap copy;
@@ -211,7 +211,7 @@ void import_bitmap(TGIFFrame& Frame, TBitmap& Source, std::unique_ptr<TBitmap>& 
   Frame.Clear();
   // A palette cached for the old content would be dropped by the first
   // change of the color map, and with it the bitmap being read.
-  Frame.SetPalette(0);
+  Frame.SetPalette(NullHandle);
   if (Source.GetEmpty()) return;
   Frame.SetWidth(Source.GetWidth());
   Frame.SetHeight(Source.GetHeight());
@@ -222,7 +222,7 @@ void import_bitmap(TGIFFrame& Frame, TBitmap& Source, std::unique_ptr<TBitmap>& 
     Frame.NewBitmap();
     FrameBitmap->Assign(&Source);
   } else {
-    const HPALETTE custom = image->FColorReduction == rmPalette ? Source.GetPalette() : 0;
+    const HPALETTE custom = image->FColorReduction == rmPalette ? Source.GetPalette() : NullHandle;
     FrameBitmap = ReduceColors(Source, image->FColorReduction, image->FDitherMode, image->FReductionBits, custom);
     format = FrameBitmap->GetPixelFormat();
   }
