@@ -21,6 +21,7 @@
 namespace {
 
 using namespace gif;
+using namespace host;
 
 constexpr int32_t ImageWidth = 4000;
 constexpr int32_t ImageHeight = 3000;
@@ -95,7 +96,7 @@ void BM_ReduceQuantize(benchmark::State& State) {
   TBitmap& Source = photo();
   std::unique_ptr<TBitmap> Result;
   for (auto _ : State) {
-    Result = ReduceColors(Source, rmQuantize, Mode, 8, 0);
+    Result = ReduceColors(Source, rmQuantize, Mode, 8, NullHandle);
     benchmark::DoNotOptimize(Result.get());
   }
   const double Megapixels = double(ImageWidth) * ImageHeight / 1e6;

@@ -69,7 +69,8 @@ void decode_rle(const std::vector<uint8_t>& data, int32_t bits, int32_t width, i
       const size_t bytes = bits == 8 ? value : (size_t(value) + 1) / 2;
       if (i + bytes > data.size()) break;
       for (int32_t k = 0; k < value; ++k)
-        put(bits == 8 ? data[i + size_t(k)] : ((k & 1) ? data[i + size_t(k) / 2] & 0x0F : data[i + size_t(k) / 2] >> 4));
+        put(bits == 8 ? data[i + size_t(k)]
+                      : ((k & 1) ? data[i + size_t(k) / 2] & 0x0F : data[i + size_t(k) / 2] >> 4));
       i += bytes + (bytes & 1);
     }
   }
@@ -184,8 +185,7 @@ void WriteBMP(TStream& Stream, HBITMAP Section) {
   const DIBSECTION ds = DescribeBitmap(Section);
   const int32_t bits = ds.dsBm.bmBitsPixel;
   const std::vector<RGBQUAD> colors = ColorsOf(Section, ds);
-  const bool bitfields =
-      (bits == 16 && PixelFormatOf(ds) != pf15bit) || (bits == 32 && PixelFormatOf(ds) != pf32bit);
+  const bool bitfields = (bits == 16 && PixelFormatOf(ds) != pf15bit) || (bits == 32 && PixelFormatOf(ds) != pf32bit);
   const uint32_t stride = uint32_t(ds.dsBm.bmWidthBytes);
   const uint32_t image = stride * uint32_t(ds.dsBm.bmHeight);
   const uint32_t offset = 14 + 40 + (bitfields ? 12 : 0) + uint32_t(colors.size()) * 4;

@@ -108,7 +108,7 @@ void TCanvas::FillRect(const TRect& Rect) {
 }
 
 TRect TCanvas::GetClipRect() {
-  TRect r;
+  TRect r = EmptyRect;
   GetClipBox(GetHandle(), &r);
   return r;
 }

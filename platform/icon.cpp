@@ -7,6 +7,7 @@
 #include "platform/bitmap.h"
 #include "platform/byte_order.h"
 #include "platform/canvas.h"
+#include "platform/scope_exit.h"
 
 namespace host {
 
@@ -106,12 +107,14 @@ void TIcon::Draw(TCanvas& ACanvas, const TRect& Rect) {
   color.SetBitmapHandle(info.hbmColor);
   const HDC dst = ACanvas.GetHandle();
   const TColor text = SetTextColor(dst, clBlack), back = SetBkColor(dst, clWhite);
+  const ScopeExit restore([&] {
+    SetTextColor(dst, text);
+    SetBkColor(dst, back);
+  });
   StretchBlt(dst, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), mask.GetCanvas()->GetHandle(), 0, 0, FWidth,
              FHeight, SRCAND);
   StretchBlt(dst, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), color.GetCanvas()->GetHandle(), 0, 0, FWidth,
              FHeight, SRCINVERT);
-  SetTextColor(dst, text);
-  SetBkColor(dst, back);
 }
 
 void TIcon::AssignBitmaps(TBitmap& Color, TBitmap& Mask) {

@@ -74,6 +74,7 @@ class TGIFColorMap : public host::TPersistent {
   void SaveToStream(host::TStream& Stream) const;
   void LoadFromStream(host::TStream& Stream, int32_t ACount);
 
+  // The entries of Palette, which stays the caller's.
   void ImportPalette(host::HPALETTE Palette);
   void ImportColorMap(const TGIFColor* Map, int32_t ACount);
   // ACount entries of blue, green, red, reserved.

@@ -36,16 +36,8 @@ TPixelFormat import_format(TBitmap& Bitmap) {
   if (GetObject(ToObject(Bitmap.GetHandle()), sizeof(dib), &dib) == 0) return format;
   const uint32_t header_size = dib.dsBm.bmBits != nullptr ? dib.dsBmih.biSize : 0;
   if (header_size >= 40) return format;
-  switch (dib.dsBm.bmBitsPixel) {
-    case 1:
-      return pf1bit;
-    case 4:
-      return pf4bit;
-    case 8:
-      return pf8bit;
-    default:
-      return format;
-  }
+  const int32_t bits = dib.dsBm.bmBitsPixel;
+  return bits == 1 || bits == 4 || bits == 8 ? DIBFormatFor(bits) : format;
 }
 
 // Reports the import's progress to the document every 32 rows.

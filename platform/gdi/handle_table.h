@@ -32,7 +32,8 @@ bool DeleteObject(HGDIOBJ Object);
 int32_t GetObject(HGDIOBJ Object, int32_t Size, void* Buffer);
 
 // The generic handle back as a handle of kind H, checked against the table:
-// NullHandle when Object is none or not an object of that kind.
+// NullHandle when Object is none or not an object of that kind. Whoever owned
+// the object still does.
 template <ObjectHandle H>
 H HandleCast(HGDIOBJ Object) {
   const uint32_t type = GetObjectType(Object);

@@ -11,8 +11,7 @@ void ThrowOutOfResources() {
   throw EOutOfResources(text.empty() ? "Out of system resources" : text);
 }
 
-TBitmapDC::TBitmapDC(HBITMAP Bitmap)
-    : FDC(CheckHandle(CreateCompatibleDC(NullHandle))), FSelection(FDC.Get(), Bitmap) {
+TBitmapDC::TBitmapDC(HBITMAP Bitmap) : FDC(CheckHandle(CreateCompatibleDC(NullHandle))), FSelection(FDC.Get(), Bitmap) {
   if (!FSelection.Selected()) ThrowOutOfResources();
 }
 

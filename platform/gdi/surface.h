@@ -26,7 +26,8 @@ bool DeleteDC(HDC DC);
 // the end of a scope. A bitmap may be selected into several surfaces at once.
 HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object);
 // The bitmap, palette or brush selected into a surface (OBJ_BITMAP, OBJ_PAL,
-// OBJ_BRUSH); NullHandle for the bitmap of a screen surface.
+// OBJ_BRUSH), which stays its owner's; NullHandle for the bitmap of a screen
+// surface.
 HGDIOBJ GetCurrentObject(HDC DC, uint32_t ObjectType);
 
 // Clip box of a surface: the bounds of its selected bitmap (or the screen).

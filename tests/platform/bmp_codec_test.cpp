@@ -19,7 +19,6 @@
 namespace host {
 namespace {
 
-using gif_test::BitsOf;
 using gif_test::Bmp;
 using gif_test::Entries;
 using gif_test::Load;
@@ -48,7 +47,7 @@ TEST_P(BmpRoundTrip, SavedAndLoadedBitmapsAreIdentical) {
   EXPECT_EQ(back.GetWidth(), c.width);
   EXPECT_EQ(back.GetHeight(), 5);
   EXPECT_EQ(Rows(back), Rows(*b));
-  if (BitsOf(c.format) <= 8) {
+  if (PixelFormatBits(c.format) <= 8) {
     const auto a = Entries(b->GetPalette()), z = Entries(back.GetPalette());
     ASSERT_EQ(a.size(), z.size());
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &z[i], 3), 0) << i;
@@ -87,7 +86,7 @@ TEST(BmpStream, ABitmapStreamsBlockBecomesThePixels) {
   // Every format loads as from a memory stream; all but the 5-6-5 masks of
   // pf16bit (read through a copy) take the stream's block over.
   for (const TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
-    SCOPED_TRACE(BitsOf(format));
+    SCOPED_TRACE(PixelFormatBits(format));
     auto source = Pattern(format, 7, 4);
     std::vector<uint8_t> file = Saved(*source);
     const size_t size = file.size();
@@ -101,7 +100,7 @@ TEST(BmpStream, ABitmapStreamsBlockBecomesThePixels) {
     EXPECT_EQ(b.GetPixelFormat(), format);
     EXPECT_EQ(b.GetHandleType(), bmDIB);
     EXPECT_EQ(Rows(b), Rows(*source));
-    if (BitsOf(format) <= 8) {
+    if (PixelFormatBits(format) <= 8) {
       const auto a = Entries(source->GetPalette()), z = Entries(b.GetPalette());
       ASSERT_EQ(a.size(), z.size());
       for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &z[i], 3), 0) << i;
@@ -236,9 +235,9 @@ TEST(BmpStream, FilesOpenInAnotherProgram) {
     const char* mode;
   } cases[] = {{pf1bit, "1"}, {pf4bit, "P"}, {pf8bit, "P"}, {pf24bit, "RGB"}, {pf32bit, "RGB"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(BitsOf(c.format));
+    SCOPED_TRACE(PixelFormatBits(c.format));
     auto b = Pattern(c.format, 7, 3);
-    const std::string path = folder.File("x" + std::to_string(BitsOf(c.format)) + ".bmp");
+    const std::string path = folder.File("x" + std::to_string(PixelFormatBits(c.format)) + ".bmp");
     b->SaveToFile(path);
     const auto r = gif_test::RunProgram(
         python, {"-c",

@@ -4,29 +4,11 @@ namespace gif_test {
 
 using namespace host;
 
-int32_t BitsOf(TPixelFormat Format) {
-  switch (Format) {
-    case pf1bit:
-      return 1;
-    case pf4bit:
-      return 4;
-    case pf8bit:
-      return 8;
-    case pf15bit:
-    case pf16bit:
-      return 16;
-    case pf24bit:
-      return 24;
-    default:
-      return 32;
-  }
-}
-
 std::unique_ptr<TBitmap> Pattern(TPixelFormat Format, int32_t W, int32_t H) {
   auto b = std::make_unique<TBitmap>();
   b->SetPixelFormat(Format);
   b->SetSize(W, H);
-  const int32_t bytes = (W * BitsOf(Format) + 7) / 8;
+  const int32_t bytes = (W * PixelFormatBits(Format) + 7) / 8;
   for (int32_t y = 0; y < H; ++y) {
     auto* row = static_cast<uint8_t*>(b->ScanLine(y));
     for (int32_t i = 0; i < bytes; ++i) row[i] = uint8_t(y * 37 + i * 11 + 5);
@@ -34,15 +16,15 @@ std::unique_ptr<TBitmap> Pattern(TPixelFormat Format, int32_t W, int32_t H) {
       for (int32_t i = 1; i < bytes; i += 2) row[i] &= 0x7F;
     if (Format == pf32bit)
       for (int32_t i = 3; i < bytes; i += 4) row[i] = 0;
-    if (BitsOf(Format) < 8 && (W * BitsOf(Format)) % 8 != 0)
-      row[bytes - 1] &= uint8_t(0xFF << (8 - (W * BitsOf(Format)) % 8));
+    if (PixelFormatBits(Format) < 8 && (W * PixelFormatBits(Format)) % 8 != 0)
+      row[bytes - 1] &= uint8_t(0xFF << (8 - (W * PixelFormatBits(Format)) % 8));
   }
   return b;
 }
 
 std::vector<uint8_t> Rows(TBitmap& b) {
   std::vector<uint8_t> out;
-  const int32_t bytes = (b.GetWidth() * BitsOf(b.GetPixelFormat()) + 7) / 8;
+  const int32_t bytes = (b.GetWidth() * PixelFormatBits(b.GetPixelFormat()) + 7) / 8;
   for (int32_t y = 0; y < b.GetHeight(); ++y) {
     const auto* row = static_cast<const uint8_t*>(b.ScanLine(y));
     out.insert(out.end(), row, row + bytes);

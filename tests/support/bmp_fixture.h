@@ -10,8 +10,6 @@
 
 namespace gif_test {
 
-// Bits per pixel of a format; 32 for pfDevice.
-int32_t BitsOf(host::TPixelFormat Format);
 // A bitmap of Format whose rows hold a byte pattern (valid pixel values).
 std::unique_ptr<host::TBitmap> Pattern(host::TPixelFormat Format, int32_t Width, int32_t Height);
 // The bytes of every row that hold pixels, top row first.

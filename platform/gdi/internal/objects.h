@@ -38,15 +38,15 @@ struct Bitmap : Object {
   int32_t height = 0;
   int32_t bpp = 0;
   int32_t stride = 0;
-  bool dib = false;             // a DIB section (else a device bitmap)
-  bool monochrome = false;      // 1-bit device bitmap: no colors of its own
-  bool system_colors = false;   // indexed device bitmap: colors of the system palette
+  bool dib = false;            // a DIB section (else a device bitmap)
+  bool monochrome = false;     // 1-bit device bitmap: no colors of its own
+  bool system_colors = false;  // indexed device bitmap: colors of the system palette
   uint32_t compression = BI_RGB;
   uint32_t masks[3] = {};       // red, green, blue of 16- and 32-bit pixels
   std::vector<RGBQUAD> colors;  // color table of an indexed DIB section
   std::vector<uint8_t> pixels;
-  int32_t selections = 0;       // surfaces it is selected into
-  HICON owner = NullHandle;     // the icon this bitmap belongs to
+  int32_t selections = 0;    // surfaces it is selected into
+  HICON owner = NullHandle;  // the icon this bitmap belongs to
 
   uint8_t* row(int32_t y) { return pixels.data() + size_t(y) * size_t(stride); }
   const uint8_t* row(int32_t y) const { return pixels.data() + size_t(y) * size_t(stride); }

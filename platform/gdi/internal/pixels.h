@@ -52,7 +52,9 @@ struct DirectFormat {
   Channel r, g, b;
   explicit DirectFormat(const Bitmap& bm) : r(channel(bm.masks[0])), g(channel(bm.masks[1])), b(channel(bm.masks[2])) {}
   TColor Decode(uint32_t v) const { return RGB(decode(r, v), decode(g, v), decode(b, v)); }
-  uint32_t Encode(TColor c) const { return encode(r, GetRValue(c)) | encode(g, GetGValue(c)) | encode(b, GetBValue(c)); }
+  uint32_t Encode(TColor c) const {
+    return encode(r, GetRValue(c)) | encode(g, GetGValue(c)) | encode(b, GetBValue(c));
+  }
 };
 
 bool same_masks(const Bitmap& a, const Bitmap& b);
