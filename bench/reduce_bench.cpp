@@ -96,7 +96,7 @@ void BM_ReduceQuantize(benchmark::State& State) {
   TBitmap& Source = photo();
   std::unique_ptr<TBitmap> Result;
   for (auto _ : State) {
-    Result = ReduceColors(Source, rmQuantize, Mode, 8, 0);
+    Result = ReduceColors(Source, rmQuantize, Mode, 8, NullHandle);
     benchmark::DoNotOptimize(Result.get());
   }
   const double Megapixels = double(ImageWidth) * ImageHeight / 1e6;

@@ -1,13 +1,13 @@
 // The host bitmap: a graphic over a bitmap handle, with pixel formats, rows,
-// a palette, transparency, a canvas and BMP streams.
+// a palette, transparency, a canvas and BMP streams (platform/bmp_codec.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <utility>
 #include <vector>
 
+#include "platform/bitmap_format.h"
+#include "platform/bmp_codec.h"
 #include "platform/gdi.h"
 #include "platform/graphic.h"
 #include "platform/handles.h"
@@ -16,30 +16,8 @@ namespace host {
 
 class TCanvas;
 
-enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TBitmapHandleType : uint8_t { bmDIB, bmDDB };
 enum TTransparentMode : uint8_t { tmAuto, tmFixed };
-
-// A read-only stream over one BMP held in a single block. A TBitmap loading
-// an uncompressed BMP from it takes the block over as its pixel memory
-// instead of copying the pixels, which leaves the stream empty; any other
-// reader sees an ordinary memory stream.
-class TBitmapStream : public TStream {
- public:
-  HOST_CLASS_NAME(TBitmapStream)
-  explicit TBitmapStream(std::vector<uint8_t> Bytes) : FData(std::move(Bytes)) {}
-  int32_t Read(void* Buffer, int32_t Count) override;
-  // Writes nothing: returns 0.
-  int32_t Write(const void* Buffer, int32_t Count) override;
-  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  int64_t GetSize() override { return int64_t(FData.size()); }
-  // Gives up the block; the stream is empty afterwards.
-  std::vector<uint8_t> ReleaseBytes();
-
- private:
-  std::vector<uint8_t> FData;
-  int64_t FPosition = 0;
-};
 
 // Owns its bitmap handle (unless it was given one to borrow through
 // SetBitmapHandle), its palette handle, its mask handle and its canvas.
@@ -56,8 +34,8 @@ class TBitmap : public TGraphic {
   TBitmap();
   ~TBitmap() override;
 
-  // A full copy of a bitmap (nil empties this one); other sources are asked
-  // to AssignTo this bitmap.
+  // A full copy of a bitmap (nullptr empties this one); other sources are
+  // asked to AssignTo this bitmap.
   void Assign(TPersistent* Source) override;
   // Copies the bitmap stretched into Rect under the canvas's copy mode, or,
   // when Transparent, only the pixels outside the mask.
@@ -72,40 +50,38 @@ class TBitmap : public TGraphic {
   void SetSize(int32_t AWidth, int32_t AHeight);
 
   // For a bitmap with a color table, a palette of its colors (made on
-  // demand); otherwise the palette it was given, or 0. Owned by the bitmap.
+  // demand); otherwise the palette it was given, or NullHandle. The bitmap
+  // keeps it.
   HPALETTE GetPalette() override;
   // Takes ownership of Value. A bitmap with a color table takes the
   // palette's colors into it; the pixels keep their indices.
   void SetPalette(HPALETTE Value) override;
-  // Gives up the palette without deleting it.
+  // Gives up the palette without deleting it; the caller owns it.
   HPALETTE ReleasePalette();
 
-  // Reads a BMP (file header first) from the stream's position: 1, 4, 8, 16,
-  // 24 and 32 bits, BI_RGB, BI_BITFIELDS, BI_RLE8 and BI_RLE4, bottom-up or
-  // top-down, with the 12-byte or any 40-byte-or-longer info header. A broken
-  // stream raises EInvalidGraphic and leaves the bitmap as it was. From a
-  // TBitmapStream, uncompressed pixels with the standard color masks are not
-  // copied: the stream's block becomes the bitmap's pixel memory.
+  // Reads a BMP as ReadBMP does (a TBitmapStream's block becomes the pixel
+  // memory). A broken stream throws EInvalidGraphic and leaves the bitmap as
+  // it was.
   void LoadFromStream(TStream& Stream) override;
-  // Writes a BMP of the bitmap's bits per pixel, bottom-up, uncompressed
-  // (BI_BITFIELDS for other than 5-5-5 16-bit pixels). Writes nothing when
-  // the bitmap is empty.
+  // Writes a BMP as WriteBMP does (a device bitmap through a DIB copy).
+  // Writes nothing when the bitmap is empty.
   void SaveToStream(TStream& Stream) override;
 
   TPixelFormat GetPixelFormat();
   // Converts the pixels to the format (nearest colors of the new color table
-  // for fewer bits); pfDevice makes a device bitmap. pfCustom raises
+  // for fewer bits); pfDevice makes a device bitmap. pfCustom throws
   // EInvalidGraphic.
   void SetPixelFormat(TPixelFormat Value);
   bool GetMonochrome();
 
   // Row Row (0 at the top) of the bitmap's pixels; a device bitmap becomes
-  // a DIB first. Raises EInvalidGraphicOperation for a row out of range.
+  // a DIB first. Throws EInvalidGraphicOperation for a row out of range.
   void* ScanLine(int32_t Row);
 
-  // The bitmap handle (0 when empty); owned by the bitmap unless borrowed.
+  // The bitmap handle (NullHandle when empty); the bitmap keeps it, owned
+  // unless borrowed.
   HBITMAP GetHandle();
-  // Takes ownership of Value (the old handle is released).
+  // Takes ownership of Value (the old handle is deleted if owned).
   void SetHandle(HBITMAP Value);
   // Uses Value without owning it: it is never deleted by the bitmap, and
   // any change of format or size moves the bitmap to a handle of its own.
@@ -117,7 +93,7 @@ class TBitmap : public TGraphic {
   void SetHandleType(TBitmapHandleType Value);
 
   // A monochrome bitmap with 1 where a pixel has TransparentColor; made on
-  // demand, owned by the bitmap, 0 when empty.
+  // demand and kept by the bitmap; NullHandle when empty.
   HBITMAP GetMaskHandle();
   // The color that Transparent drawing leaves out: the bottom-left pixel's
   // color in tmAuto, or the color set (which switches to tmFixed).
@@ -135,7 +111,7 @@ class TBitmap : public TGraphic {
 
  private:
   class TBitmapCanvas;
-  // Installs Value as the handle (0 empties the bitmap).
+  // Installs Value as the handle (NullHandle empties the bitmap).
   void ReplaceHandle(HBITMAP Value, bool Owned);
   // Makes a new handle of Format and size holding the current pixels.
   void Recreate(TPixelFormat Format, int32_t AWidth, int32_t AHeight);
@@ -146,14 +122,14 @@ class TBitmap : public TGraphic {
   void FreePaletteCache();
   void DeletePalette();
 
-  HBITMAP FHandle = 0;
-  bool FOwnsHandle = false;
+  HBITMAP FHandle = NullHandle;
+  bool FOwnsHandle = false;  // FHandle is owned, not borrowed
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   TPixelFormat FPixelFormat = pfDevice;  // the format asked for while empty
-  HPALETTE FPalette = 0;                 // owned: given by SetPalette, or made from the color table
+  TOwnedPalette FPalette;                // given by SetPalette, or made from the color table
   bool FPaletteFromTable = false;        // FPalette was made from the color table
-  HBITMAP FMaskHandle = 0;               // owned
+  TOwnedBitmap FMaskHandle;
   TColor FTransparentColor = clDefault;
   TTransparentMode FTransparentMode = tmAuto;
   std::unique_ptr<TBitmapCanvas> FCanvas;

@@ -7,12 +7,9 @@ namespace host {
 
 // TBrush
 
-TBrush::~TBrush() { FreeHandle(); }
+TBrush::~TBrush() = default;
 
-void TBrush::FreeHandle() {
-  if (FHandle != 0) DeleteObject(FHandle);
-  FHandle = 0;
-}
+void TBrush::FreeHandle() { FHandle.Reset(); }
 
 void TBrush::SetColor(TColor Value) {
   if (Value == FColor) return;
@@ -29,12 +26,12 @@ void TBrush::SetStyle(TBrushStyle Value) {
 }
 
 HBRUSH TBrush::GetHandle() {
-  if (FHandle == 0) {
+  if (FHandle.Get() == NullHandle) {
     LOGBRUSH brush{FStyle == bsClear ? BS_NULL : BS_SOLID, ColorToRGB(FColor), 0};
-    FHandle = CreateBrushIndirect(&brush);
-    if (FHandle == 0) throw EOutOfResources("Out of system resources");
+    FHandle.Reset(CreateBrushIndirect(&brush));
+    if (FHandle.Get() == NullHandle) throw EOutOfResources("Out of system resources");
   }
-  return FHandle;
+  return FHandle.Get();
 }
 
 void TBrush::Assign(TPersistent* Source) {
@@ -55,29 +52,29 @@ TCanvas::TCanvas() {
   // A changed brush is a new handle: take the old one out of the context
   // before it is deleted by the next drawing's selection.
   FBrush.OnChange = [this](TObject*) {
-    if (FHandle != 0) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
+    if (FHandle != NullHandle) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
   };
 }
 
 TCanvas::TCanvas(HDC DC) : TCanvas() { FHandle = DC; }
 
 TCanvas::~TCanvas() {
-  if (FHandle != 0) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
+  if (FHandle != NullHandle) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
 }
 
 HDC TCanvas::GetHandle() {
-  if (FHandle == 0) CreateHandle();
-  if (FHandle == 0) throw EInvalidGraphicOperation("Canvas does not allow drawing");
+  if (FHandle == NullHandle) CreateHandle();
+  if (FHandle == NullHandle) throw EInvalidGraphicOperation("Canvas does not allow drawing");
   return FHandle;
 }
 
 void TCanvas::SetHandle(HDC Value) {
   if (Value == FHandle) return;
-  if (FHandle != 0) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
+  if (FHandle != NullHandle) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
   FHandle = Value;
 }
 
-void TCanvas::SelectBrush() { SelectObject(GetHandle(), FBrush.GetHandle()); }
+void TCanvas::SelectBrush() { SelectObject(GetHandle(), ToObject(FBrush.GetHandle())); }
 
 void TCanvas::Draw(int32_t X, int32_t Y, TGraphic* Graphic) {
   if (Graphic == nullptr || Graphic->GetEmpty()) return;
@@ -111,7 +108,7 @@ void TCanvas::FillRect(const TRect& Rect) {
 }
 
 TRect TCanvas::GetClipRect() {
-  TRect r;
+  TRect r = EmptyRect;
   GetClipBox(GetHandle(), &r);
   return r;
 }

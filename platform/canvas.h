@@ -27,7 +27,8 @@ class TBrush : public TPersistent {
   void SetColor(TColor Value);
   TBrushStyle GetStyle() const { return FStyle; }
   void SetStyle(TBrushStyle Value);
-  // The brush as a handle (owned by this object; a null brush for bsClear).
+  // The brush as a handle, which this object keeps (a null brush for
+  // bsClear).
   HBRUSH GetHandle();
   void Assign(TPersistent* Source) override;
 
@@ -37,7 +38,7 @@ class TBrush : public TPersistent {
   void FreeHandle();
   TColor FColor = clWhite;
   TBrushStyle FStyle = bsSolid;
-  HBRUSH FHandle = 0;
+  TOwnedBrush FHandle;  // made on demand
 };
 
 // A canvas draws on a device context. A plain canvas borrows the context it
@@ -54,15 +55,15 @@ class TCanvas : public TPersistent {
 
   HDC GetHandle();
   void SetHandle(HDC Value);
-  bool HandleAllocated() const { return FHandle != 0; }
+  bool HandleAllocated() const { return FHandle != NullHandle; }
 
   TBrush* GetBrush() { return &FBrush; }
   uint32_t GetCopyMode() const { return FCopyMode; }
   void SetCopyMode(uint32_t Value) { FCopyMode = Value; }
 
-  // Draws Graphic at its own size with its top-left at (X, Y); nothing for nil.
+  // Draws Graphic at its own size with its top-left at (X, Y); nothing for nullptr.
   void Draw(int32_t X, int32_t Y, TGraphic* Graphic);
-  // Draws Graphic stretched into Rect; nothing for nil.
+  // Draws Graphic stretched into Rect; nothing for nullptr.
   void StretchDraw(const TRect& Rect, TGraphic* Graphic);
   // Copies (stretching) Source of Canvas into Dest under CopyMode.
   void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source);
@@ -86,7 +87,7 @@ class TCanvas : public TPersistent {
   void SelectBrush();
 
  private:
-  HDC FHandle = 0;
+  HDC FHandle = NullHandle;  // not owned
   TBrush FBrush;
   uint32_t FCopyMode = SRCCOPY;
 };

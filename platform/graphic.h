@@ -18,7 +18,7 @@ using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage,
                                           bool RedrawNow, const TRect& R, const std::string& Msg)>;
 
 // Base of bitmaps, icons and documents. Changed sets Modified and calls
-// OnChange; Progress calls OnProgress, which may raise EAbort to cancel.
+// OnChange; Progress calls OnProgress, which may throw EAbort to cancel.
 class TGraphic : public TPersistent {
  public:
   HOST_CLASS_NAME(TGraphic)
@@ -32,7 +32,9 @@ class TGraphic : public TPersistent {
   virtual int32_t GetHeight() = 0;
   virtual void SetWidth(int32_t Value) = 0;
   virtual void SetHeight(int32_t Value) = 0;
-  virtual HPALETTE GetPalette() { return 0; }
+  // The graphic's palette, which the graphic keeps; NullHandle for none.
+  virtual HPALETTE GetPalette() { return NullHandle; }
+  // A graphic with a palette takes ownership of Value; the base has none.
   virtual void SetPalette(HPALETTE) {}
   virtual bool GetTransparent() { return FTransparent; }
   virtual void SetTransparent(bool Value);

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/byte_order.h"
 #include "platform/canvas.h"
+#include "platform/scope_exit.h"
 
 namespace host {
 
@@ -14,41 +15,22 @@ namespace {
 
 [[noreturn]] void invalid_icon() { throw EInvalidGraphic("Icon image is not valid"); }
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(uint8_t(x));
-  v.push_back(uint8_t(x >> 8));
+void put16(std::vector<uint8_t>& v, uint16_t x) {
+  v.resize(v.size() + 2);
+  PutLE16(&v[v.size() - 2], x);
 }
 void put32(std::vector<uint8_t>& v, uint32_t x) {
-  put16(v, x);
-  put16(v, x >> 16);
+  v.resize(v.size() + 4);
+  PutLE32(&v[v.size() - 4], x);
 }
 
 int32_t stride_of(int32_t width, int32_t bits) { return ((width * bits + 31) / 32) * 4; }
-
-TPixelFormat format_for(int32_t bits) {
-  switch (bits) {
-    case 1:
-      return pf1bit;
-    case 4:
-      return pf4bit;
-    case 8:
-      return pf8bit;
-    case 24:
-      return pf24bit;
-    default:
-      return pf32bit;
-  }
-}
 
 // The size of an icon's color bitmap.
 bool icon_size(HICON icon, int32_t& width, int32_t& height) {
   ICONINFO info;
   BITMAP bm;
-  if (!GetIconInfo(icon, &info) || GetObject(info.hbmColor, int32_t(sizeof bm), &bm) == 0) return false;
+  if (!GetIconInfo(icon, &info) || GetObject(ToObject(info.hbmColor), int32_t(sizeof bm), &bm) == 0) return false;
   width = bm.bmWidth;
   height = bm.bmHeight;
   return true;
@@ -58,16 +40,13 @@ bool icon_size(HICON icon, int32_t& width, int32_t& height) {
 
 TIcon::TIcon() { FTransparent = true; }
 
-TIcon::~TIcon() {
-  if (FHandle != 0) DestroyIcon(FHandle);
-}
+TIcon::~TIcon() = default;
 
 void TIcon::SetHandle(HICON Value) {
-  if (Value == FHandle) return;
+  if (Value == FHandle.Get()) return;
   int32_t width = 0, height = 0;
-  if (Value != 0 && !icon_size(Value, width, height)) throw EInvalidGraphic("Invalid icon handle");
-  if (FHandle != 0) DestroyIcon(FHandle);
-  FHandle = Value;
+  if (Value != NullHandle && !icon_size(Value, width, height)) throw EInvalidGraphic("Invalid icon handle");
+  FHandle.Reset(Value);
   FWidth = width;
   FHeight = height;
   Changed(this);
@@ -75,7 +54,7 @@ void TIcon::SetHandle(HICON Value) {
 
 HICON TIcon::ReleaseHandle() {
   FWidth = FHeight = 0;
-  return std::exchange(FHandle, 0);
+  return FHandle.Release();
 }
 
 void TIcon::SetWidth(int32_t Value) {
@@ -89,18 +68,18 @@ void TIcon::SetHeight(int32_t Value) {
 void TIcon::Assign(TPersistent* Source) {
   if (Source == this) return;
   if (Source == nullptr) {
-    SetHandle(0);
+    SetHandle(NullHandle);
     return;
   }
   if (auto* icon = dynamic_cast<TIcon*>(Source)) {
-    if (icon->FHandle == 0) {
-      SetHandle(0);
+    if (icon->GetEmpty()) {
+      SetHandle(NullHandle);
       return;
     }
     ICONINFO info;
-    GetIconInfo(icon->FHandle, &info);
+    GetIconInfo(icon->GetHandle(), &info);
     const HICON copy = CreateIconIndirect(&info);
-    if (copy == 0) throw EOutOfResources("Out of system resources");
+    if (copy == NullHandle) throw EOutOfResources("Out of system resources");
     SetHandle(copy);
     return;
   }
@@ -122,18 +101,20 @@ void TIcon::AssignTo(TPersistent* Dest) {
 void TIcon::Draw(TCanvas& ACanvas, const TRect& Rect) {
   if (GetEmpty()) return;
   ICONINFO info;
-  GetIconInfo(FHandle, &info);
+  GetIconInfo(GetHandle(), &info);
   TBitmap mask, color;  // borrow the icon's bitmaps for their surfaces
   mask.SetBitmapHandle(info.hbmMask);
   color.SetBitmapHandle(info.hbmColor);
   const HDC dst = ACanvas.GetHandle();
   const TColor text = SetTextColor(dst, clBlack), back = SetBkColor(dst, clWhite);
+  const ScopeExit restore([&] {
+    SetTextColor(dst, text);
+    SetBkColor(dst, back);
+  });
   StretchBlt(dst, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), mask.GetCanvas()->GetHandle(), 0, 0, FWidth,
              FHeight, SRCAND);
   StretchBlt(dst, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), color.GetCanvas()->GetHandle(), 0, 0, FWidth,
              FHeight, SRCINVERT);
-  SetTextColor(dst, text);
-  SetBkColor(dst, back);
 }
 
 void TIcon::AssignBitmaps(TBitmap& Color, TBitmap& Mask) {
@@ -146,7 +127,7 @@ void TIcon::AssignBitmaps(TBitmap& Color, TBitmap& Mask) {
   info.hbmMask = bits.GetHandle();
   info.hbmColor = Color.GetHandle();
   const HICON icon = CreateIconIndirect(&info);
-  if (icon == 0) throw EOutOfResources("Out of system resources");
+  if (icon == NullHandle) throw EOutOfResources("Out of system resources");
   SetHandle(icon);
 }
 
@@ -154,21 +135,22 @@ void TIcon::LoadFromStream(TStream& Stream) {
   const int64_t start = Stream.GetPosition();
   const int64_t available = Stream.GetSize() - start;
   uint8_t dir[6];
-  if (Stream.Read(dir, 6) != 6 || le16(dir) != 0 || (le16(dir + 2) != 1 && le16(dir + 2) != 2) || le16(dir + 4) == 0)
+  if (Stream.Read(dir, 6) != 6 || GetLE16(dir) != 0 || (GetLE16(dir + 2) != 1 && GetLE16(dir + 2) != 2) ||
+      GetLE16(dir + 4) == 0)
     invalid_icon();
-  const uint16_t count = le16(dir + 4);
+  const uint16_t count = GetLE16(dir + 4);
   std::vector<uint8_t> entries(size_t(count) * 16);
   if (Stream.Read(entries.data(), int32_t(entries.size())) != int32_t(entries.size())) invalid_icon();
   // The largest image, the deepest among equals.
   size_t best = 0;
   auto area = [&](size_t i) {
     const uint8_t* e = &entries[i * 16];
-    return int64_t(e[0] == 0 ? 256 : e[0]) * (e[1] == 0 ? 256 : e[1]) * 64 + le16(e + 6);
+    return int64_t(e[0] == 0 ? 256 : e[0]) * (e[1] == 0 ? 256 : e[1]) * 64 + GetLE16(e + 6);
   };
   for (size_t i = 1; i < count; ++i)
     if (area(i) > area(best)) best = i;
   const uint8_t* entry = &entries[best * 16];
-  const uint32_t bytes = le32(entry + 8), offset = le32(entry + 12);
+  const uint32_t bytes = GetLE32(entry + 8), offset = GetLE32(entry + 12);
   if (bytes < 40 || int64_t(offset) + bytes > available) invalid_icon();
   std::vector<uint8_t> data(bytes);
   Stream.SetPosition(start + offset);
@@ -176,12 +158,12 @@ void TIcon::LoadFromStream(TStream& Stream) {
   if (data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
     throw EInvalidGraphic("PNG-compressed icons are not supported");
 
-  const uint32_t header = le32(data.data());
-  const auto width = int32_t(le32(&data[4]));
-  const auto height = int32_t(le32(&data[8])) / 2;
-  const int32_t bits = le16(&data[14]);
-  const uint32_t compression = le32(&data[16]);
-  const uint32_t used = le32(&data[32]);
+  const uint32_t header = GetLE32(data.data());
+  const auto width = int32_t(GetLE32(&data[4]));
+  const auto height = int32_t(GetLE32(&data[8])) / 2;
+  const int32_t bits = GetLE16(&data[14]);
+  const uint32_t compression = GetLE32(&data[16]);
+  const uint32_t used = GetLE32(&data[32]);
   const bool valid_bits = bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
   if (header < 40 || header > bytes || width <= 0 || width > 1024 || height <= 0 || height > 1024 || !valid_bits ||
       compression != BI_RGB)
@@ -202,7 +184,7 @@ void TIcon::LoadFromStream(TStream& Stream) {
 
   TBitmap color, mask;
   if (bits <= 8) color.SetPalette(CreatePalette(&lp));
-  color.SetPixelFormat(format_for(bits));
+  color.SetPixelFormat(DIBFormatFor(bits));
   color.SetSize(width, height);
   mask.SetPixelFormat(pf1bit);
   mask.SetSize(width, height);
@@ -233,7 +215,7 @@ void TIcon::LoadFromStream(TStream& Stream) {
 void TIcon::SaveToStream(TStream& Stream) {
   if (GetEmpty()) return;
   ICONINFO info;
-  GetIconInfo(FHandle, &info);
+  GetIconInfo(GetHandle(), &info);
   TBitmap color, mask;
   {
     TBitmap borrowed;

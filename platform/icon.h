@@ -20,28 +20,29 @@ class TIcon : public TGraphic {
   TIcon();
   ~TIcon() override;
 
-  // A copy of an icon; nil empties this one.
+  // A copy of an icon; nullptr empties this one.
   void Assign(TPersistent* Source) override;
   // A bitmap receives the icon drawn over black in 24 bits per pixel.
   void AssignTo(TPersistent* Dest) override;
   // Stretches the icon into Rect: the destination is ANDed with the mask and
   // XORed with the color bitmap.
   void Draw(TCanvas& ACanvas, const TRect& Rect) override;
-  bool GetEmpty() override { return FHandle == 0; }
+  bool GetEmpty() override { return FHandle.Get() == NullHandle; }
   int32_t GetWidth() override { return FWidth; }
   int32_t GetHeight() override { return FHeight; }
-  // The size comes from the image; changing it raises EInvalidGraphicOperation.
+  // The size comes from the image; changing it throws EInvalidGraphicOperation.
   void SetWidth(int32_t Value) override;
   void SetHeight(int32_t Value) override;
 
   // Reads an .ico stream and takes its largest, deepest image: 1, 4, 8, 24
   // or 32 bits per pixel (32-bit alpha below 128 counts as transparent).
-  // PNG-compressed images and broken streams raise EInvalidGraphic.
+  // PNG-compressed images and broken streams throw EInvalidGraphic.
   void LoadFromStream(TStream& Stream) override;
   // Writes a one-image .ico of 32 bits per pixel.
   void SaveToStream(TStream& Stream) override;
 
-  HICON GetHandle() const { return FHandle; }
+  // The icon handle (NullHandle when empty), which the icon keeps.
+  HICON GetHandle() const { return FHandle.Get(); }
   // Takes ownership of Value (the old icon is destroyed).
   void SetHandle(HICON Value);
   // Detaches the handle (the caller owns it) and leaves the icon empty.
@@ -51,7 +52,7 @@ class TIcon : public TGraphic {
   void AssignBitmaps(TBitmap& Color, TBitmap& Mask);
 
  private:
-  HICON FHandle = 0;
+  TOwnedIcon FHandle;
   int32_t FWidth = 0;
   int32_t FHeight = 0;
 };

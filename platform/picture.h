@@ -73,10 +73,10 @@ class TPicture : public TPersistent {
   static bool SupportsClipboardFormat(uint16_t Format) { return FindClipboardFormat(Format) != nullptr; }
   static std::vector<TFileFormat> FileFormats();
 
-  // The graphic held (owned by the picture); nil when empty.
+  // The graphic held (owned by the picture); nullptr when empty.
   TGraphic* GetGraphic() const { return FGraphic.get(); }
-  // Stores a copy of Value (nil empties the picture). Raises EInvalidGraphic
-  // for a graphic of an unregistered class.
+  // Stores a copy of Value (nullptr empties the picture). Throws
+  // EInvalidGraphic for a graphic of an unregistered class.
   void SetGraphic(TGraphic* Value);
   // Makes the picture hold a bitmap (a new empty one unless it holds one).
   TBitmap* GetBitmap();
@@ -85,13 +85,13 @@ class TPicture : public TPersistent {
   int32_t GetHeight() const;
 
   // Loads a graphic of the class registered for the file's extension.
-  // Raises EInvalidGraphic for an unknown extension.
+  // Throws EInvalidGraphic for an unknown extension.
   void LoadFromFile(const std::string& FileName);
   // Saves the graphic; nothing for an empty picture.
   void SaveToFile(const std::string& FileName);
 
   // Takes a picture, a graphic (copied), the clipboard's picture
-  // (EConvertError when it holds none of a registered format), or nil.
+  // (EConvertError when it holds none of a registered format), or nullptr.
   void Assign(TPersistent* Source) override;
   // A graphic destination receives this picture's graphic.
   void AssignTo(TPersistent* Dest) override;

@@ -1,8 +1,11 @@
 // Runs a function when the scope ends, on every exit path, exceptions
 // included: the C++ form of a try/finally block.
 //
-//   HPALETTE old = SelectPalette(dc, palette, false);
-//   host::ScopeExit restore([&] { SelectPalette(dc, old, false); });
+//   const TColor old = SetBkColor(dc, color);
+//   const host::ScopeExit restore([&] { SetBkColor(dc, old); });
+//
+// Handles have owners and selection guards of their own
+// (platform/gdi/owned_handle.h).
 #pragma once
 
 #include <utility>

@@ -14,7 +14,7 @@ bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
   TRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
           std::min(A.Bottom, B.Bottom)};
   if (IsRectEmpty(r)) {
-    Dest = TRect{};
+    Dest = EmptyRect;
     return false;
   }
   Dest = r;

@@ -40,7 +40,7 @@ HOST_DECLARE_EXCEPTION(EInvalidGraphicOperation, EGraphicException)
 
 #undef HOST_DECLARE_EXCEPTION
 
-// Raised by EAbort-style silent cancellation.
+// Throws EAbort: silent cancellation.
 [[noreturn]] void Abort();
 
 struct TPoint {

@@ -153,7 +153,7 @@ void TGIFColorMap::ImportDIBColors(HDC Handle) {
 }
 
 HPALETTE TGIFColorMap::ExportPalette() const {
-  if (FCount == 0) return 0;
+  if (FCount == 0) return NullHandle;
   LOGPALETTE palette;
   palette.palVersion = 0x300;
   palette.palNumEntries = uint16_t(FCount);
@@ -279,7 +279,7 @@ bool TGIFGlobalColorMap::Optimize() {
   return DoOptimize();
 }
 
-void TGIFGlobalColorMap::Changed() { FHeader->GetImage()->SetPalette(0); }
+void TGIFGlobalColorMap::Changed() { FHeader->GetImage()->SetPalette(NullHandle); }
 
 // TGIFLocalColorMap
 
@@ -298,6 +298,6 @@ void TGIFLocalColorMap::MapImages(TColorMapReverse& Map) { map_pixels(FFrame, Ma
 
 bool TGIFLocalColorMap::Optimize() { return DoOptimize(); }
 
-void TGIFLocalColorMap::Changed() { FFrame->SetPalette(0); }
+void TGIFLocalColorMap::Changed() { FFrame->SetPalette(NullHandle); }
 
 }  // namespace gif

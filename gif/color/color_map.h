@@ -76,12 +76,14 @@ class TGIFColorMap : public host::TPersistent {
   void SaveToStream(host::TStream& Stream) const;
   void LoadFromStream(host::TStream& Stream, int32_t ACount);
 
+  // The entries of Palette, which stays the caller's.
   void ImportPalette(host::HPALETTE Palette);
   void ImportColorMap(const TGIFColor* Map, int32_t ACount);
   // ACount entries of blue, green, red, reserved.
   void ImportColorTable(const void* Pal, int32_t ACount);
   void ImportDIBColors(host::HDC Handle);
-  // A new host palette of the entries (the caller owns it), or 0 when empty.
+  // A new host palette of the entries (the caller owns it), or NullHandle
+  // when empty.
   host::HPALETTE ExportPalette() const;
 
   void Assign(host::TPersistent* Source) override;

@@ -12,18 +12,6 @@ using namespace host;
 
 namespace {
 
-// Deletes a palette handle when the reduction ends, however it ends.
-class TPaletteGuard {
- public:
-  TPaletteGuard() = default;
-  TPaletteGuard(const TPaletteGuard&) = delete;
-  TPaletteGuard& operator=(const TPaletteGuard&) = delete;
-  ~TPaletteGuard() {
-    if (FPalette != 0) DeleteObject(FPalette);
-  }
-  HPALETTE FPalette = 0;
-};
-
 // The row loop with both final types known, so that the engine's step and
 // the lookup inline. Rows alternate direction; each Dither advances the
 // engine's column by its direction, so a row of Width calls writes every
@@ -98,7 +86,7 @@ std::unique_ptr<TBitmap> ReduceColors(TBitmap& Bitmap, TColorReduction ColorRedu
 
   // Declared in the reverse of the order of release: lookup, engine, writer,
   // reader, palette.
-  TPaletteGuard Palette;
+  TOwnedPalette Palette;
   TDIBReader Reader(Bitmap, pf24bit);
   std::unique_ptr<TDIBWriter> Writer;
   std::unique_ptr<TDitherEngine> Engine;
@@ -107,16 +95,16 @@ std::unique_ptr<TBitmap> ReduceColors(TBitmap& Bitmap, TColorReduction ColorRedu
   const int32_t Width = Bitmap.GetWidth();
   const int32_t Height = Bitmap.GetHeight();
   if (ColorReduction == rmQuantize || ColorReduction == rmQuantizeWindows)
-    Palette.FPalette = DoCreateOptimizedPaletteFromSingleBitmap(Reader, 1 << std::clamp(ReductionBits, 0, 8), 6,
-                                                                ColorReduction == rmQuantizeWindows);
+    Palette.Reset(DoCreateOptimizedPaletteFromSingleBitmap(Reader, 1 << std::clamp(ReductionBits, 0, 8), 6,
+                                                           ColorReduction == rmQuantizeWindows));
   else
-    Palette.FPalette = CreateDitherPalette(ColorReduction, CustomPalette);
+    Palette.Reset(CreateDitherPalette(ColorReduction, CustomPalette));
 
-  Lookup = CreateColorMapper(Palette.FPalette, ColorReduction);
+  Lookup = CreateColorMapper(Palette.Get(), ColorReduction);
   if (Lookup->GetColors() == 0) return Result;
   Engine = CreateDitherer(DitherMode, Width, Lookup.get());
   if (!Engine) return Result;
-  Writer = std::make_unique<TDIBWriter>(*Result, pf8bit, Width, Height, Palette.FPalette);
+  Writer = std::make_unique<TDIBWriter>(*Result, pf8bit, Width, Height, Palette.Get());
 
   dither_image(DitherMode, *Engine, *Lookup, Reader, *Writer, Height);
   Lookup.reset();

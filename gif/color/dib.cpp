@@ -93,7 +93,7 @@ void TDIBWriter::CreateDIB() {
   if (Indexed) {
     uint32_t Count = 0;
     uint16_t Entries = 0;
-    if (FPalette != 0 && GetObject(FPalette, sizeof(Entries), &Entries) != 0 && Entries != 0) {
+    if (FPalette != NullHandle && GetObject(ToObject(FPalette), sizeof(Entries), &Entries) != 0 && Entries != 0) {
       PALETTEENTRY Palette[256];
       Count = GetPaletteEntries(FPalette, 0, std::min<uint32_t>(Entries, 256), Palette);
       // Host entries (red, green, blue, flags) become color-table entries

@@ -94,7 +94,7 @@ class TDIBWriter : public TDIB {
   uint8_t* FDIBBits = nullptr;
   int32_t FDIBInfoSize = 0;
   int32_t FDIBBitsSize = 0;
-  host::HPALETTE FPalette;  // not owned; 0 means none
+  host::HPALETTE FPalette;  // not owned; NullHandle means none
   int32_t FHeight;
   int32_t FWidth;
 };

@@ -32,19 +32,11 @@ TPixelFormat import_format(TBitmap& Bitmap) {
   const TPixelFormat format = Bitmap.GetPixelFormat();
   if (format != pfDevice) return format;
   DIBSECTION dib{};
-  if (GetObject(Bitmap.GetHandle(), sizeof(dib), &dib) == 0) return format;
+  if (GetObject(ToObject(Bitmap.GetHandle()), sizeof(dib), &dib) == 0) return format;
   const uint32_t header_size = dib.dsBm.bmBits != nullptr ? dib.dsBmih.biSize : 0;
   if (header_size >= 40) return format;
-  switch (dib.dsBm.bmBitsPixel) {
-    case 1:
-      return pf1bit;
-    case 4:
-      return pf4bit;
-    case 8:
-      return pf8bit;
-    default:
-      return format;
-  }
+  const int32_t bits = dib.dsBm.bmBitsPixel;
+  return bits == 1 || bits == 4 || bits == 8 ? DIBFormatFor(bits) : format;
 }
 
 // Rows of 1 or 4 bits per pixel, most significant bits first; each row
@@ -167,7 +159,7 @@ void add_mask(TGIFFrame& Frame, TBitmap& Mask) {
 
 // The mask handle stays its owner's: it is only read, through a copy.
 void add_mask_only(TGIFFrame& Frame, HBITMAP Mask) {
-  if (Mask == 0) return;
+  if (Mask == NullHandle) return;
   TBitmap wrapper;
   wrapper.SetBitmapHandle(Mask);
   TBitmap copy;
@@ -195,7 +187,7 @@ void import_bitmap(TGIFFrame& Frame, TBitmap& Source, std::unique_ptr<TBitmap>& 
   Frame.Clear();
   // A palette cached for the old content would be dropped by the first
   // change of the color map, and with it the bitmap being read.
-  Frame.SetPalette(0);
+  Frame.SetPalette(NullHandle);
   if (Source.GetEmpty()) return;
   Frame.SetWidth(Source.GetWidth());
   Frame.SetHeight(Source.GetHeight());
@@ -206,7 +198,7 @@ void import_bitmap(TGIFFrame& Frame, TBitmap& Source, std::unique_ptr<TBitmap>& 
     Frame.NewBitmap();
     FrameBitmap->Assign(&Source);
   } else {
-    const HPALETTE custom = image->FColorReduction == rmPalette ? Source.GetPalette() : 0;
+    const HPALETTE custom = image->FColorReduction == rmPalette ? Source.GetPalette() : NullHandle;
     FrameBitmap = ReduceColors(Source, image->FColorReduction, image->FDitherMode, image->FReductionBits, custom);
     format = FrameBitmap->GetPixelFormat();
   }

@@ -28,12 +28,9 @@ HPALETTE gray_palette(const uint8_t* Levels, int32_t Count) {
 }
 
 HPALETTE windows_halftone_palette() {
-  const HDC DC = HDC(GDICheck(GetDC(0)));
-  struct TRelease {
-    HDC DC;
-    ~TRelease() { ReleaseDC(0, DC); }
-  } Release{DC};
-  return CreateHalftonePalette(DC);
+  const TScreenDC DC(GetDC(NullHandle));
+  GDICheck(uint32_t(DC.Get()));
+  return CreateHalftonePalette(DC.Get());
 }
 
 }  // namespace
@@ -165,7 +162,7 @@ HPALETTE BuildPalette(const TRGBQuadArray& RGBQuadArray, int32_t Colors, bool Wi
   Colors = std::clamp(Colors, 0, 256);
   if (Windows) {
     Colors = std::min(Colors, 236);
-    GetPaletteEntries(HPALETTE(GetStockObject(DEFAULT_PALETTE)), 0, 20, Entries);
+    GetPaletteEntries(HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 20, Entries);
     First = 20;
   }
   for (int32_t i = 0; i < Colors; ++i) {
@@ -197,9 +194,9 @@ HPALETTE WebPalette() {
 }
 
 HPALETTE CopyPalette(HPALETTE Palette) {
-  if (Palette == 0) return 0;
+  if (Palette == NullHandle) return NullHandle;
   uint16_t Count = 0;
-  if (GetObject(Palette, sizeof(Count), &Count) == 0 || Count == 0) return 0;
+  if (GetObject(ToObject(Palette), sizeof(Count), &Count) == 0 || Count == 0) return NullHandle;
   PALETTEENTRY Entries[256];
   const uint32_t Fetched = GetPaletteEntries(Palette, 0, std::min<uint32_t>(Count, 256), Entries);
   return create_palette(Entries, int32_t(Fetched));
@@ -208,7 +205,7 @@ HPALETTE CopyPalette(HPALETTE Palette) {
 HPALETTE CreateDitherPalette(TColorReduction ColorReduction, HPALETTE CustomPalette) {
   switch (ColorReduction) {
     case rmWindows20:
-      return HPALETTE(GetStockObject(DEFAULT_PALETTE));
+      return HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
     case rmWindows256:
       return windows_halftone_palette();
     case rmWindowsGray: {
@@ -227,13 +224,13 @@ HPALETTE CreateDitherPalette(TColorReduction ColorReduction, HPALETTE CustomPale
     case rmNetscape:
       return WebPalette();
     case rmPalette: {
-      if (CustomPalette == 0) Error(sNoPalette);
+      if (CustomPalette == NullHandle) Error(sNoPalette);
       const HPALETTE Copy = CopyPalette(CustomPalette);
-      if (Copy == 0) Error(sNoPalette);
+      if (Copy == NullHandle) Error(sNoPalette);
       return Copy;
     }
     default:
-      return 0;
+      return NullHandle;
   }
 }
 

@@ -80,21 +80,24 @@ class TDIBQuantizer : public TColorQuantizer {
   bool ProcessImage(TDIB& DIB);
 };
 
-// A palette of Colors quads (the reserved byte becomes the flags); with Windows, the
-// host's 20 default colors first and at most 236 quads after them.
+// A new palette, owned by the caller, of Colors quads (the reserved byte becomes
+// the flags); with Windows, the host's 20 default colors first and at most 236
+// quads after them.
 host::HPALETTE BuildPalette(const TRGBQuadArray& RGBQuadArray, int32_t Colors, bool Windows);
 // The octree palette (classified by ColorBits bits per channel) of a 24-bit
 // reader's image, of at most Colors entries (236 with Windows, after the 20
-// default colors).
+// default colors); owned by the caller.
 host::HPALETTE DoCreateOptimizedPaletteFromSingleBitmap(TDIB& DIB, int32_t Colors, int32_t ColorBits, bool Windows);
-// The fixed or copied palette of a color reduction; 0 for rmNone, rmQuantize
-// and rmQuantizeWindows. rmWindows20 gives the host's stock default palette,
-// whose deletion the host ignores. rmPalette throws sNoPalette unless
+// The fixed or copied palette of a color reduction, owned by the caller;
+// NullHandle for rmNone, rmQuantize and rmQuantizeWindows. rmWindows20 gives
+// the host's stock default palette, whose deletion the host ignores. rmPalette throws sNoPalette unless
 // CustomPalette is a palette with entries.
 host::HPALETTE CreateDitherPalette(TColorReduction ColorReduction, host::HPALETTE CustomPalette);
-// 216 entries; entry r * 36 + g * 6 + b is (51 r, 51 g, 51 b).
+// A new palette owned by the caller of 216 entries; entry r * 36 + g * 6 + b
+// is (51 r, 51 g, 51 b).
 host::HPALETTE WebPalette();
-// A new palette with the same entries, or 0 for no palette or an empty one.
+// A new palette owned by the caller with the same entries, or NullHandle for
+// no palette or an empty one.
 host::HPALETTE CopyPalette(host::HPALETTE Palette);
 // The lookup of a color reduction over Palette: the arithmetic lookups for
 // rmMonochrome, rmGrayScale and rmNetscape, TGenericColorMapper otherwise.

@@ -70,7 +70,6 @@ TGIFImage::TGIFImage() {
   InitializeGIFModule();
   FImages = std::make_unique<TGIFImageList>(this);
   FHeader = std::make_unique<TGIFHeader>(this);
-  FGlobalPalette = 0;
   FAnimate = GIFImageDefaultAnimate;
   FDithering = GIFImageDefaultDithering;
   FAnimateLoop = GIFImageDefaultAnimationLoop;
@@ -88,7 +87,6 @@ TGIFImage::~TGIFImage() {
   InternalClear();
   FImages.reset();
   FHeader.reset();
-  if (FGlobalPalette != 0) DeleteObject(FGlobalPalette);
 }
 
 void TGIFImage::InternalClear() {
@@ -98,7 +96,7 @@ void TGIFImage::InternalClear() {
   FHeader->LogicalScreenDescriptor().ScreenHeight = 0;
   FHeader->LogicalScreenDescriptor().ScreenWidth = 0;
   FHeader->Prepare();
-  SetPalette(0);
+  SetPalette(NullHandle);
 }
 
 TGIFVersion TGIFImage::GetVersion() const {
@@ -210,24 +208,23 @@ HPALETTE TGIFImage::GetPalette() {
   if (IsInsideGetPalette) Error(sNoColorTable);
   IsInsideGetPalette = true;
   ScopeExit leave([this] { IsInsideGetPalette = false; });
-  if (FGlobalPalette != 0) return FGlobalPalette;
+  if (FGlobalPalette.Get() != NullHandle) return FGlobalPalette.Get();
   if (GetDoDither()) {
-    FGlobalPalette = WebPalette();
-    return FGlobalPalette;
+    FGlobalPalette.Reset(WebPalette());
+    return FGlobalPalette.Get();
   }
   if (FHeader->GetColorMap()->GetCount() > 0) {
-    FGlobalPalette = FHeader->GetColorMap()->ExportPalette();
-    return FGlobalPalette;
+    FGlobalPalette.Reset(FHeader->GetColorMap()->ExportPalette());
+    return FGlobalPalette.Get();
   }
   if (FImages->GetCount() > 0) return FImages->GetFrame(0)->GetPalette();
-  return 0;
+  return NullHandle;
 }
 
 void TGIFImage::SetPalette(HPALETTE Value) {
-  if (Value == FGlobalPalette) return;
+  if (Value == FGlobalPalette.Get()) return;
   StopDraw();
-  if (FGlobalPalette != 0) DeleteObject(FGlobalPalette);
-  FGlobalPalette = Value;
+  FGlobalPalette.Reset(Value);
 }
 
 void TGIFImage::SetTransparent(bool Value) {

@@ -56,7 +56,10 @@ class TGIFImage : public TGraphicEx {
   int32_t GetHeight() override { return FHeader->GetLogicalScreenDescriptor().ScreenHeight; }
   void SetWidth(int32_t Value) override;
   void SetHeight(int32_t Value) override;
+  // The global palette, which the document keeps (made on demand); a frame's
+  // when the document has no colors of its own.
   host::HPALETTE GetPalette() override;
+  // Takes ownership of Value as the global palette.
   void SetPalette(host::HPALETTE Value) override;
   void SetTransparent(bool Value) override;
 
@@ -107,7 +110,7 @@ class TGIFImage : public TGraphicEx {
 
   std::unique_ptr<TGIFImageList> FImages;  // owned
   std::unique_ptr<TGIFHeader> FHeader;     // owned
-  host::HPALETTE FGlobalPalette = 0;             // owned host palette, 0 when none
+  host::TOwnedPalette FGlobalPalette;      // none until made or set
   bool IsInsideGetPalette = false;
   std::optional<TResourceString> FWarningMessageId;  // of the warning being delivered to OnWarning
 };

@@ -49,7 +49,6 @@ TGIFFrame::~TGIFFrame() {
   Clear();
   FExtensions.reset();
   FColorMap.reset();
-  if (FLocalPalette != 0) DeleteObject(FLocalPalette);
 }
 
 void TGIFFrame::Clear() {

@@ -98,14 +98,15 @@ class TGIFFrame : public TGIFItem {
   const TImageDescriptor& GetImageDescriptor() const { return FImageDescriptor; }
   TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }
 
-  // The frame's cached host palette (owned; 0 when none). Setting a new one
-  // deletes the old.
-  host::HPALETTE GetLocalPalette() const { return FLocalPalette; }
+  // The frame's cached host palette, which the frame keeps (NullHandle when
+  // none). Setting a new one deletes the old.
+  host::HPALETTE GetLocalPalette() const { return FLocalPalette.Get(); }
   // The palette the frame draws with: its bitmap's, else its cached one,
   // else a new one (cached): the web palette when the document dithers, or
   // one of the frame's own colors; else the document's. Callers do not
   // delete it.
   host::HPALETTE GetPalette();
+  // Takes ownership of Value as the cached palette.
   void SetPalette(host::HPALETTE Value);
 
   void Decompress(host::TStream& Stream);
@@ -124,9 +125,9 @@ class TGIFFrame : public TGIFItem {
   // Whether a transparency mask exists; renders again first when a mask is
   // owed and the frame is transparent.
   bool HasMask();
-  // The cached mask: monochrome, frame-sized, 1 for transparent pixels; 0
-  // when none. Owned by the frame.
-  host::HBITMAP GetMask() const { return FMask; }
+  // The cached mask: monochrome, frame-sized, 1 for transparent pixels;
+  // NullHandle when none. The frame keeps it.
+  host::HBITMAP GetMask() const { return FMask.Get(); }
   // The exact and the dithered (216-color web palette) renderers: a new
   // bitmap owned by the caller; either may build the mask.
   std::unique_ptr<host::TBitmap> DoGetBitmap();
@@ -140,9 +141,9 @@ class TGIFFrame : public TGIFItem {
 
  private:
   std::unique_ptr<host::TBitmap> FBitmap;                // owned: the rendered bitmap, nullptr until requested
-  host::HBITMAP FMask = 0;                               // owned: the transparency mask, 0 when none
+  host::TOwnedBitmap FMask;                              // the transparency mask, none until rendered
   bool FNeedMask = true;                           // a mask is to be built at the next rendering
-  host::HPALETTE FLocalPalette = 0;                      // owned host palette
+  host::TOwnedPalette FLocalPalette;                     // the cached host palette
   std::unique_ptr<uint8_t[]> FData;                // the pixel buffer, Width x Height
   int32_t FDataSize = 0;
   std::unique_ptr<TGIFLocalColorMap> FColorMap;    // owned, empty when none

@@ -29,12 +29,8 @@ void register_with_picture() {
 }
 
 void query_screen() {
-  const HDC desktop = GetDC(0);
-  struct Release {
-    HDC dc;
-    ~Release() { ReleaseDC(0, dc); }
-  } release{desktop};
-  const int32_t bits = GetDeviceCaps(desktop, BITSPIXEL) * GetDeviceCaps(desktop, PLANES);
+  const TScreenDC desktop(GetDC(NullHandle));
+  const int32_t bits = GetDeviceCaps(desktop.Get(), BITSPIXEL) * GetDeviceCaps(desktop.Get(), PLANES);
   PaletteDevice = bits <= 8;
   DoAutoDither = PaletteDevice;
 }

@@ -59,7 +59,8 @@ class TMaskBits {
     }
   }
 
-  HBITMAP CreateMask() const { return CreateBitmap(FWidth, FHeight, 1, 1, FBits.get()); }
+  // None when the host cannot make the mask.
+  TOwnedBitmap CreateMask() const { return TOwnedBitmap(CreateBitmap(FWidth, FHeight, 1, 1, FBits.get())); }
 
  private:
   size_t FRowWidth;
@@ -120,8 +121,7 @@ void TGIFFrame::NewBitmap() { FBitmap = std::make_unique<TBitmap>(); }
 void TGIFFrame::FreeBitmap() { FBitmap.reset(); }
 
 void TGIFFrame::FreeMask() {
-  if (FMask != 0) DeleteObject(FMask);
-  FMask = 0;
+  FMask.Reset();
   FNeedMask = true;
 }
 
@@ -130,7 +130,7 @@ bool TGIFFrame::HasMask() {
     FreeBitmap();
     GetBitmap();
   }
-  return FMask != 0;
+  return FMask.Get() != NullHandle;
 }
 
 std::unique_ptr<TBitmap> TGIFFrame::DoGetBitmap() {
@@ -162,7 +162,7 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetBitmap() {
     if (mask && mask->Used()) FMask = mask->CreateMask();
     writer.UpdateBitmap();
   } catch (...) {
-    if (FMask == 0) FNeedMask = need_mask;
+    if (FMask.Get() == NullHandle) FNeedMask = need_mask;
     throw;
   }
   return bitmap;
@@ -228,7 +228,7 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetDitherBitmap() {
     if (mask && mask->Used()) FMask = mask->CreateMask();
     writer.UpdateBitmap();
   } catch (...) {
-    if (FMask == 0) FNeedMask = need_mask;
+    if (FMask.Get() == NullHandle) FNeedMask = need_mask;
     throw;
   }
   return bitmap;
@@ -236,25 +236,24 @@ std::unique_ptr<TBitmap> TGIFFrame::DoGetDitherBitmap() {
 
 HPALETTE TGIFFrame::GetPalette() {
   if (FBitmap) {
-    if (const HPALETTE palette = FBitmap->GetPalette()) return palette;
+    if (const HPALETTE palette = FBitmap->GetPalette(); palette != NullHandle) return palette;
   }
-  if (FLocalPalette != 0) return FLocalPalette;
+  if (FLocalPalette.Get() != NullHandle) return FLocalPalette.Get();
   if (FImage->GetDoDither()) {
-    FLocalPalette = WebPalette();
-    return FLocalPalette;
+    FLocalPalette.Reset(WebPalette());
+    return FLocalPalette.Get();
   }
   if (FColorMap->GetCount() > 0) {
-    FLocalPalette = FColorMap->ExportPalette();
-    return FLocalPalette;
+    FLocalPalette.Reset(FColorMap->ExportPalette());
+    return FLocalPalette.Get();
   }
   return FImage->GetPalette();
 }
 
 void TGIFFrame::SetPalette(HPALETTE Value) {
-  if (Value == FLocalPalette) return;
-  if (FLocalPalette != 0) DeleteObject(FLocalPalette);
+  if (Value == FLocalPalette.Get()) return;
   const bool stale = FBitmap && FBitmap->GetPalette() != Value;
-  FLocalPalette = Value;
+  FLocalPalette.Reset(Value);
   if (stale) {
     FreeBitmap();
     FImage->SetPaletteModified(true);

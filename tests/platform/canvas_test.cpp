@@ -99,16 +99,15 @@ TEST(Canvas, ChangesAreNotified) {
 TEST(Canvas, APlainCanvasBorrowsItsContext) {
   TCanvas none;
   EXPECT_THROW(none.GetHandle(), EInvalidGraphicOperation);
-  const HDC screen = GetDC(0);
+  const TScreenDC screen(GetDC(NullHandle));
   {
-    TCanvas c(screen);
-    EXPECT_EQ(c.GetHandle(), screen);
+    TCanvas c(screen.Get());
+    EXPECT_EQ(c.GetHandle(), screen.Get());
     c.GetBrush()->SetColor(clAqua);
     c.FillRect(Rect(0, 0, 2, 2));
     EXPECT_EQ(c.GetPixels(1, 1), clAqua);
   }
-  EXPECT_EQ(GetPixel(screen, 1, 1), clAqua);  // the context outlives the canvas
-  ReleaseDC(0, screen);
+  EXPECT_EQ(GetPixel(screen.Get(), 1, 1), clAqua);  // the context outlives the canvas
 }
 
 }  // namespace

@@ -26,17 +26,14 @@ int TProgressLog::Count(host::TProgressStage Stage) const {
 
 std::vector<std::string> MaskRows(host::HBITMAP Mask) {
   host::BITMAP info;
-  if (host::GetObject(Mask, sizeof(info), &info) == 0) return {};
-  const host::HDC dc = host::CreateCompatibleDC(0);
-  const host::HGDIOBJ old = host::SelectObject(dc, Mask);
+  if (host::GetObject(host::ToObject(Mask), sizeof(info), &info) == 0) return {};
+  const host::TBitmapDC dc(Mask);
   std::vector<std::string> rows;
   for (int32_t y = 0; y < info.bmHeight; ++y) {
     std::string row;
-    for (int32_t x = 0; x < info.bmWidth; ++x) row += host::GetPixel(dc, x, y) == host::clWhite ? 'X' : '.';
+    for (int32_t x = 0; x < info.bmWidth; ++x) row += host::GetPixel(dc.Get(), x, y) == host::clWhite ? 'X' : '.';
     rows.push_back(row);
   }
-  host::SelectObject(dc, old);
-  host::DeleteDC(dc);
   return rows;
 }
 
@@ -64,6 +61,13 @@ host::HPALETTE MakePalette(const std::vector<uint32_t>& Colors) {
   for (size_t i = 0; i < Colors.size() && i < 256; ++i)
     palette.palPalEntry[i] = {host::GetRValue(Colors[i]), host::GetGValue(Colors[i]), host::GetBValue(Colors[i]), 0};
   return host::CreatePalette(&palette);
+}
+
+host::TOwnedPalette PaletteOf(const std::vector<host::PALETTEENTRY>& Entries) {
+  host::LOGPALETTE palette;
+  palette.palNumEntries = uint16_t(Entries.size());
+  std::copy(Entries.begin(), Entries.end(), palette.palPalEntry);
+  return host::TOwnedPalette(host::CreatePalette(&palette));
 }
 
 }  // namespace gif_test

@@ -50,4 +50,7 @@ std::vector<uint32_t> PaletteColors(host::HPALETTE Palette);
 // A new palette of the colors (0x00BBGGRR), owned by the caller.
 host::HPALETTE MakePalette(const std::vector<uint32_t>& Colors);
 
+// A new palette of the entries.
+host::TOwnedPalette PaletteOf(const std::vector<host::PALETTEENTRY>& Entries);
+
 }  // namespace gif_test

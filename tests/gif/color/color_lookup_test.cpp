@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gif/format/settings.h"
+#include "support/render_probe.h"
 
 namespace gif {
 
@@ -36,7 +37,7 @@ void expect_cases(TColorLookup& Lookup, const std::vector<TLookupCase>& Cases) {
 }
 
 TEST(NetscapeColorLookup, MapsToTheColorCube) {
-  TNetscapeColorLookup Lookup(0);
+  TNetscapeColorLookup Lookup(NullHandle);
   EXPECT_EQ(Lookup.GetColors(), 216);
   expect_cases(Lookup, {
                            {0, 0, 0, 0, 0, 0, 0},
@@ -51,7 +52,7 @@ TEST(NetscapeColorLookup, MapsToTheColorCube) {
 }
 
 TEST(GrayScaleLookup, WeighsTheChannels) {
-  TGrayScaleLookup Lookup(0);
+  TGrayScaleLookup Lookup(NullHandle);
   EXPECT_EQ(Lookup.GetColors(), 256);
   expect_cases(Lookup, {
                            {255, 255, 255, 255, 255, 255, 255},
@@ -62,7 +63,7 @@ TEST(GrayScaleLookup, WeighsTheChannels) {
 }
 
 TEST(MonochromeLookup, SplitsAtTheWeightedMiddle) {
-  TMonochromeLookup Lookup(0);
+  TMonochromeLookup Lookup(NullHandle);
   EXPECT_EQ(Lookup.GetColors(), 2);
   expect_cases(Lookup, {
                            {128, 128, 128, 1, 255, 255, 255},  // 32768
@@ -71,26 +72,8 @@ TEST(MonochromeLookup, SplitsAtTheWeightedMiddle) {
                        });
 }
 
-class TPaletteHandle {
- public:
-  explicit TPaletteHandle(const std::vector<PALETTEENTRY>& Entries) {
-    LOGPALETTE Log;
-    Log.palNumEntries = uint16_t(Entries.size());
-    for (size_t i = 0; i < Entries.size(); ++i) Log.palPalEntry[i] = Entries[i];
-    FHandle = CreatePalette(&Log);
-  }
-  explicit TPaletteHandle(HPALETTE Handle) : FHandle(Handle) {}
-  ~TPaletteHandle() { DeleteObject(FHandle); }
-  TPaletteHandle(const TPaletteHandle&) = delete;
-  TPaletteHandle& operator=(const TPaletteHandle&) = delete;
-  HPALETTE Get() const { return FHandle; }
-
- private:
-  HPALETTE FHandle;
-};
-
 TEST(SlowColorLookup, FindsTheNearestEntry) {
-  TPaletteHandle Palette({{0, 0, 0, 0}, {255, 255, 255, 0}});
+  const TOwnedPalette Palette = gif_test::PaletteOf({{0, 0, 0, 0}, {255, 255, 255, 0}});
   TSlowColorLookup Lookup(Palette.Get());
   EXPECT_EQ(Lookup.GetColors(), 2);
   expect_cases(Lookup, {
@@ -100,7 +83,7 @@ TEST(SlowColorLookup, FindsTheNearestEntry) {
 }
 
 TEST(SlowColorLookup, WithoutEntriesHasNoColors) {
-  TSlowColorLookup Lookup(0);
+  TSlowColorLookup Lookup(NullHandle);
   EXPECT_EQ(Lookup.GetColors(), 0);
   uint8_t R = 1, G = 2, B = 3;
   EXPECT_EQ(Lookup.Lookup(9, 9, 9, R, G, B), 0);
@@ -126,7 +109,7 @@ TEST(SlowColorLookup, AgreesWithTheHostsNearestIndex) {
   // Equal entries and entries at equal distances from many colors.
   Palettes.push_back({{0, 0, 0, 0}, {100, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 0, 0}, {50, 50, 0, 0}, {0, 0, 0, 0}});
   for (const auto& Entries : Palettes) {
-    TPaletteHandle Palette(Entries);
+    const TOwnedPalette Palette = gif_test::PaletteOf(Entries);
     TSlowColorLookup Lookup(Palette.Get());
     ASSERT_EQ(Lookup.GetColors(), int32_t(Entries.size()));
     for (int n = 0; n < 20000; ++n) {
@@ -158,7 +141,7 @@ TEST(ColorLookupClass, DescriptorsBuildTheirClass) {
   };
   for (const TCase& c : Cases) {
     EXPECT_STREQ(c.Class->ClassName(), c.Name);
-    const std::unique_ptr<TColorLookup> Lookup = c.Class->Create(0);
+    const std::unique_ptr<TColorLookup> Lookup = c.Class->Create(NullHandle);
     EXPECT_STREQ(Lookup->ClassName(), c.Name);
     EXPECT_EQ(Lookup->GetColors(), c.Colors);
   }

@@ -110,23 +110,22 @@ TEST_F(ColorMap, GetColorOutOfRangeWarnsThenFallsBack) {
 }
 
 TEST_F(ColorMap, PaletteExchange) {
-  EXPECT_EQ(map.ExportPalette(), 0u);
+  EXPECT_EQ(map.ExportPalette(), NullHandle);
   map.Add(0x0000FF);
   map.Add(0x00FF00);
-  const HPALETTE palette = map.ExportPalette();
-  ASSERT_NE(palette, 0u);
+  const TOwnedPalette palette(map.ExportPalette());
+  ASSERT_NE(palette.Get(), NullHandle);
   PALETTEENTRY entries[2];
-  ASSERT_EQ(GetPaletteEntries(palette, 0, 2, entries), 2u);
+  ASSERT_EQ(GetPaletteEntries(palette.Get(), 0, 2, entries), 2u);
   EXPECT_EQ(entries[0].peRed, 0xFF);
   EXPECT_EQ(entries[1].peGreen, 0xFF);
   EXPECT_EQ(entries[0].peFlags, PC_NOCOLLAPSE);
 
   TGIFImage other;
   auto* other_frame = new TGIFFrame(&other);
-  other_frame->GetColorMap()->ImportPalette(palette);
+  other_frame->GetColorMap()->ImportPalette(palette.Get());
   EXPECT_EQ(other_frame->GetColorMap()->GetCount(), 2);
   EXPECT_EQ(other_frame->GetColorMap()->GetColor(0), 0x0000FFu);
-  DeleteObject(palette);
 
   const uint8_t quads[] = {1, 2, 3, 0, 4, 5, 6, 0};
   map.ImportColorTable(quads, 2);
@@ -136,10 +135,10 @@ TEST_F(ColorMap, PaletteExchange) {
 TEST_F(ColorMap, ChangingEntriesDropsTheCachedPalette) {
   map.Add(0x0000FF);
   const HPALETTE first = frame->GetPalette();
-  ASSERT_NE(first, 0u);
+  ASSERT_NE(first, NullHandle);
   EXPECT_EQ(frame->GetPalette(), first);
   map.SetColor(0, 0x00FF00);
-  EXPECT_EQ(frame->GetLocalPalette(), 0u);
+  EXPECT_EQ(frame->GetLocalPalette(), NullHandle);
 }
 
 TEST_F(ColorMap, AssignCopiesEntriesAndSortFlag) {

@@ -78,7 +78,7 @@ std::vector<TRgb> entries_of(HPALETTE Palette) {
 TEST(ReduceColors, NoneGivesATrueColorCopy) {
   const std::vector<TRgb> Pixels = {{1, 2, 3}, {200, 100, 50}, {0, 0, 0}, {255, 255, 255}};
   auto Source = make_bitmap(2, 2, Pixels, pf32bit);
-  const auto Result = ReduceColors(*Source, rmNone, dmFloydSteinberg, 8, 0);
+  const auto Result = ReduceColors(*Source, rmNone, dmFloydSteinberg, 8, NullHandle);
   EXPECT_EQ(Result->GetPixelFormat(), pf24bit);
   EXPECT_EQ(Source->GetPixelFormat(), pf32bit);
   const uint8_t* Row = static_cast<uint8_t*>(Result->ScanLine(1));
@@ -88,7 +88,7 @@ TEST(ReduceColors, NoneGivesATrueColorCopy) {
 
 TEST(ReduceColors, MonochromeNearest) {
   auto Source = make_bitmap(2, 1, {{200, 200, 200}, {20, 20, 20}});
-  const auto Result = ReduceColors(*Source, rmMonochrome, dmNearest, 8, 0);
+  const auto Result = ReduceColors(*Source, rmMonochrome, dmNearest, 8, NullHandle);
   EXPECT_EQ(Result->GetPixelFormat(), pf8bit);
   EXPECT_EQ(indices_of(*Result), (std::vector<uint8_t>{1, 0}));
   const std::vector<TRgb> Table = color_table_of(*Result);
@@ -100,13 +100,11 @@ TEST(ReduceColors, MonochromeNearest) {
 
 TEST(ReduceColors, NetscapeStaysInTheCube) {
   const auto Pixels = random_pixels(17 * 9, 2);
-  HPALETTE Web = WebPalette();
-  const std::vector<TRgb> WebColors = entries_of(Web);
-  DeleteObject(Web);
+  const std::vector<TRgb> WebColors = entries_of(TOwnedPalette(WebPalette()).Get());
   for (int Mode = dmNearest; Mode <= dmBurkes; ++Mode) {
     SCOPED_TRACE(Mode);
     auto Source = make_bitmap(17, 9, Pixels);
-    const auto Result = ReduceColors(*Source, rmNetscape, TDitherMode(Mode), 8, 0);
+    const auto Result = ReduceColors(*Source, rmNetscape, TDitherMode(Mode), 8, NullHandle);
     for (uint8_t Index : indices_of(*Result)) ASSERT_LT(Index, 216);
     const std::vector<TRgb> Table = color_table_of(*Result);
     ASSERT_EQ(Table.size(), 256u);
@@ -117,14 +115,14 @@ TEST(ReduceColors, NetscapeStaysInTheCube) {
 TEST(ReduceColors, QuantizeMakesAtMostTwoToTheBitsColors) {
   const std::vector<TRgb> Four = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 250, 250}};
   auto Source = make_bitmap(2, 2, Four);
-  const auto Result = ReduceColors(*Source, rmQuantize, dmFloydSteinberg, 1, 0);
+  const auto Result = ReduceColors(*Source, rmQuantize, dmFloydSteinberg, 1, NullHandle);
   for (uint8_t Index : indices_of(*Result)) EXPECT_LT(Index, 2);
   const std::vector<TRgb> Table = color_table_of(*Result);
   for (size_t i = 2; i < Table.size(); ++i) EXPECT_EQ(Table[i], (TRgb{0, 0, 0}));
 
   // Eight bits: every distinct color keeps its own exact entry.
   auto Again = make_bitmap(2, 2, Four);
-  const auto Exact = ReduceColors(*Again, rmQuantize, dmFloydSteinberg, 8, 0);
+  const auto Exact = ReduceColors(*Again, rmQuantize, dmFloydSteinberg, 8, NullHandle);
   const std::vector<TRgb> ExactTable = color_table_of(*Exact);
   const std::vector<uint8_t> Indices = indices_of(*Exact);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ExactTable[Indices[i]], Four[i]);
@@ -132,9 +130,9 @@ TEST(ReduceColors, QuantizeMakesAtMostTwoToTheBitsColors) {
 
 TEST(ReduceColors, QuantizeWindowsKeepsTheDefaultColorsFirst) {
   auto Source = make_bitmap(16, 16, random_pixels(256, 4));
-  const auto Result = ReduceColors(*Source, rmQuantizeWindows, dmStucki, 8, 0);
+  const auto Result = ReduceColors(*Source, rmQuantizeWindows, dmStucki, 8, NullHandle);
   const std::vector<TRgb> Table = color_table_of(*Result);
-  const std::vector<TRgb> Defaults = entries_of(HPALETTE(GetStockObject(DEFAULT_PALETTE)));
+  const std::vector<TRgb> Defaults = entries_of(HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)));
   ASSERT_EQ(Defaults.size(), 20u);
   for (size_t i = 0; i < 20; ++i) EXPECT_EQ(Table[i], Defaults[i]);
 }
@@ -142,7 +140,7 @@ TEST(ReduceColors, QuantizeWindowsKeepsTheDefaultColorsFirst) {
 TEST(ReduceColors, MissingCustomPaletteFails) {
   auto Source = make_bitmap(2, 1, {{1, 1, 1}, {2, 2, 2}});
   try {
-    ReduceColors(*Source, rmPalette, dmNearest, 8, 0);
+    ReduceColors(*Source, rmPalette, dmNearest, 8, NullHandle);
     FAIL() << "no exception";
   } catch (const GIFException& e) {
     EXPECT_EQ(e.Message, sNoPalette.Text());
@@ -154,12 +152,11 @@ TEST(ReduceColors, CustomPaletteStaysTheCallers) {
   Log.palNumEntries = 2;
   Log.palPalEntry[0] = {255, 0, 0, 0};
   Log.palPalEntry[1] = {0, 0, 255, 0};
-  const HPALETTE Custom = CreatePalette(&Log);
+  const TOwnedPalette Custom(CreatePalette(&Log));
   auto Source = make_bitmap(2, 1, {{250, 10, 10}, {10, 10, 250}});
-  const auto Result = ReduceColors(*Source, rmPalette, dmNearest, 8, Custom);
+  const auto Result = ReduceColors(*Source, rmPalette, dmNearest, 8, Custom.Get());
   EXPECT_EQ(indices_of(*Result), (std::vector<uint8_t>{0, 1}));
-  EXPECT_EQ(entries_of(Custom).size(), 2u);  // still alive
-  DeleteObject(Custom);
+  EXPECT_EQ(entries_of(Custom.Get()).size(), 2u);  // still alive
 }
 
 TEST(ReduceColors, LeavesTheSourceTrueColor) {
@@ -168,7 +165,7 @@ TEST(ReduceColors, LeavesTheSourceTrueColor) {
   for (TColorReduction Reduction : Reductions) {
     for (TPixelFormat Format : {pf8bit, pf32bit}) {
       auto Source = make_bitmap(5, 3, random_pixels(15, 9), Format);
-      const auto Result = ReduceColors(*Source, Reduction, dmSierra, 8, 0);
+      const auto Result = ReduceColors(*Source, Reduction, dmSierra, 8, NullHandle);
       EXPECT_EQ(Source->GetPixelFormat(), pf24bit) << int(Reduction);
       EXPECT_EQ(Result->GetPixelFormat(), pf8bit) << int(Reduction);
       EXPECT_EQ(Result->GetWidth(), 5);
@@ -187,19 +184,19 @@ const TColorLookupClass TNoColorsLookupClass{"TNoColorsLookup", &TColorLookupCla
 
 TEST(ReduceColors, EndsQuietlyWithoutColorsOrEngine) {
   auto Source = make_bitmap(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
-  EXPECT_TRUE(ReduceColors(*Source, rmNetscape, TDitherMode(dmBurkes + 1), 8, 0)->GetEmpty());
+  EXPECT_TRUE(ReduceColors(*Source, rmNetscape, TDitherMode(dmBurkes + 1), 8, NullHandle)->GetEmpty());
 
   const TColorLookupClass* Saved = TGenericColorMapper;
   TGenericColorMapper = &TNoColorsLookupClass;
-  EXPECT_TRUE(ReduceColors(*Source, rmQuantize, dmFloydSteinberg, 8, 0)->GetEmpty());
+  EXPECT_TRUE(ReduceColors(*Source, rmQuantize, dmFloydSteinberg, 8, NullHandle)->GetEmpty());
   TGenericColorMapper = Saved;
 
   // An empty image quantizes to no palette at all.
   TBitmap Empty;
-  EXPECT_TRUE(ReduceColors(Empty, rmQuantize, dmNearest, 8, 0)->GetEmpty());
+  EXPECT_TRUE(ReduceColors(Empty, rmQuantize, dmNearest, 8, NullHandle)->GetEmpty());
   // A fixed palette goes on to the writer, which refuses the size.
   try {
-    ReduceColors(Empty, rmNetscape, dmNearest, 8, 0);
+    ReduceColors(Empty, rmNetscape, dmNearest, 8, NullHandle);
     FAIL() << "no exception";
   } catch (const GIFException& e) {
     EXPECT_EQ(e.Message, sBadDimension.Text());
@@ -214,16 +211,16 @@ class TForeignLookup : public TColorLookup {
   uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
     return Cube.Lookup(Red, Green, Blue, R, G, B);
   }
-  TNetscapeColorLookup Cube{0};
+  TNetscapeColorLookup Cube{NullHandle};
 };
 const TColorLookupClass TForeignLookupClass{"TForeignLookup", &TColorLookupClass::Construct<TForeignLookup>};
 
 // The indices the caller protocol gives with every call virtual.
 std::vector<uint8_t> reduce_by_protocol(TBitmap& Source, TColorReduction Reduction, TDitherMode Mode) {
   TDIBReader Reader(Source, pf24bit);
-  const HPALETTE Palette = Reduction == rmQuantize ? DoCreateOptimizedPaletteFromSingleBitmap(Reader, 256, 6, false)
-                                                   : CreateDitherPalette(Reduction, 0);
-  const auto Lookup = CreateColorMapper(Palette, Reduction);
+  const TOwnedPalette Palette(Reduction == rmQuantize ? DoCreateOptimizedPaletteFromSingleBitmap(Reader, 256, 6, false)
+                                                      : CreateDitherPalette(Reduction, NullHandle));
+  const auto Lookup = CreateColorMapper(Palette.Get(), Reduction);
   const auto Engine = CreateDitherer(Mode, Source.GetWidth(), Lookup.get());
   std::vector<uint8_t> Indices(size_t(Source.GetWidth() * Source.GetHeight()));
   Engine->Reset();
@@ -236,7 +233,6 @@ std::vector<uint8_t> reduce_by_protocol(TBitmap& Source, TColorReduction Reducti
     }
     Engine->NextLine();
   }
-  if (Reduction != rmWindows20) DeleteObject(Palette);
   return Indices;
 }
 
@@ -252,7 +248,7 @@ TEST(ReduceColors, RowLoopMatchesTheCallerProtocol) {
         SCOPED_TRACE(testing::Message() << "reduction " << int(Reduction) << " mode " << Mode << " foreign "
                                         << Foreign);
         auto Source = make_bitmap(Width, Height, Pixels);
-        const auto Result = ReduceColors(*Source, Reduction, TDitherMode(Mode), 8, 0);
+        const auto Result = ReduceColors(*Source, Reduction, TDitherMode(Mode), 8, NullHandle);
         auto Again = make_bitmap(Width, Height, Pixels);
         EXPECT_EQ(indices_of(*Result), reduce_by_protocol(*Again, Reduction, TDitherMode(Mode)));
       }
@@ -272,7 +268,7 @@ TEST(ReduceColors, LargeImages) {
     uint8_t* Row = static_cast<uint8_t*>(Source->ScanLine(y));
     for (int32_t i = 0; i < 3 * Width; ++i) Row[i] = uint8_t(y + i);
   }
-  const auto Result = ReduceColors(*Source, rmGrayScale, dmNearest, 8, 0);
+  const auto Result = ReduceColors(*Source, rmGrayScale, dmNearest, 8, NullHandle);
   EXPECT_EQ(Result->GetPixelFormat(), pf8bit);
   EXPECT_EQ(Result->GetWidth(), Width);
   EXPECT_EQ(Result->GetHeight(), Height);

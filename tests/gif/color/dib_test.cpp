@@ -8,6 +8,7 @@
 #include "gif/format/exception.h"
 #include "gif/format/messages.h"
 #include "platform/byte_order.h"
+#include "support/render_probe.h"
 
 namespace gif {
 
@@ -27,23 +28,6 @@ class TCapturingBitmap : public TBitmap {
   std::vector<std::vector<uint8_t>> Loads;
 };
 
-class TPaletteHandle {
- public:
-  explicit TPaletteHandle(const std::vector<PALETTEENTRY>& Entries) {
-    LOGPALETTE Log;
-    Log.palNumEntries = uint16_t(Entries.size());
-    for (size_t i = 0; i < Entries.size(); ++i) Log.palPalEntry[i] = Entries[i];
-    FHandle = CreatePalette(&Log);
-  }
-  ~TPaletteHandle() { DeleteObject(FHandle); }
-  TPaletteHandle(const TPaletteHandle&) = delete;
-  TPaletteHandle& operator=(const TPaletteHandle&) = delete;
-  HPALETTE Get() const { return FHandle; }
-
- private:
-  HPALETTE FHandle;
-};
-
 std::vector<PALETTEENTRY> sixteen_entries() {
   std::vector<PALETTEENTRY> Entries;
   for (int i = 0; i < 16; ++i) Entries.push_back({uint8_t(10 + i), uint8_t(100 + i), uint8_t(200 + i), PC_NOCOLLAPSE});
@@ -61,12 +45,12 @@ void expect_error(const std::function<void()>& Call, const std::string& Message)
 }
 
 TEST(DIBWriter, ColorTableComesFromThePalette) {
-  TPaletteHandle Sixteen(sixteen_entries());
+  const TOwnedPalette Sixteen = gif_test::PaletteOf(sixteen_entries());
   struct TCase {
     const char* Name;
     HPALETTE Palette;
     uint32_t Important;
-  } Cases[] = {{"no palette", 0, 0}, {"16 entries", Sixteen.Get(), 16}};
+  } Cases[] = {{"no palette", NullHandle, 0}, {"16 entries", Sixteen.Get(), 16}};
   for (const TCase& c : Cases) {
     SCOPED_TRACE(c.Name);
     TBitmap Target;
@@ -99,7 +83,7 @@ TEST(DIBWriter, RowsArePaddedAndBottomUp) {
   } Cases[] = {{pf24bit, 5, 16}, {pf8bit, 5, 8}, {pf8bit, 4, 4}, {pf24bit, 1, 4}};
   for (const TCase& c : Cases) {
     TBitmap Target;
-    TDIBWriter Writer(Target, c.Format, c.Width, 10, 0);
+    TDIBWriter Writer(Target, c.Format, c.Width, 10, NullHandle);
     EXPECT_EQ(Writer.GetStride(), c.Stride);
     uint8_t* Top = Writer.GetScanline(0);
     uint8_t* Bottom = Writer.GetScanline(9);
@@ -115,7 +99,7 @@ TEST(DIBWriter, RowsArePaddedAndBottomUp) {
 }
 
 TEST(DIBWriter, DeliversABmpStream) {
-  TPaletteHandle Sixteen(sixteen_entries());
+  const TOwnedPalette Sixteen = gif_test::PaletteOf(sixteen_entries());
   TCapturingBitmap Target;
   {
     TDIBWriter Writer(Target, pf8bit, 5, 3, Sixteen.Get());
@@ -161,7 +145,7 @@ TEST(DIBWriter, DeliversTwentyFourBitPixels) {
   int Changes = 0;
   Target.OnChange = [&](TObject*) { ++Changes; };
   {
-    TDIBWriter Writer(Target, pf24bit, 2, 2, 0);
+    TDIBWriter Writer(Target, pf24bit, 2, 2, NullHandle);
     for (int32_t y = 0; y < 2; ++y) {
       uint8_t* Row = Writer.GetScanline(y);
       for (int32_t i = 0; i < 6; ++i) Row[i] = uint8_t(y * 6 + i);
@@ -182,12 +166,12 @@ TEST(DIBWriter, DeliversTwentyFourBitPixels) {
 
 TEST(DIBWriter, WithoutRowsLeavesTheTargetAlone) {
   TCapturingBitmap Target;
-  { TDIBWriter Writer(Target, pf8bit, 5, 3, 0); }
+  { TDIBWriter Writer(Target, pf8bit, 5, 3, NullHandle); }
   EXPECT_TRUE(Target.Loads.empty());
   EXPECT_TRUE(Target.GetEmpty());
   // Delivered once, by UpdateBitmap; destruction has nothing left to deliver.
   {
-    TDIBWriter Writer(Target, pf8bit, 1, 1, 0);
+    TDIBWriter Writer(Target, pf8bit, 1, 1, NullHandle);
     Writer.GetScanline(0)[0] = 0;
     Writer.UpdateBitmap();
   }
@@ -206,17 +190,17 @@ TEST(DIBWriter, RefusesBadFormatsAndSizes) {
       {pf24bit, 3, 0, sBadDimension.Text()},
   };
   for (const TCase& c : Cases)
-    expect_error<GIFException>([&] { TDIBWriter Writer(Target, c.Format, c.Width, c.Height, 0); }, c.Message);
+    expect_error<GIFException>([&] { TDIBWriter Writer(Target, c.Format, c.Width, c.Height, NullHandle); }, c.Message);
 
   // Pixel memory that cannot be had: a negative width, or more than a BMP
   // stream can hold.
   for (int32_t Width : {-4, 100000}) {
-    TDIBWriter Writer(Target, pf24bit, Width, 100000, 0);
+    TDIBWriter Writer(Target, pf24bit, Width, 100000, NullHandle);
     expect_error<EOutOfMemory>([&] { Writer.GetScanline(0); }, sOutOfMemDIB.Text());
     EXPECT_FALSE(Writer.HasDIB());
   }
   // A negative height is accepted, but no row can be asked for.
-  TDIBWriter Upside(Target, pf8bit, 4, -2, 0);
+  TDIBWriter Upside(Target, pf8bit, 4, -2, NullHandle);
   for (int32_t Row : {0, 1, -1})
     expect_error<EInvalidGraphicOperation>([&] { Upside.GetScanline(Row); }, SScanLine.Text());
   EXPECT_TRUE(Target.GetEmpty());

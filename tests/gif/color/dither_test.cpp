@@ -87,7 +87,7 @@ TRun run(TDitherEngine& Engine, TImpulseLookup* Recorder, const std::vector<TRgb
 }
 
 TEST(DitherEngine, RowsRunInSerpentineOrder) {
-  TNetscapeColorLookup Lookup(0);
+  TNetscapeColorLookup Lookup(NullHandle);
   for (const TEngineKind& Kind : all_engines()) {
     SCOPED_TRACE(Kind.Name);
     const auto Engine = Kind.Make(4, &Lookup);
@@ -112,7 +112,7 @@ TEST(DitherEngine, RowsRunInSerpentineOrder) {
 }
 
 TEST(DitherEngine, ErrorLimitTables) {
-  TNetscapeColorLookup Lookup(0);
+  TNetscapeColorLookup Lookup(NullHandle);
   struct TCase {
     const char* Engine;
     int32_t Error, Limited;
@@ -156,7 +156,7 @@ TEST(FloydSteinbergDitherer, WidthTwoExample) {
       Seen.push_back({Red, Green, Blue});
       return Cube.Lookup(Red, Green, Blue, R, G, B);
     }
-    TNetscapeColorLookup Cube{0};
+    TNetscapeColorLookup Cube{NullHandle};
     std::vector<TRgb> Seen;
   } Lookup;
   TFloydSteinbergDitherer Engine(2, &Lookup);
@@ -247,7 +247,7 @@ TEST(DitherEngine, ExactColorsDiffuseNothing) {
     const auto Engine = Kind.Make(Width, &Recorder);
     const TRun Out = run(*Engine, &Recorder, Image, Width, Height);
     EXPECT_EQ(Out.Asked, Image);
-    TNetscapeColorLookup Cube(0);
+    TNetscapeColorLookup Cube(NullHandle);
     const auto CubeEngine = Kind.Make(Width, &Cube);
     EXPECT_EQ(run(*CubeEngine, nullptr, Image, Width, Height).Indices, Indices);
   }
@@ -264,7 +264,7 @@ TEST(DitherEngine, NarrowImagesAndReset) {
       Image.push_back({uint8_t(Random()), uint8_t(Random()), uint8_t(Random())});
     for (const TEngineKind& Kind : all_engines()) {
       SCOPED_TRACE(testing::Message() << Kind.Name << " width " << Width);
-      TNetscapeColorLookup Cube(0);
+      TNetscapeColorLookup Cube(NullHandle);
       const auto Engine = Kind.Make(Width, &Cube);
       const TRun First = run(*Engine, nullptr, Image, Width, Height);
       for (uint8_t Index : First.Indices) EXPECT_LT(Index, 216);
@@ -277,7 +277,7 @@ TEST(DitherEngine, NarrowImagesAndReset) {
 // step as the virtual Dither.
 template <class TEngine>
 void expect_same_as_virtual(const std::vector<TRgb>& Image, int32_t Width, int32_t Height) {
-  TNetscapeColorLookup Cube(0);
+  TNetscapeColorLookup Cube(NullHandle);
   TEngine Virtual(Width, &Cube);
   const std::vector<uint8_t> Expected = run(Virtual, nullptr, Image, Width, Height).Indices;
   TEngine Direct(Width, &Cube);

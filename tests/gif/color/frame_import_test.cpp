@@ -271,7 +271,7 @@ TEST_F(FrameImport, ImportOverARenderedFrameReplacesItsPalette) {
   frame->SetWidth(1);
   frame->SetHeight(1);
   ASSERT_NE(frame->GetBitmap(), nullptr);
-  ASSERT_NE(frame->GetLocalPalette(), 0u);
+  ASSERT_NE(frame->GetLocalPalette(), NullHandle);
   auto bitmap = MakeBitmap(pf8bit, 2, {RGB(7, 7, 7), RGB(8, 8, 8)}, {{1, 0, 0, 0}});
   frame->Assign(bitmap.get());
   EXPECT_EQ(Pixels(frame), (Bytes{1, 0}));

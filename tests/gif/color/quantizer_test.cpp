@@ -37,18 +37,6 @@ std::vector<PALETTEENTRY> entries_of(HPALETTE Palette) {
   return Entries;
 }
 
-class TPaletteHandle {
- public:
-  explicit TPaletteHandle(HPALETTE Handle) : FHandle(Handle) {}
-  ~TPaletteHandle() { DeleteObject(FHandle); }
-  TPaletteHandle(const TPaletteHandle&) = delete;
-  TPaletteHandle& operator=(const TPaletteHandle&) = delete;
-  HPALETTE Get() const { return FHandle; }
-
- private:
-  HPALETTE FHandle;
-};
-
 TEST(ColorQuantizer, KeepsExactSumsOfOneColor) {
   TColorQuantizer Quantizer(256, 6);
   for (int i = 0; i < 10; ++i) Quantizer.ProcessPixel(13, 201, 77);
@@ -109,10 +97,10 @@ TEST(ColorQuantizer, SumsDoNotOverflow) {
 TEST(BuildPalette, PutsTheDefaultColorsFirstForWindows) {
   TRGBQuadArray Table{};
   for (int i = 0; i < 256; ++i) Table[size_t(i)] = RGBQUAD{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
-  const std::vector<PALETTEENTRY> Defaults = entries_of(HPALETTE(GetStockObject(DEFAULT_PALETTE)));
+  const std::vector<PALETTEENTRY> Defaults = entries_of(HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)));
   ASSERT_EQ(Defaults.size(), 20u);
 
-  TPaletteHandle Windows(BuildPalette(Table, 250, true));
+  TOwnedPalette Windows(BuildPalette(Table, 250, true));
   const std::vector<PALETTEENTRY> W = entries_of(Windows.Get());
   ASSERT_EQ(W.size(), 256u);
   for (size_t i = 0; i < 20; ++i) EXPECT_EQ(W[i].peRed | W[i].peGreen << 8 | W[i].peBlue << 16,
@@ -123,7 +111,7 @@ TEST(BuildPalette, PutsTheDefaultColorsFirstForWindows) {
     EXPECT_EQ(W[20 + i].peBlue, Table[i].rgbBlue);
   }
 
-  TPaletteHandle Plain(BuildPalette(Table, 3, false));
+  TOwnedPalette Plain(BuildPalette(Table, 3, false));
   const std::vector<PALETTEENTRY> P = entries_of(Plain.Get());
   ASSERT_EQ(P.size(), 3u);
   EXPECT_EQ(P[2].peRed, 1);
@@ -132,7 +120,7 @@ TEST(BuildPalette, PutsTheDefaultColorsFirstForWindows) {
 }
 
 TEST(WebPalette, IsTheColorCubeInLookupOrder) {
-  TPaletteHandle Web(WebPalette());
+  TOwnedPalette Web(WebPalette());
   const std::vector<PALETTEENTRY> E = entries_of(Web.Get());
   ASSERT_EQ(E.size(), 216u);
   auto rgb = [&](size_t i) { return TRgb{E[i].peRed, E[i].peGreen, E[i].peBlue}; };
@@ -140,7 +128,7 @@ TEST(WebPalette, IsTheColorCubeInLookupOrder) {
   EXPECT_EQ(rgb(215), (TRgb{255, 255, 255}));
   EXPECT_EQ(rgb(5), (TRgb{0, 0, 255}));
   EXPECT_EQ(rgb(180), (TRgb{255, 0, 0}));
-  TNetscapeColorLookup Cube(0);
+  TNetscapeColorLookup Cube(NullHandle);
   for (size_t i = 0; i < 216; ++i) {
     uint8_t R, G, B;
     EXPECT_EQ(Cube.Lookup(E[i].peRed, E[i].peGreen, E[i].peBlue, R, G, B), i);
@@ -149,10 +137,10 @@ TEST(WebPalette, IsTheColorCubeInLookupOrder) {
 }
 
 TEST(CopyPalette, CopiesEntriesIntoANewHandle) {
-  EXPECT_EQ(CopyPalette(0), 0u);
-  TPaletteHandle Web(WebPalette());
-  TPaletteHandle Copy(CopyPalette(Web.Get()));
-  ASSERT_NE(Copy.Get(), 0u);
+  EXPECT_EQ(CopyPalette(NullHandle), NullHandle);
+  TOwnedPalette Web(WebPalette());
+  TOwnedPalette Copy(CopyPalette(Web.Get()));
+  ASSERT_NE(Copy.Get(), NullHandle);
   EXPECT_NE(Copy.Get(), Web.Get());
   const std::vector<PALETTEENTRY> A = entries_of(Web.Get()), B = entries_of(Copy.Get());
   ASSERT_EQ(A.size(), B.size());
@@ -174,7 +162,7 @@ TEST(CreateDitherPalette, GivesEachReductionsPalette) {
   };
   for (const TCase& c : Cases) {
     SCOPED_TRACE(int(c.Reduction));
-    TPaletteHandle Palette(CreateDitherPalette(c.Reduction, 0));
+    TOwnedPalette Palette(CreateDitherPalette(c.Reduction, NullHandle));
     const std::vector<PALETTEENTRY> E = entries_of(Palette.Get());
     ASSERT_EQ(E.size(), c.Count);
     for (size_t i = 0; i < c.Grays.size(); ++i) {
@@ -187,27 +175,28 @@ TEST(CreateDitherPalette, GivesEachReductionsPalette) {
       for (size_t i = 0; i < 256; ++i) EXPECT_EQ(E[i].peGreen, i);
     }
   }
-  EXPECT_EQ(CreateDitherPalette(rmWindows20, 0), HPALETTE(GetStockObject(DEFAULT_PALETTE)));
-  for (TColorReduction None : {rmNone, rmQuantize, rmQuantizeWindows}) EXPECT_EQ(CreateDitherPalette(None, 0), 0u);
+  EXPECT_EQ(CreateDitherPalette(rmWindows20, NullHandle), HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)));
+  for (TColorReduction None : {rmNone, rmQuantize, rmQuantizeWindows})
+    EXPECT_EQ(CreateDitherPalette(None, NullHandle), NullHandle);
 
-  TPaletteHandle Web(WebPalette());
-  TPaletteHandle Copy(CreateDitherPalette(rmPalette, Web.Get()));
+  TOwnedPalette Web(WebPalette());
+  TOwnedPalette Copy(CreateDitherPalette(rmPalette, Web.Get()));
   EXPECT_EQ(entries_of(Copy.Get()).size(), 216u);
   EXPECT_NE(Copy.Get(), Web.Get());
 }
 
 TEST(CreateDitherPalette, RefusesAMissingPalette) {
   try {
-    CreateDitherPalette(rmPalette, 0);
+    CreateDitherPalette(rmPalette, NullHandle);
     FAIL() << "no exception";
   } catch (const GIFException& e) {
     EXPECT_EQ(e.Message, sNoPalette.Text());
   }
-  EXPECT_THROW(CreateDitherPalette(rmPalette, 0xDEAD), GIFException);  // not a palette
+  EXPECT_THROW(CreateDitherPalette(rmPalette, HPALETTE{0xDEAD}), GIFException);  // not a palette
 }
 
 TEST(CreateColorMapper, PairsReductionsWithLookups) {
-  TPaletteHandle Web(WebPalette());
+  TOwnedPalette Web(WebPalette());
   struct TCase {
     TColorReduction Reduction;
     const char* Lookup;
@@ -225,7 +214,7 @@ TEST(CreateColorMapper, PairsReductionsWithLookups) {
 }
 
 TEST(CreateDitherer, PairsModesWithEngines) {
-  TNetscapeColorLookup Cube(0);
+  TNetscapeColorLookup Cube(NullHandle);
   const char* Names[] = {"TDitherEngine",   "TFloydSteinbergDitherer", "TStuckiDitherer", "TSierraDitherer",
                          "TJaJuNiDitherer", "TSteveArcheDitherer",     "TBurkesDitherer"};
   for (int Mode = dmNearest; Mode <= dmBurkes; ++Mode) {

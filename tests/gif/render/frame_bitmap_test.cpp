@@ -60,7 +60,7 @@ TEST(FrameBitmap, ExactRenderingKeepsIndicesAndColorsAndIsCached) {
   const std::vector<uint32_t> colors = PaletteColors(bitmap->GetPalette());
   ASSERT_GE(colors.size(), 3u);
   EXPECT_EQ(std::vector<uint32_t>(colors.begin(), colors.begin() + 3), three_colors);
-  EXPECT_EQ(frame->GetMask(), 0u);
+  EXPECT_EQ(frame->GetMask(), NullHandle);
   EXPECT_FALSE(frame->HasMask());
 
   // The cache is returned as it is, even after the pixels change.
@@ -93,13 +93,13 @@ TEST(FrameBitmap, MaskLayoutsInBothRenderers) {
       SetTransparentIndex(frame, 1);
       ASSERT_NE(frame->GetBitmap(), nullptr);
       if (c.mask.empty()) {
-        EXPECT_EQ(frame->GetMask(), 0u);
+        EXPECT_EQ(frame->GetMask(), NullHandle);
         continue;
       }
-      ASSERT_NE(frame->GetMask(), 0u);
+      ASSERT_NE(frame->GetMask(), NullHandle);
       EXPECT_EQ(MaskRows(frame->GetMask()), c.mask);
       BITMAP info;
-      ASSERT_NE(GetObject(frame->GetMask(), sizeof(info), &info), 0);
+      ASSERT_NE(GetObject(ToObject(frame->GetMask()), sizeof(info), &info), 0);
       EXPECT_EQ(info.bmBitsPixel, 1);
     }
   }
@@ -135,7 +135,7 @@ TEST(FrameBitmap, EmptyFrameHasNoBitmapButItsRenderersGiveOneOfItsSize) {
     std::unique_ptr<TBitmap> bitmap = (frame->*render)();
     EXPECT_EQ(bitmap->GetWidth(), 4);
     EXPECT_EQ(bitmap->GetHeight(), 3);
-    EXPECT_EQ(frame->GetMask(), 0u);
+    EXPECT_EQ(frame->GetMask(), NullHandle);
   }
   EXPECT_FALSE(frame->GetHasBitmap());
 }
@@ -208,9 +208,8 @@ TEST(FrameBitmap, DitheredRenderingUsesTheWebPaletteAndSkipsTransparentPixels) {
   SetTransparentIndex(frame, 1);
   TBitmap* bitmap = frame->GetBitmap();
   ASSERT_NE(bitmap, nullptr);
-  const HPALETTE web_palette = WebPalette();
-  const std::vector<uint32_t> web = PaletteColors(web_palette);
-  DeleteObject(web_palette);
+  const TOwnedPalette web_palette(WebPalette());
+  const std::vector<uint32_t> web = PaletteColors(web_palette.Get());
   const std::vector<uint32_t> colors = PaletteColors(bitmap->GetPalette());
   ASSERT_GE(colors.size(), 216u);
   EXPECT_EQ(std::vector<uint32_t>(colors.begin(), colors.begin() + 216), web);
@@ -239,7 +238,7 @@ TEST(FramePalette, ResolutionOrder) {
   EXPECT_EQ(local->GetLocalPalette(), palette);
   EXPECT_EQ(PaletteColors(palette), three_colors);
   EXPECT_EQ(global->GetPalette(), image.GetPalette());
-  EXPECT_EQ(global->GetLocalPalette(), 0u);
+  EXPECT_EQ(global->GetLocalPalette(), NullHandle);
 
   // With a bitmap, the bitmap's palette comes first.
   TBitmap* bitmap = local->GetBitmap();
@@ -272,7 +271,7 @@ TEST(FramePalette, NewPaletteDropsADifferentBitmapAndReportsTheChange) {
   EXPECT_EQ(changes, 2);
   frame->GetColorMap()->SetColor(0, RGB(0, 0, 0));
   EXPECT_FALSE(frame->GetHasBitmap());
-  EXPECT_EQ(frame->GetLocalPalette(), 0u);
+  EXPECT_EQ(frame->GetLocalPalette(), NullHandle);
   TProgressLog log(image);
   TBitmap* bitmap = frame->GetBitmap();
   ASSERT_NE(bitmap, nullptr);

@@ -1,0 +1,301 @@
+#include "platform/gdi/internal/blit.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/gdi/internal/pixels.h"
+
+namespace host::internal {
+
+namespace {
+
+// One row of a ternary raster code: bit (P*4 + S*2 + D) of Code is the result
+// for pattern bit P, source bit S and destination bit D. Instantiated for
+// every code, so each blit calls one straight loop.
+template <unsigned Code>
+void rop_row(uint32_t* d, const uint32_t* s, uint32_t p, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t D = d[i];
+    const uint32_t S = s != nullptr ? s[i] : 0;
+    uint32_t r = 0;
+    if constexpr ((Code & 0x01) != 0) r |= ~p & ~S & ~D;
+    if constexpr ((Code & 0x02) != 0) r |= ~p & ~S & D;
+    if constexpr ((Code & 0x04) != 0) r |= ~p & S & ~D;
+    if constexpr ((Code & 0x08) != 0) r |= ~p & S & D;
+    if constexpr ((Code & 0x10) != 0) r |= p & ~S & ~D;
+    if constexpr ((Code & 0x20) != 0) r |= p & ~S & D;
+    if constexpr ((Code & 0x40) != 0) r |= p & S & ~D;
+    if constexpr ((Code & 0x80) != 0) r |= p & S & D;
+    d[i] = r;
+  }
+}
+
+using RopRow = void (*)(uint32_t*, const uint32_t*, uint32_t, int32_t);
+
+template <size_t... I>
+constexpr std::array<RopRow, 256> make_rops(std::index_sequence<I...>) {
+  return {&rop_row<unsigned(I)>...};
+}
+
+constexpr std::array<RopRow, 256> kRops = make_rops(std::make_index_sequence<256>{});
+
+bool uses_dest(unsigned code) { return (((code >> 1) ^ code) & 0x55) != 0; }
+bool uses_pattern(unsigned code) { return (((code >> 4) ^ code) & 0x0F) != 0; }
+
+// --- Source-to-destination pixel conversion ---------------------------------------
+
+// Turns source pixel values into destination pixel values; the kind of
+// conversion is chosen once per blit.
+class Converter {
+ public:
+  Converter(const Bitmap& src, TColor src_bk, const Bitmap& dst, TColor dst_text, TColor dst_bk)
+      : FSrc(src), FDst(dst) {
+    if (src.monochrome && dst.monochrome) {
+      FKind = Identity;
+    } else if (src.monochrome) {
+      FKind = Lookup;
+      FTable = {value_of(dst, dst_text), value_of(dst, dst_bk)};
+    } else if (src.indexed()) {
+      const auto colors = colors_of(src);
+      FTable.resize(size_t(1) << src.bpp, 0);
+      if (dst.monochrome) {
+        for (size_t i = 0; i < colors.size() && i < FTable.size(); ++i)
+          FTable[i] = (color_of(colors[i]) == (src_bk & 0xFFFFFF)) ? 1 : 0;
+        if (colors.size() < FTable.size() && (src_bk & 0xFFFFFF) == clBlack)
+          std::fill(FTable.begin() + ptrdiff_t(colors.size()), FTable.end(), 1u);
+        FKind = Lookup;
+      } else if (dst.indexed() && src.bpp == dst.bpp && same_colors(colors, colors_of(dst))) {
+        FKind = Identity;
+      } else {
+        for (size_t i = 0; i < FTable.size(); ++i)
+          FTable[i] = value_of(dst, i < colors.size() ? color_of(colors[i]) : clBlack);
+        FKind = Lookup;
+      }
+    } else if (dst.monochrome) {
+      FKind = MatchBackground;
+      FBackground = DirectFormat(src).Encode(src_bk);
+    } else if (dst.indexed()) {
+      FKind = Nearest;
+      FColors = colors_of(dst);
+    } else if (same_masks(src, dst)) {
+      FKind = Identity;
+    } else {
+      FKind = Direct;
+    }
+  }
+
+  bool IsIdentity() const { return FKind == Identity; }
+
+  void Convert(uint32_t* v, int32_t n) {
+    switch (FKind) {
+      case Identity:
+        break;
+      case Lookup: {
+        const uint32_t* t = FTable.data();
+        const auto size = uint32_t(FTable.size());
+        for (int32_t i = 0; i < n; ++i) v[i] = v[i] < size ? t[v[i]] : 0;
+        break;
+      }
+      case MatchBackground: {
+        const uint32_t keep = value_mask(FSrc);
+        for (int32_t i = 0; i < n; ++i) v[i] = (v[i] & keep) == FBackground ? 1 : 0;
+        break;
+      }
+      case Direct: {
+        const DirectFormat from(FSrc), to(FDst);
+        for (int32_t i = 0; i < n; ++i) v[i] = to.Encode(from.Decode(v[i]));
+        break;
+      }
+      case Nearest: {
+        const DirectFormat from(FSrc);
+        for (int32_t i = 0; i < n; ++i) v[i] = NearestCached(from.Decode(v[i]));
+        break;
+      }
+    }
+  }
+
+ private:
+  enum KindOf : uint8_t { Identity, Lookup, MatchBackground, Direct, Nearest };
+
+  uint32_t NearestCached(TColor c) {
+    if (FCache.empty()) FCache.assign(kCacheSize, CacheEntry{});
+    CacheEntry& e = FCache[(c * 2654435761u) >> (32 - kCacheBits)];
+    if (!e.used || e.color != c) e = CacheEntry{c, nearest(FColors, c), true};
+    return e.index;
+  }
+
+  struct CacheEntry {
+    TColor color = 0;
+    uint32_t index = 0;
+    bool used = false;
+  };
+  static constexpr int kCacheBits = 12;
+  static constexpr size_t kCacheSize = size_t(1) << kCacheBits;
+
+  const Bitmap& FSrc;
+  const Bitmap& FDst;
+  KindOf FKind = Identity;
+  std::vector<uint32_t> FTable;
+  std::vector<RGBQUAD> FColors;
+  std::vector<CacheEntry> FCache;
+  uint32_t FBackground = 0;
+};
+
+// Maps destination offsets 0..n to source coordinates: nearest neighbour,
+// mirrored when the signs of the two extents differ.
+std::vector<int32_t> coordinate_map(int32_t n, int32_t src_start, int32_t src_extent, bool mirror) {
+  std::vector<int32_t> map(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    auto j = int32_t(int64_t(i) * src_extent / n);
+    if (mirror) j = src_extent - 1 - j;
+    map[size_t(i)] = src_start + j;
+  }
+  return map;
+}
+
+// The offsets [first, last) of a coordinate run that land inside both the
+// destination (start + i in [0, dst_size)) and the source (map in [0, src_size)).
+std::pair<int32_t, int32_t> visible(int32_t start, int32_t n, int32_t dst_size, const std::vector<int32_t>* map,
+                                    int32_t src_size) {
+  int32_t first = 0, last = n;
+  auto inside = [&](int32_t i) {
+    const int64_t d = int64_t(start) + i;
+    if (d < 0 || d >= dst_size) return false;
+    return map == nullptr || ((*map)[size_t(i)] >= 0 && (*map)[size_t(i)] < src_size);
+  };
+  while (first < last && !inside(first)) ++first;
+  while (last > first && !inside(last - 1)) --last;
+  return {first, last};
+}
+
+// Coordinates and extents a raster copy accepts; sums of two stay in range.
+constexpr int32_t kCoordinateLimit = 0x3FFFFFFF;
+
+}  // namespace
+
+bool uses_source(unsigned code) { return (((code >> 2) ^ code) & 0x33) != 0; }
+
+bool Blit::Run() {
+  for (int32_t v : {x, y, w, h, sx, sy, sw, sh, mx, my})
+    if (v > kCoordinateLimit || v < -kCoordinateLimit) {
+      SetLastError(EINVAL);
+      return false;
+    }
+  const unsigned fore = (rop >> 16) & 0xFF;
+  const unsigned back = mask != nullptr ? (rop >> 24) & 0xFF : fore;
+  const bool need_source = uses_source(fore) || uses_source(back);
+  if (need_source && src == nullptr) {
+    SetLastError(EINVAL);
+    return false;
+  }
+  // Normalize the rectangles; differing signs of extents mirror.
+  bool mirror_x = false, mirror_y = false;
+  const auto normalize = [](int32_t& start, int32_t& extent, bool& mirror) {
+    if (extent >= 0) return;
+    start += extent;
+    extent = -extent;
+    mirror = !mirror;
+  };
+  normalize(x, w, mirror_x);
+  normalize(y, h, mirror_y);
+  if (need_source) {
+    normalize(sx, sw, mirror_x);
+    normalize(sy, sh, mirror_y);
+    if (sw == 0 || sh == 0) return true;
+  }
+  if (w == 0 || h == 0) return true;
+
+  std::vector<int32_t> xs, ys;
+  if (need_source) {
+    xs = coordinate_map(w, sx, sw, mirror_x);
+    ys = coordinate_map(h, sy, sh, mirror_y);
+  }
+  const auto [x0, x1] = visible(x, w, dst->width, need_source ? &xs : nullptr, need_source ? src->width : 0);
+  const auto [y0, y1] = visible(y, h, dst->height, need_source ? &ys : nullptr, need_source ? src->height : 0);
+  if (x0 >= x1 || y0 >= y1) return true;
+  const int32_t n = x1 - x0;
+
+  // The mask follows the source: mask pixel (mx + (px - sx), my + (py - sy)).
+  std::vector<int32_t> mask_xs;
+  if (mask != nullptr) {
+    if (mask->bpp != 1) {
+      SetLastError(EINVAL);
+      return false;
+    }
+    mask_xs.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+      mask_xs[size_t(i)] = mx + (need_source ? xs[size_t(x0 + i)] - sx : x0 + i);
+      if (mask_xs[size_t(i)] < 0 || mask_xs[size_t(i)] >= mask->width) {
+        SetLastError(EINVAL);
+        return false;
+      }
+    }
+    for (int32_t j = y0; j < y1; ++j) {
+      const int32_t m = my + (need_source ? ys[size_t(j)] - sy : j);
+      if (m < 0 || m >= mask->height) {
+        SetLastError(EINVAL);
+        return false;
+      }
+    }
+  }
+
+  const uint32_t keep = value_mask(*dst);
+  const bool need_pattern = uses_pattern(fore) || uses_pattern(back);
+  const uint32_t pattern =
+      (need_pattern && brush != nullptr && brush->style == BS_SOLID) ? value_of(*dst, brush->color) : 0;
+  std::unique_ptr<Converter> convert;
+  if (need_source) convert = std::make_unique<Converter>(*src, src_bk, *dst, dst_text, dst_bk);
+
+  // A plain copy between equal formats moves whole rows.
+  const bool contiguous = need_source && !mirror_x && sw == w;
+  if (mask == nullptr && fore == 0xCC && contiguous && convert->IsIdentity() && src->bpp == dst->bpp &&
+      src->bpp % 8 == 0) {
+    const int32_t bytes = src->bpp / 8;
+    const bool upward = src == dst && y > sy;
+    for (int32_t k = 0; k < y1 - y0; ++k) {
+      const int32_t j = upward ? y1 - 1 - k : y0 + k;
+      std::memmove(dst->row(y + j) + size_t(x + x0) * bytes, src->row(ys[size_t(j)]) + size_t(xs[size_t(x0)]) * bytes,
+                   size_t(n) * bytes);
+    }
+    return true;
+  }
+
+  const RopRow fore_row = kRops[fore];
+  const RopRow back_row = kRops[back];
+  const bool need_dest = uses_dest(fore) || uses_dest(back) || mask != nullptr;
+  std::vector<uint32_t> source(need_source ? size_t(n) : 0), out(static_cast<size_t>(n)), second(mask ? size_t(n) : 0),
+      bits(mask ? size_t(n) : 0);
+  const bool upward = src == dst && y > sy;
+  const int32_t* src_xs = need_source ? xs.data() + x0 : nullptr;
+  std::vector<int32_t> dest_xs(need_dest ? size_t(n) : 0);
+  for (size_t i = 0; i < dest_xs.size(); ++i) dest_xs[i] = x + x0 + int32_t(i);
+  for (int32_t k = 0; k < y1 - y0; ++k) {
+    const int32_t j = upward ? y1 - 1 - k : y0 + k;
+    if (need_source) {
+      read_values(*src, ys[size_t(j)], src_xs, n, source.data());
+      convert->Convert(source.data(), n);
+    }
+    if (need_dest) read_values(*dst, y + j, dest_xs.data(), n, out.data());
+    const uint32_t* s = need_source ? source.data() : nullptr;
+    if (mask == nullptr) {
+      fore_row(out.data(), s, pattern, n);
+    } else {
+      std::copy(out.begin(), out.end(), second.begin());
+      fore_row(out.data(), s, pattern, n);
+      back_row(second.data(), s, pattern, n);
+      const int32_t m = my + (need_source ? ys[size_t(j)] - sy : j);
+      read_values(*mask, m, mask_xs.data(), n, bits.data());
+      for (int32_t i = 0; i < n; ++i)
+        if (bits[size_t(i)] == 0) out[size_t(i)] = second[size_t(i)];
+    }
+    for (int32_t i = 0; i < n; ++i) out[size_t(i)] &= keep;
+    write_values(*dst, y + j, x + x0, n, out.data());
+  }
+  return true;
+}
+
+}  // namespace host::internal

@@ -1,0 +1,130 @@
+#include "platform/gdi/surface.h"
+
+#include <utility>
+
+#include "platform/gdi/handle_table.h"
+#include "platform/gdi/internal/objects.h"
+#include "platform/gdi/stock_objects.h"
+
+namespace host {
+
+using namespace internal;
+
+namespace {
+
+// A new surface with the default palette and the white brush selected.
+std::unique_ptr<Surface> new_surface() {
+  auto dc = std::make_unique<Surface>();
+  dc->palette = table().Stock().default_palette;
+  dc->brush = table().Stock().brushes[WHITE_BRUSH];
+  return dc;
+}
+
+// The surface no longer holds its bitmap.
+void unselect_bitmap(const Surface& dc) {
+  if (auto* b = table().Find<Bitmap>(dc.bitmap); b != nullptr && !b->stock) --b->selections;
+}
+
+}  // namespace
+
+HDC GetDC(HANDLE Window) {
+  if (Window != NullHandle) {
+    SetLastError(EBADF);
+    return NullHandle;
+  }
+  auto dc = new_surface();
+  dc->screen = true;
+  return table().Add(std::move(dc));
+}
+
+int32_t ReleaseDC(HANDLE, HDC DC) {
+  Surface* dc = surface(DC);
+  if (dc == nullptr || !dc->screen) return 0;
+  table().Erase(DC);
+  return 1;
+}
+
+HDC CreateCompatibleDC(HDC DC) {
+  if (DC != NullHandle && surface(DC) == nullptr) return NullHandle;
+  auto dc = new_surface();
+  dc->bitmap = table().Stock().default_bitmap;
+  return table().Add(std::move(dc));
+}
+
+bool DeleteDC(HDC DC) {
+  Surface* dc = surface(DC);
+  if (dc == nullptr) return false;
+  if (!dc->screen) unselect_bitmap(*dc);
+  table().Erase(DC);
+  return true;
+}
+
+HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object) {
+  Surface* dc = surface(DC);
+  if (dc == nullptr) return NullHandle;
+  auto* o = table().Find(Object);
+  if (o == nullptr) {
+    SetLastError(EBADF);
+    return NullHandle;
+  }
+  if (o->kind == Kind::Brush) return ToObject(std::exchange(dc->brush, handle_as<HBRUSH>(Object)));
+  if (o->kind != Kind::Bitmap || dc->screen) {
+    SetLastError(EINVAL);
+    return NullHandle;
+  }
+  auto* b = static_cast<Bitmap*>(o);
+  const auto bitmap = handle_as<HBITMAP>(Object);
+  if (bitmap == dc->bitmap) return Object;
+  unselect_bitmap(*dc);
+  if (!b->stock) ++b->selections;
+  return ToObject(std::exchange(dc->bitmap, bitmap));
+}
+
+HGDIOBJ GetCurrentObject(HDC DC, uint32_t ObjectType) {
+  Surface* dc = surface(DC);
+  if (dc == nullptr) return NullHandle;
+  switch (ObjectType) {
+    case OBJ_BITMAP:
+      return dc->screen ? NullHandle : ToObject(dc->bitmap);
+    case OBJ_PAL:
+      return ToObject(dc->palette);
+    case OBJ_BRUSH:
+      return ToObject(dc->brush);
+    default:
+      SetLastError(EINVAL);
+      return NullHandle;
+  }
+}
+
+int32_t GetClipBox(HDC DC, TRect* Rect) {
+  Surface* dc = surface(DC);
+  if (dc == nullptr || Rect == nullptr) return 0;
+  const Bitmap* b = target_of(*dc);
+  if (b == nullptr) return 0;
+  *Rect = TRect{0, 0, b->width, b->height};
+  return SIMPLEREGION;
+}
+
+TColor SetTextColor(HDC DC, TColor Color) {
+  Surface* dc = surface(DC);
+  if (dc == nullptr) return CLR_INVALID;
+  return std::exchange(dc->text, Color & 0xFFFFFF);
+}
+
+TColor SetBkColor(HDC DC, TColor Color) {
+  Surface* dc = surface(DC);
+  if (dc == nullptr) return CLR_INVALID;
+  return std::exchange(dc->bk, Color & 0xFFFFFF);
+}
+
+TColor GetTextColor(HDC DC) {
+  Surface* dc = surface(DC);
+  return dc == nullptr ? CLR_INVALID : dc->text;
+}
+
+TColor GetBkColor(HDC DC) {
+  Surface* dc = surface(DC);
+  return dc == nullptr ? CLR_INVALID : dc->bk;
+}
+
+}  // namespace host
