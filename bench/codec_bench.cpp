@@ -28,8 +28,8 @@ using TBytes = std::vector<uint8_t>;
 struct image_set {
   int32_t Width, Height;
   bool Interlaced;
-  std::vector<TBytes> Frames;       // pixels, rows top to bottom
-  std::vector<TBytes> Compressed;   // our LZW data of each frame
+  std::vector<TBytes> Frames;      // pixels, rows top to bottom
+  std::vector<TBytes> Compressed;  // our LZW data of each frame
 };
 
 // Gradients across the image, a slow wave and a little noise per pixel.
@@ -256,22 +256,34 @@ void giflib_encode(benchmark::State& State, const image_set& Set) {
 }  // namespace
 
 BENCHMARK_CAPTURE(ours_decode, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ours_decode, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_decode, photo_4000x3000_interlaced, photo_interlaced())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ours_decode, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ours_encode, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ours_encode, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_encode, photo_4000x3000_interlaced, photo_interlaced())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ours_encode, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ours_load, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ours_load, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_load, photo_4000x3000_interlaced, photo_interlaced())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ours_load, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ours_save, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ours_save, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ours_save, photo_4000x3000_interlaced, photo_interlaced())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ours_save, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef GIFSMITH_BENCH_GIFLIB
 BENCHMARK_CAPTURE(giflib_decode, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(giflib_decode, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(giflib_decode, photo_4000x3000_interlaced, photo_interlaced())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(giflib_decode, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(giflib_encode, photo_4000x3000, photo())->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(giflib_encode, photo_4000x3000_interlaced, photo_interlaced())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(giflib_encode, photo_4000x3000_interlaced, photo_interlaced())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(giflib_encode, animation_200x500x500, animation())->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

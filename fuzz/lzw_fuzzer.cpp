@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t fill = data[4] >> 1;
   const gif_test::TBytes image_data(data + 5, data + size);
   const auto fast = gif_test::Decode(gif::DecompressLZW, image_data, width, height, interlaced, fill);
-  const auto reference = gif_test::Decode(gif_test::ReferenceDecompressLZW, image_data, width, height, interlaced, fill);
+  const auto reference =
+      gif_test::Decode(gif_test::ReferenceDecompressLZW, image_data, width, height, interlaced, fill);
   FUZZ_CHECK(fast == reference);
   return 0;
 }

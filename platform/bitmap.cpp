@@ -12,10 +12,10 @@ namespace host {
 
 namespace {
 
-constexpr RGBQUAD kStandard16[16] = {
-    {0, 0, 0, 0},     {0, 0, 128, 0},     {0, 128, 0, 0},   {0, 128, 128, 0}, {128, 0, 0, 0},  {128, 0, 128, 0},
-    {128, 128, 0, 0}, {128, 128, 128, 0}, {192, 192, 192, 0}, {0, 0, 255, 0}, {0, 255, 0, 0},  {0, 255, 255, 0},
-    {255, 0, 0, 0},   {255, 0, 255, 0},   {255, 255, 0, 0}, {255, 255, 255, 0}};
+constexpr RGBQUAD kStandard16[16] = {{0, 0, 0, 0},       {0, 0, 128, 0},   {0, 128, 0, 0},   {0, 128, 128, 0},
+                                     {128, 0, 0, 0},     {128, 0, 128, 0}, {128, 128, 0, 0}, {128, 128, 128, 0},
+                                     {192, 192, 192, 0}, {0, 0, 255, 0},   {0, 255, 0, 0},   {0, 255, 255, 0},
+                                     {255, 0, 0, 0},     {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
 
 // A new palette of the colors, owned by the caller; NullHandle for none.
 HPALETTE palette_of(const std::vector<RGBQUAD>& colors) {
@@ -96,7 +96,7 @@ class TBitmap::TBitmapCanvas : public TCanvas {
   }
 
  private:
-  TBitmap* FBitmap;  // not owned: the bitmap this canvas draws on
+  TBitmap* FBitmap;   // not owned: the bitmap this canvas draws on
   TOwnedDC FContext;  // the surface the canvas draws on while it has one
 };
 

@@ -1,9 +1,9 @@
 #include "platform/classes.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace host {
 
@@ -25,8 +25,7 @@ void TPersistent::AssignError(TPersistent* Source) {
 // TList
 
 void TList::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
 int32_t TList::Add(void* Item) {
@@ -35,8 +34,7 @@ int32_t TList::Add(void* Item) {
 }
 
 void TList::Insert(int32_t Index, void* Item) {
-  if (Index < 0 || Index > Count())
-    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index > Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
   FItems.insert(FItems.begin() + Index, Item);
 }
 
@@ -84,8 +82,7 @@ void TList::Put(int32_t Index, void* Item) {
 // TStrings
 
 void TStrings::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count())
-    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
 int32_t TStrings::Add(const std::string& S) {
@@ -94,8 +91,7 @@ int32_t TStrings::Add(const std::string& S) {
 }
 
 void TStrings::Insert(int32_t Index, const std::string& S) {
-  if (Index < 0 || Index > Count())
-    throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index > Count()) throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
   FLines.insert(FLines.begin() + Index, S);
 }
 
@@ -254,15 +250,13 @@ void TMemoryStream::SaveToFile(const std::string& FileName) {
 TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName(FileName) {
   if (Mode == fmCreate) {
     FHandle = std::fopen(FileName.c_str(), "w+b");
-    if (FHandle == nullptr)
-      throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
+    if (FHandle == nullptr) throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
     return;
   }
   const char* mode = "rb";
   if ((Mode & 3) == fmOpenWrite || (Mode & 3) == fmOpenReadWrite) mode = "r+b";
   FHandle = std::fopen(FileName.c_str(), mode);
-  if (FHandle == nullptr)
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+  if (FHandle == nullptr) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
 }
 
 TFileStream::~TFileStream() {
@@ -291,8 +285,7 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 void TFileStream::SetSize(int64_t NewSize) {
   std::fflush(FHandle);
-  if (ftruncate(fileno(FHandle), off_t(NewSize)) != 0)
-    throw EStreamError("Cannot resize file \"" + FFileName + "\"");
+  if (ftruncate(fileno(FHandle), off_t(NewSize)) != 0) throw EStreamError("Cannot resize file \"" + FFileName + "\"");
   if (GetPosition() > NewSize) Seek(NewSize, soBeginning);
 }
 

@@ -43,8 +43,8 @@ void TGraphic::SetModified(bool Value) {
     FModified = false;
 }
 
-void TGraphic::Progress(TObject* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
-                        const TRect& R, const std::string& Msg) {
+void TGraphic::Progress(TObject* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow, const TRect& R,
+                        const std::string& Msg) {
   if (OnProgress) OnProgress(Sender, Stage, PercentDone, RedrawNow, R, Msg);
 }
 

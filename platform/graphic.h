@@ -14,8 +14,8 @@ class TCanvas;
 
 enum TProgressStage : uint8_t { psStarting, psRunning, psEnding };
 
-using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone,
-                                          bool RedrawNow, const TRect& R, const std::string& Msg)>;
+using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
+                                          const TRect& R, const std::string& Msg)>;
 
 // Base of bitmaps, icons and documents. Changed sets Modified and calls
 // OnChange; Progress calls OnProgress, which may throw EAbort to cancel.
@@ -48,8 +48,8 @@ class TGraphic : public TPersistent {
   virtual void WriteData(TStream& Stream) { SaveToStream(Stream); }
 
   virtual void Changed(TObject* Sender);
-  virtual void Progress(TObject* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow,
-                        const TRect& R, const std::string& Msg);
+  virtual void Progress(TObject* Sender, TProgressStage Stage, uint8_t PercentDone, bool RedrawNow, const TRect& R,
+                        const std::string& Msg);
 
   bool GetModified() const { return FModified; }
   void SetModified(bool Value);

@@ -29,7 +29,7 @@ enum class HANDLE : uint32_t {};
 // The kinds of object the handle table holds.
 template <typename H>
 concept ObjectHandle = std::same_as<H, HDC> || std::same_as<H, HBITMAP> || std::same_as<H, HPALETTE> ||
-                       std::same_as<H, HBRUSH> || std::same_as<H, HICON>;
+    std::same_as<H, HBRUSH> || std::same_as<H, HICON>;
 // Every handle type.
 template <typename H>
 concept HandleType = ObjectHandle<H> || std::same_as<H, HGDIOBJ> || std::same_as<H, HANDLE>;

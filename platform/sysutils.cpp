@@ -11,8 +11,7 @@ void Abort() { throw EAbort("Operation aborted"); }
 bool IsRectEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
 bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
-  TRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
-          std::min(A.Bottom, B.Bottom)};
+  TRect r{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom)};
   if (IsRectEmpty(r)) {
     Dest = EmptyRect;
     return false;

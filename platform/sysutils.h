@@ -63,9 +63,7 @@ struct TRect {
 // The empty rectangle (0, 0, 0, 0) that progress notifications carry.
 inline constexpr TRect EmptyRect{};
 
-inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return TRect{left, top, right, bottom};
-}
+inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) { return TRect{left, top, right, bottom}; }
 inline TPoint Point(int32_t x, int32_t y) { return TPoint{x, y}; }
 
 // Intersection of two rectangles into Dest; false (and Dest emptied) when

@@ -1,10 +1,10 @@
 #include "platform/timer.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace host {

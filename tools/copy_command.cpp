@@ -17,16 +17,15 @@ int run_copy(const std::vector<std::string>& Args, std::ostream&, std::ostream& 
 
 }  // namespace
 
-extern const TSubcommand CopyCommand{
-    "copy", "load a GIF file and save it as another",
-    "usage: gifsmith copy IN OUT\n"
-    "\n"
-    "Loads IN and saves the document as OUT. Warnings found while loading are\n"
-    "reported on standard error and do not stop the copy. OUT is replaced only\n"
-    "when it has been written completely; on failure it is left as it was.\n"
-    "\n"
-    "options:\n"
-    "  -h, --help  show this help\n",
-    run_copy};
+extern const TSubcommand CopyCommand{"copy", "load a GIF file and save it as another",
+                                     "usage: gifsmith copy IN OUT\n"
+                                     "\n"
+                                     "Loads IN and saves the document as OUT. Warnings found while loading are\n"
+                                     "reported on standard error and do not stop the copy. OUT is replaced only\n"
+                                     "when it has been written completely; on failure it is left as it was.\n"
+                                     "\n"
+                                     "options:\n"
+                                     "  -h, --help  show this help\n",
+                                     run_copy};
 
 }  // namespace tool

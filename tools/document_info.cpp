@@ -107,7 +107,8 @@ TFrameInfo describe_frame(gif::TGIFFrame& Frame) {
   if (const gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension()) info.GCE = describe_gce(*gce);
   // Writable: unregistered extensions are described through SaveToStream.
   gif::TGIFExtensionList& extensions = *Frame.GetExtensions();
-  for (int32_t i = 0; i < extensions.GetCount(); ++i) info.Extensions.push_back(describe_extension(*extensions.GetExtension(i)));
+  for (int32_t i = 0; i < extensions.GetCount(); ++i)
+    info.Extensions.push_back(describe_extension(*extensions.GetExtension(i)));
   if (!Frame.GetEmpty()) info.PixelsHash = FNV1a64(Frame.GetData(), size_t(Frame.GetDataSize()));
   return info;
 }
@@ -223,12 +224,12 @@ void WriteInfoJson(const TDocumentInfo& Info, std::ostream& Out) {
 void WriteInfoSummary(const TDocumentInfo& Info, std::string_view FileName, std::ostream& Out) {
   Out << FileName << ": " << Info.Width << " x " << Info.Height << " logical screen, " << Info.Frames.size()
       << (Info.Frames.size() == 1 ? " frame" : " frames") << '\n';
-  Out << "  global colors: " << Info.GlobalColors.size() << ", background index " << Info.BackgroundIndex
-      << ", aspect " << Info.Aspect << '\n';
+  Out << "  global colors: " << Info.GlobalColors.size() << ", background index " << Info.BackgroundIndex << ", aspect "
+      << Info.Aspect << '\n';
   for (size_t i = 0; i < Info.Frames.size(); ++i) {
     const TFrameInfo& frame = Info.Frames[i];
-    Out << "frame " << i << ": " << frame.Width << " x " << frame.Height << " at (" << frame.Left << ", "
-        << frame.Top << ")";
+    Out << "frame " << i << ": " << frame.Width << " x " << frame.Height << " at (" << frame.Left << ", " << frame.Top
+        << ")";
     if (frame.Interlaced) Out << ", interlaced";
     if (!frame.LocalColors.empty()) Out << ", " << frame.LocalColors.size() << " local colors";
     if (frame.PixelsHash) {
@@ -257,7 +258,8 @@ void WriteInfoSummary(const TDocumentInfo& Info, std::string_view FileName, std:
       Out << '\n';
     }
   }
-  for (const TWarningRecord& warning : Info.Warnings) Out << "warning: " << warning.Sender << ": " << warning.Message << '\n';
+  for (const TWarningRecord& warning : Info.Warnings)
+    Out << "warning: " << warning.Sender << ": " << warning.Message << '\n';
 }
 
 }  // namespace tool

@@ -15,8 +15,8 @@
 namespace tool {
 
 struct TGCEInfo {
-  uint16_t Delay = 0;     // hundredths of a second
-  uint8_t Disposal = 0;   // the three-bit field as stored, 0 to 7
+  uint16_t Delay = 0;    // hundredths of a second
+  uint8_t Disposal = 0;  // the three-bit field as stored, 0 to 7
   bool Transparent = false;
   uint8_t TransparentIndex = 0;
   bool UserInput = false;
@@ -44,7 +44,7 @@ struct TFrameInfo {
   std::vector<std::string> LocalColors;  // "#rrggbb"
   std::optional<TGCEInfo> GCE;           // the frame's graphic control extension
   std::vector<TExtensionInfo> Extensions;
-  std::optional<uint64_t> PixelsHash;    // FNV-1a of the pixel buffer; none when the frame is empty
+  std::optional<uint64_t> PixelsHash;  // FNV-1a of the pixel buffer; none when the frame is empty
 };
 
 struct TDocumentInfo {

@@ -51,9 +51,9 @@ constexpr TNamed<gif::TColorReduction> reductions[] = {
 };
 
 constexpr TNamed<gif::TDitherMode> dither_modes[] = {
-    {"nearest", gif::dmNearest},           {"floyd-steinberg", gif::dmFloydSteinberg},
-    {"stucki", gif::dmStucki},             {"sierra", gif::dmSierra},
-    {"jajuni", gif::dmJaJuNi},             {"steve-arche", gif::dmSteveArche},
+    {"nearest", gif::dmNearest}, {"floyd-steinberg", gif::dmFloydSteinberg},
+    {"stucki", gif::dmStucki},   {"sierra", gif::dmSierra},
+    {"jajuni", gif::dmJaJuNi},   {"steve-arche", gif::dmSteveArche},
     {"burkes", gif::dmBurkes},
 };
 
@@ -75,8 +75,8 @@ std::optional<int32_t> parse_number(const TArguments& Args, std::string_view Opt
   int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < Low || value > High)
-    throw UsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " +
-                     std::to_string(Low) + " to " + std::to_string(High) + ")");
+    throw UsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " + std::to_string(Low) +
+                     " to " + std::to_string(High) + ")");
   return value;
 }
 
@@ -184,8 +184,7 @@ void prepare_true_color(TRGBAImage& Image, const TSettings& Settings, TInput& In
   bool any = false;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = &Image.Pixels[i * 4];
-    const bool clear =
-        p[3] < 128 || (Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent);
+    const bool clear = p[3] < 128 || (Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent);
     transparent[i] = clear;
     any = any || clear;
   }
@@ -398,34 +397,33 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
 
 }  // namespace
 
-extern const TSubcommand EncodeCommand{
-    "encode", "make a GIF from BMP and PNG files, one frame each",
-    "usage: gifsmith encode [OPTIONS] -o OUT IN...\n"
-    "\n"
-    "Makes OUT from the BMP or PNG files IN, one frame per file, in order, all\n"
-    "at the top left of a logical screen as large as the largest. Bitmaps of\n"
-    "1, 4 or 8 bits keep their own colors; other pictures are reduced to at\n"
-    "most 256 colors. PNG pixels with alpha below 128 become transparent. In\n"
-    "an animation, frames with transparent pixels are disposed to the\n"
-    "background, so that earlier frames do not show through them. OUT is\n"
-    "replaced only when it has been written completely; on failure it is left\n"
-    "as it was.\n"
-    "\n"
-    "options:\n"
-    "  -o, --output OUT     the GIF file to write\n"
-    "  --reduction METHOD   how to reduce true-color pictures: none (at most 256\n"
-    "                       colors, kept exactly), windows20, windows256,\n"
-    "                       windows-gray, monochrome, grayscale, netscape (the\n"
-    "                       216 web colors), quantize (an optimized palette, the\n"
-    "                       default) or quantize-windows\n"
-    "  --dither MODE        nearest, floyd-steinberg (the default), stucki,\n"
-    "                       sierra, jajuni, steve-arche or burkes\n"
-    "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
-    "                       (default 8)\n"
-    "  --delay CS           the time each frame shows, in hundredths of a second\n"
-    "  --loop N             how often an animation repeats (0: forever)\n"
-    "  --transparent COLOR  pixels of this color (#rrggbb) become transparent\n"
-    "  -h, --help           show this help\n",
-    run_encode};
+extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP and PNG files, one frame each",
+                                       "usage: gifsmith encode [OPTIONS] -o OUT IN...\n"
+                                       "\n"
+                                       "Makes OUT from the BMP or PNG files IN, one frame per file, in order, all\n"
+                                       "at the top left of a logical screen as large as the largest. Bitmaps of\n"
+                                       "1, 4 or 8 bits keep their own colors; other pictures are reduced to at\n"
+                                       "most 256 colors. PNG pixels with alpha below 128 become transparent. In\n"
+                                       "an animation, frames with transparent pixels are disposed to the\n"
+                                       "background, so that earlier frames do not show through them. OUT is\n"
+                                       "replaced only when it has been written completely; on failure it is left\n"
+                                       "as it was.\n"
+                                       "\n"
+                                       "options:\n"
+                                       "  -o, --output OUT     the GIF file to write\n"
+                                       "  --reduction METHOD   how to reduce true-color pictures: none (at most 256\n"
+                                       "                       colors, kept exactly), windows20, windows256,\n"
+                                       "                       windows-gray, monochrome, grayscale, netscape (the\n"
+                                       "                       216 web colors), quantize (an optimized palette, the\n"
+                                       "                       default) or quantize-windows\n"
+                                       "  --dither MODE        nearest, floyd-steinberg (the default), stucki,\n"
+                                       "                       sierra, jajuni, steve-arche or burkes\n"
+                                       "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
+                                       "                       (default 8)\n"
+                                       "  --delay CS           the time each frame shows, in hundredths of a second\n"
+                                       "  --loop N             how often an animation repeats (0: forever)\n"
+                                       "  --transparent COLOR  pixels of this color (#rrggbb) become transparent\n"
+                                       "  -h, --help           show this help\n",
+                                       run_encode};
 
 }  // namespace tool

@@ -30,8 +30,7 @@ bool IsPNG(const std::vector<uint8_t>& Bytes) {
   return Bytes.size() >= sizeof(png_signature) && std::memcmp(Bytes.data(), png_signature, sizeof(png_signature)) == 0;
 }
 
-TRGBAImage ReadPNG(const std::string& FileName, const std::vector<uint8_t>& Bytes, int32_t MaxSide,
-                   int64_t MaxPixels) {
+TRGBAImage ReadPNG(const std::string& FileName, const std::vector<uint8_t>& Bytes, int32_t MaxSide, int64_t MaxPixels) {
   TPNGImage png;
   if (png_image_begin_read_from_memory(&png.Image, Bytes.data(), Bytes.size()) == 0)
     throw ToolError(FileName + ": unsupported or damaged PNG: " + png.Image.message);

@@ -24,7 +24,6 @@ bool IsPNG(const std::vector<uint8_t>& Bytes);
 // picture wider or higher than MaxSide or of more than MaxPixels pixels is
 // refused before its pixels are decoded. Damaged or unsupported data throws
 // ToolError naming FileName.
-TRGBAImage ReadPNG(const std::string& FileName, const std::vector<uint8_t>& Bytes, int32_t MaxSide,
-                   int64_t MaxPixels);
+TRGBAImage ReadPNG(const std::string& FileName, const std::vector<uint8_t>& Bytes, int32_t MaxSide, int64_t MaxPixels);
 
 }  // namespace tool

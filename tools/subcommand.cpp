@@ -37,7 +37,8 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
     result.Options[name] = value;
   }
   if (result.Operands.size() < OperandCount) throw UsageError("missing file operand");
-  if (result.Operands.size() > OperandCount) throw UsageError("unexpected operand '" + result.Operands[OperandCount] + "'");
+  if (result.Operands.size() > OperandCount)
+    throw UsageError("unexpected operand '" + result.Operands[OperandCount] + "'");
   return result;
 }
 

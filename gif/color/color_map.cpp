@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gif/format/document.h"
-#include "gif/format/frame.h"
 #include "gif/format/byte_io.h"
+#include "gif/format/document.h"
 #include "gif/format/error.h"
+#include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/header.h"
 #include "platform/gdi.h"
@@ -139,8 +139,7 @@ void TGIFColorMap::ImportColorTable(const void* Pal, int32_t ACount) {
   if (ACount == 0) return;
   SetCapacity(ACount);
   const auto* entry = static_cast<const uint8_t*>(Pal);
-  for (int32_t i = 0; i < ACount; ++i, entry += 4)
-    FColorMap[size_t(i)] = TGIFColor{entry[2], entry[1], entry[0]};
+  for (int32_t i = 0; i < ACount; ++i, entry += 4) FColorMap[size_t(i)] = TGIFColor{entry[2], entry[1], entry[0]};
   FCount = ACount;
   Changed();
 }
@@ -202,9 +201,7 @@ void reset_histogram(TColorMapHistogram& histogram) {
   for (int32_t i = 0; i < 256; ++i) histogram[i] = TUsageCount{0, i};
 }
 
-bool uses_map(const TGIFFrame* frame, const TGIFColorMap* map) {
-  return frame->GetActiveColorMap() == map;
-}
+bool uses_map(const TGIFFrame* frame, const TGIFColorMap* map) { return frame->GetActiveColorMap() == map; }
 
 void count_pixels(const TGIFFrame* frame, TColorMapHistogram& histogram) {
   const uint8_t* pixel = frame->GetData();

@@ -18,7 +18,8 @@ namespace gif {
 // then keeps at most 236 after the 20 default colors); rmPalette copies
 // CustomPalette, which stays the caller's. A palette without entries, or a
 // dither mode outside the enumeration, gives an empty bitmap.
-std::unique_ptr<host::TBitmap> ReduceColors(host::TBitmap& Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
-                                      int32_t ReductionBits, host::HPALETTE CustomPalette);
+std::unique_ptr<host::TBitmap> ReduceColors(host::TBitmap& Bitmap, TColorReduction ColorReduction,
+                                            TDitherMode DitherMode, int32_t ReductionBits,
+                                            host::HPALETTE CustomPalette);
 
 }  // namespace gif

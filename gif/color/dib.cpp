@@ -35,8 +35,7 @@ TDIBReader::TDIBReader(TBitmap& ABitmap, TPixelFormat APixelFormat) : TDIB(ABitm
 
 uint8_t* TDIBReader::GetScanline(int32_t Row) { return static_cast<uint8_t*>(FBitmap->ScanLine(Row)); }
 
-TDIBWriter::TDIBWriter(TBitmap& ABitmap, TPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight,
-                       HPALETTE APalette)
+TDIBWriter::TDIBWriter(TBitmap& ABitmap, TPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight, HPALETTE APalette)
     : TDIB(ABitmap, APixelFormat), FPalette(APalette), FHeight(AHeight), FWidth(AWidth) {
   if (APixelFormat != pf8bit && APixelFormat != pf24bit) Error(sInvalidPixelFormat);
   if (AWidth == 0 || AHeight == 0) Error(sBadDimension);
@@ -100,8 +99,8 @@ void TDIBWriter::CreateDIB() {
       // (blue, green, red, 0); the rest of the table stays zero.
       uint8_t* Table = FDIBInfo + InfoHeaderSize;
       for (uint32_t i = 0; i < Count; ++i)
-        PutLE32(Table + 4 * i, uint32_t(Palette[i].peRed) << 16 | uint32_t(Palette[i].peGreen) << 8 |
-                                    Palette[i].peBlue);
+        PutLE32(Table + 4 * i,
+                uint32_t(Palette[i].peRed) << 16 | uint32_t(Palette[i].peGreen) << 8 | Palette[i].peBlue);
     }
     PutLE32(h + 32, 256);
     PutLE32(h + 36, Count);

@@ -65,7 +65,8 @@ class TDIBWriter : public TDIB {
   HOST_CLASS_NAME(TDIBWriter)
   // Throws sInvalidPixelFormat for other formats than pf8bit and pf24bit,
   // then sBadDimension for a width or height of 0.
-  TDIBWriter(host::TBitmap& ABitmap, host::TPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight, host::HPALETTE APalette);
+  TDIBWriter(host::TBitmap& ABitmap, host::TPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight,
+             host::HPALETTE APalette);
   ~TDIBWriter() override;
 
   // Throws SScanLine (EInvalidGraphicOperation) unless 0 <= Row < height,

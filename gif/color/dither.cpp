@@ -69,8 +69,7 @@ void TFloydSteinbergDitherer::NextLine() {
 
 // --- 5x3 kernels ----------------------------------------------------------------
 
-T5by3Ditherer::T5by3Ditherer(int32_t AWidth, TColorLookup* Lookup)
-    : TDitherEngine(AWidth, Lookup), FRows(FWidth) {
+T5by3Ditherer::T5by3Ditherer(int32_t AWidth, TColorLookup* Lookup) : TDitherEngine(AWidth, Lookup), FRows(FWidth) {
   SetErrorLimits(8, 32);
 }
 

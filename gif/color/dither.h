@@ -116,7 +116,7 @@ class TFloydSteinbergDitherer final : public TDitherEngine {
   void PlaceCursors();
 
   std::unique_ptr<int32_t[]> ErrorsR, ErrorsG, ErrorsB;  // owned, FWidth + 2 terms each
-  int32_t* ErrorR = nullptr;                            // cursors into the rows
+  int32_t* ErrorR = nullptr;                             // cursors into the rows
   int32_t* ErrorG = nullptr;
   int32_t* ErrorB = nullptr;
   int32_t CurrentErrorR = 0, CurrentErrorG = 0, CurrentErrorB = 0;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/byte_order.h"
 #include "gif/format/byte_io.h"
 #include "gif/format/error.h"
+#include "platform/byte_order.h"
 
 namespace gif {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "gif/format/extension.h"
-#include "gif/format/error.h"
 #include "gif/color/quantizer.h"
+#include "gif/format/error.h"
+#include "gif/format/extension.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
@@ -48,8 +48,8 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
       delete frame;
       throw;
     }
-    FImage->Progress(this, psRunning, percent_of(Stream.GetPosition(), Stream.GetSize()),
-                     GIFImageRenderOnLoad, EmptyRect, sProgressLoading);
+    FImage->Progress(this, psRunning, percent_of(Stream.GetPosition(), Stream.GetSize()), GIFImageRenderOnLoad,
+                     EmptyRect, sProgressLoading);
     if (frame->GetEmpty() && frame->GetExtensions()->GetCount() == 0) delete frame;
     if (!read_nonzero(Stream, b)) return;
   }

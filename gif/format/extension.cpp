@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "gif/format/application_extension.h"
-#include "gif/format/frame.h"
 #include "gif/format/byte_io.h"
 #include "gif/format/error.h"
+#include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/header.h"
 #include "gif/format/text_extension.h"

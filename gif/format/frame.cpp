@@ -4,15 +4,15 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/byte_order.h"
-#include "gif/format/document.h"
-#include "gif/format/extension.h"
 #include "gif/format/byte_io.h"
+#include "gif/format/document.h"
 #include "gif/format/error.h"
+#include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/settings.h"
 #include "gif/lzw/lzw_decoder.h"
 #include "gif/lzw/lzw_encoder.h"
-#include "gif/format/settings.h"
+#include "platform/byte_order.h"
 #include "platform/gdi.h"
 
 namespace gif {
@@ -61,9 +61,7 @@ void TGIFFrame::Clear() {
   FreeMask();
 }
 
-bool TGIFFrame::GetEmpty() const {
-  return FData == nullptr || FDataSize == 0 || GetHeight() == 0 || GetWidth() == 0;
-}
+bool TGIFFrame::GetEmpty() const { return FData == nullptr || FDataSize == 0 || GetHeight() == 0 || GetWidth() == 0; }
 
 void TGIFFrame::NewImage() {
   FreeImage();
@@ -120,8 +118,7 @@ void TGIFFrame::SetBoundsRect(const TRect& Rect) {
 void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   const int64_t right = int64_t(ALeft) + AWidth;
   const int64_t bottom = int64_t(ATop) + AHeight;
-  if (right < 0 || right > 65535 || bottom < 0 || bottom > 65535 || ALeft < 0 || ATop < 0 || AWidth < 0 ||
-      AHeight < 0)
+  if (right < 0 || right > 65535 || bottom < 0 || bottom > 65535 || ALeft < 0 || ATop < 0 || AWidth < 0 || AHeight < 0)
     Error(sBadSize);
   const bool size_changed = AWidth != GetWidth() || AHeight != GetHeight();
   FImageDescriptor.Left = uint16_t(ALeft);

@@ -140,13 +140,13 @@ class TGIFFrame : public TGIFItem {
   void Assign(host::TPersistent* Source) override;
 
  private:
-  std::unique_ptr<host::TBitmap> FBitmap;                // owned: the rendered bitmap, nullptr until requested
-  host::TOwnedBitmap FMask;                              // the transparency mask, none until rendered
-  bool FNeedMask = true;                           // a mask is to be built at the next rendering
-  host::TOwnedPalette FLocalPalette;                     // the cached host palette
-  std::unique_ptr<uint8_t[]> FData;                // the pixel buffer, Width x Height
+  std::unique_ptr<host::TBitmap> FBitmap;  // owned: the rendered bitmap, nullptr until requested
+  host::TOwnedBitmap FMask;                // the transparency mask, none until rendered
+  bool FNeedMask = true;                   // a mask is to be built at the next rendering
+  host::TOwnedPalette FLocalPalette;       // the cached host palette
+  std::unique_ptr<uint8_t[]> FData;        // the pixel buffer, Width x Height
   int32_t FDataSize = 0;
-  std::unique_ptr<TGIFLocalColorMap> FColorMap;    // owned, empty when none
+  std::unique_ptr<TGIFLocalColorMap> FColorMap;  // owned, empty when none
   TImageDescriptor FImageDescriptor;
   std::unique_ptr<TGIFExtensionList> FExtensions;  // owned, in file order
   TGIFGraphicControlExtension* FGCE = nullptr;     // not owned: one of FExtensions

@@ -1,10 +1,10 @@
 #include "gif/format/graphic_control_extension.h"
 
-#include "platform/byte_order.h"
 #include "gif/color/color_map.h"
 #include "gif/format/frame.h"
 #include "gif/format/messages.h"
 #include "gif/format/settings.h"
+#include "platform/byte_order.h"
 
 namespace gif {
 

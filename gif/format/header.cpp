@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/byte_order.h"
-#include "gif/format/document.h"
 #include "gif/format/byte_io.h"
+#include "gif/format/document.h"
 #include "gif/format/error.h"
+#include "platform/byte_order.h"
 
 namespace gif {
 

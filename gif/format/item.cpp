@@ -6,9 +6,7 @@ namespace gif {
 
 using namespace host;
 
-void TGIFItem::Warning(TGIFSeverity Severity, const TGIFMessage& Msg) {
-  FImage->Warning(this, Severity, Msg);
-}
+void TGIFItem::Warning(TGIFSeverity Severity, const TGIFMessage& Msg) { FImage->Warning(this, Severity, Msg); }
 
 TGIFList::~TGIFList() { Clear(); }
 

@@ -11,7 +11,6 @@
 
 namespace gif {
 
-
 using TGraphicsColor = host::TColor;
 
 enum TGIFVersion : uint8_t { gvUnknown, gv87a, gv89a };
@@ -31,15 +30,7 @@ enum TColorReduction : uint8_t {
   rmQuantizeWindows,
   rmPalette
 };
-enum TDitherMode : uint8_t {
-  dmNearest,
-  dmFloydSteinberg,
-  dmStucki,
-  dmSierra,
-  dmJaJuNi,
-  dmSteveArche,
-  dmBurkes
-};
+enum TDitherMode : uint8_t { dmNearest, dmFloydSteinberg, dmStucki, dmSierra, dmJaJuNi, dmSteveArche, dmBurkes };
 
 // The document's warning event: who reported, how bad, and the text.
 using TGIFWarning = std::function<void(host::TObject* Sender, TGIFSeverity Severity, const std::string& Message)>;

@@ -98,7 +98,8 @@ inline void write_string(uint8_t* Dest, const uint32_t* Entries, uint32_t Code, 
 // come after exactly the pixels they follow.
 class lzw_decoder {
  public:
-  lzw_decoder(TStream& Stream, const TLZWDecodeTarget& Target, TGIFBitReader& Reader, uint8_t* Image, int32_t MinCodeSize)
+  lzw_decoder(TStream& Stream, const TLZWDecodeTarget& Target, TGIFBitReader& Reader, uint8_t* Image,
+              int32_t MinCodeSize)
       : stream(Stream),
         target(Target),
         reader(Reader),

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "gif/format/gif_stream.h"
-#include "gif/lzw/lzw_codes.h"
 #include "gif/format/types.h"
+#include "gif/lzw/lzw_codes.h"
 
 namespace gif {
 
@@ -63,7 +63,7 @@ class TGIFBitReader : public host::TObject {
 
 // What DecompressLZW needs from the frame it decodes.
 struct TLZWDecodeTarget {
-  host::TObject* Sender;                                // the frame: Sender of its own warnings
+  host::TObject* Sender;                          // the frame: Sender of its own warnings
   TGIFWarningChannel Warning;                     // the document's warning channel
   std::function<void(uint8_t Percent)> Progress;  // a running progress report is due
   std::function<uint8_t*()> Allocate;             // the cleared Width x Height buffer, or nullptr when that is 0

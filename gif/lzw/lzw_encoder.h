@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "gif/format/gif_stream.h"
-#include "gif/lzw/lzw_codes.h"
 #include "gif/format/types.h"
+#include "gif/lzw/lzw_codes.h"
 
 namespace gif {
 
@@ -86,7 +86,7 @@ class TGIFEncoder : public host::TObject {
   host::TStream* Stream = nullptr;  // not owned: the caller's output stream
   int32_t Width = 0, Height = 0;
   bool Interlace = false;
-  const uint8_t* Data = nullptr;         // not owned: the pixels
+  const uint8_t* Data = nullptr;          // not owned: the pixels
   std::unique_ptr<TGIFWriter> GIFStream;  // owned during Compress
   uint32_t OutputBucket = 0;
   int32_t OutputBits = 0;

@@ -7,11 +7,11 @@
 #include "gif/color/color_lookup.h"
 #include "gif/color/dib.h"
 #include "gif/color/dither.h"
+#include "gif/color/quantizer.h"
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/messages.h"
-#include "gif/color/quantizer.h"
 #include "gif/format/row_progress.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
@@ -76,8 +76,7 @@ class TMaskBits {
 // made on the way to its final format.
 std::unique_ptr<TBitmap> new_render_target(int32_t Width, int32_t Height) {
   auto bitmap = std::make_unique<TBitmap>();
-  if (int64_t(uint32_t(Width) * uint32_t(Height)) > int64_t(BitmapAllocationThreshold))
-    bitmap->SetPixelFormat(pf1bit);
+  if (int64_t(uint32_t(Width) * uint32_t(Height)) > int64_t(BitmapAllocationThreshold)) bitmap->SetPixelFormat(pf1bit);
   return bitmap;
 }
 

@@ -91,8 +91,7 @@ inline constexpr uint32_t DIB_PAL_COLORS = 1;
 // the section always stores them top-down (row 0 first), rows padded to 4
 // bytes, 24-bit pixels blue, green, red. *Bits receives the pixel pointer. DC,
 // Section and Offset are accepted for the familiar call shape and not used.
-HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, uint32_t Usage, void** Bits, HANDLE Section,
-                         uint32_t Offset);
+HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, uint32_t Usage, void** Bits, HANDLE Section, uint32_t Offset);
 // A DIB section of Info, as CreateDIBSection makes it, that takes Bits over as
 // its pixel memory instead of allocating its own. Bits holds the rows from
 // byte Offset on, padded to 4 bytes, bottom-up for a positive biHeight and

@@ -57,8 +57,8 @@ bool BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC S
   return do_blit(Dest, X, Y, Width, Height, Source, SrcX, SrcY, Width, Height, NullHandle, 0, 0, Rop, false);
 }
 
-bool StretchBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX,
-                int32_t SrcY, int32_t SrcWidth, int32_t SrcHeight, uint32_t Rop) {
+bool StretchBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX, int32_t SrcY,
+                int32_t SrcWidth, int32_t SrcHeight, uint32_t Rop) {
   return do_blit(Dest, X, Y, Width, Height, Source, SrcX, SrcY, SrcWidth, SrcHeight, NullHandle, 0, 0, Rop, false);
 }
 

@@ -27,9 +27,7 @@ inline constexpr uint32_t DSTINVERT = 0x00550009;
 inline constexpr uint32_t BLACKNESS = 0x00000042;
 inline constexpr uint32_t WHITENESS = 0x00FF0062;
 // A masked copy's code: Fore where the mask bit is 1, Back where it is 0.
-inline constexpr uint32_t MAKEROP4(uint32_t Fore, uint32_t Back) {
-  return ((Back << 8) & 0xFF000000u) | Fore;
-}
+inline constexpr uint32_t MAKEROP4(uint32_t Fore, uint32_t Back) { return ((Back << 8) & 0xFF000000u) | Fore; }
 
 // Pixels move through the destination's format: a monochrome source gives the
 // destination's text color for 0 bits and its background color for 1 bits; a
@@ -37,17 +35,17 @@ inline constexpr uint32_t MAKEROP4(uint32_t Fore, uint32_t Back) {
 // the source's background color, else 0; other sources are matched to the
 // destination's colors (nearest entry of an indexed destination). Parts
 // outside either bitmap are skipped.
-bool BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX,
-            int32_t SrcY, uint32_t Rop);
+bool BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX, int32_t SrcY,
+            uint32_t Rop);
 // Nearest-neighbour stretching; negative sizes mirror.
-bool StretchBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX,
-                int32_t SrcY, int32_t SrcWidth, int32_t SrcHeight, uint32_t Rop);
+bool StretchBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX, int32_t SrcY,
+                int32_t SrcWidth, int32_t SrcHeight, uint32_t Rop);
 // Applies the foreground code (bits 16-23) where the monochrome Mask has a 1
 // and the background code (bits 24-31) where it has a 0; mask pixel (x, y)
 // belongs to source pixel (x, y). A Mask of NullHandle applies the foreground
 // code.
-bool MaskBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX,
-             int32_t SrcY, HBITMAP Mask, int32_t MaskX, int32_t MaskY, uint32_t Rop);
+bool MaskBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX, int32_t SrcY,
+             HBITMAP Mask, int32_t MaskX, int32_t MaskY, uint32_t Rop);
 // A raster copy with the surface's brush and no source.
 bool PatBlt(HDC DC, int32_t X, int32_t Y, int32_t Width, int32_t Height, uint32_t Rop);
 // Paints Rect with Brush, which stays the caller's.

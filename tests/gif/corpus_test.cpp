@@ -137,9 +137,8 @@ std::vector<std::string> Snapshot(TGIFImage& Image) {
   const gif::TGIFHeader& header = *Image.GetHeader();
   std::ostringstream screen;
   screen << "screen " << header.GetLogicalScreenDescriptor().ScreenWidth << "x"
-         << header.GetLogicalScreenDescriptor().ScreenHeight << " background "
-         << int(header.GetBackgroundColorIndex()) << " aspect " << int(header.GetAspectRatio()) << " global "
-         << ColorsDigest(*Image.GetColorMap());
+         << header.GetLogicalScreenDescriptor().ScreenHeight << " background " << int(header.GetBackgroundColorIndex())
+         << " aspect " << int(header.GetAspectRatio()) << " global " << ColorsDigest(*Image.GetColorMap());
   lines.push_back(screen.str());
   gif::TGIFImageList& frames = *Image.GetImages();
   for (int32_t i = 0; i < frames.GetCount(); ++i) {
@@ -193,79 +192,102 @@ struct TDesignedOutcome {
 const std::vector<TDesignedOutcome>& DesignedOutcomes() {
   static const std::vector<TDesignedOutcome> outcomes = {
       // Frames beyond the logical screen grow it.
-      {"blink-images-resources/resources/animated-gif-with-offsets.gif", "",
+      {"blink-images-resources/resources/animated-gif-with-offsets.gif",
+       "",
        {{"TGIFFrame", "Image exceeds Logical Screen size"}, {"TGIFFrame", "Image exceeds Logical Screen size"}}},
-      {"peterdn-gif-test-suite/gifs/animated_transparent_loop_frames_out_of_bounds.gif", "",
+      {"peterdn-gif-test-suite/gifs/animated_transparent_loop_frames_out_of_bounds.gif",
+       "",
        {{"TGIFFrame", "Image exceeds Logical Screen size"}, {"TGIFFrame", "Image exceeds Logical Screen size"}}},
       {"pillow/Tests/images/test_extents.gif", "", {{"TGIFFrame", "Image exceeds Logical Screen size"}}},
       {"robert-ancell-gif-test-suite/image-outside-bg.gif", "", {{"TGIFFrame", "Image exceeds Logical Screen size"}}},
       {"robert-ancell-gif-test-suite/image-overlap-bg.gif", "", {{"TGIFFrame", "Image exceeds Logical Screen size"}}},
-      {"wuffs/test/data/artificial-gif/frame-out-of-bounds.gif", "",
+      {"wuffs/test/data/artificial-gif/frame-out-of-bounds.gif",
+       "",
        {{"TGIFFrame", "Image exceeds Logical Screen size"},
         {"TGIFFrame", "Image exceeds Logical Screen size"},
         {"TGIFFrame", "Image exceeds Logical Screen size"},
         {"TGIFFrame", "Image exceeds Logical Screen size"}}},
       // A frame of zero width or height takes the logical screen's size.
       {"wuffs/test/data/artificial-gif/zero-width-frame.gif", "", {{"TGIFFrame", "Image exceeds Logical Screen size"}}},
-      {"libgd/tests/gif/gif-conformance/invalid/zero_dimensions.gif", "",
+      {"libgd/tests/gif/gif-conformance/invalid/zero_dimensions.gif",
+       "",
        {{"TGIFFrame", "Image exceeds Logical Screen size"}}},
       // ... and with the trailer where the code size byte belongs, no pixels.
-      {"robert-ancell-gif-test-suite/image-zero-width.gif", "",
+      {"robert-ancell-gif-test-suite/image-zero-width.gif",
+       "",
        {{"TGIFFrame", "Image exceeds Logical Screen size"}, {"TGIFFrame", "Invalid GIF data"}}},
       // The descriptor announces a local color table that the file lacks.
-      {"robert-ancell-gif-test-suite/image-zero-height.gif", "Premature end of data",
+      {"robert-ancell-gif-test-suite/image-zero-height.gif",
+       "Premature end of data",
        {{"TGIFFrame", "Image exceeds Logical Screen size"}}},
-      {"robert-ancell-gif-test-suite/image-zero-size.gif", "Premature end of data",
+      {"robert-ancell-gif-test-suite/image-zero-size.gif",
+       "Premature end of data",
        {{"TGIFFrame", "Image exceeds Logical Screen size"}}},
       // Kept verbatim, reported.
       {"robert-ancell-gif-test-suite/unknown-extension.gif", "", {{"TGIFUnknownExtension", "Unknown extension type"}}},
-      {"image-gif/tests/regression/issue-209-extension-block-type.gif", "",
+      {"image-gif/tests/regression/issue-209-extension-block-type.gif",
+       "",
        {{"TGIFUnknownExtension", "Unknown extension type"}}},
-      {"wuffs/test/data/artificial-gif/multiple-graphic-controls.gif", "",
+      {"wuffs/test/data/artificial-gif/multiple-graphic-controls.gif",
+       "",
        {{"TGIFGraphicControlExtension", "Frame contains multiple Graphic Control Extension blocks"}}},
       // An application block size below 10 is refused.
       {"blink-images-resources/resources/short-app-extension-string.gif",
-       "Unsupported Application Extension block size", {}},
+       "Unsupported Application Extension block size",
+       {}},
       // Image data that ends before the pixels do.
       {"robert-ancell-gif-test-suite/no-eoi.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
       {"robert-ancell-gif-test-suite/no-clear-and-eoi.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
       {"robert-ancell-gif-test-suite/overflow-codes.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
       {"wuffs/test/data/artificial-gif/pixel-data-none.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"libgd/tests/gif/gif-conformance/invalid/truncated_lzw.gif", "",
+      {"libgd/tests/gif/gif-conformance/invalid/truncated_lzw.gif",
+       "",
        {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
       {"libgd/tests/gif/ossfuzz5700.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"wuffs/test/data/hippopotamus.interlaced.truncated.gif", "",
+      {"wuffs/test/data/hippopotamus.interlaced.truncated.gif",
+       "",
        {{"TGIFReader", "Premature end of data"}, {"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"blink-images-resources/resources/wrong-block-length.gif", "",
+      {"blink-images-resources/resources/wrong-block-length.gif",
+       "",
        {{"TGIFGraphicControlExtension", "Premature end of data"}}},
       // Bytes that begin no block end the walk.
-      {"blink-images-resources/resources/size-failure.gif", "",
+      {"blink-images-resources/resources/size-failure.gif",
+       "",
        {{"TGIFImageList", "Unknown GIF block type"}, {"TGIFTrailer", "Invalid Image trailer"}}},
-      {"pillow/Tests/images/test_extents_transparency.gif", "",
+      {"pillow/Tests/images/test_extents_transparency.gif",
+       "",
        {{"TGIFImageList", "Unknown GIF block type"}, {"TGIFTrailer", "Invalid Image trailer"}}},
-      {"libgd/tests/gif/bug00005_0.gif", "",
+      {"libgd/tests/gif/bug00005_0.gif",
+       "",
        {{"TGIFImageList", "Unknown GIF block type"}, {"TGIFTrailer", "Invalid Image trailer"}}},
-      {"libgd/tests/gif/bug00005_1.gif", "",
+      {"libgd/tests/gif/bug00005_1.gif",
+       "",
        {{"TGIFImageList", "Unknown GIF block type"}, {"TGIFTrailer", "Invalid Image trailer"}}},
-      {"libgd/tests/gif/php_bug_75571.gif", "",
+      {"libgd/tests/gif/php_bug_75571.gif",
+       "",
        {{"TGIFImageList", "Unknown GIF block type"}, {"TGIFTrailer", "Invalid Image trailer"}}},
       // A code size above 12 leaves the data unread, so the walk stumbles on it.
-      {"robert-ancell-gif-test-suite/overflow-codes-max.gif", "",
+      {"robert-ancell-gif-test-suite/overflow-codes-max.gif",
+       "",
        {{"TGIFFrame", "Invalid GIF data"},
         {"TGIFImageList", "Unknown GIF block type"},
         {"TGIFTrailer", "Invalid Image trailer"}}},
-      {"libgd/tests/gif/bug00005_3.gif", "",
+      {"libgd/tests/gif/bug00005_3.gif",
+       "",
        {{"TGIFFrame", "Invalid GIF data"},
         {"TGIFImageList", "Unknown GIF block type"},
         {"TGIFTrailer", "Invalid Image trailer"}}},
       // Frame edges beyond 65535 are cut back.
-      {"pillow/Tests/images/decompression_bomb.gif", "",
+      {"pillow/Tests/images/decompression_bomb.gif",
+       "",
        {{"TGIFFrame", "Invalid image size"}, {"TGIFFrame", "Invalid GIF data"}}},
-      {"pillow/Tests/images/zero_width.gif", "",
+      {"pillow/Tests/images/zero_width.gif",
+       "",
        {{"TGIFFrame", "Invalid image size"},
         {"TGIFFrame", "Image exceeds Logical Screen size"},
         {"TGIFFrame", "Invalid GIF data"}}},
-      {"pillow/Tests/images/decompression_bomb_extents.gif", "Invalid image size",
+      {"pillow/Tests/images/decompression_bomb_extents.gif",
+       "Invalid image size",
        {{"TGIFFrame", "Invalid image size"}}},
       // More pixels than one document may hold.
       {"libgd/tests/gif/bug00005_2.gif", "Image exceeds the size limit", {}},
@@ -273,7 +295,8 @@ const std::vector<TDesignedOutcome>& DesignedOutcomes() {
       {"libgd/tests/gif/gif-conformance/invalid/bad_lzw_code.gif", "Circular decoder table entry", {}},
       {"libnsgif/test/data/lzwof.gif", "Invalid GIF data", {}},
       // Code size 12 with a 13-bit code beyond the dictionary right after a clear.
-      {"libnsgif/test/data/lzwoob.gif", "",
+      {"libnsgif/test/data/lzwoob.gif",
+       "",
        {{"TGIFFrame", "Invalid GIF data"}, {"TGIFFrame", "Image exceeds Logical Screen size"}}},
       // Empty and cut-off headers.
       {"libgd/tests/gif/gif-conformance/invalid/empty.gif", "Premature end of data", {}},
@@ -452,8 +475,8 @@ TEST(CorpusTest, InterlacedAndSequentialTwinsDecodeAlike) {
 
 TEST(CorpusTest, FinalScreensMatchTheGiflibRgbFiles) {
   REQUIRE_CORPUS();
-  for (const char* name : {"fire", "gifgrid", "porsche", "solid2", "treescap", "treescap-interlaced", "welcome2",
-                           "x-trans"}) {
+  for (const char* name :
+       {"fire", "gifgrid", "porsche", "solid2", "treescap", "treescap-interlaced", "welcome2", "x-trans"}) {
     [&] {
       SCOPED_TRACE(name);
       const TLoadOutcome outcome = LoadGif(ReadCorpusFile(std::string("giflib/pic/") + name + ".gif"));
@@ -653,14 +676,21 @@ std::string PythonLiteral(std::string_view Text) {
     }
     const char e = Text[++i];
     switch (e) {
-      case 'n': bytes += '\n'; break;
-      case 'r': bytes += '\r'; break;
-      case 't': bytes += '\t'; break;
+      case 'n':
+        bytes += '\n';
+        break;
+      case 'r':
+        bytes += '\r';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
       case 'x':
         bytes += char(std::stoi(std::string(Text.substr(i + 1, 2)), nullptr, 16));
         i += 2;
         break;
-      default: bytes += e;
+      default:
+        bytes += e;
     }
   }
   return bytes;
@@ -690,8 +720,8 @@ std::vector<TComposedFrame> ComposeAncell(const TGIFImage& Image, int32_t Width,
     const int32_t bottom = std::min<int32_t>(frame.GetTop() + frame.GetHeight(), Height);
     for (int32_t y = frame.GetTop(); y < bottom; ++y)
       for (int32_t x = frame.GetLeft(); x < right; ++x) {
-        const uint8_t index = frame.GetData()[size_t(y - frame.GetTop()) * size_t(frame.GetWidth()) +
-                                              size_t(x - frame.GetLeft())];
+        const uint8_t index =
+            frame.GetData()[size_t(y - frame.GetTop()) * size_t(frame.GetWidth()) + size_t(x - frame.GetLeft())];
         if (gce != nullptr && gce->GetTransparent() && gce->GetTransparentColorIndex() == index) continue;
         if (index >= map.GetCount()) continue;
         const gif::TGIFColor& color = map.Entry(index);

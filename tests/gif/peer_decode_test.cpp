@@ -229,8 +229,7 @@ constexpr int64_t kPillowPixelBudget = 4 << 20;
 
 TEST(PeerDecodeTest, PillowShowsEveryOpaquePixelInOurColor) {
   REQUIRE_CORPUS();
-  if (!gif_test::HavePillow())
-    GTEST_SKIP() << "Pillow for " << kPython << " (python3-pil) is not installed";
+  if (!gif_test::HavePillow()) GTEST_SKIP() << "Pillow for " << kPython << " (python3-pil) is not installed";
 
   const std::vector<TSavedFile> files = SavedCorpus();
   gif_test::TTempFolder folder;

@@ -1,8 +1,8 @@
 // A program outside the tree: loads a GIF file through the installed package
 // and prints the package's version and the file's frame count.
+#include <gifsmith/gif/gifsmith.h>
 #include <cstdio>
 #include <exception>
-#include <gifsmith/gif/gifsmith.h>
 
 int main(int argc, char** argv) {
   if (argc != 2) {

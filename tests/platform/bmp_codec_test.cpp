@@ -66,7 +66,7 @@ TEST(BmpStream, TheInMemoryBmpOfAnEightBitWriter) {
   std::vector<uint8_t> table(1024, 0);
   table[4 * 1 + 2] = 0xFF;  // entry 1: red
   std::vector<uint8_t> pixels(24, 0);
-  pixels[0] = 1;        // stored row 0 = bottom row
+  pixels[0] = 1;          // stored row 0 = bottom row
   pixels[2 * 8 + 4] = 1;  // stored row 2 = top row, last pixel
   const auto file = Bmp(5, 3, 8, BI_RGB, table, pixels, 256);
   ASSERT_EQ(file.size(), 1102u);
@@ -197,9 +197,7 @@ TEST(BmpStream, BrokenStreamsFailAndLeaveTheBitmapAsItWas) {
   auto good = Pattern(pf8bit, 4, 4);
   const auto file = Saved(*good);
   std::vector<std::vector<uint8_t>> broken = {
-      {},
-      {'B', 'M', 0},
-      std::vector<uint8_t>(file.begin(), file.end() - 20),  // pixels cut short
+      {}, {'B', 'M', 0}, std::vector<uint8_t>(file.begin(), file.end() - 20),  // pixels cut short
   };
   auto bad_signature = file;
   bad_signature[0] = 'X';

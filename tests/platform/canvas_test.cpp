@@ -55,8 +55,8 @@ TEST(Canvas, CopyRectStretchesUnderTheCopyMode) {
 
   c->SetCopyMode(SRCINVERT);
   c->CopyRect(Rect(0, 0, 2, 2), src->GetCanvas(), Rect(0, 0, 2, 2));
-  EXPECT_EQ(c->GetPixels(0, 0), clBlack);             // white ^ white
-  EXPECT_EQ(c->GetPixels(1, 1), clWhite ^ clBlue);    // white ^ blue
+  EXPECT_EQ(c->GetPixels(0, 0), clBlack);           // white ^ white
+  EXPECT_EQ(c->GetPixels(1, 1), clWhite ^ clBlue);  // white ^ blue
   c->SetCopyMode(PATCOPY);
   c->GetBrush()->SetColor(clYellow);
   c->CopyRect(Rect(0, 0, 1, 1), src->GetCanvas(), Rect(0, 0, 1, 1));

@@ -38,13 +38,22 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
   struct Case {
     int32_t a, b, c, expected;
   } cases[] = {
-      {1, 1, 2, 1},       {-1, 1, 2, -1},     {1, -1, 2, -1},  {3, 1, 2, 2},
-      {5, 0, 0, -1},      {0, 5, 7, 0},       {1, 2, 3, 1},    {1, 1, 3, 0},
-      {32, 100, 100, 32}, {2, 100, 3, 67},    {1, 100, 3, 33}, {-7, 1, -2, 4},
-      {INT32_MAX, 2, 2, INT32_MAX},           {INT32_MAX, 2, 1, -1},
+      {1, 1, 2, 1},
+      {-1, 1, 2, -1},
+      {1, -1, 2, -1},
+      {3, 1, 2, 2},
+      {5, 0, 0, -1},
+      {0, 5, 7, 0},
+      {1, 2, 3, 1},
+      {1, 1, 3, 0},
+      {32, 100, 100, 32},
+      {2, 100, 3, 67},
+      {1, 100, 3, 33},
+      {-7, 1, -2, 4},
+      {INT32_MAX, 2, 2, INT32_MAX},
+      {INT32_MAX, 2, 1, -1},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
 }
 
 TEST(Rects, IntersectionAndEquality) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/colors.h"
@@ -126,11 +125,11 @@ TEST(Icon, IcoFilesOpenInAnotherProgram) {
   gif_test::TTempFolder folder;
   const std::string path = folder.File("sample.ico");
   Sample()->SaveToFile(path);
-  const auto r = gif_test::RunProgram(
-      python, {"-c",
-               "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
-               "print(im.size, im.getpixel((0, 0)), im.getpixel((0, 1))[3])",
-               path});
+  const auto r =
+      gif_test::RunProgram(python, {"-c",
+                                    "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
+                                    "print(im.size, im.getpixel((0, 0)), im.getpixel((0, 1))[3])",
+                                    path});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Out, "(3, 2) (255, 0, 0, 255) 0\n");
 }

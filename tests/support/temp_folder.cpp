@@ -29,7 +29,8 @@ std::string TTempFolder::Write(std::string_view Name, const std::vector<uint8_t>
 
 std::vector<std::string> TTempFolder::Entries() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(FPath)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(FPath))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -284,11 +284,11 @@ TEST_F(Encode, PeerDecodersSeeWhatWeSee) {
   }
 #endif
   if (HavePillow()) {
-    const TProgramResult r = gif_test::RunProgram(
-        kPython, {"-c",
-                  "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-                  "sys.stdout.buffer.write(im.convert('RGB').tobytes())",
-                  out});
+    const TProgramResult r =
+        gif_test::RunProgram(kPython, {"-c",
+                                       "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                                       "sys.stdout.buffer.write(im.convert('RGB').tobytes())",
+                                       out});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(TBytes(r.Out.begin(), r.Out.end()), ours.Rgb) << "Pillow";
     ++peers;

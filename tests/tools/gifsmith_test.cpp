@@ -74,7 +74,8 @@ class TJsonParser {
     throw std::runtime_error("JSON: " + What + " at offset " + std::to_string(FPos));
   }
   void SkipSpace() {
-    while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r' || FText[FPos] == '\t'))
+    while (FPos < FText.size() &&
+           (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r' || FText[FPos] == '\t'))
       ++FPos;
   }
   bool Take(std::string_view Word) {
@@ -153,12 +154,26 @@ class TJsonParser {
       }
       const char e = Next();
       switch (e) {
-        case '"': case '\\': case '/': text += e; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 't': text += '\t'; break;
-        case 'b': text += '\b'; break;
-        case 'f': text += '\f'; break;
+        case '"':
+        case '\\':
+        case '/':
+          text += e;
+          break;
+        case 'n':
+          text += '\n';
+          break;
+        case 'r':
+          text += '\r';
+          break;
+        case 't':
+          text += '\t';
+          break;
+        case 'b':
+          text += '\b';
+          break;
+        case 'f':
+          text += '\f';
+          break;
         case 'u': {
           const uint32_t code = uint32_t(std::stoul(std::string(FText.substr(FPos, 4)), nullptr, 16));
           FPos += 4;
@@ -166,7 +181,8 @@ class TJsonParser {
           AppendUtf8(text, code);
           break;
         }
-        default: Fail("bad escape");
+        default:
+          Fail("bad escape");
       }
     }
   }
@@ -309,9 +325,9 @@ TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
 TEST_F(GifsmithTest, InfoSummaryNamesFramesExtensionsAndWarnings) {
   const TProgramResult run = Gifsmith({"info", fixture});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  for (const char* fact : {"3 x 4 logical screen, 3 frames", "frame 1: 2 x 4 at (1, 0), interlaced",
-                           "loop: \"NETSCAPE2.0\", loops 3", "comment: \"Hi\\nthere\"", "unknown: label 2, 3 bytes",
-                           "warning: TGIFUnknownExtension: "})
+  for (const char* fact :
+       {"3 x 4 logical screen, 3 frames", "frame 1: 2 x 4 at (1, 0), interlaced", "loop: \"NETSCAPE2.0\", loops 3",
+        "comment: \"Hi\\nthere\"", "unknown: label 2, 3 bytes", "warning: TGIFUnknownExtension: "})
     EXPECT_NE(run.Out.find(fact), std::string::npos) << fact << "\n" << run.Out;
 }
 

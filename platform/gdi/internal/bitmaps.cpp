@@ -111,8 +111,7 @@ std::unique_ptr<Bitmap> dib_section(const BITMAPINFO* Info, uint32_t Usage) {
   } else if (h.biCompression == BI_BITFIELDS) {
     std::memcpy(b->masks, Info->bmiColors, sizeof b->masks);
     const uint32_t limit = bpp == 16 ? 0xFFFF : 0xFFFFFFFF;
-    if ((b->masks[0] | b->masks[1] | b->masks[2]) > limit || b->masks[0] == 0 || b->masks[1] == 0 ||
-        b->masks[2] == 0) {
+    if ((b->masks[0] | b->masks[1] | b->masks[2]) > limit || b->masks[0] == 0 || b->masks[1] == 0 || b->masks[2] == 0) {
       SetLastError(EINVAL);
       return nullptr;
     }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gif/color/dib.h"
+#include "gif/color/quantizer.h"
 #include "gif/format/exception.h"
 #include "gif/format/messages.h"
-#include "gif/color/quantizer.h"
 #include "gif/format/settings.h"
 
 namespace gif {
@@ -160,8 +160,8 @@ TEST(ReduceColors, CustomPaletteStaysTheCallers) {
 }
 
 TEST(ReduceColors, LeavesTheSourceTrueColor) {
-  const TColorReduction Reductions[] = {rmWindows20,  rmWindows256, rmWindowsGray,     rmMonochrome,
-                                        rmGrayScale,  rmNetscape,   rmQuantize,        rmQuantizeWindows};
+  const TColorReduction Reductions[] = {rmWindows20, rmWindows256, rmWindowsGray, rmMonochrome,
+                                        rmGrayScale, rmNetscape,   rmQuantize,    rmQuantizeWindows};
   for (TColorReduction Reduction : Reductions) {
     for (TPixelFormat Format : {pf8bit, pf32bit}) {
       auto Source = make_bitmap(5, 3, random_pixels(15, 9), Format);

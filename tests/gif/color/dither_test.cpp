@@ -26,12 +26,9 @@ struct TEngineKind {
 
 const std::vector<TEngineKind>& all_engines() {
   static const std::vector<TEngineKind> Engines = {
-      {"TDitherEngine", maker<TDitherEngine>()},
-      {"TFloydSteinbergDitherer", maker<TFloydSteinbergDitherer>()},
-      {"TStuckiDitherer", maker<TStuckiDitherer>()},
-      {"TSierraDitherer", maker<TSierraDitherer>()},
-      {"TJaJuNiDitherer", maker<TJaJuNiDitherer>()},
-      {"TSteveArcheDitherer", maker<TSteveArcheDitherer>()},
+      {"TDitherEngine", maker<TDitherEngine>()},     {"TFloydSteinbergDitherer", maker<TFloydSteinbergDitherer>()},
+      {"TStuckiDitherer", maker<TStuckiDitherer>()}, {"TSierraDitherer", maker<TSierraDitherer>()},
+      {"TJaJuNiDitherer", maker<TJaJuNiDitherer>()}, {"TSteveArcheDitherer", maker<TSteveArcheDitherer>()},
       {"TBurkesDitherer", maker<TBurkesDitherer>()},
   };
   return Engines;
@@ -204,8 +201,8 @@ TEST(KernelDitherers, SpreadTheirKernels) {
           const int32_t Weight = y < 4 && Offset >= -3 && Offset <= 3 ? c.Weights[y][Offset + 3] : 0;
           const int32_t Share = Engine->ErrorLimit((Weight * 100 + c.Divisor / 2) / c.Divisor);
           const uint8_t Expected = uint8_t(100 + Share);
-          EXPECT_EQ(Out.Asked[size_t(y * Width + x)], (TRgb{Expected, Expected, Expected})) << "row " << y << " column "
-                                                                                             << x;
+          EXPECT_EQ(Out.Asked[size_t(y * Width + x)], (TRgb{Expected, Expected, Expected}))
+              << "row " << y << " column " << x;
         }
     }
   }

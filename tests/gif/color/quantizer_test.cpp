@@ -103,8 +103,9 @@ TEST(BuildPalette, PutsTheDefaultColorsFirstForWindows) {
   TOwnedPalette Windows(BuildPalette(Table, 250, true));
   const std::vector<PALETTEENTRY> W = entries_of(Windows.Get());
   ASSERT_EQ(W.size(), 256u);
-  for (size_t i = 0; i < 20; ++i) EXPECT_EQ(W[i].peRed | W[i].peGreen << 8 | W[i].peBlue << 16,
-                                            Defaults[i].peRed | Defaults[i].peGreen << 8 | Defaults[i].peBlue << 16);
+  for (size_t i = 0; i < 20; ++i)
+    EXPECT_EQ(W[i].peRed | W[i].peGreen << 8 | W[i].peBlue << 16,
+              Defaults[i].peRed | Defaults[i].peGreen << 8 | Defaults[i].peBlue << 16);
   for (size_t i = 0; i < 236; ++i) {
     EXPECT_EQ(W[20 + i].peRed, Table[i].rgbRed);
     EXPECT_EQ(W[20 + i].peGreen, Table[i].rgbGreen);
@@ -144,8 +145,8 @@ TEST(CopyPalette, CopiesEntriesIntoANewHandle) {
   EXPECT_NE(Copy.Get(), Web.Get());
   const std::vector<PALETTEENTRY> A = entries_of(Web.Get()), B = entries_of(Copy.Get());
   ASSERT_EQ(A.size(), B.size());
-  for (size_t i = 0; i < A.size(); ++i) EXPECT_EQ(A[i].peRed | A[i].peGreen << 8 | A[i].peBlue << 16,
-                                                  B[i].peRed | B[i].peGreen << 8 | B[i].peBlue << 16);
+  for (size_t i = 0; i < A.size(); ++i)
+    EXPECT_EQ(A[i].peRed | A[i].peGreen << 8 | A[i].peBlue << 16, B[i].peRed | B[i].peGreen << 8 | B[i].peBlue << 16);
 }
 
 TEST(CreateDitherPalette, GivesEachReductionsPalette) {

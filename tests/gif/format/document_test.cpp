@@ -278,7 +278,14 @@ TEST(Document, ATranslatedLoadErrorKeepsItsIdentifier) {
 }
 
 TEST(Document, NoGlobalTableSavesPackedFields77) {
-  auto bytes = TGIFBuilder().Header().Screen(1, 1, 0).Image(0, 0, 1, 1, 0x80).ColorTable({0, 0xFFFFFF}).Pixels({1}).Trailer().Data();
+  auto bytes = TGIFBuilder()
+                   .Header()
+                   .Screen(1, 1, 0)
+                   .Image(0, 0, 1, 1, 0x80)
+                   .ColorTable({0, 0xFFFFFF})
+                   .Pixels({1})
+                   .Trailer()
+                   .Data();
   TMemoryStream stream(bytes);
   TGIFImage image;
   image.LoadFromStream(stream);

@@ -177,11 +177,8 @@ TEST_F(ExtensionTest, EndsTheRunAtTheFirstByteThatIsNotAnExtension) {
     bool warns;
   };
   const Case cases[] = {
-      {"image", {','}, false},
-      {"trailer", {';'}, false},
-      {"end of stream", {}, false},
-      {"zero byte", {0, ','}, true},
-      {"other byte", {'x'}, true},
+      {"image", {','}, false},       {"trailer", {';'}, false},   {"end of stream", {}, false},
+      {"zero byte", {0, ','}, true}, {"other byte", {'x'}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

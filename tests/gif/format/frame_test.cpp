@@ -70,7 +70,8 @@ TEST(FrameLoading, CommentOnlyFrameStaysAndIsWrittenBack) {
 }
 
 TEST(FrameLoading, BadSeparatorIsInvalidData) {
-  auto bytes = TGIFBuilder().Header().Screen(1, 1).Extension(254, {{'a'}}).Byte('?').Bytes(gif_test::TBytes(12, 1)).Data();
+  auto bytes =
+      TGIFBuilder().Header().Screen(1, 1).Extension(254, {{'a'}}).Byte('?').Bytes(gif_test::TBytes(12, 1)).Data();
   TMemoryStream stream(bytes);
   TGIFImage image;
   try {

@@ -57,7 +57,13 @@ TEST_F(GraphicControlTest, ReadsItsFieldsAndWritesTheBlockBack) {
       {"disposal field 7", {33, 249, 4, 0x1C, 0, 0, 0, 0}, false, false, 7, 0, 0, {}},
       {"user input, restore previous", {33, 249, 4, 0x0E, 0x10, 0x27, 255, 0}, false, true, dmPrevious, 10000, 255, {}},
       // A damaged block size or terminator is written back as the format's 4 and 0.
-      {"reserved bits, odd size and terminator", {33, 249, 5, 0xE4, 1, 0, 0, 7}, false, false, dmNoDisposal, 1, 0,
+      {"reserved bits, odd size and terminator",
+       {33, 249, 5, 0xE4, 1, 0, 0, 7},
+       false,
+       false,
+       dmNoDisposal,
+       1,
+       0,
        {33, 249, 4, 0xE4, 1, 0, 0, 0}},
   };
   for (const auto& c : cases) {

@@ -7,8 +7,8 @@
 #include <numeric>
 #include <random>
 
-#include "gif/lzw/lzw_encoder.h"
 #include "gif/format/settings.h"
+#include "gif/lzw/lzw_encoder.h"
 #include "platform/scope_exit.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
@@ -28,8 +28,7 @@ TDecodeResult fast(const TBytes& Data, int32_t Width, int32_t Height, bool Inter
   return Decode(gif::DecompressLZW, Data, Width, Height, Interlaced, Fill);
 }
 
-TDecodeResult reference(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false,
-                        uint8_t Fill = 0) {
+TDecodeResult reference(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0) {
   return Decode(ReferenceDecompressLZW, Data, Width, Height, Interlaced, Fill);
 }
 

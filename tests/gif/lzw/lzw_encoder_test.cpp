@@ -17,8 +17,7 @@ using Pixels = std::vector<uint8_t>;
 
 TBytes encode(int32_t Bits, int32_t Width, int32_t Height, bool Interlace, const Pixels& Image, int32_t MaxColor) {
   host::TMemoryStream stream;
-  gif::TLZWEncoder().Compress(stream, Bits, Width, Height, Interlace, Image.empty() ? nullptr : Image.data(),
-                              MaxColor);
+  gif::TLZWEncoder().Compress(stream, Bits, Width, Height, Interlace, Image.empty() ? nullptr : Image.data(), MaxColor);
   return stream.Bytes();
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "gif/color/quantizer.h"
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
-#include "gif/color/quantizer.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
@@ -79,7 +79,10 @@ TEST(FrameBitmap, MaskLayoutsInBothRenderers) {
     std::vector<std::string> mask;  // empty: no mask
   } cases[] = {
       {"1x1, the only pixel transparent", 1, 1, {1}, {"X"}},
-      {"width 9, ninth pixel in the second byte", 9, 2, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"width 9, ninth pixel in the second byte",
+       9,
+       2,
+       {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
        {"........X", "X........"}},
       {"width 17, three words", 17, 1, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}, {"X.......X.......X"}},
       {"transparent index never used", 4, 1, {0, 2, 0, 2}, {}},
