@@ -11,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "gif/color/color_reduction.h"
+#include "gif/color/palette_refine.h"
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
 #include "gif/format/exception.h"
@@ -28,8 +30,8 @@ namespace tool {
 namespace {
 
 constexpr TOptionRule encode_options[] = {
-    {"-o", true},     {"--output", true}, {"--reduction", true}, {"--dither", true},
-    {"--bits", true}, {"--delay", true},  {"--loop", true},      {"--transparent", true},
+    {"-o", true},      {"--output", true}, {"--reduction", true},   {"--dither", true},  {"--bits", true},
+    {"--delay", true}, {"--loop", true},   {"--transparent", true}, {"--quality", true},
 };
 
 template <class T>
@@ -49,6 +51,10 @@ constexpr TNamed<gif::TColorReduction> reductions[] = {
     {"quantize", gif::rmQuantize},
     {"quantize-windows", gif::rmQuantizeWindows},
 };
+
+// best: the octree palette refined by k-means (gif/color/palette_refine.h).
+enum class TQuality { Normal, Best };
+constexpr TNamed<TQuality> qualities[] = {{"normal", TQuality::Normal}, {"best", TQuality::Best}};
 
 constexpr TNamed<gif::TDitherMode> dither_modes[] = {
     {"nearest", gif::dmNearest}, {"floyd-steinberg", gif::dmFloydSteinberg},
@@ -117,6 +123,7 @@ struct TSettings {
   gif::TColorReduction Reduction;
   gif::TDitherMode Dither;
   int32_t Bits;
+  TQuality Quality;
   std::optional<int32_t> Delay;
   std::optional<int32_t> Loop;
   std::optional<gif::TGraphicsColor> Transparent;
@@ -322,6 +329,15 @@ void apply_transparency(const std::string& FileName, gif::TGIFFrame& Frame, cons
   gce->SetTransparent(true);
 }
 
+// --quality best: the picture reduced through its refined palette, so that
+// the import takes the result over as a palette bitmap.
+void reduce_refined(TInput& Input, const TSettings& Settings) {
+  const host::TOwnedPalette palette(gif::CreateRefinedPalette(Input.Bitmap, 1 << Settings.Bits));
+  const std::unique_ptr<host::TBitmap> reduced =
+      gif::ReduceColors(Input.Bitmap, gif::rmPalette, Settings.Dither, Settings.Bits, palette.Get());
+  Input.Bitmap.Assign(reduced.get());
+}
+
 gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TInput& Input,
                           const TSettings& Settings) {
   gif::TGIFFrame* frame = nullptr;
@@ -352,6 +368,9 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   settings.Reduction = parse_name(args, "--reduction", reductions, gif::rmQuantize);
   settings.Dither = parse_name(args, "--dither", dither_modes, gif::dmFloydSteinberg);
   settings.Bits = parse_number(args, "--bits", 1, 8).value_or(8);
+  settings.Quality = parse_name(args, "--quality", qualities, TQuality::Normal);
+  if (settings.Quality == TQuality::Best && settings.Reduction != gif::rmQuantize)
+    throw UsageError("--quality best needs --reduction quantize");
   settings.Delay = parse_number(args, "--delay", 0, 65535);
   settings.Loop = parse_number(args, "--loop", 0, 65535);
   settings.Transparent = parse_color(args, "--transparent");
@@ -372,6 +391,7 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
     current = file_name;
     TInput input;
     load_input(file_name, settings, input);
+    if (settings.Quality == TQuality::Best && input.Reduced) reduce_refined(input, settings);
     gif::TGIFFrame& frame = add_frame(image, file_name, input, settings);
     if (settings.Delay || (frames > 1 && frame.GetTransparent())) {
       gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
@@ -420,6 +440,10 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP and PNG fi
                                        "                       sierra, jajuni, steve-arche or burkes\n"
                                        "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
                                        "                       (default 8)\n"
+                                       "  --quality LEVEL      normal (the default) or best: the optimized palette\n"
+                                       "                       refined by k-means over the picture's colors, closer\n"
+                                       "                       to the picture and slower (with --reduction quantize\n"
+                                       "                       only)\n"
                                        "  --delay CS           the time each frame shows, in hundredths of a second\n"
                                        "  --loop N             how often an animation repeats (0: forever)\n"
                                        "  --transparent COLOR  pixels of this color (#rrggbb) become transparent\n"

@@ -199,6 +199,10 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
       {{}, 256, 8, 3},
       {{"--bits", "4"}, 16, 28, 15},
       {{"--dither", "nearest"}, 256, 7, 4},
+      // The refined palette does better than the octree's above.
+      {{"--quality", "best"}, 256, 5.3, 2},
+      {{"--quality", "best", "--dither", "nearest"}, 256, 4.5, 2.6},
+      {{"--quality", "best", "--bits", "4"}, 16, 18, 9},
       {{"--dither", "stucki"}, 256, 7, 3.5},
       {{"--dither", "steve-arche"}, 256, 7, 3.5},
       {{"--reduction", "quantize-windows"}, 256, 8, 3},
@@ -503,6 +507,8 @@ TEST_F(Encode, WrongCommandLinesExitWithTwo) {
       {"--dither", "random", "-o", out, good},
       {"--transparent", "red", "-o", out, good},
       {"--delay", "-1", "-o", out, good},
+      {"--quality", "fast", "-o", out, good},
+      {"--quality", "best", "--reduction", "netscape", "-o", out, good},
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), "encode");
