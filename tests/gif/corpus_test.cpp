@@ -236,8 +236,6 @@ const std::vector<TDesignedOutcome>& DesignedOutcomes() {
        "Unsupported Application Extension block size",
        {}},
       // Image data that ends before the pixels do.
-      {"robert-ancell-gif-test-suite/no-eoi.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"robert-ancell-gif-test-suite/no-clear-and-eoi.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
       {"robert-ancell-gif-test-suite/overflow-codes.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
       {"wuffs/test/data/artificial-gif/pixel-data-none.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
       {"libgd/tests/gif/gif-conformance/invalid/truncated_lzw.gif",
@@ -782,8 +780,6 @@ const std::map<std::string, std::string> kAncellDisagreements = {
     {"image-zero-width", "an image without data is dropped; the suite shows one transparent frame"},
     {"image-zero-height", "the descriptor announces a local table the file lacks: a load error here"},
     {"image-zero-size", "the descriptor announces a local table the file lacks: a load error here"},
-    {"no-eoi", "the last code ends on the last bit of data without an end code, and is lost"},
-    {"no-clear-and-eoi", "the last code ends on the last bit of data without an end code, and is lost"},
     {"gif87a-animation", "the suite expects endless looping without a loop extension (its own harness skips it)"},
 };
 
