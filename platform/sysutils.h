@@ -38,6 +38,7 @@ HOST_DECLARE_EXCEPTION(EGraphicException, Exception)
 HOST_DECLARE_EXCEPTION(EInvalidGraphic, EGraphicException)
 HOST_DECLARE_EXCEPTION(EInvalidGraphicOperation, EGraphicException)
 HOST_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+HOST_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
 #undef HOST_DECLARE_EXCEPTION
 

@@ -68,21 +68,6 @@ std::map<std::string, TFace>& faces_chosen() {
 // The window of the form that Control is on.
 Fl_Window& parent_window(TControl& Control);
 
-// Runs the host timers that are due, as the loop's handlers run: errors go
-// to the error display.
-void fire_timers(void* data) {
-  auto* application = static_cast<TApplication*>(data);
-  application->Dispatch([application] { application->ProcessMessages(); });
-}
-
-// Before FLTK waits: wake it when the next host timer is due. Handlers may
-// have enabled, stopped or changed timers since the last wait.
-void schedule_timers(void* data) {
-  Fl::remove_timeout(fire_timers, data);
-  if (const std::optional<uint32_t> next = static_cast<TApplication*>(data)->NextTimerDue())
-    Fl::add_timeout(*next / 1000.0, fire_timers, data);
-}
-
 void show_error_window(void* window) { static_cast<Fl_Window*>(window)->show(); }
 
 // Asks the window manager to leave the window off the task bar, or to put
@@ -348,14 +333,20 @@ std::unique_ptr<TControlPeer> TFltkWidgetSet::CreateImagePeer(TImage& Image) {
 }
 
 void TFltkWidgetSet::Run(TApplication& Application) {
-  Fl::add_check(schedule_timers, &Application);
   const ScopeExit stop([&] {
-    Fl::remove_check(schedule_timers, &Application);
-    Fl::remove_timeout(fire_timers, &Application);
     Fl::remove_timeout(show_error_window, static_cast<Fl_Window*>(FErrorWindow.get()));
     FErrorWindow.reset();
   });
-  while (!Application.GetTerminated() && Fl::first_window() != nullptr) Fl::wait();
+  // FLTK waits for input or until the next host timer is due, whichever
+  // comes first; each turn looks at the timers again, since the handlers of
+  // input and of timers may have enabled, stopped or changed them.
+  while (!Application.GetTerminated() && Fl::first_window() != nullptr) {
+    const std::optional<uint32_t> next = Application.NextTimerDue();
+    if (next == 0u)
+      Application.Dispatch([&Application] { Application.ProcessMessages(); });
+    else
+      Fl::wait(next ? *next / 1000.0 : 1e20);
+  }
 }
 
 void TFltkWidgetSet::ShowError(const std::string& Message) {
