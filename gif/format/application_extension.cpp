@@ -152,9 +152,6 @@ const TGIFAppExtensionClass* TAppExtensionList::FindExt(const TGIFApplicationRec
   return nullptr;
 }
 
-TAppExtensionList* GetAppExtensionList() {
-  if (AppExtensionList == nullptr) AppExtensionList = new TAppExtensionList;
-  return AppExtensionList;
-}
+TAppExtensionList* GetAppExtensionList() { return CreateRegistryOnce(AppExtensionList); }
 
 }  // namespace gif

@@ -166,7 +166,7 @@ class TAppExtensionList : public host::TObject {
 
 // The one identifier registry, created on first use; freed by
 // FreeExtensionRegistries.
-inline TAppExtensionList* AppExtensionList = nullptr;
+inline std::atomic<TAppExtensionList*> AppExtensionList = nullptr;
 TAppExtensionList* GetAppExtensionList();
 
 // The class of label 255. It resolves a block to the class of its
