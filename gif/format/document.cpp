@@ -64,6 +64,10 @@ void TGIFImageList::SaveToStream(TStream& Stream) {
   }
 }
 
+void TGIFImageList::ItemAdded(TGIFItem* Item) { FTotalPixels += static_cast<TGIFFrame*>(Item)->GetDataSize(); }
+
+void TGIFImageList::ItemRemoved(TGIFItem* Item) { FTotalPixels -= static_cast<TGIFFrame*>(Item)->GetDataSize(); }
+
 // TGIFImage
 
 TGIFImage::TGIFImage() {
@@ -107,15 +111,10 @@ TGIFVersion TGIFImage::GetVersion() const {
 }
 
 int32_t TGIFImage::GetBitsPerPixel() const {
+  if (FSavingBitsPerPixel) return *FSavingBitsPerPixel;
   int32_t bits = FHeader->GetBitsPerPixel();
   for (int32_t i = 0; i < FImages->GetCount(); ++i) bits = std::max(bits, FImages->GetFrame(i)->GetBitsPerPixel());
   return bits;
-}
-
-int64_t TGIFImage::GetTotalPixels() const {
-  int64_t total = 0;
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) total += FImages->GetFrame(i)->GetDataSize();
-  return total;
 }
 
 void TGIFImage::Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
@@ -155,6 +154,8 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
 
 void TGIFImage::SaveToStream(TStream& Stream) {
   Progress(this, psStarting, 0, false, EmptyRect, sProgressSaving);
+  FSavingBitsPerPixel = GetBitsPerPixel();
+  ScopeExit saved([this] { FSavingBitsPerPixel.reset(); });
   try {
     FHeader->SaveToStream(Stream);
     FImages->SaveToStream(Stream);
@@ -178,9 +179,13 @@ namespace {
 int32_t clamp_screen_size(int32_t value) { return value < 0 || value > 65535 ? 0 : value; }
 }  // namespace
 
+// The screen never cuts a frame. Every frame placed through DoSetBounds or
+// loaded already lies inside the screen, so only a smaller screen needs the
+// walk over the frames; growing stays constant time, which keeps a load of
+// frames that widen the screen one by one linear.
 void TGIFImage::SetWidth(int32_t Value) {
   Value = clamp_screen_size(Value);
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
+  for (int32_t i = 0; Value < GetWidth() && i < FImages->GetCount(); ++i) {
     auto* frame = FImages->GetFrame(i);
     Value = std::max(Value, frame->GetLeft() + frame->GetWidth());
   }
@@ -193,7 +198,7 @@ void TGIFImage::SetWidth(int32_t Value) {
 
 void TGIFImage::SetHeight(int32_t Value) {
   Value = clamp_screen_size(Value);
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
+  for (int32_t i = 0; Value < GetHeight() && i < FImages->GetCount(); ++i) {
     auto* frame = FImages->GetFrame(i);
     Value = std::max(Value, frame->GetTop() + frame->GetHeight());
   }
