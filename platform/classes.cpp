@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "platform/file_save.h"
 
 namespace host {
 
@@ -316,8 +319,7 @@ void TMemoryStream::SaveToStream(TStream& Stream) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) {
-  TFileStream file(FileName, fmCreate);
-  SaveToStream(file);
+  SaveFileSafely(FileName, [this](TStream& Stream) { SaveToStream(Stream); });
 }
 
 // TFileStream
@@ -334,21 +336,53 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
   if (FHandle == nullptr) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
 }
 
+TFileStream::TFileStream(int Handle, const std::string& FileName) : FFileName(FileName) {
+  FHandle = ::fdopen(Handle, "wb");
+  if (FHandle == nullptr) {
+    const int error = errno;
+    ::close(Handle);
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(error));
+  }
+}
+
 TFileStream::~TFileStream() {
   if (FHandle != nullptr) std::fclose(FHandle);
 }
 
+void TFileStream::WriteFailed(int Error) const {
+  throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(Error));
+}
+
+void TFileStream::Flush() {
+  if (FHandle != nullptr && std::fflush(FHandle) != 0) WriteFailed(errno);
+}
+
+void TFileStream::Close() {
+  if (FHandle == nullptr) return;
+  std::FILE* handle = std::exchange(FHandle, nullptr);
+  const bool flushed = std::fflush(handle) == 0;
+  const int flush_error = errno;
+  const bool closed = std::fclose(handle) == 0;
+  if (!flushed) WriteFailed(flush_error);
+  if (!closed) WriteFailed(errno);
+}
+
+int TFileStream::Handle() const { return FHandle != nullptr ? fileno(FHandle) : -1; }
+
 int32_t TFileStream::Read(void* Buffer, int32_t Count) {
-  if (Count <= 0) return 0;
+  if (Count <= 0 || FHandle == nullptr) return 0;
   return int32_t(std::fread(Buffer, 1, size_t(Count), FHandle));
 }
 
 int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
-  return int32_t(std::fwrite(Buffer, 1, size_t(Count), FHandle));
+  if (FHandle == nullptr) WriteFailed(EBADF);
+  if (std::fwrite(Buffer, 1, size_t(Count), FHandle) != size_t(Count)) WriteFailed(errno);
+  return Count;
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  if (FHandle == nullptr) return 0;
   const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
   if (Origin == soCurrent && Offset == 0) return int64_t(ftello(FHandle));
   if (fseeko(FHandle, off_t(Offset), whence) != 0) {
@@ -359,7 +393,7 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 void TFileStream::SetSize(int64_t NewSize) {
-  std::fflush(FHandle);
+  Flush();
   if (ftruncate(fileno(FHandle), off_t(NewSize)) != 0) throw EStreamError("Cannot resize file \"" + FFileName + "\"");
   if (GetPosition() > NewSize) Seek(NewSize, soBeginning);
 }

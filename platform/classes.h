@@ -165,11 +165,18 @@ inline constexpr uint16_t fmOpenReadWrite = 0x0002;
 inline constexpr uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr uint16_t fmCreate = 0xFF00;
 
-// A stream over a file, closed when the stream is destroyed.
+// A stream over a file, closed when the stream is destroyed. Every write,
+// flush and close is checked: a failure throws EWriteError with the file
+// name and the reason. Close reports what closing found (the last buffered
+// bytes are written then); the destructor closes quietly, so a writer
+// calls Close before it counts the file as written.
 class TFileStream : public TStream {
  public:
   HOST_CLASS_NAME(TFileStream)
   TFileStream(const std::string& FileName, uint16_t Mode);
+  // Takes over Handle, a descriptor open for writing, as a stream that only
+  // writes; FileName is for messages.
+  TFileStream(int Handle, const std::string& FileName);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -178,8 +185,16 @@ class TFileStream : public TStream {
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   void SetSize(int64_t NewSize) override;
   const std::string& FileName() const { return FFileName; }
+  // Hands the buffered bytes to the system.
+  void Flush();
+  // Flushes and closes; later calls do nothing.
+  void Close();
+  // The descriptor, for calls such as fsync; -1 once closed.
+  int Handle() const;
 
  private:
+  [[noreturn]] void WriteFailed(int Error) const;
+
   std::string FFileName;
   std::FILE* FHandle = nullptr;
 };
