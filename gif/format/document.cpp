@@ -32,6 +32,20 @@ bool read_nonzero(TStream& stream, uint8_t& b) {
 
 // TGIFImageList
 
+namespace {
+// Whether E is what a read past the end of Stream throws.
+bool ran_out_of_data(const GIFException& E, TStream& Stream) {
+  const auto id = E.GetMessageId();
+  return (id == sOutOfData || id == sUnknownExtension) && Stream.GetPosition() >= Stream.GetSize();
+}
+}  // namespace
+
+bool TGIFImageList::has_image() const {
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (!GetFrame(i)->GetEmpty()) return true;
+  return false;
+}
+
 void TGIFImageList::LoadFromStream(TStream& Stream) {
   uint8_t b = 0;
   if (!read_nonzero(Stream, b)) return;
@@ -44,6 +58,16 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
     auto* frame = new TGIFFrame(FImage);  // joins this list at once
     try {
       frame->LoadFromStream(Stream);
+    } catch (const GIFException& e) {
+      delete frame;
+      // Partial downloads are common: data that ends inside a frame's
+      // descriptor, color table or extensions, after at least one complete
+      // frame, keeps the frames before it (a cut inside the pixel data
+      // already keeps the partly decoded frame). Pinned by the truncation
+      // tests of the document and the corpus.
+      if (!ran_out_of_data(e, Stream) || !has_image()) throw;
+      Warning(gsWarning, sOutOfData);
+      return;
     } catch (...) {
       delete frame;
       throw;

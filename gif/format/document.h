@@ -46,6 +46,9 @@ class TGIFImageList : public TGIFList {
   void ItemRemoved(TGIFItem* Item) override;
 
  private:
+  // Whether a frame with pixels has been read.
+  bool has_image() const;
+
   TGIFImage* FImage;  // not owned: the document
   int64_t FTotalPixels = 0;
 };
