@@ -5,6 +5,8 @@
 #include "gif/format/document.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/settings.h"
+#include "platform/scope_exit.h"
 #include "support/gif_builder.h"
 #include "support/warning_log.h"
 
@@ -168,6 +170,40 @@ TEST_F(FrameEditing, BoundsOutsideTheRangeAreRefused) {
   EXPECT_THROW(frame->DoSetBounds(-20, 0, 10, 1), GIFException);
   EXPECT_EQ(frame->GetWidth(), 10);
   EXPECT_EQ(frame->GetLeft(), 0);
+}
+
+// Sizes a caller sets meet the limits of loading: one frame, and the frames
+// of the document together (a 65535 x 65535 frame once overflowed the
+// product of its sides).
+TEST_F(FrameEditing, SizesBeyondTheLimitsAreRefused) {
+  frame->SetBoundsRect(Rect(0, 0, 100, 100));
+  auto* second = new TGIFFrame(&image);  // owned by the document's frame list
+  const int64_t image_limit = GIFMaximumImagePixels;
+  const int64_t document_limit = GIFMaximumDocumentPixels;
+  ScopeExit restore([&] {
+    GIFMaximumImagePixels = image_limit;
+    GIFMaximumDocumentPixels = document_limit;
+  });
+  GIFMaximumDocumentPixels = 15000;
+  const struct {
+    const char* name;
+    TRect bounds;
+  } refused[] = {
+      {"65535 x 65535", Rect(0, 0, 65535, 65535)},
+      {"one side past the frame limit", Rect(0, 0, 16385, 16384)},
+      {"the document's total", Rect(0, 0, 100, 51)},
+  };
+  for (const auto& c : refused) {
+    EXPECT_THROW(second->SetBoundsRect(c.bounds), GIFException) << c.name;
+    EXPECT_EQ(second->GetWidth(), 0) << c.name;
+  }
+  second->SetBoundsRect(Rect(0, 0, 100, 50));
+  EXPECT_EQ(image.GetTotalPixels(), 15000);
+  // Replacing the first frame's pixels frees its share of the total.
+  frame->SetBoundsRect(Rect(0, 0, 50, 100));
+  EXPECT_EQ(image.GetTotalPixels(), 10000);
+  delete second;
+  EXPECT_EQ(image.GetTotalPixels(), 5000);
 }
 
 TEST_F(FrameEditing, FrameLeavesTheListWhenDestroyed) {
