@@ -233,6 +233,13 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
 
   Decompress(Stream);
 
+  // Damaged data may index past the colors: the pixels are kept as decoded
+  // (the save refuses them), and the loader says so once for the frame. A
+  // frame without any color table leaves the colors to the viewer.
+  const int32_t colors = GetActiveColorMap()->GetCount();
+  if (!GetEmpty() && colors > 0 && colors < 256 && *std::max_element(FData.get(), FData.get() + FDataSize) >= colors)
+    Warning(gsWarning, sPixelBeyondColorTable);
+
   if (!GetEmpty()) {
     DoSetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
     if (GIFImageRenderOnLoad) GetBitmap();

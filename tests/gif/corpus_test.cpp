@@ -238,8 +238,16 @@ const std::vector<TDesignedOutcome>& DesignedOutcomes() {
       // Image data that ends before the pixels do.
       {"robert-ancell-gif-test-suite/no-eoi.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
       {"robert-ancell-gif-test-suite/no-clear-and-eoi.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"robert-ancell-gif-test-suite/overflow-codes.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"wuffs/test/data/artificial-gif/pixel-data-none.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
+      {"robert-ancell-gif-test-suite/overflow-codes.gif",
+       "",
+       {{"TGIFBitReader", "Decoder bit buffer under-run"}, {"TGIFFrame", "Pixel index beyond color table"}}},
+      {"wuffs/test/data/artificial-gif/pixel-data-none.gif",
+       "",
+       {{"TGIFBitReader", "Decoder bit buffer under-run"}, {"TGIFFrame", "Pixel index beyond color table"}}},
+      // Pixels that index past the frame's colors (once per frame).
+      {"robert-ancell-gif-test-suite/invalid-colors.gif", "", {{"TGIFFrame", "Pixel index beyond color table"}}},
+      {"robert-ancell-gif-test-suite/invalid-code.gif", "", {{"TGIFFrame", "Pixel index beyond color table"}}},
+      {"libgd/tests/gif/unitialized_memory_read.gif", "", {{"TGIFFrame", "Pixel index beyond color table"}}},
       {"libgd/tests/gif/gif-conformance/invalid/truncated_lzw.gif",
        "",
        {{"TGIFBitReader", "Decoder bit buffer under-run"}}},

@@ -57,6 +57,37 @@ TEST(FrameLoading, BoundsRepairAndScreenGrowth) {
   }
 }
 
+// Pixels past the active color table are kept and reported once per frame;
+// a file without any color table is not reported.
+TEST(FrameLoading, PixelsBeyondTheColorTableWarnOncePerFrame) {
+  const struct {
+    const char* name;
+    uint8_t screen_flags;
+    std::vector<uint8_t> pixels;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"within the table", 0x80, {0, 1, 1, 0}, {}},
+      {"two pixels beyond", 0x80, {0, 2, 3, 1}, {"Pixel index beyond color table"}},
+      {"no table at all", 0x00, {0, 2, 3, 1}, {}},
+  };
+  for (const auto& c : cases) {
+    TGIFBuilder b;
+    b.Header().Screen(4, 1, c.screen_flags);
+    if (c.screen_flags & 0x80) b.ColorTable({0, 0xFFFFFF});
+    const auto bytes = b.Frame(4, 1, c.pixels).Frame(4, 1, c.pixels).Trailer().Data();
+    TMemoryStream stream(bytes);
+    TGIFImage image;
+    TWarningLog log(image);
+    image.LoadFromStream(stream);
+    std::vector<std::string> expected;
+    for (int frame = 0; frame < 2; ++frame)
+      for (const auto& w : c.warnings) expected.push_back(w);
+    EXPECT_EQ(log.Messages(), expected) << c.name;
+    for (const auto& record : log.Records) EXPECT_EQ(record.SenderClass, "TGIFFrame") << c.name;
+    EXPECT_EQ(image.GetImages()->GetFrame(1)->GetPixel(2, 0), c.pixels[2]) << c.name;
+  }
+}
+
 TEST(FrameLoading, CommentOnlyFrameStaysAndIsWrittenBack) {
   auto bytes = TGIFBuilder().Header().Screen(1, 1).Comment("just words").Trailer().Data();
   TMemoryStream stream(bytes);
