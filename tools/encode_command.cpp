@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -66,32 +65,6 @@ T parse_name(const TArguments& Args, std::string_view Option, const TNamed<T> (&
   std::string choices;
   for (const TNamed<T>& named : Names) choices += (choices.empty() ? "" : ", ") + std::string(named.Name);
   throw UsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
-}
-
-std::optional<int32_t> parse_number(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return std::nullopt;
-  const std::string& text = found->second;
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < Low || value > High)
-    throw UsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " + std::to_string(Low) +
-                     " to " + std::to_string(High) + ")");
-  return value;
-}
-
-std::optional<gif::TGraphicsColor> parse_color(const TArguments& Args, std::string_view Option) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return std::nullopt;
-  const std::string& text = found->second;
-  const auto invalid = [&] {
-    return UsageError("invalid " + std::string(Option) + " '" + text + "' (a color as #rrggbb)");
-  };
-  if (text.size() != 7 || text[0] != '#') throw invalid();
-  uint32_t rgb = 0;
-  const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), rgb, 16);
-  if (error != std::errc() || end != text.data() + text.size()) throw invalid();
-  return host::RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
 }
 
 // The operands among Args, counted as ParseArguments splits them.
@@ -351,10 +324,10 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   if (settings.Output.empty()) throw UsageError("missing -o OUT");
   settings.Reduction = parse_name(args, "--reduction", reductions, gif::rmQuantize);
   settings.Dither = parse_name(args, "--dither", dither_modes, gif::dmFloydSteinberg);
-  settings.Bits = parse_number(args, "--bits", 1, 8).value_or(8);
-  settings.Delay = parse_number(args, "--delay", 0, 65535);
-  settings.Loop = parse_number(args, "--loop", 0, 65535);
-  settings.Transparent = parse_color(args, "--transparent");
+  settings.Bits = ParseNumber(args, "--bits", 1, 8).value_or(8);
+  settings.Delay = ParseNumber(args, "--delay", 0, 65535);
+  settings.Loop = ParseNumber(args, "--loop", 0, 65535);
+  settings.Transparent = ParseColor(args, "--transparent");
 
   std::string current;  // the file the document is working on, for warnings
   gif::TGIFImage image;

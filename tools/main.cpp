@@ -16,10 +16,11 @@ namespace tool {
 extern const TSubcommand InfoCommand;
 extern const TSubcommand CopyCommand;
 extern const TSubcommand EncodeCommand;
+extern const TSubcommand RenderCommand;
 
 namespace {
 
-constexpr const TSubcommand* subcommands[] = {&InfoCommand, &CopyCommand, &EncodeCommand};
+constexpr const TSubcommand* subcommands[] = {&InfoCommand, &CopyCommand, &EncodeCommand, &RenderCommand};
 
 void print_tool_help(std::ostream& Out) {
   Out << "usage: gifsmith COMMAND [OPTIONS] ARGS...\n"

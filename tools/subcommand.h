@@ -2,13 +2,17 @@
 // the exit codes they return.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/handles.h"
 
 namespace tool {
 
@@ -64,5 +68,14 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
 
 // True when Args asks for help ("--help" or "-h" before any "--").
 bool WantsHelp(const std::vector<std::string>& Args);
+
+// The value of Option as a whole number from Low to High; none when the
+// option is absent. Any other value throws UsageError.
+std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High);
+// The value of Option as a color written #rrggbb; none when the option is
+// absent. Any other value throws UsageError, whose hint names Alternatives
+// (such as "or transparent") after the color form when given.
+std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option,
+                                       std::string_view Alternatives = {});
 
 }  // namespace tool

@@ -60,6 +60,8 @@ TProgramResult RunProgram(const std::string& Program, const std::vector<std::str
   return result;
 }
 
+bool HaveImageMagick() { return access(ImageMagickConvert, X_OK) == 0 && access(ImageMagickIdentify, X_OK) == 0; }
+
 bool HavePillow() { return RunProgram(PillowPython, {"-c", "import PIL"}).ExitCode == 0; }
 
 }  // namespace gif_test

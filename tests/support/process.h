@@ -26,4 +26,10 @@ inline constexpr const char* PillowPython = "/usr/bin/python3";
 // otherwise.
 bool HavePillow();
 
+// Debian's ImageMagick programs (imagemagick).
+inline constexpr const char* ImageMagickConvert = "/usr/bin/convert";
+inline constexpr const char* ImageMagickIdentify = "/usr/bin/identify";
+// Whether both can be run; tests that use ImageMagick skip otherwise.
+bool HaveImageMagick();
+
 }  // namespace gif_test

@@ -3,7 +3,6 @@
 // what each reduction allows; transparency; animation settings; errors that
 // leave no file behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -164,11 +163,11 @@ TError Difference(const TBytes& A, const TBytes& B, int Width, int Height) {
 }
 
 constexpr const char* kPython = gif_test::PillowPython;
-constexpr const char* kConvert = "/usr/bin/convert";
-constexpr const char* kIdentify = "/usr/bin/identify";
+constexpr const char* kConvert = gif_test::ImageMagickConvert;
+constexpr const char* kIdentify = gif_test::ImageMagickIdentify;
 
+using gif_test::HaveImageMagick;
 using gif_test::HavePillow;
-bool HaveImageMagick() { return access(kConvert, X_OK) == 0 && access(kIdentify, X_OK) == 0; }
 
 class Encode : public ::testing::Test {
  protected:
