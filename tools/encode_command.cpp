@@ -94,24 +94,6 @@ std::optional<gif::TGraphicsColor> parse_color(const TArguments& Args, std::stri
   return host::RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
 }
 
-// The operands among Args, counted as ParseArguments splits them.
-size_t count_operands(const std::vector<std::string>& Args) {
-  size_t count = 0;
-  for (size_t i = 0; i < Args.size(); ++i) {
-    const std::string& arg = Args[i];
-    if (arg == "--") return count + (Args.size() - i - 1);
-    if (arg.size() < 2 || arg[0] != '-') {
-      ++count;
-      continue;
-    }
-    const std::string name = arg.substr(0, arg.find('='));
-    const bool takes_value = std::any_of(std::begin(encode_options), std::end(encode_options),
-                                         [&](const TOptionRule& s) { return s.Name == name && s.TakesValue; });
-    if (takes_value && arg.find('=') == std::string::npos) ++i;
-  }
-  return count;
-}
-
 struct TSettings {
   std::string Output;
   gif::TColorReduction Reduction;
@@ -343,7 +325,7 @@ gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TI
 }
 
 int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
-  const TArguments args = ParseArguments(Args, encode_options, count_operands(Args));
+  const TArguments args = ParseArguments(Args, encode_options, OperandsOf(Args, encode_options));
   if (args.Operands.empty()) throw UsageError("missing input file");
   TSettings settings;
   if (args.Has("-o")) settings.Output = args.Options.at("-o");
