@@ -409,7 +409,7 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
       {{"help", "info"}, "usage: gifsmith info [--json] FILE..."},
       {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith info"},
       {{"copy", "--help"}, "usage: gifsmith [--strict] copy IN OUT"},
-      {{"help", "encode"}, "usage: gifsmith encode"},
+      {{"help", "encode"}, "usage: gifsmith [--strict] encode"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
