@@ -161,7 +161,7 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   } catch (const host::Exception& e) {
     throw ToolError(file_name + ": " + e.Message);
   }
-  WriteFileReplacing(settings.Output, EncodePNG(settings.Output, picture));
+  WriteOutputFile(settings.Output, EncodePNG(settings.Output, picture));
   return ExitSuccess;
 }
 

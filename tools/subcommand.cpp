@@ -43,6 +43,23 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
   return result;
 }
 
+size_t OperandsOf(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules) {
+  size_t count = 0;
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    if (arg == "--") return count + (Args.size() - i - 1);
+    if (arg.size() < 2 || arg[0] != '-') {
+      ++count;
+      continue;
+    }
+    const std::string name = arg.substr(0, arg.find('='));
+    const bool takes_value =
+        std::any_of(Rules.begin(), Rules.end(), [&](const TOptionRule& s) { return s.Name == name && s.TakesValue; });
+    if (takes_value && arg.find('=') == std::string::npos) ++i;
+  }
+  return count;
+}
+
 bool WantsHelp(const std::vector<std::string>& Args) {
   for (const std::string& arg : Args) {
     if (arg == "--") return false;
