@@ -53,8 +53,8 @@ class TGIFImageList : public TGIFList {
   int64_t FTotalPixels = 0;
 };
 
-// Owns its header (and global color map), its frame list (and frames) and
-// its cached global palette.
+// Owns its header (and global color map), its frame list (and frames), its
+// cached global palette and its cached still bitmap.
 class TGIFImage : public TGraphicEx {
  public:
   HOST_CLASS_NAME(TGIFImage)
@@ -64,18 +64,61 @@ class TGIFImage : public TGraphicEx {
   void LoadFromStream(host::TStream& Stream) override;
   void SaveToStream(host::TStream& Stream) override;
   void WriteData(host::TStream& Stream) override;
-  void Draw(host::TCanvas& ACanvas, const host::TRect& Rect) override;
   bool GetEmpty() override { return FImages->GetCount() == 0; }
   int32_t GetWidth() override { return FHeader->GetLogicalScreenDescriptor().ScreenWidth; }
   int32_t GetHeight() override { return FHeader->GetLogicalScreenDescriptor().ScreenHeight; }
+
+  // The document as a graphic (document_graphic.cpp).
+  //
+  // Paints the logical screen scaled into Rect: the first frame in place
+  // (over a fill of EffectiveBackgroundColor when the document is opaque but
+  // that frame is transparent) for a single frame or with Animate off. A
+  // Draw from inside a Draw (a handler called while drawing) returns at once.
+  void Draw(host::TCanvas& ACanvas, const host::TRect& Rect) override;
+  // The logical screen size. A value outside 0..65535 counts as 0, and the
+  // screen never becomes smaller than a frame's extent.
   void SetWidth(int32_t Value) override;
   void SetHeight(int32_t Value) override;
-  // The global palette, which the document keeps (made on demand); a frame's
-  // when the document has no colors of its own.
+  // The still bitmap's palette, else the global palette, which the document
+  // keeps (made on demand: the web palette when dithering, else one of the
+  // global colors), else the first frame's. Throws sNoColorTable when that
+  // frame asks the document back.
   host::HPALETTE GetPalette() override;
   // Takes ownership of Value as the global palette.
   void SetPalette(host::HPALETTE Value) override;
   void SetTransparent(bool Value) override;
+  // True only for this very document; contents are not compared.
+  bool Equals(host::TGraphic* Graphic) override { return Graphic == this; }
+  // Takes another document (frames, header and drawing settings; its
+  // progress and warning handlers serve during the copy), a picture's
+  // graphic, the clipboard's picture, nullptr (clears) or any graphic the
+  // frame import takes (one frame).
+  void Assign(host::TPersistent* Source) override;
+  // A bitmap, or any destination that takes one, receives the still bitmap.
+  void AssignTo(host::TPersistent* Dest) override;
+
+  // The first frame on the logical screen, made on first request and kept
+  // (owned by the document) until FreeBitmap; nullptr without frames.
+  // Changes to it are reported as changes of the document.
+  host::TBitmap* GetBitmap();
+  void FreeBitmap();
+  bool GetAnimate() const { return FAnimate; }
+  void SetAnimate(bool Value);
+  int32_t GetAnimationSpeed() const { return FAnimationSpeed; }
+  // In percent, clamped to 0..1000.
+  void SetAnimationSpeed(int32_t Value);
+  // A nestable pause of a running animation; calls must be balanced.
+  void SuspendDraw();
+  void ResumeDraw();
+  // Ends a running animation.
+  void StopDraw();
+  // True when a frame is transparent.
+  bool GetIsTransparent() const;
+  // The color areas without a frame are filled with: FDrawBackgroundColor,
+  // or with clNone the logical screen's background color (the window color
+  // without a global color table); snapped to the web palette when
+  // dithering.
+  TGraphicsColor EffectiveBackgroundColor() const;
 
   // The end of the warning channel: calls OnWarning with the text of Msg, or
   // without a handler throws GIFException for gsError and drops the rest.
@@ -87,7 +130,6 @@ class TGIFImage : public TGraphicEx {
   std::optional<TResourceString> GetWarningMessageId() const { return FWarningMessageId; }
 
   void NewImage() { InternalClear(); }
-  void StopDraw() {}
   TGIFVersion GetVersion() const;
   int32_t GetBitsPerPixel() const;
   TGraphicsColor GetBackgroundColor() const { return FHeader->GetBackgroundColor(); }
@@ -110,21 +152,31 @@ class TGIFImage : public TGraphicEx {
 
   TGIFWarning OnWarning;
 
-  bool FAnimate;
   TGIFAnimationLoop FAnimateLoop;
   TGIFDithering FDithering;
   TColorReduction FColorReduction;
   int32_t FReductionBits;
-  int32_t FAnimationSpeed;
+  // The color of areas no frame covers; clNone takes the document's own.
   TGraphicsColor FDrawBackgroundColor = host::clNone;
   TDitherMode FDitherMode;
 
  private:
   void InternalClear();
+  // Assign's branch for another document.
+  void AssignDocument(TGIFImage& Source);
+  // Sets one side of the logical screen, Size, to Value, raised to the
+  // largest far edge of the frames on that side.
+  void ResizeScreen(uint16_t& Size, int32_t Value, int32_t (*FarEdge)(const TGIFFrame& Frame));
 
   std::unique_ptr<TGIFImageList> FImages;  // owned
   std::unique_ptr<TGIFHeader> FHeader;     // owned
   host::TOwnedPalette FGlobalPalette;      // none until made or set
+  std::unique_ptr<host::TBitmap> FBitmap;  // owned: the still bitmap, nullptr until requested
+  bool FAnimate;
+  int32_t FAnimationSpeed;
+  int32_t FDrawSuspendCount = 0;
+  bool FSuspendedAnimation = false;  // an animation ran when drawing was suspended
+  bool IsDrawing = false;
   bool IsInsideGetPalette = false;
   std::optional<TResourceString> FWarningMessageId;  // of the warning being delivered to OnWarning
   // GetBitsPerPixel while SaveToStream runs: every frame without colors of
