@@ -313,10 +313,12 @@ TFltkWidgetSet::TFltkWidgetSet() { Fl::visual(FL_RGB); }
 
 TFltkWidgetSet::~TFltkWidgetSet() = default;
 
-bool TFltkWidgetSet::DisplayAvailable() {
+bool TFltkWidgetSet::OpenDisplay() {
+  // Opened once and handed to FLTK: a probe that closed its connection
+  // again could leave a fresh X server resetting just as FLTK connects.
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
-  XCloseDisplay(display);
+  fl_open_display(display);
   return true;
 }
 
@@ -339,8 +341,11 @@ void TFltkWidgetSet::Run(TApplication& Application) {
   });
   // FLTK waits for input or until the next host timer is due, whichever
   // comes first; each turn looks at the timers again, since the handlers of
-  // input and of timers may have enabled, stopped or changed them.
+  // input and of timers may have enabled, stopped or changed them, and so
+  // may repaints (an animated graphic arms its timer when drawn), which is
+  // why they are done first.
   while (!Application.GetTerminated() && Fl::first_window() != nullptr) {
+    Fl::flush();
     const std::optional<uint32_t> next = Application.NextTimerDue();
     if (next == 0u)
       Application.Dispatch([&Application] { Application.ProcessMessages(); });

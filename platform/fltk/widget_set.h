@@ -22,8 +22,8 @@ struct TRGBPicture {
   std::vector<uint8_t> Pixels;
 };
 
-// Owns the error window. Construct it only where a display can be opened
-// (DisplayAvailable); the peers it makes belong to their controls.
+// Owns the error window. Construct it once the display is open
+// (OpenDisplay); the peers it makes belong to their controls.
 class TFltkWidgetSet : public TWidgetSet {
  public:
   TFltkWidgetSet();
@@ -31,8 +31,8 @@ class TFltkWidgetSet : public TWidgetSet {
   TFltkWidgetSet(const TFltkWidgetSet&) = delete;
   TFltkWidgetSet& operator=(const TFltkWidgetSet&) = delete;
 
-  // Whether the display $DISPLAY names can be opened.
-  static bool DisplayAvailable();
+  // Opens the display $DISPLAY names for FLTK; false when there is none.
+  static bool OpenDisplay();
 
   std::unique_ptr<TControlPeer> CreateFormPeer(TForm& Form) override;
   std::unique_ptr<TControlPeer> CreateButtonPeer(TButton& Button) override;
