@@ -58,8 +58,7 @@ namespace gif {
   MESSAGE(SOutOfResources, "Out of system resources")                                                 \
   MESSAGE(SScanLine, "Scan line index out of range")                                                  \
   MESSAGE(SInvalidBitmap, "Bitmap image is not valid")                                                \
-  MESSAGE(sImageTooLarge, "Image exceeds the size limit")                                             \
-  MESSAGE(sAnimationNotAvailable, "Animation is not available")
+  MESSAGE(sImageTooLarge, "Image exceeds the size limit")
 
 // The identifiers in table order, named like their constants below.
 enum class TMessageId : uint16_t {
