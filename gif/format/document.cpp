@@ -5,6 +5,7 @@
 #include "gif/format/error.h"
 #include "gif/format/extension.h"
 #include "gif/format/settings.h"
+#include "gif/render/renderer.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
 

@@ -16,6 +16,8 @@
 
 namespace gif {
 
+class TCustomGIFRenderer;
+
 // The graphic base of the document. The host graphic already keeps the
 // transparency flag (false after construction) and notifies a change when it
 // is set to a new value, which is all this level adds.
@@ -72,8 +74,10 @@ class TGIFImage : public TGraphicEx {
   //
   // Paints the logical screen scaled into Rect: the first frame in place
   // (over a fill of EffectiveBackgroundColor when the document is opaque but
-  // that frame is transparent) for a single frame or with Animate off. A
-  // Draw from inside a Draw (a handler called while drawing) returns at once.
+  // that frame is transparent) for a single frame or with Animate off;
+  // otherwise the renderer's composition, made on the first animated Draw
+  // and kept until StopDraw. A Draw from inside a Draw (a handler called
+  // while drawing) returns at once.
   void Draw(host::TCanvas& ACanvas, const host::TRect& Rect) override;
   // The logical screen size. A value outside 0..65535 counts as 0, and the
   // screen never becomes smaller than a frame's extent.
@@ -110,8 +114,15 @@ class TGIFImage : public TGraphicEx {
   // A nestable pause of a running animation; calls must be balanced.
   void SuspendDraw();
   void ResumeDraw();
-  // Ends a running animation.
+  // Ends a running animation and frees the renderer; the next animated
+  // Draw starts again at the first frame with the settings of that moment.
   void StopDraw();
+  // A new renderer with the document's speed, transparency, background
+  // color and Animate.
+  virtual std::unique_ptr<TCustomGIFRenderer> CreateRenderer();
+  // The renderer while the document is drawn animated (owned by the
+  // document); nullptr otherwise.
+  TCustomGIFRenderer* GetRenderer() const { return FRenderer.get(); }
   // True when a frame is transparent.
   bool GetIsTransparent() const;
   // The color areas without a frame are filled with: FDrawBackgroundColor,
@@ -168,10 +179,13 @@ class TGIFImage : public TGraphicEx {
   // largest far edge of the frames on that side.
   void ResizeScreen(uint16_t& Size, int32_t Value, int32_t (*FarEdge)(const TGIFFrame& Frame));
 
-  std::unique_ptr<TGIFImageList> FImages;  // owned
-  std::unique_ptr<TGIFHeader> FHeader;     // owned
-  host::TOwnedPalette FGlobalPalette;      // none until made or set
-  std::unique_ptr<host::TBitmap> FBitmap;  // owned: the still bitmap, nullptr until requested
+  std::unique_ptr<TGIFImageList> FImages;         // owned
+  std::unique_ptr<TGIFHeader> FHeader;            // owned
+  host::TOwnedPalette FGlobalPalette;             // none until made or set
+  std::unique_ptr<host::TBitmap> FBitmap;         // owned: the still bitmap, nullptr until requested
+  std::unique_ptr<TCustomGIFRenderer> FRenderer;  // owned: while drawn animated
+  // Owned: a renderer stopped while it was drawing, freed when the Draw ends.
+  std::unique_ptr<TCustomGIFRenderer> FStoppedRenderer;
   bool FAnimate;
   int32_t FAnimationSpeed;
   int32_t FDrawSuspendCount = 0;

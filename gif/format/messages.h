@@ -59,8 +59,7 @@ namespace gif {
   MESSAGE(SScanLine, "Scan line index out of range")                                                  \
   MESSAGE(SInvalidBitmap, "Bitmap image is not valid")                                                \
   MESSAGE(sImageTooLarge, "Image exceeds the size limit")                                             \
-  MESSAGE(sPixelBeyondColorTable, "Pixel index beyond color table")                                   \
-  MESSAGE(sAnimationNotAvailable, "Animation is not available")
+  MESSAGE(sPixelBeyondColorTable, "Pixel index beyond color table")
 
 // The identifiers in table order, named like their constants below.
 enum class TMessageId : uint16_t {

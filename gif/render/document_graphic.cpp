@@ -8,6 +8,7 @@
 #include "gif/format/document.h"
 #include "gif/format/error.h"
 #include "gif/format/settings.h"
+#include "gif/render/renderer.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/colors.h"
@@ -74,12 +75,28 @@ TGraphicsColor TGIFImage::EffectiveBackgroundColor() const {
 void TGIFImage::Draw(TCanvas& ACanvas, const TRect& Rect) {
   if (IsDrawing || FImages->GetCount() == 0) return;
   IsDrawing = true;
-  const ScopeExit leave([this] { IsDrawing = false; });
-  if (FImages->GetCount() > 1 && FAnimate) Error(sAnimationNotAvailable);
+  const ScopeExit leave([this] {
+    IsDrawing = false;
+    FStoppedRenderer.reset();
+  });
+  if (FImages->GetCount() > 1 && FAnimate) {
+    if (!FRenderer) FRenderer = CreateRenderer();
+    FRenderer->Draw(ACanvas, Rect);
+    return;
+  }
   // Still: the first frame only, also of a document of several frames.
   TGIFFrame* first = FImages->GetFrame(0);
   if (!GetTransparent() && first->GetTransparent()) fill(ACanvas, Rect, EffectiveBackgroundColor());
   first->Draw(ACanvas, Rect, GetTransparent(), false);
+}
+
+std::unique_ptr<TCustomGIFRenderer> TGIFImage::CreateRenderer() {
+  auto renderer = std::make_unique<TGIFRenderer>(this);
+  renderer->SetSpeed(FAnimationSpeed);
+  renderer->SetTransparent(GetTransparent());
+  renderer->SetBackgroundColor(EffectiveBackgroundColor());
+  renderer->SetAnimate(FAnimate);
+  return renderer;
 }
 
 TBitmap* TGIFImage::GetBitmap() {
@@ -189,17 +206,30 @@ void TGIFImage::SetAnimationSpeed(int32_t Value) {
   FAnimationSpeed = Value;
 }
 
-// No renderer exists yet, so there is no animation to suspend, resume or
-// stop: the steps that act on a renderer find none.
 void TGIFImage::SuspendDraw() {
-  if (++FDrawSuspendCount == 1) FSuspendedAnimation = false;
+  if (++FDrawSuspendCount != 1) return;
+  FSuspendedAnimation = FRenderer && FRenderer->GetAnimating();
+  if (FRenderer) FRenderer->StopAnimation();
 }
 
 void TGIFImage::ResumeDraw() {
-  if (--FDrawSuspendCount == 0) FSuspendedAnimation = false;
+  if (--FDrawSuspendCount != 0) return;
+  // The timer is armed again at the next paint.
+  if (FRenderer && FSuspendedAnimation) FRenderer->StartAnimation();
+  FSuspendedAnimation = false;
 }
 
-void TGIFImage::StopDraw() {}
+void TGIFImage::StopDraw() {
+  if (!FRenderer) return;
+  FRenderer->StopAnimation();
+  FSuspendedAnimation = false;
+  // A handler called while the renderer draws may stop it: the renderer
+  // lives until that Draw ends.
+  if (IsDrawing)
+    FStoppedRenderer = std::move(FRenderer);
+  else
+    FRenderer.reset();
+}
 
 TGIFFrame* TGIFImage::Add(TPersistent* Source) {
   TGIFFrame* result = nullptr;

@@ -93,17 +93,19 @@ TEST(DocumentDraw, OnlyTheFirstFrameOfSeveralWithoutAnimation) {
   doc.image.Draw(*canvas->GetCanvas(), TRect{0, 0, 4, 2});
   EXPECT_EQ(PixelColors(*canvas), Canvas4x2({P, P, P, P, P, kRed, P, P}));
 
+  // Animated, the renderer composes the first frame over the canvas.
   doc.image.SetAnimate(true);
-  try {
-    doc.image.Draw(*canvas->GetCanvas(), TRect{0, 0, 4, 2});
-    FAIL() << "animated drawing";
-  } catch (const GIFException& e) {
-    EXPECT_EQ(e.GetMessageId(), sAnimationNotAvailable);
-  }
+  auto animated = PatternCanvas(4, 2);
+  doc.image.Draw(*animated->GetCanvas(), TRect{0, 0, 4, 2});
+  EXPECT_NE(doc.image.GetRenderer(), nullptr);
+  EXPECT_EQ(PixelColors(*animated), Canvas4x2({P, P, P, P, P, kRed, P, P}));
+  doc.image.StopDraw();
+  EXPECT_EQ(doc.image.GetRenderer(), nullptr);
   // A single frame is drawn still whatever Animate says.
   delete doc.image.GetImages()->GetFrame(1);
   auto again = PatternCanvas(4, 2);
   doc.image.Draw(*again->GetCanvas(), TRect{0, 0, 4, 2});
+  EXPECT_EQ(doc.image.GetRenderer(), nullptr);
   EXPECT_EQ(PixelColors(*again), Canvas4x2({P, P, P, P, P, kRed, P, P}));
 }
 
