@@ -229,21 +229,26 @@ class TEditPeer : public TWidgetPeer<Fl_Input> {
   TEdit& FEdit;
 };
 
-// Shows the picture box's surface. A repaint the box asked for runs its
-// Paint first; a redraw for any other reason (the window uncovered, a
-// screenshot) shows the surface as it is, so that a failing Paint is
-// reported once, not at every expose.
+// Shows the picture box's surface, painting it first: every redraw paints
+// the box again, as the host's windows repaint what they uncover, and an
+// animated graphic whose timer waits for its next paint resumes then. A
+// Paint that failed is not repeated until the box asks for a repaint, so its
+// error shows once, not at every expose.
 class TPictureWidget : public Fl_Widget {
  public:
   TPictureWidget(int X, int Y, int W, int H) : Fl_Widget(X, Y, W, H) {}
 
   TImage* Image = nullptr;  // not owned: the box shown
-  bool OutOfDate = true;
+  bool OutOfDate = true;    // the box asked for a repaint
 
   void draw() override {
-    if (OutOfDate) {
+    if (OutOfDate || !FPaintFailed) {
       OutOfDate = false;
-      Application().Dispatch([this] { Image->Paint(); });
+      FPaintFailed = true;
+      Application().Dispatch([this] {
+        Image->Paint();
+        FPaintFailed = false;
+      });
     }
     TBitmap* surface = Image->GetSurface();
     const int width = surface->GetWidth();
@@ -263,6 +268,7 @@ class TPictureWidget : public Fl_Widget {
   }
 
  private:
+  bool FPaintFailed = false;
   std::vector<uchar> FRow;
 };
 

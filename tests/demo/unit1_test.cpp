@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gif/format/document.h"
+#include "gif/render/renderer.h"
 #include "platform/controls/application.h"
 #include "platform/timer.h"
 #include "support/box_pictures.h"
@@ -20,6 +21,7 @@ namespace {
 
 using gif::TGIFImage;
 using gif_test::BitmapPixels;
+using gif_test::ComposedFrames;
 using gif_test::Drawn;
 using gif_test::InBox;
 using gif_test::TPixels;
@@ -128,18 +130,71 @@ TEST_F(DemoForm, ErrorsReachTheErrorDisplayAndTheFormKeepsWorking) {
   EXPECT_EQ(Shown(*form->Image2), FrameInBox(2, *form->Image2));
 }
 
-TEST_F(DemoForm, TheThreeLoadsGiveImage1AnAnimatedCopyAtFiveTimesTheSpeed) {
+TEST_F(DemoForm, TheThreeLoadsAnimateImage1FrameByFrameAtFiveTimesTheSpeed) {
+  const std::vector<TPixels> frames = ComposedFrames(reference, clBtnFace);
+  ASSERT_EQ(frames.size(), 10u);
   for (host::TButton* load : {form->Button1, form->Button2, form->btn1}) {
-    form->Image1->GetPicture()->Assign(nullptr);
     load->Click();
+    clock.Run(0);
     TGIFImage* copy = DocumentIn(*form->Image1);
     ASSERT_NE(copy, nullptr) << load->GetCaption();
-    EXPECT_EQ(copy->GetImages()->GetCount(), reference.GetImages()->GetCount());
     EXPECT_TRUE(copy->GetAnimate());
     EXPECT_EQ(copy->GetAnimationSpeed(), 500);
-    EXPECT_TRUE(copy->GetTransparent());
     EXPECT_TRUE(form->Image1->GetTransparent());
+    auto* renderer = dynamic_cast<gif::TGIFRenderer*>(copy->GetRenderer());
+    ASSERT_NE(renderer, nullptr);
+    // A pass and the first frame of the next, each frame shown from the
+    // moment the one before has had its time: 8 hundredths (the last
+    // frame 40) of 12 ms each, at five times the speed.
+    for (size_t k = 0; k <= frames.size(); ++k) {
+      const size_t frame = k % frames.size();
+      EXPECT_EQ(Shown(*form->Image1), InBox(frames[frame], 145, 88, clBtnFace)) << load->GetCaption() << " " << k;
+      const int32_t delay = renderer->GetFrameDelay();
+      EXPECT_EQ(delay, frame == 9 ? 96 : 19);
+      clock.Run(uint32_t(delay - 1));
+      EXPECT_EQ(Shown(*form->Image1), InBox(frames[frame], 145, 88, clBtnFace));
+      clock.Run(1);
+    }
   }
+  EXPECT_TRUE(NewMessages().empty());
+}
+
+TEST_F(DemoForm, StartAnimatesACopyOfGInImage2AndStopLeavesItOnTheFirstFrame) {
+  const std::vector<TPixels> frames = ComposedFrames(reference, clBtnFace);
+  form->Button4->Click();
+  clock.Run(0);
+  TGIFImage* copy = DocumentIn(*form->Image2);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->GetAnimate());
+  // A copy takes no animation speed: G's 300 stays G's, and the copy plays
+  // at the nominal speed.
+  EXPECT_EQ(copy->GetAnimationSpeed(), 100);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(Shown(*form->Image2), InBox(frames[k], 145, 73, clBtnFace)) << k;
+    clock.Run(96);
+  }
+  form->Button5->Click();
+  clock.Run(1000);
+  EXPECT_EQ(DocumentIn(*form->Image2), copy);
+  EXPECT_FALSE(copy->GetAnimate());
+  EXPECT_EQ(Shown(*form->Image2), StillInBox(*form->Image2));
+}
+
+TEST_F(DemoForm, Button3KeepsARunningAnimationsSpeedAndResumesItAtTheNextPaint) {
+  const std::vector<TPixels> frames = ComposedFrames(reference, clBtnFace);
+  form->Button1->Click();
+  clock.Run(19);
+  EXPECT_EQ(Shown(*form->Image1), InBox(frames[1], 145, 88, clBtnFace));
+  // The speed reaches only a new renderer; the running one stops its timer
+  // and arms it again when it is next drawn.
+  form->Button3->Click();
+  EXPECT_EQ(DocumentIn(*form->Image1)->GetAnimationSpeed(), 100);
+  clock.Run(1000);
+  EXPECT_EQ(Shown(*form->Image1), InBox(frames[1], 145, 88, clBtnFace));
+  form->Image1->Invalidate();
+  clock.Run(0);
+  clock.Run(19);
+  EXPECT_EQ(Shown(*form->Image1), InBox(frames[2], 145, 88, clBtnFace));
   EXPECT_TRUE(NewMessages().empty());
 }
 

@@ -4,6 +4,7 @@
 // with stored images. Skipped without FLTK (no program) or without Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,6 +136,30 @@ TEST_F(DemoWindow, LoadFrameShowsTheSecondFrameAndButton8SavesTheFirst) {
   saved.LoadFromFile(folder.File("test0.bmp"));
   EXPECT_EQ(saved.GetWidth(), reference.GetImages()->GetFrame(0)->GetWidth());
   EXPECT_EQ(saved.GetHeight(), reference.GetImages()->GetFrame(0)->GetHeight());
+}
+
+TEST_F(DemoWindow, EachLoadAnimatesImage1AndStartAnimatesImage2) {
+  const std::vector<TPixels> frames = gif_test::ComposedFrames(reference, clBtnFace);
+  const auto shows_a_frame = [&](const TPixels& Box) {
+    return std::any_of(frames.begin(), frames.end(),
+                       [&](const TPixels& Frame) { return Box == InBox(Frame, Box.Width, Box.Height, clBtnFace); });
+  };
+  const std::vector<std::string> presses[] = {
+      {"--click", "Button1", "--click", "Button4"}, {"--click", "Button2"}, {"--click", "btn1"}};
+  for (const std::vector<std::string>& press : presses) {
+    const TDemoRun run = Run(press);
+    ASSERT_EQ(run.Program.ExitCode, 0) << run.Program.Err;
+    if (&press == &presses[0]) {
+      EXPECT_TRUE(run.State["pictures"][1]["animated"].Boolean);
+      EXPECT_TRUE(shows_a_frame(Image2(run)));
+    }
+    const TJson& image1 = run.State["pictures"][0];
+    EXPECT_EQ(image1["holds"].Text, "document") << press[1];
+    EXPECT_EQ(image1["frames"].Integer, reference.GetImages()->GetCount());
+    EXPECT_TRUE(image1["animated"].Boolean);
+    EXPECT_TRUE(shows_a_frame(Image1(run))) << press[1];
+    EXPECT_TRUE(run.State["errors"].Items.empty());
+  }
 }
 
 TEST_F(DemoWindow, StartThenStopLeavesImage2OnTheFirstFrame) {

@@ -1,5 +1,9 @@
 #include "support/box_pictures.h"
 
+#include <memory>
+
+#include "gif/format/document.h"
+#include "gif/render/renderer.h"
 #include "platform/canvas.h"
 
 namespace gif_test {
@@ -33,15 +37,40 @@ TPixels InBox(const TPixels& Content, int32_t Width, int32_t Height, host::TColo
   return box;
 }
 
+namespace {
+
+// A 24-bit bitmap of the size filled with the color.
+std::unique_ptr<host::TBitmap> filled(int32_t Width, int32_t Height, host::TColor Color) {
+  auto bitmap = std::make_unique<host::TBitmap>();
+  bitmap->SetPixelFormat(host::pf24bit);
+  bitmap->SetSize(Width, Height);
+  host::TCanvas* canvas = bitmap->GetCanvas();
+  canvas->GetBrush()->SetColor(Color);
+  canvas->FillRect(host::TRect{0, 0, Width, Height});
+  return bitmap;
+}
+
+}  // namespace
+
 TPixels Drawn(host::TGraphic& Graphic, host::TColor Background) {
-  host::TBitmap bitmap;
-  bitmap.SetPixelFormat(host::pf24bit);
-  bitmap.SetSize(Graphic.GetWidth(), Graphic.GetHeight());
-  host::TCanvas* canvas = bitmap.GetCanvas();
-  canvas->GetBrush()->SetColor(Background);
-  canvas->FillRect(host::TRect{0, 0, bitmap.GetWidth(), bitmap.GetHeight()});
-  canvas->Draw(0, 0, &Graphic);
-  return BitmapPixels(bitmap);
+  const std::unique_ptr<host::TBitmap> bitmap = filled(Graphic.GetWidth(), Graphic.GetHeight(), Background);
+  bitmap->GetCanvas()->Draw(0, 0, &Graphic);
+  return BitmapPixels(*bitmap);
+}
+
+std::vector<TPixels> ComposedFrames(gif::TGIFImage& Document, host::TColor Background) {
+  Document.SetAnimate(true);
+  Document.SetTransparent(true);
+  const std::unique_ptr<host::TBitmap> canvas = filled(Document.GetWidth(), Document.GetHeight(), Background);
+  canvas->GetCanvas()->Draw(0, 0, &Document);
+  std::vector<TPixels> frames;
+  gif::TCustomGIFRenderer* renderer = Document.GetRenderer();
+  for (int32_t i = 0; renderer != nullptr && i < Document.GetImages()->GetCount(); ++i) {
+    frames.push_back(BitmapPixels(*renderer->GetBitmap()));
+    renderer->NextFrame();
+  }
+  Document.SetAnimate(false);
+  return frames;
 }
 
 }  // namespace gif_test

@@ -10,6 +10,10 @@
 #include "platform/colors.h"
 #include "platform/graphic.h"
 
+namespace gif {
+class TGIFImage;
+}
+
 namespace gif_test {
 
 struct TPixels {
@@ -31,5 +35,10 @@ TPixels Crop(const TPixels& Pixels, int32_t Left, int32_t Top, int32_t Width, in
 TPixels InBox(const TPixels& Content, int32_t Width, int32_t Height, host::TColor Background);
 // Graphic drawn still by the library at its own size over Background.
 TPixels Drawn(host::TGraphic& Graphic, host::TColor Background);
+// The frames of one pass of Document as its own renderer composes them
+// over Background at the logical screen size: Document, animated and
+// transparent, drawn once onto a canvas of that color, then stepped frame
+// by frame. Document's animation is switched off again afterwards.
+std::vector<TPixels> ComposedFrames(gif::TGIFImage& Document, host::TColor Background);
 
 }  // namespace gif_test

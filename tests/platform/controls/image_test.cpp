@@ -1,4 +1,5 @@
-// The picture box: what it paints, and when the message loop repaints it.
+// The picture box: what it paints, and when the message loop repaints it,
+// an animated document included.
 #include "platform/controls/image.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "gif/format/document.h"
+#include "gif/render/renderer.h"
 #include "platform/canvas.h"
 #include "platform/colors.h"
 #include "platform/controls/form.h"
 #include "platform/timer.h"
+#include "support/gif_builder.h"
 
 namespace host {
 namespace {
@@ -84,7 +88,7 @@ class PictureBox : public ::testing::Test {
       std::string row;
       for (int32_t x = 0; x < box->GetWidth(); ++x) {
         const TColor c = canvas->GetPixels(x, y);
-        row += c == ColorToRGB(clBtnFace) ? 'F' : c == clRed ? 'R' : c == clBlue ? 'B' : '?';
+        row += c == ColorToRGB(clBtnFace) ? 'F' : c == clRed ? 'R' : c == clBlue ? 'B' : c == clLime ? 'G' : '?';
       }
       rows.push_back(row);
     }
@@ -163,6 +167,49 @@ TEST_F(PictureBox, AGraphicThatAnimatesOnATimerPlaysOnTheVirtualClock) {
   clock.Run(100);
   EXPECT_EQ(held->DrawTimes, (std::vector<uint32_t>{start, start + 40, start + 80, start + 120}));
   EXPECT_EQ(Surface()[0], "BBFFF");
+}
+
+TEST_F(PictureBox, AnAnimatedDocumentShowsItsFramesAtTheTimesItsRendererComputes) {
+  // Three frames of 2 x 1, red, blue and green, shown 10, 20 and 5
+  // hundredths of a second; without a loop extension the animation plays
+  // once and halts on the last frame.
+  host::TMemoryStream file = gif_test::TGIFBuilder()
+                                 .Header()
+                                 .Screen(2, 1, 0x81)
+                                 .ColorTable({0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF})
+                                 .GraphicControl(0x00, 10, 0)
+                                 .Frame(2, 1, {0, 0})
+                                 .GraphicControl(0x00, 20, 0)
+                                 .Frame(2, 1, {1, 1})
+                                 .GraphicControl(0x00, 5, 0)
+                                 .Frame(2, 1, {2, 2})
+                                 .Trailer()
+                                 .Stream();
+  gif::TGIFImage document;
+  document.LoadFromStream(file);
+  document.SetAnimate(true);
+  box->GetPicture()->Assign(&document);
+  auto* shown = dynamic_cast<gif::TGIFImage*>(box->GetPicture()->GetGraphic());
+  ASSERT_NE(shown, nullptr);
+  form.Show();
+  clock.Run(0);
+  auto* renderer = dynamic_cast<gif::TGIFRenderer*>(shown->GetRenderer());
+  ASSERT_NE(renderer, nullptr);
+  const struct {
+    const char* row;
+    int32_t delay;  // ms: 12 a hundredth at speed 100
+  } steps[] = {{"RRFFF", 120}, {"BBFFF", 240}, {"GGFFF", 60}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(Surface()[0], step.row);
+    EXPECT_EQ(renderer->GetFrameDelay(), step.delay) << step.row;
+    clock.Run(uint32_t(step.delay - 1));
+    EXPECT_EQ(Surface()[0], step.row);
+    clock.Run(1);
+  }
+  clock.Run(1000);
+  EXPECT_EQ(Surface()[0], "GGFFF");
+  EXPECT_FALSE(Application().NextTimerDue().has_value());
+  EXPECT_EQ(Surface()[1], "FFFFF");
 }
 
 TEST_F(PictureBox, HandsTransparencyToGraphicsButNotToBitmaps) {
