@@ -70,15 +70,14 @@ Fl_Window& parent_window(TControl& Control);
 
 void show_error_window(void* window) { static_cast<Fl_Window*>(window)->show(); }
 
-// Asks the window manager to leave the window off the task bar, or to put
-// it there again.
-void set_skip_taskbar(Fl_Window& window, bool skip) {
+// Asks the window manager to leave the window off the task bar.
+void leave_off_taskbar(Fl_Window& window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = fl_xid(&window);
   event.xclient.message_type = XInternAtom(fl_display, "_NET_WM_STATE", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = skip ? 1 : 0;  // add, remove
+  event.xclient.data.l[0] = 1;  // add the state
   event.xclient.data.l[1] = long(XInternAtom(fl_display, "_NET_WM_STATE_SKIP_TASKBAR", False));
   event.xclient.data.l[3] = 1;  // from an application
   XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False, SubstructureRedirectMask | SubstructureNotifyMask,
@@ -119,8 +118,7 @@ class TFormPeer : public TControlPeer {
       FWindow.resize(FForm.GetLeft(), FForm.GetTop(), FForm.GetWidth(), FForm.GetHeight());
     if (FForm.Showing() && !FWindow.shown()) {
       FWindow.show();
-      if (&FForm == Application().GetMainForm() && !Application().GetMainFormOnTaskbar())
-        set_skip_taskbar(FWindow, true);
+      if (&FForm == Application().GetMainForm() && !Application().GetMainFormOnTaskbar()) leave_off_taskbar(FWindow);
     } else if (!FForm.Showing() && FWindow.shown()) {
       FWindow.hide();
     }
