@@ -709,6 +709,21 @@ TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
   EXPECT_EQ(Gifsmith({"--strict", "encode", "-o", out, cut}).ExitCode, 3);
 }
 
+// A progressive 8 x 8 gray JPEG of Scans equal scans of the DC
+// coefficient, each the one code "0" (a difference of 0) padded with ones.
+TBytes ManyScans(int Scans) {
+  TBytes jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};  // start of image, quantization table 0:
+  jpeg.insert(jpeg.end(), 64, 1);
+  // progressive frame: 8 bits, 8 x 8, one component
+  jpeg.insert(jpeg.end(), {0xFF, 0xC2, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0});
+  jpeg.insert(jpeg.end(), {0xFF, 0xC4, 0, 20, 0, 1});  // DC table 0: one code of 1 bit,
+  jpeg.insert(jpeg.end(), 15, 0);
+  jpeg.push_back(0);  // for the difference 0
+  for (int i = 0; i < Scans; ++i) jpeg.insert(jpeg.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0, 0, 0x7F});
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
 TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
   const std::string good = folder.Write("good.png", PngFile(2, 1, 3, {1, 2, 3, 4, 5, 6}));
   TBytes many;
@@ -725,10 +740,11 @@ TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
   // size alone is refused, before anything is decoded.
   const std::string huge_jpeg =
       folder.Write("huge.jpg", TBytes{0xFF, 0xD8,  // start of image
-                                      // frame: 8 bits, 60000 x 60000, one component
+                                                   // frame: 8 bits, 60000 x 60000, one component
                                       0xFF, 0xC0, 0, 11, 8, 0xEA, 0x60, 0xEA, 0x60, 1, 1, 0x11, 0,
                                       // scan of that component
                                       0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
+  const std::string scans = folder.Write("scans.jpg", ManyScans(501));
   // 150 colors each, 300 together.
   TBytes first_colors, second_colors;
   for (int i = 0; i < 150; ++i) {
@@ -747,6 +763,7 @@ TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
       {{bmp}, "broken.bmp: "},
       {{broken_jpeg}, "broken.jpg: unsupported or damaged JPEG: "},
       {{huge_jpeg}, "huge.jpg: the picture (60000 x 60000) is too large for a GIF frame"},
+      {{scans}, "scans.jpg: unsupported or damaged JPEG: more than 500 progressive scans"},
       {{"--reduction", "none", good, colorful}, "colorful.png: more than 256 colors"},
       {{"--reduction", "none", "--global-palette", first, second}, "more than 256 colors together"},
   };
