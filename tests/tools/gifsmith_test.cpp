@@ -207,6 +207,11 @@ TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
   ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
   EXPECT_EQ(gif_test::ReadFileBytes(folder.File("piped.gif")), TBytes(to_stdout.Out.begin(), to_stdout.Out.end()));
   EXPECT_NE(piped.Err.find("standard input: warning: unknown extension of frame 1"), std::string::npos) << piped.Err;
+  const TProgramResult drawn = Gifsmith({"render", "-", "-o", "-"}, bytes);
+  ASSERT_EQ(drawn.ExitCode, 0) << drawn.Err;
+  EXPECT_EQ(drawn.Out.rfind("\x89PNG\r\n", 0), 0u);
+  EXPECT_EQ(drawn.Err,
+            "gifsmith render: standard input: warning: unknown extension of frame 1: unknown extension type\n");
 
   const std::string clean = folder.Write(
       "clean.gif",
@@ -218,10 +223,12 @@ TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
       {{"--strict", "copy", fixture, folder.File("strict.gif")}, 3},
       {{"copy", "--strict", fixture, folder.File("strict.gif")}, 3},
       {{"info", "--strict", fixture}, 3},
+      {{"--strict", "render", fixture, "-o", folder.File("strict.png")}, 3},
       {{"--strict", "info", clean}, 0},
   };
   for (const auto& c : strict) EXPECT_EQ(Gifsmith(c.args).ExitCode, c.exit_code) << c.args[1];
   EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.gif")).has_value());
+  EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.png")).has_value());
 }
 
 TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
@@ -237,6 +244,7 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
       {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith info"},
       {{"copy", "--help"}, "usage: gifsmith [--strict] copy IN OUT"},
       {{"help", "encode"}, "usage: gifsmith [--strict] encode"},
+      {{"help", "render"}, "usage: gifsmith [--strict] render"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
