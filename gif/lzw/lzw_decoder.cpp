@@ -219,16 +219,14 @@ lzw_decoder::lzw_decoder(TStream& Stream, const TLZWDecodeTarget& Target, TGIFBi
       clear_code(1 << MinCodeSize),
       eof_code(clear_code + 1) {
   // Literals are settled strings of one pixel, their low 8 bits. The clear
-  // and end codes read as a prefix of 0 and a suffix of 0.
+  // and end codes read as a prefix of 0 and a suffix of 0. (A position is
+  // only read for strings longer than 8, a head only for settled strings.)
   for (int32_t code = 0; code < clear_code; ++code) {
     length[size_t(code)] = 1;
-    position[size_t(code)] = 0;
     head[size_t(code)] = uint8_t(code);
   }
   for (const int32_t code : {clear_code, eof_code}) {
     length[size_t(code)] = unsettled;
-    position[size_t(code)] = 0;
-    head[size_t(code)] = 0;
     entry[size_t(code)] = 0;
   }
   if (interlaced) {
@@ -319,8 +317,6 @@ void lzw_decoder::add_entry(uint8_t First) {
     head[e] = prev_length < 8 ? prev_head | uint64_t(First) << (8 * prev_length) : prev_head;
   } else {
     length[e] = unsettled;
-    position[e] = 0;
-    head[e] = 0;
     entry[e] = uint32_t(prev) | uint32_t(First) << 16;
   }
   if (++next >= grow_at) {
