@@ -63,6 +63,15 @@ struct TFileSpec {
   TPalette Global;
   std::vector<TFrameSpec> Frames;
   TBytes File;  // the whole GIF file
+
+  // A new frame over the whole screen with these pixels.
+  TFrameSpec& AddFrame(TBytes Pixels) {
+    TFrameSpec& frame = Frames.emplace_back();
+    frame.Width = Width;
+    frame.Height = Height;
+    frame.Pixels = std::move(Pixels);
+    return frame;
+  }
 };
 
 int32_t table_bits(const TPalette& Palette) {
@@ -153,12 +162,7 @@ TBytes photo_pixels(int32_t Width, int32_t Height, int32_t Shift, std::mt19937& 
 TFileSpec photo(bool Interlaced) {
   TFileSpec spec{4000, 3000, gray_ramp(), {}, {}};
   std::mt19937 rng(42);
-  TFrameSpec frame;
-  frame.Width = spec.Width;
-  frame.Height = spec.Height;
-  frame.Interlaced = Interlaced;
-  frame.Pixels = photo_pixels(spec.Width, spec.Height, 0, rng);
-  spec.Frames.push_back(std::move(frame));
+  spec.AddFrame(photo_pixels(spec.Width, spec.Height, 0, rng)).Interlaced = Interlaced;
   return spec;
 }
 
@@ -228,11 +232,7 @@ TFileSpec flat_screen() {
     c.Fill(w.X + w.W - 18, w.Y + 56, 18, w.H - 56, 14);
     c.Fill(w.X + w.W - 16, w.Y + 80, 14, 120, 5);
   }
-  TFrameSpec frame;
-  frame.Width = spec.Width;
-  frame.Height = spec.Height;
-  frame.Pixels = std::move(c.Pixels);
-  spec.Frames.push_back(std::move(frame));
+  spec.AddFrame(std::move(c.Pixels));
   return spec;
 }
 
@@ -268,11 +268,7 @@ TFileSpec chart() {
     text_line(c, 920, 82 + i * 22, 150, 1, rng);
   }
   text_line(c, 400, 20, 400, 1, rng);
-  TFrameSpec frame;
-  frame.Width = spec.Width;
-  frame.Height = spec.Height;
-  frame.Pixels = std::move(c.Pixels);
-  spec.Frames.push_back(std::move(frame));
+  spec.AddFrame(std::move(c.Pixels));
   return spec;
 }
 
@@ -281,11 +277,7 @@ TFileSpec animation_photo() {
   TFileSpec spec{500, 500, gray_ramp(), {}, {}};
   std::mt19937 rng(42);
   for (int32_t i = 0; i < 200; ++i) {
-    TFrameSpec frame;
-    frame.Width = spec.Width;
-    frame.Height = spec.Height;
-    frame.Pixels = photo_pixels(spec.Width, spec.Height, i * 7, rng);
-    spec.Frames.push_back(std::move(frame));
+    spec.AddFrame(photo_pixels(spec.Width, spec.Height, i * 7, rng));
   }
   return spec;
 }
@@ -308,11 +300,7 @@ TFileSpec animation_flat() {
     c.Fill(480 - i * 5, 290, 90, 35, 25);
     c.Disc(480 - i * 5 + 20, 328, 9, 30);
     c.Disc(480 - i * 5 + 70, 328, 9, 30);
-    TFrameSpec frame;
-    frame.Width = spec.Width;
-    frame.Height = spec.Height;
-    frame.Pixels = std::move(c.Pixels);
-    spec.Frames.push_back(std::move(frame));
+    spec.AddFrame(std::move(c.Pixels));
   }
   return spec;
 }
@@ -328,15 +316,11 @@ TFileSpec animation_local_transparent() {
   ball.push_back({0, 0, 0});
   for (int32_t i = 1; i < 64; ++i) ball.push_back({uint8_t(120 + i * 2), uint8_t(i * 3), uint8_t(i)});
   std::mt19937 rng(3);
-  TFrameSpec first;
-  first.Width = spec.Width;
-  first.Height = spec.Height;
+  TFrameSpec& first = spec.AddFrame(TBytes(size_t(spec.Width) * size_t(spec.Height)));
   first.Local = background;
-  first.Pixels.resize(size_t(spec.Width) * size_t(spec.Height));
   for (int32_t y = 0; y < spec.Height; ++y)
     for (int32_t x = 0; x < spec.Width; ++x)
       first.Pixels[size_t(y) * size_t(spec.Width) + x] = uint8_t((x / 8 + y / 5) % 48 + (rng() % 3 == 0 ? 1 : 0));
-  spec.Frames.push_back(std::move(first));
   for (int32_t i = 1; i < 100; ++i) {
     TFrameSpec frame;
     frame.Width = 128;
@@ -363,11 +347,8 @@ TFileSpec icon(int32_t Size) {
   TFileSpec spec{Size, Size, {}, {}, {}};
   spec.Global.push_back({255, 0, 255});
   for (int32_t i = 1; i < 64; ++i) spec.Global.push_back({uint8_t(20 + i * 3), uint8_t(60 + i * 2), uint8_t(200 - i)});
-  TFrameSpec frame;
-  frame.Width = Size;
-  frame.Height = Size;
+  TFrameSpec& frame = spec.AddFrame(TBytes(size_t(Size) * size_t(Size), 0));
   frame.Transparent = 0;
-  frame.Pixels.assign(size_t(Size) * size_t(Size), 0);
   const double half = Size / 2.0, corner = Size / 5.0;
   for (int32_t y = 0; y < Size; ++y)
     for (int32_t x = 0; x < Size; ++x) {
@@ -379,7 +360,6 @@ TFileSpec icon(int32_t Size) {
       if (std::abs(x - half) < Size / 8.0 && std::abs(y - half) < Size / 3.0) index = 63;
       frame.Pixels[size_t(y) * size_t(Size) + x] = index;
     }
-  spec.Frames.push_back(std::move(frame));
   return spec;
 }
 
