@@ -37,6 +37,8 @@ HOST_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 HOST_DECLARE_EXCEPTION(EGraphicException, Exception)
 HOST_DECLARE_EXCEPTION(EInvalidGraphic, EGraphicException)
 HOST_DECLARE_EXCEPTION(EInvalidGraphicOperation, EGraphicException)
+HOST_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+HOST_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
 #undef HOST_DECLARE_EXCEPTION
 
@@ -76,6 +78,12 @@ bool IsRectEmpty(const TRect& R);
 // from zero; -1 when c is 0.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 
+// The integer S spells in decimal, with an optional sign and leading blanks,
+// or in hexadecimal after "$" or "0x". Throws EConvertError ("'S' is not a
+// valid integer value") for anything else, a value beyond 32 bits
+// included.
+int32_t StrToInt(const std::string& S);
+
 // Millisecond clock. Tests replace it with a virtual clock; an empty function
 // restores the steady clock.
 uint32_t timeGetTime();
@@ -87,7 +95,10 @@ void SetLastError(uint32_t code);
 // Text of an error code; empty when the code has none.
 std::string SysErrorMessage(uint32_t code);
 
-// 2 for the NT family, as the library expects of a modern host.
-inline constexpr int Win32Platform = 2;
+// The platform identifier: 2 for the NT family, which has the masked copy
+// (MaskBlt). A host setting, so that tests can take the paths of hosts
+// without it.
+inline constexpr int VER_PLATFORM_WIN32_NT = 2;
+inline int Win32Platform = VER_PLATFORM_WIN32_NT;
 
 }  // namespace host

@@ -1,4 +1,5 @@
-// gifsmith encode: make a GIF from BMP and PNG files, one frame each.
+// gifsmith encode: make a GIF from BMP, JPEG and PNG files, one frame each,
+// and the frames of GIF files.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -7,12 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "gif/color/color_reduction.h"
+#include "gif/color/dib.h"
 #include "gif/color/palette_refine.h"
+#include "gif/color/quantizer.h"
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
 #include "gif/format/exception.h"
@@ -22,16 +28,18 @@
 #include "gif/format/settings.h"
 #include "platform/bitmap.h"
 #include "tools/document_io.h"
+#include "tools/jpeg_reader.h"
 #include "tools/png_reader.h"
 #include "tools/subcommand.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
 namespace {
 
 constexpr TOptionRule encode_options[] = {
-    {"-o", true},      {"--output", true}, {"--reduction", true},   {"--dither", true},  {"--bits", true},
-    {"--delay", true}, {"--loop", true},   {"--transparent", true}, {"--quality", true},
+    {"-o", true},      {"--output", true}, {"--reduction", true},   {"--dither", true},          {"--bits", true},
+    {"--delay", true}, {"--loop", true},   {"--transparent", true}, {"--global-palette", false}, {"--quality", true},
 };
 
 template <class T>
@@ -74,79 +82,51 @@ T parse_name(const TArguments& Args, std::string_view Option, const TNamed<T> (&
   throw UsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
 }
 
-std::optional<int32_t> parse_number(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return std::nullopt;
-  const std::string& text = found->second;
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < Low || value > High)
-    throw UsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " + std::to_string(Low) +
-                     " to " + std::to_string(High) + ")");
-  return value;
-}
-
-std::optional<gif::TGraphicsColor> parse_color(const TArguments& Args, std::string_view Option) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return std::nullopt;
-  const std::string& text = found->second;
-  const auto invalid = [&] {
-    return UsageError("invalid " + std::string(Option) + " '" + text + "' (a color as #rrggbb)");
-  };
-  if (text.size() != 7 || text[0] != '#') throw invalid();
-  uint32_t rgb = 0;
-  const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), rgb, 16);
-  if (error != std::errc() || end != text.data() + text.size()) throw invalid();
-  return host::RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
-}
-
-// The operands among Args, counted as ParseArguments splits them.
-size_t count_operands(const std::vector<std::string>& Args) {
-  size_t count = 0;
-  for (size_t i = 0; i < Args.size(); ++i) {
-    const std::string& arg = Args[i];
-    if (arg == "--") return count + (Args.size() - i - 1);
-    if (arg.size() < 2 || arg[0] != '-') {
-      ++count;
-      continue;
-    }
-    const std::string name = arg.substr(0, arg.find('='));
-    const bool takes_value = std::any_of(std::begin(encode_options), std::end(encode_options),
-                                         [&](const TOptionRule& s) { return s.Name == name && s.TakesValue; });
-    if (takes_value && arg.find('=') == std::string::npos) ++i;
-  }
-  return count;
-}
-
 struct TSettings {
   std::string Output;
   gif::TColorReduction Reduction;
   gif::TDitherMode Dither;
   int32_t Bits;
   TQuality Quality;
-  std::optional<int32_t> Delay;
+  std::vector<int32_t> Delays;  // one a frame, the last repeated; empty: none set
   std::optional<int32_t> Loop;
   std::optional<gif::TGraphicsColor> Transparent;
+  bool GlobalPalette = false;  // one color table for every frame made from a picture
 };
 
-std::vector<uint8_t> read_file(const std::string& FileName) {
-  std::error_code error;
-  if (std::filesystem::is_directory(FileName, error))
-    throw ToolError(FileName + ": " + std::generic_category().message(EISDIR));
-  std::ifstream file(FileName, std::ios::binary);
-  if (!file) throw ToolError(FileName + ": " + std::generic_category().message(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw ToolError(FileName + ": cannot read: " + std::generic_category().message(errno));
-  return bytes;
+// The color of transparent pixels in the color table.
+gif::TGraphicsColor transparent_color(const TSettings& Settings) {
+  return Settings.Transparent.value_or(gif::GIFDefaultTransparentColor);
+}
+
+// "--delay 10" or "--delay 10,20,5": hundredths of a second, one a frame.
+std::vector<int32_t> parse_delays(const TArguments& Args) {
+  const auto found = Args.Options.find("--delay");
+  if (found == Args.Options.end()) return {};
+  std::vector<int32_t> delays;
+  const std::string& text = found->second;
+  for (size_t start = 0;;) {
+    const size_t comma = text.find(',', start);
+    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || error != std::errc() || end != part.data() + part.size() || value < 0 || value > 65535)
+      throw UsageError("invalid --delay '" + text + "' (whole numbers from 0 to 65535, separated by commas)");
+    delays.push_back(value);
+    if (comma == std::string::npos) return delays;
+    start = comma + 1;
+  }
 }
 
 // One input made ready for the document: the bitmap to import and, per
 // pixel, whether it is to be transparent.
 struct TInput {
   host::TBitmap Bitmap;
-  std::vector<bool> Transparent;  // empty when no pixel is
-  bool Reduced = false;           // the import reduces its colors
-  bool Palette = false;           // a palette bitmap, whose colors the import keeps
+  std::vector<bool> Transparent;     // empty when no pixel is
+  bool Reduced = false;              // the import reduces its colors
+  bool Palette = false;              // a palette bitmap, whose colors the import keeps
+  bool HasTransparentColor = false;  // some pixel has the --transparent color
+  std::string Warning;               // damage the decoder worked around, in its words
 };
 
 // Transparent pixels take the color of their nearest opaque neighbour on
@@ -191,7 +171,9 @@ void prepare_true_color(TRGBAImage& Image, const TSettings& Settings, TInput& In
   bool any = false;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = &Image.Pixels[i * 4];
-    const bool clear = p[3] < 128 || (Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent);
+    const bool keyed = Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
+    Input.HasTransparentColor = Input.HasTransparentColor || keyed;
+    const bool clear = p[3] < 128 || keyed;
     transparent[i] = clear;
     any = any || clear;
   }
@@ -235,21 +217,23 @@ TRGBAImage rgba_of(host::TBitmap& Bitmap) {
   return image;
 }
 
-void load_input(const std::string& FileName, const TSettings& Settings, TInput& Input) {
-  const std::vector<uint8_t> bytes = read_file(FileName);
+void load_input(const std::string& FileName, const std::vector<uint8_t>& bytes, const TSettings& Settings,
+                TInput& Input) {
   const auto check_size = [&](int64_t Width, int64_t Height) {
     if (Width == 0 || Height == 0) throw ToolError(FileName + ": the picture is empty");
     if (Width > 65535 || Height > 65535 || Width * Height > gif::GIFMaximumImagePixels)
       throw ToolError(FileName + ": the picture (" + std::to_string(Width) + " x " + std::to_string(Height) +
                       ") is too large for a GIF frame");
   };
-  if (IsPNG(bytes)) {
-    TRGBAImage image = ReadPNG(FileName, bytes, 65535, gif::GIFMaximumImagePixels);
+  if (IsPNG(bytes) || IsJPEG(bytes)) {
+    TRGBAImage image = IsPNG(bytes) ? ReadPNG(FileName, bytes, 65535, gif::GIFMaximumImagePixels)
+                                    : ReadJPEG(FileName, bytes, 65535, gif::GIFMaximumImagePixels, Input.Warning);
     check_size(image.Width, image.Height);
     prepare_true_color(image, Settings, Input);
     return;
   }
-  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw ToolError(FileName + ": not a BMP or PNG file");
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
+    throw ToolError(FileName + ": not a BMP, JPEG or PNG file");
   try {
     host::TMemoryStream stream(bytes);
     Input.Bitmap.LoadFromStream(stream);
@@ -258,9 +242,9 @@ void load_input(const std::string& FileName, const TSettings& Settings, TInput& 
   }
   check_size(Input.Bitmap.GetWidth(), Input.Bitmap.GetHeight());
   const host::TPixelFormat format = Input.Bitmap.GetPixelFormat();
-  if (format == host::pf1bit || format == host::pf4bit || format == host::pf8bit) {
-    // Palette bitmaps keep their own colors; only the transparent color
-    // needs their pixels as colors.
+  if (!Settings.GlobalPalette && (format == host::pf1bit || format == host::pf4bit || format == host::pf8bit)) {
+    // Palette bitmaps keep their own colors (unless they share the global
+    // one); only the transparent color needs their pixels as colors.
     Input.Palette = true;
     if (!Settings.Transparent) return;
     const TRGBAImage image = rgba_of(Input.Bitmap);
@@ -271,6 +255,7 @@ void load_input(const std::string& FileName, const TSettings& Settings, TInput& 
       transparent[i] = host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
       any = any || transparent[i];
     }
+    Input.HasTransparentColor = any;
     if (any) Input.Transparent = std::move(transparent);
     return;
   }
@@ -279,36 +264,53 @@ void load_input(const std::string& FileName, const TSettings& Settings, TInput& 
   prepare_true_color(image, Settings, Input);
 }
 
-// Gives the masked pixels a transparent index of their own: a new entry
-// when the color table has room, else an entry no opaque pixel uses, else
-// (only for reduced colors, which are approximate anyway) the least used
-// entry, whose pixels move to the nearest other entry.
-void apply_transparency(const std::string& FileName, gif::TGIFFrame& Frame, const TInput& Input,
+// A frame made from a picture, and the picture.
+struct TMadeFrame {
+  gif::TGIFFrame* Frame;
+  const TInput* Input;
+};
+
+// The pixels of a made frame.
+std::span<uint8_t> pixels_of(const TMadeFrame& Made) {
+  return {Made.Frame->GetData(), size_t(Made.Frame->GetDataSize())};
+}
+
+// Gives the masked pixels of Frames, which share the color table Map, one
+// transparent index: a new entry when the table has room, else an entry no
+// opaque pixel uses, else (only for reduced colors, which are approximate
+// anyway) the least used entry, whose pixels move to the nearest other
+// entry. Name is what messages name the table by.
+void apply_transparency(const std::string& Name, gif::TGIFColorMap& Map, std::span<const TMadeFrame> Frames,
                         gif::TGraphicsColor Color) {
-  gif::TGIFColorMap* map = Frame.GetColorMap();
-  uint8_t* pixels = Frame.GetData();
-  const size_t count = size_t(Frame.GetDataSize());
+  const auto masked = [](const TMadeFrame& Made, size_t Pixel) {
+    return !Made.Input->Transparent.empty() && Made.Input->Transparent[Pixel];
+  };
   std::array<int64_t, 256> uses{};
-  for (size_t i = 0; i < count; ++i)
-    if (!Input.Transparent[i]) ++uses[pixels[i]];
+  for (const TMadeFrame& made : Frames) {
+    const std::span<uint8_t> pixels = pixels_of(made);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (!masked(made, i)) ++uses[pixels[i]];
+  }
+  // Frames that share a table were all reduced, or all kept their colors.
+  const TInput& input = *Frames.front().Input;
   int32_t index = -1;
-  if (map->GetCount() < 256) {
-    index = map->Add(Color);
+  if (Map.GetCount() < 256) {
+    index = Map.Add(Color);
   } else {
     const auto unused = std::find(uses.begin(), uses.end(), 0);
     if (unused != uses.end()) {
       index = int32_t(unused - uses.begin());
-    } else if (!Input.Reduced) {
-      throw ToolError(FileName + ": 256 colors in use leave no room for a transparent one" +
-                      (Input.Palette ? "" : "; choose a --reduction other than none"));
+    } else if (!input.Reduced) {
+      throw ToolError(Name + ": 256 colors in use leave no room for a transparent one" +
+                      (input.Palette ? "" : "; choose a --reduction other than none"));
     } else {
       index = int32_t(std::min_element(uses.begin(), uses.end()) - uses.begin());
-      const gif::TGIFColor gone = map->Entry(index);
+      const gif::TGIFColor gone = Map.Entry(index);
       int32_t nearest = -1;
       int64_t best = INT64_MAX;
       for (int32_t i = 0; i < 256; ++i) {
         if (i == index) continue;
-        const gif::TGIFColor& c = map->Entry(i);
+        const gif::TGIFColor& c = Map.Entry(i);
         const int64_t dr = c.Red - gone.Red, dg = c.Green - gone.Green, db = c.Blue - gone.Blue;
         const int64_t distance = dr * dr + dg * dg + db * db;
         if (distance < best) {
@@ -316,17 +318,22 @@ void apply_transparency(const std::string& FileName, gif::TGIFFrame& Frame, cons
           nearest = i;
         }
       }
-      for (size_t i = 0; i < count; ++i)
-        if (pixels[i] == index) pixels[i] = uint8_t(nearest);
+      for (const TMadeFrame& made : Frames)
+        for (uint8_t& pixel : pixels_of(made))
+          if (pixel == index) pixel = uint8_t(nearest);
     }
-    map->SetColor(index, Color);
+    Map.SetColor(index, Color);
   }
-  for (size_t i = 0; i < count; ++i)
-    if (Input.Transparent[i]) pixels[i] = uint8_t(index);
-  gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
-  if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&Frame);  // joins the frame's extensions
-  gce->SetTransparentColorIndex(uint8_t(index));
-  gce->SetTransparent(true);
+  for (const TMadeFrame& made : Frames) {
+    if (made.Input->Transparent.empty()) continue;
+    const std::span<uint8_t> pixels = pixels_of(made);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (masked(made, i)) pixels[i] = uint8_t(index);
+    gif::TGIFGraphicControlExtension* gce = made.Frame->GetGraphicControlExtension();
+    if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(made.Frame);  // joins the frame's extensions
+    gce->SetTransparentColorIndex(uint8_t(index));
+    gce->SetTransparent(true);
+  }
 }
 
 // --quality best: the picture reduced through its refined palette, so that
@@ -350,16 +357,152 @@ gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TI
   } catch (const host::Exception& e) {
     throw ToolError(FileName + ": " + e.Message);
   }
+  // A shared table is trimmed and given its transparent entry once every
+  // frame is made (share_color_table).
+  if (Settings.GlobalPalette) return *frame;
   // A reduced picture comes with the reduction's whole color table: keep
   // only the colors its pixels use.
   if (Input.Reduced) frame->GetColorMap()->Optimize();
-  if (!Input.Transparent.empty())
-    apply_transparency(FileName, *frame, Input, Settings.Transparent.value_or(gif::GIFDefaultTransparentColor));
+  if (!Input.Transparent.empty()) {
+    const TMadeFrame made[] = {{frame, &Input}};
+    apply_transparency(FileName, *frame->GetColorMap(), made, transparent_color(Settings));
+  }
   return *frame;
 }
 
+// One input file: a GIF document, whose frames join the output as they are,
+// or a picture to make a frame of.
+struct TSource {
+  std::string Name;                          // as messages name it
+  std::unique_ptr<gif::TGIFImage> Document;  // a GIF input
+  std::unique_ptr<TInput> Picture;           // any other input
+};
+
+bool is_gif(const std::vector<uint8_t>& Bytes) {
+  return Bytes.size() >= 3 && Bytes[0] == 'G' && Bytes[1] == 'I' && Bytes[2] == 'F';
+}
+
+// Reads and loads FileName, reporting the warnings of its loading.
+TSource read_source(const std::string& FileName, const TArguments& Args, const TSettings& Settings, std::ostream& Err) {
+  TSource source;
+  source.Name = DisplayName(FileName);
+  const std::vector<uint8_t> bytes = ReadInputFile(FileName);
+  if (is_gif(bytes)) {
+    source.Document = std::make_unique<gif::TGIFImage>();
+    for (const TWarningRecord& warning : LoadDocument(FileName, bytes, *source.Document))
+      ReportWarning(Err, "encode", source.Name, warning.Place, WarningText(warning.Message));
+    return source;
+  }
+  source.Picture = std::make_unique<TInput>();
+  TInput& input = *source.Picture;
+  load_input(source.Name, bytes, Settings, input);
+  if (!input.Warning.empty()) ReportWarning(Err, "encode", source.Name, "", WarningText(input.Warning));
+  if (Settings.Transparent && !input.HasTransparentColor)
+    ReportWarning(Err, "encode", source.Name, "",
+                  "no pixel has the --transparent color " + Args.Options.at("--transparent"));
+  return source;
+}
+
+// Adds the frames of Source to Image; Made receives the index of a frame
+// made from a picture.
+void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Settings, std::vector<int32_t>& Made) {
+  if (Source.Document) {
+    try {
+      Image.Add(Source.Document.get());
+    } catch (const host::Exception& e) {
+      throw ToolError(Source.Name + ": " + e.Message);
+    }
+    return;
+  }
+  // With --global-palette the shared palette is already the refined one.
+  if (Settings.Quality == TQuality::Best && !Settings.GlobalPalette && Source.Picture->Reduced)
+    reduce_refined(*Source.Picture, Settings);
+  add_frame(Image, Source.Name, *Source.Picture, Settings);
+  Made.push_back(Image.GetImages()->GetCount() - 1);
+}
+
+// With --global-palette, before any frame is made: one palette, from the
+// pixels of every picture, that the import reduces each of them to. It is
+// the octree's colors of them all (6 bits a channel, as for one picture),
+// refined with --quality best, or with --reduction none every color they
+// have. A fixed palette is the same
+// for every picture already and needs nothing here.
+void share_palette(gif::TGIFImage& Image, std::vector<TSource>& Sources, const TSettings& Settings) {
+  gif::TRGBQuadArray table{};
+  int32_t count = 0;
+  const bool windows = Settings.Reduction == gif::rmQuantizeWindows;
+  host::TOwnedPalette palette;
+  if (Settings.Quality == TQuality::Best) {
+    gif::TRefinedPalette refined(1 << Settings.Bits);
+    for (TSource& source : Sources) {
+      if (!source.Picture) continue;
+      gif::TDIBReader reader(source.Picture->Bitmap, host::pf24bit);
+      refined.AddImage(reader);
+    }
+    palette.Reset(refined.CreatePalette());
+  } else if (Settings.Reduction == gif::rmQuantize || windows) {
+    gif::TDIBQuantizer quantizer(windows ? std::min(1 << Settings.Bits, 236) : 1 << Settings.Bits, 6);
+    for (TSource& source : Sources) {
+      if (!source.Picture) continue;
+      gif::TDIBReader reader(source.Picture->Bitmap, host::pf24bit);
+      quantizer.ProcessImage(reader);
+    }
+    count = quantizer.GetColorTable(table);
+  } else if (Settings.Reduction == gif::rmNone) {
+    std::unordered_set<uint32_t> seen;
+    for (TSource& source : Sources) {
+      if (!source.Picture) continue;
+      host::TBitmap& bitmap = source.Picture->Bitmap;
+      for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        const auto* pixel = static_cast<const uint8_t*>(bitmap.ScanLine(y));
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x, pixel += 3) {
+          if (!seen.insert(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16).second) continue;
+          if (count == 256)
+            throw ToolError(
+                "--global-palette: the pictures have more than 256 colors together; choose a --reduction other than "
+                "none");
+          table[size_t(count++)] = host::RGBQUAD{pixel[0], pixel[1], pixel[2], 0};
+        }
+      }
+    }
+  } else {
+    return;
+  }
+  if (palette.Get() == host::NullHandle) palette.Reset(gif::BuildPalette(table, count, windows));
+  Image.FColorReduction = gif::rmPalette;
+  for (TSource& source : Sources)
+    if (source.Picture) source.Picture->Bitmap.SetPalette(gif::CopyPalette(palette.Get()));
+}
+
+// With --global-palette, once every frame is made: the frames made from
+// pictures all have the same color table, which becomes the document's
+// global one, and they keep none of their own. A reduced table then keeps
+// only the colors in use, and the masked pixels get one transparent entry.
+void share_color_table(gif::TGIFImage& Image, const std::vector<TSource>& Sources, const std::vector<int32_t>& Made,
+                       const TSettings& Settings) {
+  gif::TGIFImageList& frames = *Image.GetImages();
+  std::vector<TMadeFrame> shared;
+  for (const TSource& source : Sources)
+    if (source.Picture) shared.push_back({frames.GetFrame(Made[shared.size()]), source.Picture.get()});
+  gif::TGIFColorMap& map = *Image.GetColorMap();
+  map.Assign(shared.front().Frame->GetColorMap());
+  for (const TMadeFrame& made : shared) {
+    made.Frame->GetColorMap()->Clear();
+    made.Frame->GetColorMap()->Changed();
+  }
+  // A frame of a GIF input without any color table shows the global one
+  // too; trimming it would renumber that frame's pixels.
+  int32_t users = 0;
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    users += !frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetActiveColorMap() == &map;
+  if (shared.front().Input->Reduced && users == int32_t(shared.size())) map.Optimize();
+  if (std::any_of(shared.begin(), shared.end(),
+                  [](const TMadeFrame& Made) { return !Made.Input->Transparent.empty(); }))
+    apply_transparency("--global-palette", map, shared, transparent_color(Settings));
+}
+
 int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
-  const TArguments args = ParseArguments(Args, encode_options, count_operands(Args));
+  const TArguments args = ParseArguments(Args, encode_options, OperandsOf(Args, encode_options));
   if (args.Operands.empty()) throw UsageError("missing input file");
   TSettings settings;
   if (args.Has("-o")) settings.Output = args.Options.at("-o");
@@ -367,13 +510,18 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   if (settings.Output.empty()) throw UsageError("missing -o OUT");
   settings.Reduction = parse_name(args, "--reduction", reductions, gif::rmQuantize);
   settings.Dither = parse_name(args, "--dither", dither_modes, gif::dmFloydSteinberg);
-  settings.Bits = parse_number(args, "--bits", 1, 8).value_or(8);
+  settings.Bits = ParseNumber(args, "--bits", 1, 8).value_or(8);
   settings.Quality = parse_name(args, "--quality", qualities, TQuality::Normal);
   if (settings.Quality == TQuality::Best && settings.Reduction != gif::rmQuantize)
     throw UsageError("--quality best needs --reduction quantize");
-  settings.Delay = parse_number(args, "--delay", 0, 65535);
-  settings.Loop = parse_number(args, "--loop", 0, 65535);
-  settings.Transparent = parse_color(args, "--transparent");
+  settings.Delays = parse_delays(args);
+  settings.Loop = ParseNumber(args, "--loop", 0, 65535);
+  settings.Transparent = ParseColor(args, "--transparent");
+  settings.GlobalPalette = args.Has("--global-palette");
+  CheckOperands(settings.Output, args.Operands);
+  // Only the optimized palettes have a size to choose.
+  if (args.Has("--bits") && settings.Reduction != gif::rmQuantize && settings.Reduction != gif::rmQuantizeWindows)
+    ReportWarning(Err, "encode", "--bits", "", "has no effect with --reduction " + args.Options.at("--reduction"));
 
   std::string current;  // the file the document is working on, for warnings
   gif::TGIFImage image;
@@ -382,52 +530,85 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   image.FReductionBits = settings.Bits;
   // Each frame grows the logical screen to its own size; the warning about
   // that says nothing here, since every frame sits at the top left.
-  image.OnWarning = [&](host::TObject*, gif::TGIFSeverity, const std::string& Message) {
+  image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
     if (image.GetWarningMessageId() != gif::sScreenSizeExceeded)
-      Err << "gifsmith encode: " << current << ": warning: " << Message << '\n';
+      ReportWarning(Err, "encode", current, WarningPlace(image, Sender), WarningText(Message));
   };
-  const size_t frames = args.Operands.size();
+  // The frames made here from pictures (GIF inputs keep their frames as
+  // they are), by their index in the output.
+  std::vector<int32_t> made;
+  const auto add = [&](TSource& Source) {
+    current = Source.Name;
+    add_source(image, Source, settings, made);
+  };
+  // A global palette needs every picture before the first frame is made;
+  // otherwise each input becomes frames as soon as it is read.
+  std::vector<TSource> sources;
   for (const std::string& file_name : args.Operands) {
-    current = file_name;
-    TInput input;
-    load_input(file_name, settings, input);
-    if (settings.Quality == TQuality::Best && input.Reduced) reduce_refined(input, settings);
-    gif::TGIFFrame& frame = add_frame(image, file_name, input, settings);
-    if (settings.Delay || (frames > 1 && frame.GetTransparent())) {
-      gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
-      if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&frame);  // joins the frame's extensions
-      if (settings.Delay) gce->SetDelay(uint16_t(*settings.Delay));
-      // Without this, the transparent pixels of an animation frame would
-      // show the frames before it.
-      if (frames > 1 && frame.GetTransparent()) gce->SetDisposal(gif::dmBackground);
-    }
+    current = DisplayName(file_name);
+    TSource source = read_source(file_name, args, settings, Err);
+    if (settings.GlobalPalette)
+      sources.push_back(std::move(source));
+    else
+      add(source);
+  }
+  if (settings.GlobalPalette) {
+    const bool pictures =
+        std::any_of(sources.begin(), sources.end(), [](const TSource& S) { return S.Picture != nullptr; });
+    if (pictures)
+      share_palette(image, sources, settings);
+    else
+      ReportWarning(Err, "encode", "--global-palette", "", "has no effect without BMP, JPEG or PNG inputs");
+    for (TSource& source : sources) add(source);
+    if (pictures) share_color_table(image, sources, made, settings);
+  }
+  gif::TGIFImageList& frames = *image.GetImages();
+  // A transparent pixel shows what lies below it: in an animation with any
+  // transparent frame, each frame made here is cleared to the background
+  // after it shows, so that no earlier frame shows through a later one.
+  bool any_transparent = false;
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    any_transparent = any_transparent || frames.GetFrame(i)->GetTransparent();
+  const bool clear_each = frames.GetCount() > 1 && any_transparent;
+  for (size_t i = 0; i < made.size(); ++i) {
+    gif::TGIFFrame& frame = *frames.GetFrame(made[i]);
+    if (settings.Delays.empty() && !clear_each) continue;
+    gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
+    if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&frame);  // joins the frame's extensions
+    if (!settings.Delays.empty()) gce->SetDelay(uint16_t(settings.Delays[std::min(i, settings.Delays.size() - 1)]));
+    if (clear_each) gce->SetDisposal(gif::dmBackground);
   }
   if (settings.Loop) {
-    gif::TGIFFrame* first = image.GetImages()->GetFrame(0);
+    gif::TGIFFrame* first = frames.GetFrame(0);
     auto* loop = new gif::TGIFAppExtNSLoop(first);  // joins the frame's extensions
     loop->SetLoops(uint16_t(*settings.Loop));
     // Players look for the loop before the first graphic control.
     gif::TGIFExtensionList* extensions = first->GetExtensions();
     extensions->Move(extensions->IndexOf(loop), 0);
   }
-  current = settings.Output;
+  current = DisplayName(settings.Output, true);
   SaveDocument(image, settings.Output);
   return ExitSuccess;
 }
 
 }  // namespace
 
-extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP and PNG files, one frame each",
-                                       "usage: gifsmith encode [OPTIONS] -o OUT IN...\n"
+extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG and GIF files",
+                                       "usage: gifsmith [--strict] encode [OPTIONS] -o OUT IN...\n"
                                        "\n"
-                                       "Makes OUT from the BMP or PNG files IN, one frame per file, in order, all\n"
-                                       "at the top left of a logical screen as large as the largest. Bitmaps of\n"
-                                       "1, 4 or 8 bits keep their own colors; other pictures are reduced to at\n"
-                                       "most 256 colors. PNG pixels with alpha below 128 become transparent. In\n"
-                                       "an animation, frames with transparent pixels are disposed to the\n"
-                                       "background, so that earlier frames do not show through them. OUT is\n"
-                                       "replaced only when it has been written completely; on failure it is left\n"
-                                       "as it was.\n"
+                                       "Makes OUT from the files IN, in order ('-': standard input or output).\n"
+                                       "A BMP, JPEG or PNG file becomes one frame at the top left of a logical\n"
+                                       "screen as large as the largest; bitmaps of 1, 4 or 8 bits keep their own\n"
+                                       "colors, other pictures are reduced to at most 256 colors, and PNG pixels\n"
+                                       "with alpha below 128 become transparent. Grayscale and CMYK JPEG files\n"
+                                       "become RGB. A GIF file adds its frames as they are (position, color\n"
+                                       "table, extensions); the options below apply to the other inputs. In an\n"
+                                       "animation with transparent pixels every frame made here is disposed to\n"
+                                       "the background, so that no earlier frame shows through a later one. An\n"
+                                       "option that does nothing (--bits with a fixed palette, a --transparent\n"
+                                       "color no pixel has, --global-palette with GIF inputs only) is a warning.\n"
+                                       "OUT is replaced only when it has been written completely, and may not be\n"
+                                       "one of the inputs.\n"
                                        "\n"
                                        "options:\n"
                                        "  -o, --output OUT     the GIF file to write\n"
@@ -440,13 +621,20 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP and PNG fi
                                        "                       sierra, jajuni, steve-arche or burkes\n"
                                        "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
                                        "                       (default 8)\n"
+                                       "  --global-palette     one color table for every frame made from a BMP,\n"
+                                       "                       JPEG or PNG file (palette bitmaps too), in the\n"
+                                       "                       header: the palette is made from all of their pixels\n"
+                                       "                       and the frames carry no table of their own, which\n"
+                                       "                       suits animations and makes them smaller\n"
                                        "  --quality LEVEL      normal (the default) or best: the optimized palette\n"
-                                       "                       refined by k-means over the picture's colors, closer\n"
-                                       "                       to the picture and slower (with --reduction quantize\n"
-                                       "                       only)\n"
-                                       "  --delay CS           the time each frame shows, in hundredths of a second\n"
+                                       "                       refined by k-means over the pictures' colors,\n"
+                                       "                       closer to them and slower (with --reduction\n"
+                                       "                       quantize only)\n"
+                                       "  --delay CS[,CS...]   the time each frame shows, in hundredths of a second:\n"
+                                       "                       one value for all, or one a frame (the last repeats)\n"
                                        "  --loop N             how often an animation repeats (0: forever)\n"
                                        "  --transparent COLOR  pixels of this color (#rrggbb) become transparent\n"
+                                       "  --strict             exit with status 3 after any warning\n"
                                        "  -h, --help           show this help\n",
                                        run_encode};
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "gif/color/quantizer.h"
 #include "gif/format/error.h"
 #include "gif/format/extension.h"
 #include "gif/format/settings.h"
+#include "gif/render/renderer.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
 
@@ -32,6 +32,20 @@ bool read_nonzero(TStream& stream, uint8_t& b) {
 
 // TGIFImageList
 
+namespace {
+// Whether E is what a read past the end of Stream throws.
+bool ran_out_of_data(const GIFException& E, TStream& Stream) {
+  const auto id = E.GetMessageId();
+  return (id == sOutOfData || id == sUnknownExtension) && Stream.GetPosition() >= Stream.GetSize();
+}
+}  // namespace
+
+bool TGIFImageList::has_image() const {
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (!GetFrame(i)->GetEmpty()) return true;
+  return false;
+}
+
 void TGIFImageList::LoadFromStream(TStream& Stream) {
   uint8_t b = 0;
   if (!read_nonzero(Stream, b)) return;
@@ -44,6 +58,16 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
     auto* frame = new TGIFFrame(FImage);  // joins this list at once
     try {
       frame->LoadFromStream(Stream);
+    } catch (const GIFException& e) {
+      delete frame;
+      // Partial downloads are common: data that ends inside a frame's
+      // descriptor, color table or extensions, after at least one complete
+      // frame, keeps the frames before it (a cut inside the pixel data
+      // already keeps the partly decoded frame). Pinned by the truncation
+      // tests of the document and the corpus.
+      if (!ran_out_of_data(e, Stream) || !has_image()) throw;
+      Warning(gsWarning, sOutOfData);
+      return;
     } catch (...) {
       delete frame;
       throw;
@@ -63,6 +87,10 @@ void TGIFImageList::SaveToStream(TStream& Stream) {
     FImage->Progress(this, psRunning, percent_of(i + 1, count), false, EmptyRect, sProgressSaving);
   }
 }
+
+void TGIFImageList::ItemAdded(TGIFItem* Item) { FTotalPixels += static_cast<TGIFFrame*>(Item)->GetDataSize(); }
+
+void TGIFImageList::ItemRemoved(TGIFItem* Item) { FTotalPixels -= static_cast<TGIFFrame*>(Item)->GetDataSize(); }
 
 // TGIFImage
 
@@ -90,7 +118,7 @@ TGIFImage::~TGIFImage() {
 }
 
 void TGIFImage::InternalClear() {
-  StopDraw();
+  FreeBitmap();
   FImages->Clear();
   FHeader->GetColorMap()->Clear();
   FHeader->LogicalScreenDescriptor().ScreenHeight = 0;
@@ -107,15 +135,10 @@ TGIFVersion TGIFImage::GetVersion() const {
 }
 
 int32_t TGIFImage::GetBitsPerPixel() const {
+  if (FSavingBitsPerPixel) return *FSavingBitsPerPixel;
   int32_t bits = FHeader->GetBitsPerPixel();
   for (int32_t i = 0; i < FImages->GetCount(); ++i) bits = std::max(bits, FImages->GetFrame(i)->GetBitsPerPixel());
   return bits;
-}
-
-int64_t TGIFImage::GetTotalPixels() const {
-  int64_t total = 0;
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) total += FImages->GetFrame(i)->GetDataSize();
-  return total;
 }
 
 void TGIFImage::Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
@@ -155,6 +178,8 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
 
 void TGIFImage::SaveToStream(TStream& Stream) {
   Progress(this, psStarting, 0, false, EmptyRect, sProgressSaving);
+  FSavingBitsPerPixel = GetBitsPerPixel();
+  ScopeExit saved([this] { FSavingBitsPerPixel.reset(); });
   try {
     FHeader->SaveToStream(Stream);
     FImages->SaveToStream(Stream);
@@ -169,69 +194,5 @@ void TGIFImage::SaveToStream(TStream& Stream) {
 }
 
 void TGIFImage::WriteData(TStream& Stream) { TGraphicEx::WriteData(Stream); }
-
-void TGIFImage::Draw(TCanvas&, const TRect&) {
-  throw EInvalidGraphicOperation("Drawing a GIF document is not available in this build");
-}
-
-namespace {
-int32_t clamp_screen_size(int32_t value) { return value < 0 || value > 65535 ? 0 : value; }
-}  // namespace
-
-void TGIFImage::SetWidth(int32_t Value) {
-  Value = clamp_screen_size(Value);
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
-    auto* frame = FImages->GetFrame(i);
-    Value = std::max(Value, frame->GetLeft() + frame->GetWidth());
-  }
-  if (Value != GetWidth()) {
-    StopDraw();
-    FHeader->LogicalScreenDescriptor().ScreenWidth = uint16_t(Value);
-    Changed(this);
-  }
-}
-
-void TGIFImage::SetHeight(int32_t Value) {
-  Value = clamp_screen_size(Value);
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
-    auto* frame = FImages->GetFrame(i);
-    Value = std::max(Value, frame->GetTop() + frame->GetHeight());
-  }
-  if (Value != GetHeight()) {
-    StopDraw();
-    FHeader->LogicalScreenDescriptor().ScreenHeight = uint16_t(Value);
-    Changed(this);
-  }
-}
-
-HPALETTE TGIFImage::GetPalette() {
-  if (IsInsideGetPalette) Error(sNoColorTable);
-  IsInsideGetPalette = true;
-  ScopeExit leave([this] { IsInsideGetPalette = false; });
-  if (FGlobalPalette.Get() != NullHandle) return FGlobalPalette.Get();
-  if (GetDoDither()) {
-    FGlobalPalette.Reset(WebPalette());
-    return FGlobalPalette.Get();
-  }
-  if (FHeader->GetColorMap()->GetCount() > 0) {
-    FGlobalPalette.Reset(FHeader->GetColorMap()->ExportPalette());
-    return FGlobalPalette.Get();
-  }
-  if (FImages->GetCount() > 0) return FImages->GetFrame(0)->GetPalette();
-  return NullHandle;
-}
-
-void TGIFImage::SetPalette(HPALETTE Value) {
-  if (Value == FGlobalPalette.Get()) return;
-  StopDraw();
-  FGlobalPalette.Reset(Value);
-}
-
-void TGIFImage::SetTransparent(bool Value) {
-  if (Value == GetTransparent()) return;
-  StopDraw();
-  TGraphicEx::SetTransparent(Value);
-  Changed(this);
-}
 
 }  // namespace gif

@@ -9,6 +9,10 @@
 #include "gif/format/item.h"
 #include "platform/bitmap.h"
 
+namespace host {
+class TCanvas;
+}
+
 namespace gif {
 
 class TGIFExtensionList;
@@ -135,11 +139,31 @@ class TGIFFrame : public TGIFItem {
   // A host bitmap destination receives a copy of GetBitmap.
   void AssignTo(host::TPersistent* Dest) override;
 
+  // Drawing (frame_draw.cpp). Draw places the frame where it lies when the
+  // whole logical screen is mapped onto Rect (ScaleRect), scaled with it;
+  // with DoTile it repeats the frame at its own size instead, from its
+  // offset inside Rect on a grid of logical screen steps, the last row and
+  // column drawn whole (nothing for a screen of no width or height). With
+  // DoTransparent a transparent frame that has a mask leaves the canvas
+  // showing through its transparent pixels; otherwise those pixels show
+  // their palette colors.
+  void Draw(host::TCanvas& ACanvas, const host::TRect& Rect, bool DoTransparent, bool DoTile);
+  // As Draw, but the frame fills Rect itself (or tiles it from Rect's
+  // top-left corner moved by the frame's offset).
+  void StretchDraw(host::TCanvas& ACanvas, const host::TRect& Rect, bool DoTransparent, bool DoTile);
+  // Where the frame lies when the whole logical screen is mapped onto
+  // DestRect: its edges scaled with MulDiv, the far ones from the frame's
+  // far edges.
+  host::TRect ScaleRect(const host::TRect& DestRect) const;
+
   // Import (frame_import.cpp): from another frame, a host bitmap, any other
   // host graphic (icons included) or a picture; nullptr clears the frame.
   void Assign(host::TPersistent* Source) override;
 
  private:
+  // Sets FDataSize and tells the document's frame list the change.
+  void SetDataSize(int32_t Size);
+
   std::unique_ptr<host::TBitmap> FBitmap;  // owned: the rendered bitmap, nullptr until requested
   host::TOwnedBitmap FMask;                // the transparency mask, none until rendered
   bool FNeedMask = true;                   // a mask is to be built at the next rendering

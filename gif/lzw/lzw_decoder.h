@@ -23,9 +23,11 @@ inline constexpr int32_t StackSize = 8192;  // pixels a decoded string may hold
 //
 // The window FBuffer holds the last two bytes of the previous fill in bytes 0
 // and 1 and the current fill from byte 2 on; bits [FStartBit, FLastBit) are
-// unread. A code of n bits is only taken while more than n bits are unread,
-// so a code that ends exactly on the last bit of the data is reported as an
-// under-run.
+// unread. A code of n bits is taken as soon as n bits are unread, so a code
+// that ends exactly on the last bit of data without an end code is still
+// decoded, as other readers do (no-eoi.gif of the corpus's Ancell suite,
+// LZWDecoder.LastCodeEndingOnLastBitIsDecoded); only a code that lacks bits
+// is an under-run.
 class TGIFBitReader : public host::TObject {
  public:
   HOST_CLASS_NAME(TGIFBitReader)
@@ -40,9 +42,10 @@ class TGIFBitReader : public host::TObject {
   void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg);
 
   // Direct access for a decoder that takes codes in place: while
-  // GetLastBit() - GetStartBit() > n, the n bits from GetStartBit() on may be
-  // read from GetBuffer() (which has 4 readable bytes past any unread bit) and
-  // the start moved past them with SetStartBit; otherwise ReadBits decides.
+  // GetLastBit() - GetStartBit() >= n, the n bits from GetStartBit() on may be
+  // read from GetBuffer() (which has 4 readable bytes from any unread bit on)
+  // and the start moved past them with SetStartBit; otherwise ReadBits
+  // decides.
   const uint8_t* GetBuffer() const { return FBuffer.data(); }
   int32_t GetStartBit() const { return FStartBit; }
   int32_t GetLastBit() const { return FLastBit; }
@@ -51,7 +54,7 @@ class TGIFBitReader : public host::TObject {
   TGIFWarningChannel FOnWarning;
 
  private:
-  std::unique_ptr<TGIFReader> FStream;  // owned: the sub-block reader
+  TGIFReader FStream;  // owned: the sub-block reader
   // 256 bytes of window and 4 zero bytes, so that a code can be gathered with
   // one 4-byte read wherever it starts.
   std::array<uint8_t, 260> FBuffer{};
@@ -66,17 +69,19 @@ struct TLZWDecodeTarget {
   host::TObject* Sender;                          // the frame: Sender of its own warnings
   TGIFWarningChannel Warning;                     // the document's warning channel
   std::function<void(uint8_t Percent)> Progress;  // a running progress report is due
-  std::function<uint8_t*()> Allocate;             // the cleared Width x Height buffer, or nullptr when that is 0
+  std::function<uint8_t*()> Allocate;             // the Width x Height buffer, or nullptr when that is 0
   int32_t Width, Height;                          // final frame size
   bool Interlaced;
+  uint8_t Fill = 0;  // the cleared value: pixels the data does not reach
 };
 
 // Reads the minimum code size byte and the data chain from Stream and fills
 // the buffer that Target.Allocate returns, in sequential or interlaced row
-// order. A missing or invalid code size byte is only reported (nothing is
-// allocated or consumed); otherwise the stream is left right after the
-// chain's terminator. Short or damaged data ends decoding with the pixels
-// decoded so far; a corrupt dictionary throws GIFException.
+// order: every pixel, those the data does not reach with Target.Fill. A
+// missing or invalid code size byte is only reported (nothing is allocated
+// or consumed); otherwise the stream is left right after the chain's
+// terminator. Short or damaged data ends decoding with the pixels decoded so
+// far; a corrupt dictionary throws GIFException, also with every pixel set.
 void DecompressLZW(host::TStream& Stream, const TLZWDecodeTarget& Target);
 
 }  // namespace gif

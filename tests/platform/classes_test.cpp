@@ -34,6 +34,32 @@ TEST(Strings, TextIsWrittenWithCrLfAndReadWithAnyLineEnd) {
   EXPECT_THROW(list.Get(2), EStringListError);
 }
 
+// Lines are packed into one buffer: a list longer than one index step, with
+// lines long enough for a length of several bytes, reads back line by line
+// and edits like a vector of strings.
+TEST(Strings, ManyLinesOfAnyLengthReadAndEditLikeAVector) {
+  std::vector<std::string> expected;
+  TStringList list;
+  for (int i = 0; i < 200; ++i) {
+    expected.push_back(std::string(size_t(i % 7 == 0 ? 300 + i : i % 5), char('a' + i % 26)));
+    list.Add(expected.back());
+  }
+  for (int i : {0, 63, 64, 65, 127, 128, 199}) EXPECT_EQ(list.Get(i), expected[size_t(i)]) << i;
+  EXPECT_EQ(list.IndexOf(expected[140]), 140);
+  EXPECT_EQ(list.IndexOf("absent"), -1);
+  list.Insert(64, "inserted");
+  expected.insert(expected.begin() + 64, "inserted");
+  list.Delete(3);
+  expected.erase(expected.begin() + 3);
+  list.Put(150, "put");
+  expected[150] = "put";
+  EXPECT_EQ(list.Lines(), expected);
+  EXPECT_EQ(list.Count(), 200);
+  TStringList reread;
+  reread.SetText(list.GetText());
+  EXPECT_EQ(reread.Lines(), expected);
+}
+
 TEST(MulDiv, RoundsHalvesAwayFromZero) {
   struct Case {
     int32_t a, b, c, expected;
@@ -54,6 +80,30 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
       {INT32_MAX, 2, 1, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+}
+
+TEST(StrToInt, ReadsDecimalAndHexadecimalAndRefusesTheRest) {
+  const struct {
+    const char* text;
+    int32_t value;
+  } good[] = {{"0", 0},
+              {"  -12", -12},
+              {"+7", 7},
+              {"2147483647", INT32_MAX},
+              {"-2147483648", INT32_MIN},
+              {"$1F", 31},
+              {"0xff", 255},
+              {"$FFFFFFFF", -1},
+              {"-$10", -16}};
+  for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+  for (const char* bad : {"", " ", "-", "$", "1.5", "12 ", "abc", "2147483648", "-2147483649", "$100000000", "0x"}) {
+    try {
+      StrToInt(bad);
+      ADD_FAILURE() << "accepted '" << bad << "'";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message, std::string("'") + bad + "' is not a valid integer value");
+    }
+  }
 }
 
 TEST(Rects, IntersectionAndEquality) {

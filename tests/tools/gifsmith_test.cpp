@@ -1,17 +1,23 @@
 // The gifsmith command-line tool, run as a program: its JSON description of
 // a file, its exit codes and messages, its help, and the copy round trip.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "gif/format/messages.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
+#include "support/json_reader.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -23,186 +29,14 @@ namespace {
 
 using gif_test::TBytes;
 using gif_test::TGIFBuilder;
+using gif_test::TJson;
+using gif_test::TJsonParser;
 using gif_test::TProgramResult;
 using gif_test::TTempFolder;
 
-TProgramResult Gifsmith(const std::vector<std::string>& Args) { return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args); }
-
-// A parsed JSON value; just enough of JSON to check the tool's output.
-struct TJson {
-  enum TKind { Null, Bool, Number, String, Array, Object };
-  TKind Kind = Null;
-  bool Boolean = false;
-  int64_t Integer = 0;
-  std::string Text;
-  std::vector<TJson> Items;
-  std::vector<std::pair<std::string, TJson>> Members;  // in output order
-
-  const TJson& operator[](std::string_view Key) const {
-    for (const auto& [name, value] : Members)
-      if (name == Key) return value;
-    throw std::out_of_range("no member " + std::string(Key));
-  }
-  const TJson& operator[](size_t Index) const { return Items.at(Index); }
-  std::vector<std::string> Keys() const {
-    std::vector<std::string> keys;
-    for (const auto& member : Members) keys.push_back(member.first);
-    return keys;
-  }
-  std::vector<std::string> Strings() const {
-    std::vector<std::string> strings;
-    for (const TJson& item : Items) strings.push_back(item.Text);
-    return strings;
-  }
-};
-
-// Parses exactly one JSON value followed by optional white space; anything
-// else throws. Numbers are integers, which is all the tool writes.
-class TJsonParser {
- public:
-  explicit TJsonParser(std::string_view Text) : FText(Text) {}
-
-  TJson ParseDocument() {
-    TJson value = ParseValue();
-    SkipSpace();
-    if (FPos != FText.size()) Fail("text after the value");
-    return value;
-  }
-
- private:
-  [[noreturn]] void Fail(const std::string& What) {
-    throw std::runtime_error("JSON: " + What + " at offset " + std::to_string(FPos));
-  }
-  void SkipSpace() {
-    while (FPos < FText.size() &&
-           (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r' || FText[FPos] == '\t'))
-      ++FPos;
-  }
-  bool Take(std::string_view Word) {
-    if (FText.substr(FPos, Word.size()) != Word) return false;
-    FPos += Word.size();
-    return true;
-  }
-  char Next() {
-    if (FPos >= FText.size()) Fail("unexpected end");
-    return FText[FPos++];
-  }
-
-  TJson ParseValue() {
-    SkipSpace();
-    TJson value;
-    if (Take("null")) return value;
-    if (Take("true")) {
-      value.Kind = TJson::Bool;
-      value.Boolean = true;
-      return value;
-    }
-    if (Take("false")) {
-      value.Kind = TJson::Bool;
-      return value;
-    }
-    if (FPos >= FText.size()) Fail("missing value");
-    const char c = FText[FPos];
-    if (c == '"') {
-      value.Kind = TJson::String;
-      value.Text = ParseString();
-    } else if (c == '[') {
-      value.Kind = TJson::Array;
-      ++FPos;
-      SkipSpace();
-      if (!Take("]")) {
-        do value.Items.push_back(ParseValue());
-        while (SkipSpace(), Take(","));
-        if (!Take("]")) Fail("expected ]");
-      }
-    } else if (c == '{') {
-      value.Kind = TJson::Object;
-      ++FPos;
-      SkipSpace();
-      if (!Take("}")) {
-        do {
-          SkipSpace();
-          std::string key = ParseString();
-          SkipSpace();
-          if (!Take(":")) Fail("expected :");
-          value.Members.emplace_back(std::move(key), ParseValue());
-        } while (SkipSpace(), Take(","));
-        if (!Take("}")) Fail("expected }");
-      }
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      value.Kind = TJson::Number;
-      const size_t start = FPos;
-      if (c == '-') ++FPos;
-      while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') ++FPos;
-      value.Integer = std::stoll(std::string(FText.substr(start, FPos - start)));
-    } else {
-      Fail("unexpected character");
-    }
-    return value;
-  }
-
-  std::string ParseString() {
-    if (Next() != '"') Fail("expected a string");
-    std::string text;
-    for (;;) {
-      const char c = Next();
-      if (c == '"') return text;
-      if (uint8_t(c) < 0x20) Fail("raw control character in a string");
-      if (c != '\\') {
-        text += c;
-        continue;
-      }
-      const char e = Next();
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          text += e;
-          break;
-        case 'n':
-          text += '\n';
-          break;
-        case 'r':
-          text += '\r';
-          break;
-        case 't':
-          text += '\t';
-          break;
-        case 'b':
-          text += '\b';
-          break;
-        case 'f':
-          text += '\f';
-          break;
-        case 'u': {
-          const uint32_t code = uint32_t(std::stoul(std::string(FText.substr(FPos, 4)), nullptr, 16));
-          FPos += 4;
-          if (code >= 0xD800 && code <= 0xDFFF) Fail("surrogates are not expected");
-          AppendUtf8(text, code);
-          break;
-        }
-        default:
-          Fail("bad escape");
-      }
-    }
-  }
-
-  static void AppendUtf8(std::string& Text, uint32_t Code) {
-    if (Code < 0x80) {
-      Text += char(Code);
-    } else if (Code < 0x800) {
-      Text += char(0xC0 | (Code >> 6));
-      Text += char(0x80 | (Code & 0x3F));
-    } else {
-      Text += char(0xE0 | (Code >> 12));
-      Text += char(0x80 | ((Code >> 6) & 0x3F));
-      Text += char(0x80 | (Code & 0x3F));
-    }
-  }
-
-  std::string_view FText;
-  size_t FPos = 0;
-};
+TProgramResult Gifsmith(const std::vector<std::string>& Args, const TBytes& Input = {}) {
+  return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args, Input);
+}
 
 // The 64-bit FNV-1a hash as 16 hex digits, written here independently of
 // the tool's own.
@@ -255,11 +89,16 @@ class GifsmithTest : public ::testing::Test {
 TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   const TProgramResult run = Gifsmith({"info", "--json", fixture});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Err, "gifsmith info: " + fixture + ": warning: unknown extension of frame 1: unknown extension type\n");
   const TJson doc = TJsonParser(run.Out).ParseDocument();
 
-  EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"width", "height", "background_index", "aspect", "global_colors",
-                                                  "frames", "warnings"}));
+  EXPECT_EQ(doc.Keys(),
+            (std::vector<std::string>{"version", "loops", "delay_total_cs", "file_bytes", "width", "height",
+                                      "background_index", "aspect", "global_colors", "frames", "warnings"}));
+  EXPECT_EQ(doc["version"].Text, "89a");
+  EXPECT_EQ(doc["loops"].Integer, 3);
+  EXPECT_EQ(doc["delay_total_cs"].Integer, 10);
+  EXPECT_EQ(doc["file_bytes"].Integer, int64_t(Fixture().size()));
   EXPECT_EQ(doc["width"].Integer, 3);
   EXPECT_EQ(doc["height"].Integer, 4);
   EXPECT_EQ(doc["background_index"].Integer, 1);
@@ -320,15 +159,76 @@ TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   ASSERT_EQ(doc["warnings"].Items.size(), 1u);
   EXPECT_EQ(doc["warnings"][0]["sender"].Text, "TGIFUnknownExtension");
   EXPECT_EQ(doc["warnings"][0]["message"].Text, std::string(gif::sUnknownExtension));
+  EXPECT_EQ(doc["warnings"][0]["where"].Text, "unknown extension of frame 1");
 }
 
 TEST_F(GifsmithTest, InfoSummaryNamesFramesExtensionsAndWarnings) {
   const TProgramResult run = Gifsmith({"info", fixture});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   for (const char* fact :
-       {"3 x 4 logical screen, 3 frames", "frame 1: 2 x 4 at (1, 0), interlaced", "loop: \"NETSCAPE2.0\", loops 3",
-        "comment: \"Hi\\nthere\"", "unknown: label 2, 3 bytes", "warning: TGIFUnknownExtension: "})
+       {"GIF89a, 3 x 4 logical screen, 3 frames, 148 bytes", "global colors: 4", "loops: 3, total delay 0.10 s",
+        "frame 1: 2 x 4 at (1, 0), interlaced", "loop: \"NETSCAPE2.0\", loops 3",
+        "gce: delay 10 cs, disposal background", "comment: \"Hi\\nthere\"", "unknown: label 0x02, 3 bytes",
+        "warning: unknown extension of frame 1: unknown extension type"})
     EXPECT_NE(run.Out.find(fact), std::string::npos) << fact << "\n" << run.Out;
+}
+
+// Several files, each under its heading (one JSON object a line), from files
+// and standard input; a file without a loop extension or a global table says
+// so; a broken file among them fails only itself.
+TEST_F(GifsmithTest, InfoDescribesEveryFileItIsGiven) {
+  const std::string plain = folder.Write("plain.gif", TGIFBuilder().Header("87a").Screen(1, 1).Frame(1, 1, {0}).Data());
+  const TProgramResult text = Gifsmith({"info", fixture, "-", plain}, Fixture());
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  for (const std::string& heading :
+       std::vector<std::string>{fixture + ": GIF89a", "standard input: GIF89a", plain + ": GIF87a"})
+    EXPECT_NE(text.Out.find(heading), std::string::npos) << heading;
+  EXPECT_NE(text.Out.find("global colors: none"), std::string::npos);
+  EXPECT_NE(text.Out.find("loops: no loop extension, total delay 0.00 s"), std::string::npos);
+
+  const TProgramResult json = Gifsmith({"info", "--json", plain, folder.File("missing.gif"), fixture});
+  EXPECT_EQ(json.ExitCode, 1);
+  EXPECT_NE(json.Err.find("missing.gif: No such file or directory"), std::string::npos) << json.Err;
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = json.Out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(json.Out.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(TJsonParser(lines[0]).ParseDocument()["loops"].Kind, TJson::Null);
+  EXPECT_EQ(TJsonParser(lines[1]).ParseDocument()["loops"].Integer, 3);
+}
+
+// Standard input and output stand for any file operand; --strict turns a
+// warning into exit status 3 with the work done.
+TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
+  const TBytes bytes = Fixture();
+  const TProgramResult to_stdout = Gifsmith({"copy", fixture, "-"});
+  ASSERT_EQ(to_stdout.ExitCode, 0) << to_stdout.Err;
+  const TProgramResult piped = Gifsmith({"copy", "-", folder.File("piped.gif")}, bytes);
+  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+  EXPECT_EQ(gif_test::ReadFileBytes(folder.File("piped.gif")), TBytes(to_stdout.Out.begin(), to_stdout.Out.end()));
+  EXPECT_NE(piped.Err.find("standard input: warning: unknown extension of frame 1"), std::string::npos) << piped.Err;
+  const TProgramResult drawn = Gifsmith({"render", "-", "-o", "-"}, bytes);
+  ASSERT_EQ(drawn.ExitCode, 0) << drawn.Err;
+  EXPECT_EQ(drawn.Out.rfind("\x89PNG\r\n", 0), 0u);
+  EXPECT_EQ(drawn.Err,
+            "gifsmith render: standard input: warning: unknown extension of frame 1: unknown extension type\n");
+
+  const std::string clean = folder.Write(
+      "clean.gif",
+      TGIFBuilder().Header().Screen(1, 1, 0x80).ColorTable({0, 0xFFFFFF}).Frame(1, 1, {0}).Trailer().Data());
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } strict[] = {
+      {{"--strict", "copy", fixture, folder.File("strict.gif")}, 3},
+      {{"copy", "--strict", fixture, folder.File("strict.gif")}, 3},
+      {{"info", "--strict", fixture}, 3},
+      {{"--strict", "render", fixture, "-o", folder.File("strict.png")}, 3},
+      {{"--strict", "info", clean}, 0},
+  };
+  for (const auto& c : strict) EXPECT_EQ(Gifsmith(c.args).ExitCode, c.exit_code) << c.args[1];
+  EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.gif")).has_value());
+  EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.png")).has_value());
 }
 
 TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
@@ -336,11 +236,15 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
     std::vector<std::string> args;
     const char* expected;
   } cases[] = {
-      {{"--help"}, "usage: gifsmith COMMAND"},
-      {{"-h"}, "usage: gifsmith COMMAND"},
-      {{"info", "--help"}, "usage: gifsmith info [--json] FILE"},
+      {{"--help"}, "usage: gifsmith [--strict] COMMAND"},
+      {{"-h"}, "usage: gifsmith [--strict] COMMAND"},
+      {{"help"}, "usage: gifsmith [--strict] COMMAND"},
+      {{"info", "--help"}, "usage: gifsmith info [--json] FILE..."},
+      {{"help", "info"}, "usage: gifsmith info [--json] FILE..."},
       {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith info"},
-      {{"copy", "--help"}, "usage: gifsmith copy IN OUT"},
+      {{"copy", "--help"}, "usage: gifsmith [--strict] copy IN OUT"},
+      {{"help", "encode"}, "usage: gifsmith [--strict] encode"},
+      {{"help", "render"}, "usage: gifsmith [--strict] render"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
@@ -369,7 +273,8 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
       {"no command", {}, 2, "missing command"},
       {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
       {"info without a file", {"info"}, 2, "missing file operand"},
-      {"info with two files", {"info", fixture, fixture}, 2, "unexpected operand"},
+      {"help for an unknown command", {"help", "frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {"standard input twice", {"info", "-", "-"}, 2, "only once"},
       {"unknown option", {"info", "--yaml", fixture}, 2, "unknown option '--yaml'"},
       {"flag given a value", {"info", "--json=yes", fixture}, 2, "takes no value"},
       {"copy with one file", {"copy", fixture}, 2, "missing file operand"},
@@ -382,6 +287,11 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
       {"copy of a broken file", {"copy", text_file, out}, 1, gif::sBadSignature},
       {"copy onto a folder", {"copy", fixture, folder.Path().string()}, 1, "Is a directory"},
       {"copy into a missing folder", {"copy", fixture, folder.File("no/such/out.gif")}, 1, "No such file or directory"},
+      {"copy onto itself", {"copy", fixture, fixture}, 2, "is also an input"},
+      {"copy onto itself by another name",
+       {"copy", fixture, folder.Path().string() + "/./fixture.gif"},
+       2,
+       "is also an input"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
@@ -400,11 +310,16 @@ TEST_F(GifsmithTest, CopyIsIdempotentAndKeepsTheDescription) {
   ASSERT_EQ(first.ExitCode, 0) << first.Err;
   EXPECT_EQ(first.Out, "");
   // Warnings do not stop a copy; they are reported.
-  EXPECT_NE(first.Err.find(std::string(gif::sUnknownExtension)), std::string::npos) << first.Err;
+  EXPECT_NE(first.Err.find("warning: unknown extension of frame 1: unknown extension type"), std::string::npos)
+      << first.Err;
   ASSERT_EQ(Gifsmith({"copy", once, twice}).ExitCode, 0);
 
   EXPECT_EQ(gif_test::ReadFileBytes(once), gif_test::ReadFileBytes(twice));
-  EXPECT_EQ(Gifsmith({"info", "--json", fixture}).Out, Gifsmith({"info", "--json", once}).Out);
+  // The same description but for the size of the file.
+  const auto described = [](const std::string& Json) {
+    return std::regex_replace(Json, std::regex("\"file_bytes\":[0-9]+"), "");
+  };
+  EXPECT_EQ(described(Gifsmith({"info", "--json", fixture}).Out), described(Gifsmith({"info", "--json", once}).Out));
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fixture.gif", "once.gif", "twice.gif"}));
 }
 
@@ -420,11 +335,37 @@ TEST_F(GifsmithTest, FailedCopyLeavesAnExistingOutputUntouched) {
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"empty.gif", "fixture.gif", "out.gif"}));
 }
 
-TEST_F(GifsmithTest, CopyOntoItselfRewritesTheFile) {
-  ASSERT_EQ(Gifsmith({"copy", fixture, fixture}).ExitCode, 0);
-  const TProgramResult run = Gifsmith({"info", "--json", fixture});
-  ASSERT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(TJsonParser(run.Out).ParseDocument()["frames"].Items.size(), 3u);
+// The tool saves through the library's safe save: a symlink stays a link
+// with its target replaced (keeping its mode), a FIFO is written in place.
+TEST_F(GifsmithTest, CopyKeepsSymlinksAndModesAndWritesFifosInPlace) {
+  ASSERT_EQ(Gifsmith({"copy", fixture, folder.File("plain.gif")}).ExitCode, 0);
+  const auto expected = gif_test::ReadFileBytes(folder.File("plain.gif"));
+  const std::string target = folder.Write("target.gif", gif_test::TextBytes("old"));
+  ::chmod(target.c_str(), 0600);
+  std::filesystem::create_symlink("target.gif", folder.Path() / "link.gif");
+  ASSERT_EQ(Gifsmith({"copy", fixture, folder.File("link.gif")}).ExitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link.gif"));
+  EXPECT_EQ(gif_test::ReadFileBytes(target), expected);
+  EXPECT_EQ(std::filesystem::status(target).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const std::string fifo = folder.File("out.pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::optional<TBytes> received;
+  std::thread reader([&] { received = gif_test::ReadFileBytes(fifo); });
+  const TProgramResult run = Gifsmith({"copy", fixture, fifo});
+  reader.join();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
+TEST_F(GifsmithTest, CopyOntoItselfIsRefusedBeforeAnythingIsWritten) {
+  std::filesystem::create_symlink("fixture.gif", folder.Path() / "alias.gif");
+  const TProgramResult run = Gifsmith({"copy", fixture, folder.File("alias.gif")});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_NE(run.Err.find("is also an input"), std::string::npos) << run.Err;
+  EXPECT_EQ(gif_test::ReadFileBytes(fixture), Fixture());
 }
 
 }  // namespace

@@ -183,10 +183,11 @@ TEST(LZWDecoder, CodeSizeByte) {
 }
 
 TEST(LZWDecoder, ShortData) {
-  // The chain ends (terminator present) before the pixels are done.
-  TDecodeResult r = both(with_trailer(ImageData(2, {4, 1, 2})), 2, 2, false, 9);
-  // The zero bits that pad the last byte still make one literal 0.
-  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 0, 9}));
+  // The chain ends (terminator present) before the pixels are done. The 7
+  // zero bits that pad the last byte are still a 3-bit and, the width having
+  // grown, a 4-bit literal 0; the code after them lacks every bit.
+  TDecodeResult r = both(with_trailer(ImageData(2, {4, 1, 2})), 3, 2, false, 9);
+  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 0, 0, 9, 9}));
   EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
   // A sub-block that announces more bytes than the stream holds.
   r = both({2, 200, 0x0C, 0x05}, 2, 2, false, 9);
@@ -194,10 +195,11 @@ TEST(LZWDecoder, ShortData) {
   EXPECT_EQ(r.Position, 4);
 }
 
-TEST(LZWDecoder, LastCodeEndingOnLastBitIsLost) {
-  // Clear and literals with a minimum code size of 2 and no end code. With 8
-  // codes of 3, 3, 3, 4, ... bits the data ends exactly after a code: that
-  // code is lost. One more zero byte makes it readable.
+TEST(LZWDecoder, LastCodeEndingOnLastBitIsDecoded) {
+  // Clear and literals with a minimum code size of 2 and no end code. With
+  // codes of 3, 3, 3, 4, ... bits the data ends exactly after the last one:
+  // it is decoded like every other. Only a frame with more pixels than that
+  // asks for a code whose bits are all missing.
   Codes codes{4};
   int bits = 0;
   do {
@@ -205,15 +207,17 @@ TEST(LZWDecoder, LastCodeEndingOnLastBitIsLost) {
     const std::vector<int> widths = CodeWidths(codes, 2);
     bits = std::accumulate(widths.begin(), widths.end(), 0);
   } while (bits % 8 != 0);
-  const size_t literals = codes.size() - 1;
-  TBytes packed = PackCodes(codes, 2);
-  TDecodeResult r = both(with_trailer(TBytes{2} + SubBlocks(packed)), int32_t(literals + 5), 1, false, 9);
-  EXPECT_EQ(r.Pixels[literals - 1], 9);
-  EXPECT_EQ(r.Pixels[literals - 2], uint8_t((literals - 1) % 4));
-  EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
-  packed.push_back(0);
-  r = both(TBytes{2} + SubBlocks(packed), int32_t(literals + 5), 1, false, 9);
-  EXPECT_EQ(r.Pixels[literals - 1], uint8_t(literals % 4));
+  const int32_t literals = int32_t(codes.size() - 1);
+  Pixels expected;
+  for (int32_t i = 1; i <= literals; ++i) expected.push_back(uint8_t(i % 4));
+  const TBytes data = TBytes{2} + SubBlocks(PackCodes(codes, 2));
+  TDecodeResult r = both(with_trailer(data), literals, 1, false, 9);
+  EXPECT_EQ(r.Pixels, expected);
+  EXPECT_TRUE(r.Events.empty());
+  EXPECT_EQ(r.Position, int64_t(data.size()));
+  r = both(with_trailer(data), literals + 1, 1, false, 9);
+  expected.push_back(9);
+  EXPECT_EQ(r.Pixels, expected);
   EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
 }
 
@@ -229,6 +233,44 @@ TEST(LZWDecoder, CorruptDictionaryRaises) {
   // loops 11, 12, 11, ... until the stack is full.
   r = both(ImageData(3, {8, 1, 12, 11, 0, 11, 9}), 16, 1);
   EXPECT_EQ(r.Exception, "Invalid GIF data");
+  // Interlaced, the four pixels before the exception are rows 0 and 2 of
+  // four, in place; the other rows keep the cleared value.
+  r = both(ImageData(2, {4, 1, 7, 0, 7, 5}), 2, 4, true, 9);
+  EXPECT_EQ(r.Exception, "Circular decoder table entry");
+  EXPECT_EQ(r.Pixels, (Pixels{1, 1, 9, 9, 1, 0, 9, 9}));
+}
+
+TEST(LZWDecoder, LongStringsAcrossReportsRowsAndTheEnd) {
+  // Runs make strings of hundreds of pixels (and codes equal to the next
+  // free code); frames of tens of thousands of pixels put progress reports
+  // inside strings, and narrow interlaced rows put row ends there.
+  const struct {
+    const char* Name;
+    int32_t Width, Height, Period;  // Period 0: one color
+    size_t Reports;
+  } cases[] = {
+      {"one color", 300, 200, 0, 5},
+      {"one color interlaced", 7, 5000, 0, 3},
+      {"stripes", 257, 131, 37, 3},
+      {"stripes interlaced", 1000, 41, 5, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool interlaced = std::string(c.Name).find("interlaced") != std::string::npos;
+    Pixels image(size_t(c.Width) * size_t(c.Height));
+    for (size_t i = 0; i < image.size(); ++i) image[i] = c.Period == 0 ? 3 : uint8_t(i / size_t(c.Period) % 2 * 5);
+    host::TMemoryStream encoded;
+    gif::TLZWEncoder().Compress(encoded, 3, c.Width, c.Height, interlaced, image.data(), 8);
+    TBytes data = encoded.Bytes();
+    TDecodeResult r = both(data, c.Width, c.Height, interlaced, 9);
+    EXPECT_EQ(r.Pixels, image);
+    EXPECT_EQ(r.Events.size(), c.Reports);
+    // Cut short at several places, the decoders still agree.
+    for (const size_t keep : {data.size() / 3, data.size() / 2, data.size() - 3}) {
+      TBytes cut(data.begin(), data.begin() + std::ptrdiff_t(keep));
+      both(with_trailer(cut), c.Width, c.Height, interlaced, 9);
+    }
+  }
 }
 
 TEST(LZWDecoder, ProgressCadence) {
