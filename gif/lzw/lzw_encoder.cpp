@@ -148,23 +148,30 @@ bool TGIFEncoder::BumpPixel() {
 // generation can have keys, so it never fills and probes stay short. Besides,
 // each code keeps in Recent the pixel and code of the string it last went on
 // to: in flat content a string mostly goes on as it did before, and then one
-// load answers the lookup.
+// load answers the lookup. In large frames of 128 colors and more, where every
+// string begins with a one-pixel string that has many children, the children
+// of those go to a direct table instead (RootChild, indexed by the key).
 //
 // Nothing is cleared in bulk where that can be avoided: a code's Recent
-// entry is written when the code is made, and SlotOf records where each key
-// went, so a generation of few keys is forgotten key by key.
+// entry is written when the code is made, SlotOf records where each key
+// went, so a generation of few keys is forgotten key by key, and the keys
+// entered in the direct table are listed in RootKeys.
 struct TLZWDictionary {
   static constexpr uint32_t NoChild = 0xFFFF0000;  // a pixel field that no pixel matches
   static constexpr uint32_t SlotFactor = 0x9E3779B1;
   static constexpr int32_t MaxSlotBits = 13;
   static_assert(1 << MaxSlotBits >= 2 * (TableMaxFill - 6), "room for twice the keys of a generation");
 
-  // A table for up to Keys keys per generation, all slots free.
-  void Prepare(int64_t Keys) {
+  // A table for up to Keys keys per generation, all slots free, for a frame
+  // of Pixels pixels whose strings start from Roots one-pixel codes.
+  void Prepare(int64_t Keys, int64_t Pixels, int32_t Roots) {
     int32_t bits = 6;
     while (bits < MaxSlotBits && (int64_t(1) << bits) < 2 * Keys) ++bits;
     SlotMask = (uint32_t(1) << bits) - 1;
     std::fill_n(Slots, SlotMask + 1, 0u);
+    // The direct table costs two bytes a key to clear: worth it from a pixel
+    // a key on.
+    if (Roots >= 128 && Pixels >= int64_t(Roots) << 8) RootChild = std::make_unique<uint16_t[]>(size_t(Roots) << 8);
   }
   // The first slot of a key's probe in the largest table; smaller ones keep
   // its low bits.
@@ -172,18 +179,25 @@ struct TLZWDictionary {
   // Forgets the codes First up to FreeEntry (exclusive) and the strings that
   // the Roots single-pixel codes went on to.
   void Reset(int32_t First, int32_t FreeEntry, int32_t Roots) {
-    if (int64_t(FreeEntry - First) * 8 < int64_t(SlotMask) + 1) {
+    for (int32_t i = 0; i < RootKeyCount; ++i) RootChild[RootKeys[i]] = 0;
+    const int32_t Hashed = FreeEntry - First - RootKeyCount;
+    if (int64_t(Hashed) * 8 < int64_t(SlotMask) + 1) {
       for (int32_t code = First; code < FreeEntry; ++code) Slots[SlotOf[code]] = 0;
     } else {
       std::fill_n(Slots, SlotMask + 1, 0u);
     }
+    RootKeyCount = 0;
     std::fill_n(Recent, Roots, NoChild);
   }
 
   uint32_t Recent[GIFCodeMax + 1];   // (pixel << 16) | code, or NoChild
-  uint16_t SlotOf[GIFCodeMax + 1];   // the slot of each entered code's key
+  uint16_t SlotOf[GIFCodeMax + 1];   // the slot of each entered code's key; 0 for the direct table's keys
+                                     // (clearing slot 0 with the others does no harm)
   uint32_t Slots[1 << MaxSlotBits];  // (key << 12) | code; 0 is free, since entered codes are at least 6
   uint32_t SlotMask = 0;
+  std::unique_ptr<uint16_t[]> RootChild;  // owned, or none: the code of each key of a one-pixel prefix, or 0
+  uint16_t RootKeys[GIFCodeMax + 1];      // the keys of this generation in RootChild
+  int32_t RootKeyCount = 0;
 };
 
 namespace {
@@ -207,12 +221,15 @@ struct TEncodeLoop {
 // Encodes the pixels from Pixel up to End, all in the color table, on local
 // copies of Loop's fields, and moves Pixel on. Stops early, and returns
 // true, after the code that found the dictionary full; the caller clears it
-// before it goes on. Not inlined: in the caller, with its state around, the
-// compiler kept the pixel pointer on the stack.
+// before it goes on. Direct: the dictionary has a direct table for the
+// children of the Roots one-pixel strings. Not inlined: in the caller, with
+// its state around, the compiler kept the pixel pointer on the stack.
+template <bool Direct>
 [[gnu::noinline]] bool encode_pixels(TLZWDictionary& Dictionary, TEncodeLoop& Loop, const uint8_t*& Pixel,
-                                     const uint8_t* End, TGIFWriter& Writer) {
+                                     const uint8_t* End, uint32_t Roots, TGIFWriter& Writer) {
   const uint8_t* p = Pixel;
   const uint32_t slot_mask = Dictionary.SlotMask;
+  uint16_t* const root_child = Dictionary.RootChild.get();
   uint32_t prefix = Loop.Prefix;
   uint32_t bucket = Loop.Bucket;
   int32_t bucket_bits = Loop.BucketBits;
@@ -223,22 +240,31 @@ struct TEncodeLoop {
   bool full = false;
   while (p != End) {
     const uint32_t color = *p++;
-    // The string went on with this pixel before: the common case in flat
-    // content, one load from prefix to prefix.
-    const uint32_t last = Dictionary.Recent[prefix];
-    if ((last >> 16) == color) {
-      prefix = last & 0xFFFF;
-      continue;
-    }
     const uint32_t key = prefix << 8 | color;
-    uint32_t slot = Dictionary.SlotOfKey(key) & slot_mask;
-    uint32_t entry;
-    while ((entry = Dictionary.Slots[slot]) != 0 && (entry >> 12) != key) slot = (slot + 1) & slot_mask;
-    if (entry != 0) {
-      const uint32_t code = entry & GIFCodeMask;
-      Dictionary.Recent[prefix] = color << 16 | code;
-      prefix = code;
-      continue;
+    const bool root = Direct && prefix < Roots;
+    uint32_t slot = 0;
+    if (root) {
+      if (const uint32_t child = root_child[key]; child != 0) {
+        prefix = child;
+        continue;
+      }
+    } else {
+      // The string went on with this pixel before: the common case in flat
+      // content, one load from prefix to prefix.
+      const uint32_t last = Dictionary.Recent[prefix];
+      if ((last >> 16) == color) {
+        prefix = last & 0xFFFF;
+        continue;
+      }
+      slot = Dictionary.SlotOfKey(key) & slot_mask;
+      uint32_t entry;
+      while ((entry = Dictionary.Slots[slot]) != 0 && (entry >> 12) != key) slot = (slot + 1) & slot_mask;
+      if (entry != 0) {
+        const uint32_t code = entry & GIFCodeMask;
+        Dictionary.Recent[prefix] = color << 16 | code;
+        prefix = code;
+        continue;
+      }
     }
     // The string ends: write its code, start a new one with this pixel and
     // enter the new string, unless the dictionary is full.
@@ -261,9 +287,15 @@ struct TEncodeLoop {
       full = true;
       break;
     }
-    Dictionary.Slots[slot] = key << 12 | uint32_t(free_entry);
-    Dictionary.SlotOf[free_entry] = uint16_t(slot);
-    Dictionary.Recent[prefix] = color << 16 | uint32_t(free_entry);
+    if (root) {
+      root_child[key] = uint16_t(free_entry);
+      Dictionary.RootKeys[Dictionary.RootKeyCount++] = uint16_t(key);
+      Dictionary.SlotOf[free_entry] = 0;
+    } else {
+      Dictionary.Slots[slot] = key << 12 | uint32_t(free_entry);
+      Dictionary.SlotOf[free_entry] = uint16_t(slot);
+      Dictionary.Recent[prefix] = color << 16 | uint32_t(free_entry);
+    }
     Dictionary.Recent[free_entry] = TLZWDictionary::NoChild;
     ++free_entry;
     prefix = color;
@@ -325,7 +357,8 @@ void TLZWEncoder::DoCompress() {
   ScopeExit free_table([this] { HashTable.reset(); });
   HashTable = std::make_unique_for_overwrite<TLZWDictionary>();
   // A generation has at most one key per pixel after the first.
-  HashTable->Prepare(std::min(int64_t(Width) * Height - 1, int64_t(TableMaxFill - (ClearCode + 2))));
+  const int64_t pixels = int64_t(Width) * Height;
+  HashTable->Prepare(std::min(pixels - 1, int64_t(TableMaxFill - (ClearCode + 2))), pixels, ClearCode);
   FreeEntry = 0;
   Clear();
   Pixel = Data;
@@ -363,7 +396,8 @@ void TLZWEncoder::DoCompress() {
     // stops at the first pixel that is not in the color table.
     const int64_t valid = valid_pixels(p, count, MaxColor);
     const uint8_t* const end = p + valid;
-    while (encode_pixels(*HashTable, loop, p, end, *GIFStream)) {
+    const auto encode = HashTable->RootChild ? encode_pixels<true> : encode_pixels<false>;
+    while (encode(*HashTable, loop, p, end, uint32_t(ClearCode), *GIFStream)) {
       save();
       Clear();
       load();
