@@ -18,6 +18,7 @@
 
 #include "gif/color/color_reduction.h"
 #include "gif/color/palette_refine.h"
+#include "support/rgb_bitmap.h"
 
 namespace {
 
@@ -76,19 +77,7 @@ TBitmap& photo() {
 
 // PSNR in decibels of an 8-bit reduction against the 24-bit source.
 double psnr(TBitmap& Source, TBitmap& Reduced) {
-  PALETTEENTRY Table[256] = {};
-  GetPaletteEntries(Reduced.GetPalette(), 0, 256, Table);
-  double Squares = 0;
-  for (int32_t y = 0; y < Source.GetHeight(); ++y) {
-    const uint8_t* S = static_cast<uint8_t*>(Source.ScanLine(y));
-    const uint8_t* D = static_cast<uint8_t*>(Reduced.ScanLine(y));
-    for (int32_t x = 0; x < Source.GetWidth(); ++x) {
-      const PALETTEENTRY& c = Table[D[x]];
-      const double db = S[3 * x] - c.peBlue, dg = S[3 * x + 1] - c.peGreen, dr = S[3 * x + 2] - c.peRed;
-      Squares += db * db + dg * dg + dr * dr;
-    }
-  }
-  const double Mse = Squares / (3.0 * Source.GetWidth() * Source.GetHeight());
+  const double Mse = gif_test::SquareError(Source, Reduced) / (3.0 * Source.GetWidth() * Source.GetHeight());
   return 10 * std::log10(255.0 * 255.0 / Mse);
 }
 

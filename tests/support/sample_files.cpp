@@ -127,6 +127,17 @@ class TFont {
   std::array<std::array<uint8_t, 7 * 12>, 48> FGlyphs;
 };
 
+std::string size_name(uint16_t Width, uint16_t Height) { return std::to_string(Width) + "x" + std::to_string(Height); }
+
+// A file without frames, of a screen of Width x Height.
+TSampleFile new_file(std::string Name, uint16_t Width, uint16_t Height) {
+  TSampleFile file;
+  file.Name = std::move(Name);
+  file.Width = Width;
+  file.Height = Height;
+  return file;
+}
+
 TSampleFrame full_frame(uint16_t Width, uint16_t Height, TBytes Pixels) {
   TSampleFrame frame;
   frame.Width = Width;
@@ -135,12 +146,37 @@ TSampleFrame full_frame(uint16_t Width, uint16_t Height, TBytes Pixels) {
   return frame;
 }
 
+// What a drawn file starts from: the file with its table, the sequence its
+// text comes from, the font, and a canvas of the fill color that becomes the
+// file's one frame.
+class TDrawing {
+ public:
+  struct TTools {
+    TTools(uint32_t Seed, uint16_t Width, uint16_t Height, uint8_t Fill)
+        : Random(Seed), Font(Random), Canvas(Width, Height, Fill) {}
+    TRandom Random;
+    TFont Font;
+    TCanvas Canvas;
+  };
+
+  TDrawing(std::string Name, uint16_t Width, uint16_t Height, std::vector<uint32_t> Colors, uint32_t Seed, uint8_t Fill)
+      : FFile(new_file(std::move(Name), Width, Height)), FTools(Seed, Width, Height, Fill) {
+    FFile.GlobalColors = std::move(Colors);
+  }
+  TTools& Tools() { return FTools; }
+  TSampleFile Finish() {
+    FFile.Frames.push_back(full_frame(FFile.Width, FFile.Height, FTools.Canvas.Take()));
+    return std::move(FFile);
+  }
+
+ private:
+  TSampleFile FFile;
+  TTools FTools;
+};
+
 // Gradients across the image, slow waves and a little noise per pixel.
 TSampleFile photo(uint16_t Width, uint16_t Height, bool Interlaced) {
-  TSampleFile file;
-  file.Name = "photo_" + std::to_string(Width) + "x" + std::to_string(Height) + (Interlaced ? "_interlaced" : "");
-  file.Width = Width;
-  file.Height = Height;
+  TSampleFile file = new_file("photo_" + size_name(Width, Height) + (Interlaced ? "_interlaced" : ""), Width, Height);
   for (uint32_t i = 0; i < 256; ++i) file.GlobalColors.push_back(i << 16 | (i * 7 / 8 + 16) << 8 | (255 - i));
   TRandom random(42);
   TBytes pixels(size_t(Width) * Height);
@@ -157,18 +193,18 @@ TSampleFile photo(uint16_t Width, uint16_t Height, bool Interlaced) {
   return file;
 }
 
+const std::vector<uint32_t> desktop_colors = {0xFFFFFF, 0x2D6A9F, 0x202020, 0x404040, 0x606060, 0x808080,
+                                              0x3060C0, 0xA0A0A0, 0x000000, 0xFCFCFC, 0xCCE4F7, 0xC03030,
+                                              0xE0C040, 0x40A040, 0xF0F0F0, 0x505050};
+const std::vector<uint32_t> chart_colors = {0xFFFFFF, 0xE0E0E0, 0x000000, 0x4E79A7, 0xA0CBE8, 0xF28E2B,
+                                            0xFFBE7D, 0xE15759, 0x59A14F, 0xB07AA1, 0x404040, 0xF8F8F8,
+                                            0x9C755F, 0xBAB0AC, 0x76B7B2, 0xEDC948};
+
 // A desktop of 16 colors: three overlapping windows with title bars and
 // text, icons, a task bar with buttons.
 TSampleFile flat(uint16_t Width, uint16_t Height) {
-  TSampleFile file;
-  file.Name = "flat_" + std::to_string(Width) + "x" + std::to_string(Height);
-  file.Width = Width;
-  file.Height = Height;
-  file.GlobalColors = {0xFFFFFF, 0x2D6A9F, 0x202020, 0x404040, 0x606060, 0x808080, 0x3060C0, 0xA0A0A0,
-                       0x000000, 0xFCFCFC, 0xCCE4F7, 0xC03030, 0xE0C040, 0x40A040, 0xF0F0F0, 0x505050};
-  TRandom random(7);
-  const TFont font(random);
-  TCanvas canvas(Width, Height, 1);
+  TDrawing drawing("flat_" + size_name(Width, Height), Width, Height, desktop_colors, 7, 1);
+  auto& [random, font, canvas] = drawing.Tools();
   const int32_t w = Width, h = Height;
   for (int32_t y = 20; y + 32 < h - 40; y += 80) {
     canvas.Fill(20, y, 52, y + 32, 12);
@@ -198,22 +234,14 @@ TSampleFile flat(uint16_t Width, uint16_t Height) {
     canvas.Frame(x, h - 34, x + 150, h - 6, 15);
     font.Text(canvas, x + 8, h - 26, x + 140, 9, random);
   }
-  file.Frames.push_back(full_frame(Width, Height, canvas.Take()));
-  return file;
+  return drawing.Finish();
 }
 
 // A chart of 16 colors: grid, bars, three line series, axes, labels and a
 // legend on white.
 TSampleFile chart(uint16_t Width, uint16_t Height) {
-  TSampleFile file;
-  file.Name = "chart_" + std::to_string(Width) + "x" + std::to_string(Height);
-  file.Width = Width;
-  file.Height = Height;
-  file.GlobalColors = {0xFFFFFF, 0xE0E0E0, 0x000000, 0x4E79A7, 0xA0CBE8, 0xF28E2B, 0xFFBE7D, 0xE15759,
-                       0x59A14F, 0xB07AA1, 0x404040, 0xF8F8F8, 0x9C755F, 0xBAB0AC, 0x76B7B2, 0xEDC948};
-  TRandom random(11);
-  const TFont font(random);
-  TCanvas canvas(Width, Height, 0);
+  TDrawing drawing("chart_" + size_name(Width, Height), Width, Height, chart_colors, 11, 0);
+  auto& [random, font, canvas] = drawing.Tools();
   const int32_t left = 60, right = Width - 20, top = 20, bottom = Height - 50;
   for (int32_t y = bottom; y > top; y -= 40) canvas.Fill(left, y, right, y + 1, 1);
   for (int32_t x = left; x < right; x += 80) canvas.Fill(x, top, x + 1, bottom, 1);
@@ -248,18 +276,14 @@ TSampleFile chart(uint16_t Width, uint16_t Height) {
     canvas.Fill(legend_left + 8, y, legend_left + 20, y + 12, uint8_t(i < 2 ? 3 + i : 5 + i));
     font.Text(canvas, legend_left + 28, y, right - 20, 10, random);
   }
-  file.Frames.push_back(full_frame(Width, Height, canvas.Take()));
-  return file;
+  return drawing.Finish();
 }
 
 // A scene of 64 global colors, then frames that move a shaded ball over it:
 // small rectangles whose pixels outside the ball are transparent (index 63).
 TSampleFile animation_transparent(uint16_t Width, uint16_t Height, int32_t Frames) {
-  TSampleFile file;
-  file.Name = "animation_" + std::to_string(Frames) + "x" + std::to_string(Width) + "x" + std::to_string(Height) +
-              "_transparent";
-  file.Width = Width;
-  file.Height = Height;
+  TSampleFile file =
+      new_file("animation_" + std::to_string(Frames) + "x" + size_name(Width, Height) + "_transparent", Width, Height);
   for (uint32_t i = 0; i < 24; ++i) file.GlobalColors.push_back((40 + 4 * i) << 16 | (90 + 5 * i) << 8 | 230);
   for (uint32_t i = 0; i < 8; ++i) file.GlobalColors.push_back((30 + 10 * i) << 16 | (110 + 12 * i) << 8 | 40);
   for (uint32_t i = 0; i < 31; ++i) file.GlobalColors.push_back((120 + 4 * i) << 16 | (20 + 3 * i) << 8 | 20);
@@ -302,11 +326,8 @@ TSampleFile animation_transparent(uint16_t Width, uint16_t Height, int32_t Frame
 // Whole frames of a moving banded pattern, each with a local table of 128
 // colors of its own.
 TSampleFile animation_local(uint16_t Width, uint16_t Height, int32_t Frames) {
-  TSampleFile file;
-  file.Name =
-      "animation_" + std::to_string(Frames) + "x" + std::to_string(Width) + "x" + std::to_string(Height) + "_local";
-  file.Width = Width;
-  file.Height = Height;
+  TSampleFile file =
+      new_file("animation_" + std::to_string(Frames) + "x" + size_name(Width, Height) + "_local", Width, Height);
   for (int32_t k = 0; k < Frames; ++k) {
     TSampleFrame frame;
     for (uint32_t j = 0; j < 128; ++j) {
@@ -333,9 +354,7 @@ TSampleFile animation_local(uint16_t Width, uint16_t Height, int32_t Frames) {
 // A round icon on a transparent background (index 0): a vertical gradient,
 // an outline, a highlight and a mark in the middle.
 TSampleFile icon(uint16_t Side) {
-  TSampleFile file;
-  file.Name = "icon_" + std::to_string(Side);
-  file.Width = file.Height = Side;
+  TSampleFile file = new_file("icon_" + std::to_string(Side), Side, Side);
   const uint32_t colors = Side <= 32 ? 16 : 256;
   for (uint32_t i = 0; i < colors; ++i) file.GlobalColors.push_back((i * 255 / colors) << 16 | 0x40 << 8 | 0xC0);
   TCanvas canvas(Side, Side, 0);

@@ -5,62 +5,23 @@
 #include <algorithm>
 #include <random>
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include "gif/color/color_reduction.h"
+#include "support/rgb_bitmap.h"
 
 namespace gif {
 
 using namespace host;
 namespace {
 
-struct TRgb {
-  uint8_t R, G, B;
-  friend auto operator<=>(const TRgb&, const TRgb&) = default;
-};
-
-std::unique_ptr<TBitmap> make_bitmap(int32_t Width, int32_t Height, const std::vector<TRgb>& Pixels,
-                                     TPixelFormat Format = pf24bit) {
-  auto Bitmap = std::make_unique<TBitmap>();
-  Bitmap->SetPixelFormat(pf24bit);
-  Bitmap->SetSize(Width, Height);
-  for (int32_t y = 0; y < Height; ++y) {
-    uint8_t* Row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
-    for (int32_t x = 0; x < Width; ++x) {
-      const TRgb& c = Pixels[size_t(y * Width + x)];
-      Row[3 * x] = c.B;
-      Row[3 * x + 1] = c.G;
-      Row[3 * x + 2] = c.R;
-    }
-  }
-  Bitmap->SetPixelFormat(Format);
-  return Bitmap;
-}
+using gif_test::RgbBitmap;
+using gif_test::SquareError;
+using gif_test::TRgb;
 
 std::set<TRgb> entries_of(HPALETTE Palette) {
-  PALETTEENTRY Entries[256];
-  const uint32_t Count = GetPaletteEntries(Palette, 0, 256, Entries);
-  std::set<TRgb> Colors;
-  for (uint32_t i = 0; i < Count; ++i) Colors.insert({Entries[i].peRed, Entries[i].peGreen, Entries[i].peBlue});
-  return Colors;
-}
-
-// The summed square error of an 8-bit reduction against its 24-bit source.
-double square_error(TBitmap& Source, TBitmap& Reduced) {
-  PALETTEENTRY Table[256] = {};
-  GetPaletteEntries(Reduced.GetPalette(), 0, 256, Table);
-  double Sum = 0;
-  for (int32_t y = 0; y < Source.GetHeight(); ++y) {
-    const uint8_t* S = static_cast<uint8_t*>(Source.ScanLine(y));
-    const uint8_t* D = static_cast<uint8_t*>(Reduced.ScanLine(y));
-    for (int32_t x = 0; x < Source.GetWidth(); ++x) {
-      const PALETTEENTRY& c = Table[D[x]];
-      const double db = S[3 * x] - c.peBlue, dg = S[3 * x + 1] - c.peGreen, dr = S[3 * x + 2] - c.peRed;
-      Sum += db * db + dg * dg + dr * dr;
-    }
-  }
-  return Sum;
+  const std::vector<TRgb> Colors = gif_test::RgbEntries(Palette);
+  return {Colors.begin(), Colors.end()};
 }
 
 TEST(RefinedPalette, ServesAPhotographBetterThanTheOctree) {
@@ -76,13 +37,13 @@ TEST(RefinedPalette, ServesAPhotographBetterThanTheOctree) {
     }
   for (const TDitherMode Mode : {dmNearest, dmFloydSteinberg}) {
     SCOPED_TRACE(int(Mode));
-    auto Source = make_bitmap(Width, Height, Pixels);
+    auto Source = RgbBitmap(Width, Height, Pixels);
     const TOwnedPalette Refined(CreateRefinedPalette(*Source, 64));
     ASSERT_NE(Refined.Get(), NullHandle);
     EXPECT_LE(entries_of(Refined.Get()).size(), 64u);
     const auto Better = ReduceColors(*Source, rmPalette, Mode, 6, Refined.Get());
     const auto Octree = ReduceColors(*Source, rmQuantize, Mode, 6, NullHandle);
-    EXPECT_LT(square_error(*Source, *Better), 0.8 * square_error(*Source, *Octree));
+    EXPECT_LT(SquareError(*Source, *Better), 0.8 * SquareError(*Source, *Octree));
   }
 }
 
@@ -101,7 +62,7 @@ TEST(RefinedPalette, ClustersComeOutAsTheirMeans) {
     }
     Means.insert({uint8_t(c.R - 2), uint8_t(c.G + 2), uint8_t(c.B + 3)});
   }
-  auto Bitmap = make_bitmap(int32_t(Pixels.size()), 1, Pixels, pf32bit);
+  auto Bitmap = RgbBitmap(int32_t(Pixels.size()), 1, Pixels, pf32bit);
   const TOwnedPalette Palette(CreateRefinedPalette(*Bitmap, 8));
   EXPECT_EQ(entries_of(Palette.Get()), Means);
   EXPECT_EQ(Bitmap->GetPixelFormat(), pf24bit);
@@ -111,8 +72,8 @@ TEST(RefinedPalette, ClustersComeOutAsTheirMeans) {
 }
 
 TEST(RefinedPalette, OnePaletteServesSeveralImages) {
-  auto Reds = make_bitmap(4, 4, std::vector<TRgb>(16, {200, 10, 10}));
-  auto Blues = make_bitmap(2, 2, std::vector<TRgb>(4, {10, 10, 200}));
+  auto Reds = RgbBitmap(4, 4, std::vector<TRgb>(16, {200, 10, 10}));
+  auto Blues = RgbBitmap(2, 2, std::vector<TRgb>(4, {10, 10, 200}));
   TRefinedPalette Refined(2);
   {
     TDIBReader Reader(*Reds, pf24bit);
