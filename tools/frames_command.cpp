@@ -21,6 +21,7 @@
 #include "tools/document_io.h"
 #include "tools/png_writer.h"
 #include "tools/subcommand.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
@@ -46,6 +47,7 @@ TSettings parse_settings(const std::vector<std::string>& Args) {
   const TArguments args = ParseArguments(Args, frames_options, 2);
   TSettings settings;
   settings.Input = args.Operands[0];
+  if (IsStandardStream(args.Operands[1])) throw UsageError("OUTDIR must be a folder, not '-' (standard output)");
   settings.Folder = args.Operands[1];
   if (!args.Has("--background") || args.Options.at("--background") != "transparent")
     settings.Background = ParseColor(args, "--background", "or transparent");
@@ -56,11 +58,7 @@ TSettings parse_settings(const std::vector<std::string>& Args) {
 // One document with its renderer, drawn over one canvas color.
 class TPlayback {
  public:
-  TPlayback(const std::string& FileName, std::ostream& Err, host::TColor Color) {
-    for (const TWarningRecord& warning : LoadDocument(FileName, FImage))
-      Err << "gifsmith frames: " << FileName << ": warning: " << warning.Sender << ": " << warning.Message << '\n';
-    FColor = Color;
-  }
+  explicit TPlayback(host::TColor Color) : FColor(Color) {}
 
   gif::TGIFImage& Image() { return FImage; }
 
@@ -93,7 +91,7 @@ class TPlayback {
   host::TRect Whole() { return host::TRect{0, 0, FCanvas.GetWidth(), FCanvas.GetHeight()}; }
 
   gif::TGIFImage FImage;
-  host::TColor FColor = host::clBlack;
+  host::TColor FColor;
   host::TBitmap FCanvas;
   std::unique_ptr<gif::TCustomGIFRenderer> FRenderer;  // owned
 };
@@ -126,7 +124,8 @@ class TWrittenFiles {
   bool FKept = false;
 };
 
-void prepare_folder(const std::filesystem::path& Folder) {
+// Makes Folder and removes its frame files, none of which may be Input.
+void prepare_folder(const std::filesystem::path& Folder, const std::string& Input) {
   std::error_code error;
   std::filesystem::create_directories(Folder, error);
   if (error || !std::filesystem::is_directory(Folder, error))
@@ -135,17 +134,26 @@ void prepare_folder(const std::filesystem::path& Folder) {
   for (const auto& entry : std::filesystem::directory_iterator(Folder, error))
     if (entry.is_regular_file() && is_frame_file(entry.path())) old.push_back(entry.path());
   if (error) throw ToolError(Folder.string() + ": " + error.message());
+  for (const std::filesystem::path& path : old) CheckOperands(path.string(), {Input});
   for (const std::filesystem::path& path : old)
     if (!std::filesystem::remove(path, error)) throw ToolError(path.string() + ": cannot remove: " + error.message());
 }
 
 int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   const TSettings settings = parse_settings(Args);
-  const std::string& file_name = settings.Input;
+  const std::string file_name = DisplayName(settings.Input);
+  // Read once: standard input cannot be read again for the second playback.
+  const std::vector<uint8_t> bytes = ReadInputFile(settings.Input);
   // Transparent: a second playback over white beside the one over black.
-  TPlayback first(file_name, Err, settings.Background.value_or(host::clBlack));
+  // Both load the same bytes, so the first reports the warnings for both.
+  TPlayback first(settings.Background.value_or(host::clBlack));
+  for (const TWarningRecord& warning : LoadDocument(settings.Input, bytes, first.Image()))
+    ReportWarning(Err, "frames", file_name, warning.Place, WarningText(warning.Message));
   std::unique_ptr<TPlayback> second;
-  if (!settings.Background) second = std::make_unique<TPlayback>(file_name, Err, host::clWhite);
+  if (!settings.Background) {
+    second = std::make_unique<TPlayback>(host::clWhite);
+    LoadDocument(settings.Input, bytes, second->Image());
+  }
 
   gif::TGIFImage& image = first.Image();
   const int32_t count = image.GetImages()->GetCount();
@@ -155,7 +163,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   if (int64_t(width) * height > kMaxCanvasPixels)
     throw ToolError(file_name + ": frames of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels are too large to write");
-  prepare_folder(settings.Folder);
+  prepare_folder(settings.Folder, settings.Input);
   TWrittenFiles written;
   if (count == 0) {
     written.Keep();
@@ -168,6 +176,10 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   const host::ScopeExit end_progress([&] {
     if (show_progress) Err << '\n';
   });
+  image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
+    ReportWarning(Err, "frames", file_name, WarningPlace(image, Sender), WarningText(Message));
+  };
+  const host::ScopeExit detach([&image] { image.OnWarning = nullptr; });
   try {
     first.Start(width, height);
     if (second) second->Start(width, height);
@@ -219,7 +231,8 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
 
 extern const TSubcommand FramesCommand{
     "frames", "write every frame of one pass of an animation as a PNG",
-    "usage: gifsmith frames [--background '#rrggbb'|transparent] [--scale PERCENT] FILE OUTDIR\n"
+    "usage: gifsmith [--strict] frames [--background '#rrggbb'|transparent] [--scale PERCENT]\n"
+    "           FILE OUTDIR\n"
     "\n"
     "Plays FILE once through the document's own renderer and writes each frame\n"
     "it shows, composed with the frames before it by their disposal methods, as\n"
@@ -229,7 +242,10 @@ extern const TSubcommand FramesCommand{
     "left alone. For each frame a line gives its position in the file, its\n"
     "delay as the file gives it and the time the renderer shows it at speed\n"
     "100. On a terminal, animations of more than 100 frames show their progress\n"
-    "on standard error.\n"
+    "on standard error. FILE may be '-' (standard input). Warnings are reported\n"
+    "on standard error ('FILE: warning: frame 3: premature end of data') and\n"
+    "do not stop the frames; with --strict the exit status is then 3. A\n"
+    "frame_*.png file of OUTDIR may not be FILE itself.\n"
     "\n"
     "options:\n"
     "  --background COLOR   the canvas color, #rrggbb or transparent (the\n"
@@ -238,6 +254,7 @@ extern const TSubcommand FramesCommand{
     "                       transparent); also the document's own background\n"
     "  --scale PERCENT      the size of the frames, 1 to 1000 percent of the\n"
     "                       logical screen (default 100)\n"
+    "  --strict             exit with status 3 after any warning\n"
     "  -h, --help           show this help\n",
     run_frames};
 

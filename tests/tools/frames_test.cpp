@@ -152,6 +152,9 @@ TEST_F(FramesTool, TheFolderIsMadeAndOnlyItsFrameFilesAreReplaced) {
 TEST_F(FramesTool, FailuresAndWrongCommandLines) {
   const std::string in = Input();
   const std::string file = folder.Write("a-file", TBytes{1});
+  // An input among the frame files the run would replace.
+  std::filesystem::create_directories(folder.File("old"));
+  const std::string old_frame = folder.Write("old/frame_0000.png", Dots());
   struct Case {
     std::vector<std::string> args;
     int exit_code;
@@ -160,6 +163,8 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
       {{folder.File("missing.gif"), folder.File("out")}, 1, "missing.gif: No such file or directory"},
       {{in, file}, 1, "a-file: cannot make the folder"},
       {{in}, 2, "missing file operand"},
+      {{in, "-"}, 2, "OUTDIR must be a folder, not '-'"},
+      {{old_frame, folder.File("old")}, 2, "is also an input"},
       {{"--scale", "0", in, folder.File("out")}, 2, "invalid --scale '0'"},
       {{"--background", "#12345", in, folder.File("out")}, 2, "invalid --background"},
   };
@@ -171,6 +176,7 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
     EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
+  EXPECT_EQ(gif_test::ReadFileBytes(old_frame), Dots());
 }
 
 // --- The composited frames the corpus suites publish ------------------------------
