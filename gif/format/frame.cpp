@@ -67,7 +67,8 @@ void TGIFFrame::NewImage() {
   FreeImage();
   const int32_t size = GetWidth() * GetHeight();
   if (size != 0) {
-    FData = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
+    // The decoder writes whole chunks past the last pixel.
+    FData = std::make_unique_for_overwrite<uint8_t[]>(size_t(size) + LZWWriteSlack);
     FDataSize = size;
   }
 }
@@ -256,6 +257,7 @@ void TGIFFrame::Decompress(TStream& Stream) {
   target.Height = GetHeight();
   target.Interlaced = GetInterlaced();
   target.Fill = GetTransparent() ? FGCE->GetTransparentColorIndex() : 0;
+  target.Slack = LZWWriteSlack;
   DecompressLZW(Stream, target);
 }
 
