@@ -168,7 +168,7 @@ class TGIFFrame : public TGIFItem {
   host::TOwnedBitmap FMask;                // the transparency mask, none until rendered
   bool FNeedMask = true;                   // a mask is to be built at the next rendering
   host::TOwnedPalette FLocalPalette;       // the cached host palette
-  std::unique_ptr<uint8_t[]> FData;        // the pixel buffer, Width x Height
+  std::unique_ptr<uint8_t[]> FData;        // the pixel buffer, Width x Height, and the decoder's write slack
   int32_t FDataSize = 0;
   std::unique_ptr<TGIFLocalColorMap> FColorMap;  // owned, empty when none
   TImageDescriptor FImageDescriptor;
