@@ -168,7 +168,10 @@ void TGIFImage::SaveToStream(TStream& Stream) {
   Progress(this, psEnding, 100, true, EmptyRect, sProgressSaving);
 }
 
-void TGIFImage::WriteData(TStream& Stream) { TGraphicEx::WriteData(Stream); }
+void TGIFImage::WriteData(TStream& Stream) {
+  if (GIFImageOptimizeOnStream) Optimize({ooCrop, ooMerge, ooCleanup, ooColorMap}, rmNone, dmNearest, 8);
+  TGraphicEx::WriteData(Stream);
+}
 
 void TGIFImage::Draw(TCanvas&, const TRect&) {
   throw EInvalidGraphicOperation("Drawing a GIF document is not available in this build");

@@ -74,6 +74,15 @@ class TGIFImage : public TGraphicEx {
 
   void NewImage() { InternalClear(); }
   void StopDraw() {}
+  // A nestable pause of drawing; calls must be balanced.
+  void SuspendDraw() { ++FDrawSuspendCount; }
+  void ResumeDraw() { --FDrawSuspendCount; }
+
+  // Rewrites the document in place so that it saves smaller and shows the
+  // same animation (gif/optimize/optimizer.cpp). The color reduction, dither
+  // mode and bit count are part of the signature and have no effect.
+  void Optimize(TGIFOptimizeOptions Options, TColorReduction ColorReduction, TDitherMode DitherMode,
+                int32_t ReductionBits);
   TGIFVersion GetVersion() const;
   int32_t GetBitsPerPixel() const;
   TGraphicsColor GetBackgroundColor() const { return FHeader->GetBackgroundColor(); }
@@ -112,6 +121,7 @@ class TGIFImage : public TGraphicEx {
   std::unique_ptr<TGIFHeader> FHeader;     // owned
   host::TOwnedPalette FGlobalPalette;      // none until made or set
   bool IsInsideGetPalette = false;
+  int32_t FDrawSuspendCount = 0;
   std::optional<TResourceString> FWarningMessageId;  // of the warning being delivered to OnWarning
 };
 
