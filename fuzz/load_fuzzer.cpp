@@ -1,6 +1,7 @@
-// Loads a document, renders every frame (exactly, or dithered when the input
-// has an odd length), saves whatever loaded, and loads the saved bytes again:
-// the second load must succeed and give no more frames.
+// Loads a document (within the work budget of fuzz_support.h), renders every
+// frame (exactly, or dithered when the input has an odd length), saves
+// whatever loaded, and loads the saved bytes again: the second load must
+// succeed and give no more frames.
 #include <cstdint>
 #include <vector>
 
@@ -8,8 +9,8 @@
 #include "gif/format/document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::LimitAllocations();
   gif::TGIFImage image;
+  fuzz::LimitWork(image);
   image.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
   host::TMemoryStream input(std::vector<uint8_t>(data, data + size));
   try {
@@ -39,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   saved.SetPosition(0);
   gif::TGIFImage reloaded;
   reloaded.OnWarning = image.OnWarning;
-  reloaded.LoadFromStream(saved);
+  fuzz::LimitWork(reloaded);
+  try {
+    reloaded.LoadFromStream(saved);
+  } catch (const host::EAbort&) {
+    // As many frames as the first load kept: the budget ends this one too.
+  }
   FUZZ_CHECK(reloaded.GetImages()->GetCount() <= image.GetImages()->GetCount());
   return 0;
 }

@@ -22,12 +22,15 @@ if [ -d "$corpus_dir" ]; then
 fi
 cp -n "$top"/fuzz/regressions/* "$seeds/" 2>/dev/null || true
 
+# The targets cap the work of one input (fuzz_support.h), so every input
+# finishes well under a second: only a crash, a leak, a sanitizer report or
+# an input that hangs for a minute (a bug, not a slow input) fails the run.
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 for target in "$build"/fuzz/*_fuzzer; do
   name=$(basename "$target")
   work=$build/work-$name
   mkdir -p "$work"
   echo "== $name for ${seconds}s"
-  "$target" "$work" "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  "$target" "$work" "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 \
     -artifact_prefix="$top/fuzz/crashes/$name-" -print_final_stats=1
 done

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "platform/file_save.h"
 
 namespace host {
 
@@ -81,57 +84,129 @@ void TList::Put(int32_t Index, void* Item) {
 
 // TStrings
 
+namespace {
+
+// Reads one length at Lengths[Pos] and moves Pos past it.
+size_t read_length(const std::string& Lengths, size_t& Pos) {
+  size_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = uint8_t(Lengths[Pos++]);
+    value |= size_t(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return value;
+  }
+}
+
+}  // namespace
+
 void TStrings::CheckIndex(int32_t Index) const {
   if (Index < 0 || Index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
-int32_t TStrings::Add(const std::string& S) {
-  FLines.push_back(S);
-  return Count() - 1;
+template <typename F>
+void TStrings::ForEach(F&& Visit) const {
+  size_t chars = 0;
+  size_t lengths = 0;
+  for (int32_t i = 0; i < FCount; ++i) {
+    const size_t length = read_length(FLengths, lengths);
+    if (!Visit(std::string_view(FChars).substr(chars, length))) return;
+    chars += length;
+  }
+}
+
+int32_t TStrings::Add(std::string_view S) {
+  if (FCount % MarkEvery == 0) FMarks.push_back(TMark{FChars.size(), FLengths.size()});
+  FChars.append(S);
+  size_t length = S.size();
+  while (length >= 0x80) {
+    FLengths.push_back(char(uint8_t(length & 0x7F) | 0x80));
+    length >>= 7;
+  }
+  FLengths.push_back(char(length));
+  return FCount++;
+}
+
+void TStrings::Clear() {
+  FChars.clear();
+  FLengths.clear();
+  FMarks.clear();
+  FCount = 0;
+}
+
+std::vector<std::string> TStrings::Lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(size_t(FCount));
+  ForEach([&](std::string_view line) {
+    lines.emplace_back(line);
+    return true;
+  });
+  return lines;
+}
+
+void TStrings::SetLines(const std::vector<std::string>& Lines) {
+  Clear();
+  for (const auto& line : Lines) Add(line);
 }
 
 void TStrings::Insert(int32_t Index, const std::string& S) {
   if (Index < 0 || Index > Count()) throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
-  FLines.insert(FLines.begin() + Index, S);
+  std::vector<std::string> lines = Lines();
+  lines.insert(lines.begin() + Index, S);
+  SetLines(lines);
 }
 
 void TStrings::Delete(int32_t Index) {
   CheckIndex(Index);
-  FLines.erase(FLines.begin() + Index);
+  std::vector<std::string> lines = Lines();
+  lines.erase(lines.begin() + Index);
+  SetLines(lines);
 }
 
-int32_t TStrings::IndexOf(const std::string& S) const {
-  auto it = std::find(FLines.begin(), FLines.end(), S);
-  return it == FLines.end() ? -1 : int32_t(it - FLines.begin());
+int32_t TStrings::IndexOf(std::string_view S) const {
+  int32_t index = -1;
+  int32_t i = 0;
+  ForEach([&](std::string_view line) {
+    if (line == S) index = i;
+    ++i;
+    return index < 0;
+  });
+  return index;
 }
 
-const std::string& TStrings::Get(int32_t Index) const {
+std::string TStrings::Get(int32_t Index) const {
   CheckIndex(Index);
-  return FLines[Index];
+  const TMark& mark = FMarks[size_t(Index / MarkEvery)];
+  size_t chars = mark.Chars;
+  size_t lengths = mark.Lengths;
+  for (int32_t i = Index - Index % MarkEvery; i < Index; ++i) chars += read_length(FLengths, lengths);
+  return FChars.substr(chars, read_length(FLengths, lengths));
 }
 
 void TStrings::Put(int32_t Index, const std::string& S) {
   CheckIndex(Index);
-  FLines[Index] = S;
+  std::vector<std::string> lines = Lines();
+  lines[size_t(Index)] = S;
+  SetLines(lines);
 }
 
 std::string TStrings::GetText() const {
   std::string text;
-  for (const auto& line : FLines) {
+  text.reserve(FChars.size() + 2 * size_t(FCount));
+  ForEach([&](std::string_view line) {
     text += line;
     text += "\r\n";
-  }
+    return true;
+  });
   return text;
 }
 
-void TStrings::SetText(const std::string& Text) {
-  FLines.clear();
+void TStrings::SetText(std::string_view Text) {
+  Clear();
   size_t start = 0;
   const size_t n = Text.size();
   while (start < n) {
     size_t end = start;
     while (end < n && Text[end] != '\r' && Text[end] != '\n') ++end;
-    FLines.push_back(Text.substr(start, end - start));
+    Add(Text.substr(start, end - start));
     if (end < n && Text[end] == '\r') {
       ++end;
       if (end < n && Text[end] == '\n') ++end;
@@ -144,7 +219,10 @@ void TStrings::SetText(const std::string& Text) {
 
 void TStrings::Assign(TPersistent* Source) {
   if (auto* strings = dynamic_cast<TStrings*>(Source)) {
-    FLines = strings->FLines;
+    FChars = strings->FChars;
+    FLengths = strings->FLengths;
+    FMarks = strings->FMarks;
+    FCount = strings->FCount;
     return;
   }
   TPersistent::Assign(Source);
@@ -241,8 +319,7 @@ void TMemoryStream::SaveToStream(TStream& Stream) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) {
-  TFileStream file(FileName, fmCreate);
-  SaveToStream(file);
+  SaveFileSafely(FileName, [this](TStream& Stream) { SaveToStream(Stream); });
 }
 
 // TFileStream
@@ -259,21 +336,53 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
   if (FHandle == nullptr) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
 }
 
+TFileStream::TFileStream(int Handle, const std::string& FileName) : FFileName(FileName) {
+  FHandle = ::fdopen(Handle, "wb");
+  if (FHandle == nullptr) {
+    const int error = errno;
+    ::close(Handle);
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(error));
+  }
+}
+
 TFileStream::~TFileStream() {
   if (FHandle != nullptr) std::fclose(FHandle);
 }
 
+void TFileStream::WriteFailed(int Error) const {
+  throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(Error));
+}
+
+void TFileStream::Flush() {
+  if (FHandle != nullptr && std::fflush(FHandle) != 0) WriteFailed(errno);
+}
+
+void TFileStream::Close() {
+  if (FHandle == nullptr) return;
+  std::FILE* handle = std::exchange(FHandle, nullptr);
+  const bool flushed = std::fflush(handle) == 0;
+  const int flush_error = errno;
+  const bool closed = std::fclose(handle) == 0;
+  if (!flushed) WriteFailed(flush_error);
+  if (!closed) WriteFailed(errno);
+}
+
+int TFileStream::Handle() const { return FHandle != nullptr ? fileno(FHandle) : -1; }
+
 int32_t TFileStream::Read(void* Buffer, int32_t Count) {
-  if (Count <= 0) return 0;
+  if (Count <= 0 || FHandle == nullptr) return 0;
   return int32_t(std::fread(Buffer, 1, size_t(Count), FHandle));
 }
 
 int32_t TFileStream::Write(const void* Buffer, int32_t Count) {
   if (Count <= 0) return 0;
-  return int32_t(std::fwrite(Buffer, 1, size_t(Count), FHandle));
+  if (FHandle == nullptr) WriteFailed(EBADF);
+  if (std::fwrite(Buffer, 1, size_t(Count), FHandle) != size_t(Count)) WriteFailed(errno);
+  return Count;
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  if (FHandle == nullptr) return 0;
   const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
   if (Origin == soCurrent && Offset == 0) return int64_t(ftello(FHandle));
   if (fseeko(FHandle, off_t(Offset), whence) != 0) {
@@ -284,7 +393,7 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 void TFileStream::SetSize(int64_t NewSize) {
-  std::fflush(FHandle);
+  Flush();
   if (ftruncate(fileno(FHandle), off_t(NewSize)) != 0) throw EStreamError("Cannot resize file \"" + FFileName + "\"");
   if (GetPosition() > NewSize) Seek(NewSize, soBeginning);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sysutils.h"
@@ -63,26 +64,48 @@ class TList : public TObject {
 
 // A list of text lines. The whole text joins the lines with CR LF after each;
 // setting the text splits at CR LF, CR or LF.
+//
+// The lines are kept compactly, since a comment of a file may hold millions
+// of them: their characters one after another in one buffer, each line's
+// length as a variable-length number (one byte below 128), and every 64th
+// line's place in both, so that Get finds a line by decoding at most 63
+// lengths. A list of empty lines costs about one byte per line. Add and
+// Clear are cheap; Insert, Delete and Put rebuild the list.
 class TStrings : public TPersistent {
  public:
   HOST_CLASS_NAME(TStrings)
-  int32_t Add(const std::string& S);
+  int32_t Add(std::string_view S);
   void Insert(int32_t Index, const std::string& S);
   void Delete(int32_t Index);
-  void Clear() { FLines.clear(); }
-  int32_t Count() const { return int32_t(FLines.size()); }
-  int32_t IndexOf(const std::string& S) const;
-  const std::string& Get(int32_t Index) const;
+  void Clear();
+  int32_t Count() const { return FCount; }
+  int32_t IndexOf(std::string_view S) const;
+  std::string Get(int32_t Index) const;
   void Put(int32_t Index, const std::string& S);
-  const std::string& operator[](int32_t Index) const { return Get(Index); }
+  std::string operator[](int32_t Index) const { return Get(Index); }
   std::string GetText() const;
-  void SetText(const std::string& Text);
+  void SetText(std::string_view Text);
   void Assign(TPersistent* Source) override;
-  const std::vector<std::string>& Lines() const { return FLines; }
+  std::vector<std::string> Lines() const;
 
  private:
+  // Where a line starts in FChars and in FLengths.
+  struct TMark {
+    size_t Chars;
+    size_t Lengths;
+  };
+  static constexpr int32_t MarkEvery = 64;
+
   void CheckIndex(int32_t Index) const;
-  std::vector<std::string> FLines;
+  // Calls Visit(line) for every line in order until it returns false.
+  template <typename F>
+  void ForEach(F&& Visit) const;
+  void SetLines(const std::vector<std::string>& Lines);
+
+  std::string FChars;         // the lines' characters, without line ends
+  std::string FLengths;       // each line's length: 7 bits a byte, low bits first, 0x80 on all but the last
+  std::vector<TMark> FMarks;  // lines 0, 64, 128, ...
+  int32_t FCount = 0;
 };
 
 class TStringList : public TStrings {
@@ -142,11 +165,18 @@ inline constexpr uint16_t fmOpenReadWrite = 0x0002;
 inline constexpr uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr uint16_t fmCreate = 0xFF00;
 
-// A stream over a file, closed when the stream is destroyed.
+// A stream over a file, closed when the stream is destroyed. Every write,
+// flush and close is checked: a failure throws EWriteError with the file
+// name and the reason. Close reports what closing found (the last buffered
+// bytes are written then); the destructor closes quietly, so a writer
+// calls Close before it counts the file as written.
 class TFileStream : public TStream {
  public:
   HOST_CLASS_NAME(TFileStream)
   TFileStream(const std::string& FileName, uint16_t Mode);
+  // Takes over Handle, a descriptor open for writing, as a stream that only
+  // writes; FileName is for messages.
+  TFileStream(int Handle, const std::string& FileName);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -155,8 +185,16 @@ class TFileStream : public TStream {
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   void SetSize(int64_t NewSize) override;
   const std::string& FileName() const { return FFileName; }
+  // Hands the buffered bytes to the system.
+  void Flush();
+  // Flushes and closes; later calls do nothing.
+  void Close();
+  // The descriptor, for calls such as fsync; -1 once closed.
+  int Handle() const;
 
  private:
+  [[noreturn]] void WriteFailed(int Error) const;
+
   std::string FFileName;
   std::FILE* FHandle = nullptr;
 };

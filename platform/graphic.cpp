@@ -1,6 +1,7 @@
 #include "platform/graphic.h"
 
 #include "platform/classes.h"
+#include "platform/file_save.h"
 
 namespace host {
 
@@ -27,8 +28,7 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
 }
 
 void TGraphic::SaveToFile(const std::string& FileName) {
-  TFileStream stream(FileName, fmCreate);
-  SaveToStream(stream);
+  SaveFileSafely(FileName, [this](TStream& Stream) { SaveToStream(Stream); });
 }
 
 void TGraphic::Changed(TObject*) {

@@ -22,13 +22,13 @@ struct TWarningRecord {
 // rejects, throws ToolError with the file name and the reason.
 std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image);
 
-// Saves Image as FileName. The bytes go to a temporary file in the same
-// folder, which replaces FileName only when it is complete; on any failure
-// the temporary file is removed and FileName is left as it was. Throws
-// ToolError.
+// Saves Image as FileName through the host's safe save (SaveFileSafely):
+// the document is written to memory first, so a document that cannot be
+// saved leaves FileName untouched. Throws ToolError for the document's
+// failure and the host's file exceptions for the file's.
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName);
 
-// Replaces FileName by Bytes in the same manner.
+// Writes Bytes as FileName in the same manner.
 void WriteFileReplacing(const std::string& FileName, const std::vector<uint8_t>& Bytes);
 
 }  // namespace tool

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gif/version.h"
+#include "platform/file_save.h"
 #include "platform/sysutils.h"
 #include "tools/subcommand.h"
 
@@ -86,6 +87,8 @@ int run(const std::vector<std::string>& Args) {
 }  // namespace tool
 
 int main(int argc, char** argv) {
+  // An interrupted save leaves no temporary file behind.
+  host::RemoveTemporaryFilesOnSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   return tool::run(args);
 }

@@ -88,10 +88,15 @@ void TColorQuantizer::AddColor(uint8_t R, uint8_t G, uint8_t B) {
 
 // The deepest level with reducible nodes wins (level 0 without a test), so
 // every child merged is a leaf. One merge can drop the leaf count below the
-// limit by up to six.
+// limit by up to six. The root is never merged whole, which would leave one
+// color: MergeRootPair takes its children two at a time instead.
 void TColorQuantizer::ReduceTree() {
   int32_t Level = FColorBits - 1;
   while (Level > 0 && !FReducibleNodes[Level]) --Level;
+  if (Level == 0) {
+    MergeRootPair();
+    return;
+  }
   TOctreeNode* Node = FReducibleNodes[Level];
   FReducibleNodes[Level] = Node->Next;
   int64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
@@ -110,6 +115,45 @@ void TColorQuantizer::ReduceTree() {
   Node->GreenSum = GreenSum;
   Node->BlueSum = BlueSum;
   FLeafCount -= Children - 1;
+}
+
+// Only limits below 8 colors get here, when every child of the root is a
+// leaf and there are more of them than the limit. The child with the fewest
+// pixels (ties: the higher index) joins the one whose mean color, as the
+// palette shows it, is nearest by squared RGB distance (ties: the lower
+// index). The root stays in its list, since later pixels may give it new
+// children.
+void TColorQuantizer::MergeRootPair() {
+  TOctreeNode* const Root = FTree;
+  const auto mean = [](const TOctreeNode& Leaf) {
+    return std::array<int64_t, 3>{Leaf.RedSum / Leaf.PixelCount, Leaf.GreenSum / Leaf.PixelCount,
+                                  Leaf.BlueSum / Leaf.PixelCount};
+  };
+  int32_t Smallest = -1;
+  for (int32_t i = 0; i < 8; ++i)
+    if (Root->Child[i] && (Smallest < 0 || Root->Child[i]->PixelCount <= Root->Child[Smallest]->PixelCount))
+      Smallest = i;
+  const std::array<int64_t, 3> From = mean(*Root->Child[Smallest]);
+  int32_t Nearest = -1;
+  int64_t NearestDistance = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    if (!Root->Child[i] || i == Smallest) continue;
+    const std::array<int64_t, 3> To = mean(*Root->Child[i]);
+    int64_t Distance = 0;
+    for (size_t c = 0; c < 3; ++c) Distance += (To[c] - From[c]) * (To[c] - From[c]);
+    if (Nearest < 0 || Distance < NearestDistance) {
+      Nearest = i;
+      NearestDistance = Distance;
+    }
+  }
+  TOctreeNode& Into = *Root->Child[Nearest];
+  const TOctreeNode& Gone = *Root->Child[Smallest];
+  Into.PixelCount += Gone.PixelCount;
+  Into.RedSum += Gone.RedSum;
+  Into.GreenSum += Gone.GreenSum;
+  Into.BlueSum += Gone.BlueSum;
+  DeleteTree(Root->Child[Smallest]);
+  --FLeafCount;
 }
 
 void TColorQuantizer::DeleteTree(TOctreeNode*& Node) {

@@ -35,7 +35,9 @@ struct TOctreeNode {
 // bits per channel; after every pixel the tree is reduced to at most
 // MaxColors leaves, by merging the children of the most recently created
 // node of the deepest level that has any, so memory stays bounded whatever
-// the image size. The table holds the average color of each leaf.
+// the image size. Once only the root is left to reduce (limits below 8
+// colors), its children are merged two at a time, so a limit of 2 or 4 still
+// gives that many colors. The table holds the average color of each leaf.
 //
 // Owns its tree; the nodes come from a pool that only grows while the tree
 // reaches a new size, so steady-state pixels allocate nothing.
@@ -60,6 +62,7 @@ class TColorQuantizer {
   TOctreeNode* NewNode(int32_t Level);
   void AddColor(uint8_t R, uint8_t G, uint8_t B);
   void ReduceTree();
+  void MergeRootPair();
   void DeleteTree(TOctreeNode*& Node);
   void GetPaletteColors(const TOctreeNode* Node, TRGBQuadArray& RGBQuadArray, int32_t& Index) const;
 

@@ -29,27 +29,44 @@ TGIFApplicationRec application_rec_from(const uint8_t* Bytes) {
 
 // TGIFBlock
 
-TGIFBlock::TGIFBlock(uint8_t ASize) : FSize(ASize), FData(std::make_unique<uint8_t[]>(ASize)) {}
+void TGIFBlock::SaveToStream(TStream& Stream) const { Stream.WriteBuffer(FBytes, 1 + int32_t(GetSize())); }
 
-void TGIFBlock::SaveToStream(TStream& Stream) const {
-  WriteByte(Stream, FSize);
-  Stream.WriteBuffer(FData.get(), FSize);
+// TGIFBlocks
+
+TGIFBlock TGIFBlocks::operator[](size_t Index) const {
+  if (Index >= FCount) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  TIterator it = begin();
+  for (size_t i = 0; i < Index; ++i) ++it;
+  return *it;
 }
 
-void TGIFBlock::LoadFromStream(TStream& Stream) { ReadCheck(Stream, FData.get(), FSize); }
+void TGIFBlocks::clear() {
+  FBytes.clear();
+  FBytes.shrink_to_fit();
+  FCount = 0;
+}
+
+void TGIFBlocks::Read(TStream& Stream, uint8_t Size) {
+  const size_t start = FBytes.size();
+  FBytes.resize(start + 1 + Size);
+  FBytes[start] = Size;
+  try {
+    ReadCheck(Stream, FBytes.data() + start + 1, Size);
+  } catch (...) {
+    FBytes.resize(start);
+    throw;
+  }
+  ++FCount;
+}
 
 void ReadBlocks(TStream& Stream, TGIFBlocks& Blocks) {
   Blocks.clear();
   uint8_t length = 0;
-  while (Stream.Read(&length, 1) == 1 && length != 0) {
-    auto block = std::make_unique<TGIFBlock>(length);
-    block->LoadFromStream(Stream);
-    Blocks.push_back(std::move(block));
-  }
+  while (Stream.Read(&length, 1) == 1 && length != 0) Blocks.Read(Stream, length);
 }
 
 void WriteBlocks(TStream& Stream, const TGIFBlocks& Blocks) {
-  for (const auto& block : Blocks) block->SaveToStream(Stream);
+  for (const TGIFBlock block : Blocks) block.SaveToStream(Stream);
   WriteByte(Stream, 0);
 }
 
@@ -152,9 +169,6 @@ const TGIFAppExtensionClass* TAppExtensionList::FindExt(const TGIFApplicationRec
   return nullptr;
 }
 
-TAppExtensionList* GetAppExtensionList() {
-  if (AppExtensionList == nullptr) AppExtensionList = new TAppExtensionList;
-  return AppExtensionList;
-}
+TAppExtensionList* GetAppExtensionList() { return CreateRegistryOnce(AppExtensionList); }
 
 }  // namespace gif

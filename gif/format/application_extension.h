@@ -37,27 +37,58 @@ constexpr TGIFApplicationRec ApplicationRec(const char (&Text)[12]) {
 // The identifiers read as loop extensions.
 inline constexpr TGIFApplicationRec NSLoopIdent[2] = {ApplicationRec("NETSCAPE2.0"), ApplicationRec("ANIMEXTS1.0")};
 
-// One raw data sub-block of 1 to 255 bytes; owns its data.
-class TGIFBlock : public host::TObject {
+// One raw data sub-block of 1 to 255 bytes, seen inside the chain that
+// holds it (TGIFBlocks owns the bytes).
+class TGIFBlock {
  public:
-  HOST_CLASS_NAME(TGIFBlock)
-  // ASize bytes, all 0.
-  explicit TGIFBlock(uint8_t ASize);
+  // Bytes: the length byte, then the data.
+  explicit TGIFBlock(const uint8_t* Bytes) : FBytes(Bytes) {}
 
   // The length byte, then the data.
   void SaveToStream(host::TStream& Stream) const;
-  // Exactly the block's size in data bytes; a short read throws sOutOfData.
-  void LoadFromStream(host::TStream& Stream);
-  uint8_t GetSize() const { return FSize; }
-  const uint8_t* GetData() const { return FData.get(); }
+  uint8_t GetSize() const { return FBytes[0]; }
+  const uint8_t* GetData() const { return FBytes + 1; }
+  // A block reads as the element of a list of block pointers would.
+  const TGIFBlock* operator->() const { return this; }
 
  private:
-  uint8_t FSize;
-  std::unique_ptr<uint8_t[]> FData;  // owned, FSize bytes
+  const uint8_t* FBytes;  // not owned: within the chain's buffer
 };
 
-// Sub-blocks in chain order, each owned.
-using TGIFBlocks = std::vector<std::unique_ptr<TGIFBlock>>;
+// Sub-blocks in chain order, kept in one buffer exactly as the file has them
+// (each length byte followed by its data, no terminator), so that a chain
+// of tiny blocks costs no more memory than its bytes.
+class TGIFBlocks {
+ public:
+  class TIterator {
+   public:
+    explicit TIterator(const uint8_t* At) : FAt(At) {}
+    TGIFBlock operator*() const { return TGIFBlock(FAt); }
+    TIterator& operator++() {
+      FAt += 1 + size_t(FAt[0]);
+      return *this;
+    }
+    friend bool operator==(const TIterator&, const TIterator&) = default;
+
+   private:
+    const uint8_t* FAt;
+  };
+
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  TIterator begin() const { return TIterator(FBytes.data()); }
+  TIterator end() const { return TIterator(FBytes.data() + FBytes.size()); }
+  // The block at Index, found by walking from the first.
+  TGIFBlock operator[](size_t Index) const;
+  void clear();
+  // Appends a block of Size (1 to 255) bytes read from Stream; a short read
+  // throws sOutOfData and appends nothing.
+  void Read(host::TStream& Stream, uint8_t Size);
+
+ private:
+  std::vector<uint8_t> FBytes;
+  size_t FCount = 0;
+};
 
 // Replaces Blocks by the chain at the stream position, through its
 // terminator. The chain ends quietly where the stream ends before a length
@@ -166,7 +197,7 @@ class TAppExtensionList : public host::TObject {
 
 // The one identifier registry, created on first use; freed by
 // FreeExtensionRegistries.
-inline TAppExtensionList* AppExtensionList = nullptr;
+inline std::atomic<TAppExtensionList*> AppExtensionList = nullptr;
 TAppExtensionList* GetAppExtensionList();
 
 // The class of label 255. It resolves a block to the class of its

@@ -32,6 +32,20 @@ bool read_nonzero(TStream& stream, uint8_t& b) {
 
 // TGIFImageList
 
+namespace {
+// Whether E is what a read past the end of Stream throws.
+bool ran_out_of_data(const GIFException& E, TStream& Stream) {
+  const auto id = E.GetMessageId();
+  return (id == sOutOfData || id == sUnknownExtension) && Stream.GetPosition() >= Stream.GetSize();
+}
+}  // namespace
+
+bool TGIFImageList::has_image() const {
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (!GetFrame(i)->GetEmpty()) return true;
+  return false;
+}
+
 void TGIFImageList::LoadFromStream(TStream& Stream) {
   uint8_t b = 0;
   if (!read_nonzero(Stream, b)) return;
@@ -44,6 +58,16 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
     auto* frame = new TGIFFrame(FImage);  // joins this list at once
     try {
       frame->LoadFromStream(Stream);
+    } catch (const GIFException& e) {
+      delete frame;
+      // Partial downloads are common: data that ends inside a frame's
+      // descriptor, color table or extensions, after at least one complete
+      // frame, keeps the frames before it (a cut inside the pixel data
+      // already keeps the partly decoded frame). Pinned by the truncation
+      // tests of the document and the corpus.
+      if (!ran_out_of_data(e, Stream) || !has_image()) throw;
+      Warning(gsWarning, sOutOfData);
+      return;
     } catch (...) {
       delete frame;
       throw;
@@ -63,6 +87,10 @@ void TGIFImageList::SaveToStream(TStream& Stream) {
     FImage->Progress(this, psRunning, percent_of(i + 1, count), false, EmptyRect, sProgressSaving);
   }
 }
+
+void TGIFImageList::ItemAdded(TGIFItem* Item) { FTotalPixels += static_cast<TGIFFrame*>(Item)->GetDataSize(); }
+
+void TGIFImageList::ItemRemoved(TGIFItem* Item) { FTotalPixels -= static_cast<TGIFFrame*>(Item)->GetDataSize(); }
 
 // TGIFImage
 
@@ -107,15 +135,10 @@ TGIFVersion TGIFImage::GetVersion() const {
 }
 
 int32_t TGIFImage::GetBitsPerPixel() const {
+  if (FSavingBitsPerPixel) return *FSavingBitsPerPixel;
   int32_t bits = FHeader->GetBitsPerPixel();
   for (int32_t i = 0; i < FImages->GetCount(); ++i) bits = std::max(bits, FImages->GetFrame(i)->GetBitsPerPixel());
   return bits;
-}
-
-int64_t TGIFImage::GetTotalPixels() const {
-  int64_t total = 0;
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) total += FImages->GetFrame(i)->GetDataSize();
-  return total;
 }
 
 void TGIFImage::Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
@@ -155,6 +178,8 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
 
 void TGIFImage::SaveToStream(TStream& Stream) {
   Progress(this, psStarting, 0, false, EmptyRect, sProgressSaving);
+  FSavingBitsPerPixel = GetBitsPerPixel();
+  ScopeExit saved([this] { FSavingBitsPerPixel.reset(); });
   try {
     FHeader->SaveToStream(Stream);
     FImages->SaveToStream(Stream);
@@ -181,9 +206,13 @@ namespace {
 int32_t clamp_screen_size(int32_t value) { return value < 0 || value > 65535 ? 0 : value; }
 }  // namespace
 
+// The screen never cuts a frame. Every frame placed through DoSetBounds or
+// loaded already lies inside the screen, so only a smaller screen needs the
+// walk over the frames; growing stays constant time, which keeps a load of
+// frames that widen the screen one by one linear.
 void TGIFImage::SetWidth(int32_t Value) {
   Value = clamp_screen_size(Value);
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
+  for (int32_t i = 0; Value < GetWidth() && i < FImages->GetCount(); ++i) {
     auto* frame = FImages->GetFrame(i);
     Value = std::max(Value, frame->GetLeft() + frame->GetWidth());
   }
@@ -196,7 +225,7 @@ void TGIFImage::SetWidth(int32_t Value) {
 
 void TGIFImage::SetHeight(int32_t Value) {
   Value = clamp_screen_size(Value);
-  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
+  for (int32_t i = 0; Value < GetHeight() && i < FImages->GetCount(); ++i) {
     auto* frame = FImages->GetFrame(i);
     Value = std::max(Value, frame->GetTop() + frame->GetHeight());
   }

@@ -24,7 +24,9 @@ class TGraphicEx : public host::TGraphic {
   HOST_CLASS_NAME(TGraphicEx)
 };
 
-// The frames of a document, in file order; owns them.
+// The frames of a document, in file order; owns them. Keeps the pixels of
+// its frames as a running total, so the document size limit costs nothing
+// per frame.
 class TGIFImageList : public TGIFList {
  public:
   HOST_CLASS_NAME(TGIFImageList)
@@ -35,8 +37,20 @@ class TGIFImageList : public TGIFList {
   void LoadFromStream(host::TStream& Stream) override;
   void SaveToStream(host::TStream& Stream) override;
 
+  int64_t GetTotalPixels() const { return FTotalPixels; }
+  // A frame of this list tells the change of its pixel buffer's size.
+  void FrameDataSizeChanged(int64_t Delta) { FTotalPixels += Delta; }
+
+ protected:
+  void ItemAdded(TGIFItem* Item) override;
+  void ItemRemoved(TGIFItem* Item) override;
+
  private:
+  // Whether a frame with pixels has been read.
+  bool has_image() const;
+
   TGIFImage* FImage;  // not owned: the document
+  int64_t FTotalPixels = 0;
 };
 
 // Owns its header (and global color map), its frame list (and frames) and
@@ -93,7 +107,7 @@ class TGIFImage : public TGraphicEx {
   TGIFImageList* GetImages() { return FImages.get(); }
   const TGIFImageList* GetImages() const { return FImages.get(); }
   // The pixels of every frame together, for the document size limit.
-  int64_t GetTotalPixels() const;
+  int64_t GetTotalPixels() const { return FImages->GetTotalPixels(); }
   // Whether frames are rendered dithered to the web palette: FDithering is
   // gdEnabled, or gdAuto on a screen of few colors (DoAutoDither).
   bool GetDoDither() const;
@@ -123,6 +137,9 @@ class TGIFImage : public TGraphicEx {
   bool IsInsideGetPalette = false;
   int32_t FDrawSuspendCount = 0;
   std::optional<TResourceString> FWarningMessageId;  // of the warning being delivered to OnWarning
+  // GetBitsPerPixel while SaveToStream runs: every frame without colors of
+  // its own asks for it, and the frames do not change during a save.
+  std::optional<int32_t> FSavingBitsPerPixel;
 };
 
 // The document's class descriptor for the host picture container.

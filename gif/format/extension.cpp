@@ -92,16 +92,11 @@ const TGIFExtensionClass* TExtensionList::FindExt(TGIFExtensionType ELabel) cons
   return nullptr;
 }
 
-TExtensionList* GetExtensionList() {
-  if (ExtensionList == nullptr) ExtensionList = new TExtensionList;
-  return ExtensionList;
-}
+TExtensionList* GetExtensionList() { return CreateRegistryOnce(ExtensionList); }
 
 void FreeExtensionRegistries() {
-  delete ExtensionList;
-  ExtensionList = nullptr;
-  delete AppExtensionList;
-  AppExtensionList = nullptr;
+  delete ExtensionList.exchange(nullptr);
+  delete AppExtensionList.exchange(nullptr);
 }
 
 // TGIFExtensionList

@@ -3,7 +3,9 @@
 // registry, and a frame's list of extensions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "gif/format/item.h"
@@ -114,10 +116,27 @@ class TExtensionList : public host::TObject {
   std::vector<TExtRec> FRecords;
 };
 
+// Returns the registry in Slot, made first when there is none. The first use
+// may come from several threads at once: one of them makes it, the others
+// wait for it; after that a call is one atomic read.
+template <typename T>
+T* CreateRegistryOnce(std::atomic<T*>& Slot) {
+  T* registry = Slot.load(std::memory_order_acquire);
+  if (registry != nullptr) return registry;
+  static std::mutex making;
+  const std::lock_guard guard(making);
+  registry = Slot.load(std::memory_order_relaxed);
+  if (registry == nullptr) {
+    registry = new T;
+    Slot.store(registry, std::memory_order_release);
+  }
+  return registry;
+}
+
 // The one label registry, created on first use. The registries are plain
 // pointers rather than owning objects of static storage because module
 // finalization frees them and may run after static destructors.
-inline TExtensionList* ExtensionList = nullptr;
+inline std::atomic<TExtensionList*> ExtensionList = nullptr;
 TExtensionList* GetExtensionList();
 // Module finalization: frees the label registry and the application
 // identifier registry, each only if it was created.

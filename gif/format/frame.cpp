@@ -65,16 +65,24 @@ bool TGIFFrame::GetEmpty() const { return FData == nullptr || FDataSize == 0 || 
 
 void TGIFFrame::NewImage() {
   FreeImage();
-  const int32_t size = GetWidth() * GetHeight();
+  const int64_t size = int64_t(GetWidth()) * GetHeight();
+  if (size > GIFMaximumImagePixels || size > INT32_MAX) Error(sImageTooLarge);
   if (size != 0) {
     FData = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
-    FDataSize = size;
+    SetDataSize(int32_t(size));
   }
 }
 
 void TGIFFrame::FreeImage() {
   FData.reset();
-  FDataSize = 0;
+  SetDataSize(0);
+}
+
+void TGIFFrame::SetDataSize(int32_t Size) {
+  const int64_t delta = int64_t(Size) - FDataSize;
+  FDataSize = Size;
+  if (delta != 0 && FImage != nullptr && GetOwnerList() == FImage->GetImages())
+    FImage->GetImages()->FrameDataSizeChanged(delta);
 }
 
 void TGIFFrame::ClearImage() {
@@ -121,6 +129,11 @@ void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   if (right < 0 || right > 65535 || bottom < 0 || bottom > 65535 || ALeft < 0 || ATop < 0 || AWidth < 0 || AHeight < 0)
     Error(sBadSize);
   const bool size_changed = AWidth != GetWidth() || AHeight != GetHeight();
+  // The limits of loading hold for a size a caller sets.
+  const int64_t pixels = int64_t(AWidth) * AHeight;
+  if (size_changed &&
+      (pixels > GIFMaximumImagePixels || FImage->GetTotalPixels() - FDataSize + pixels > GIFMaximumDocumentPixels))
+    Error(sImageTooLarge);
   FImageDescriptor.Left = uint16_t(ALeft);
   FImageDescriptor.Top = uint16_t(ATop);
   FImageDescriptor.Width = uint16_t(AWidth);
@@ -219,6 +232,13 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
     Error(sImageTooLarge);
 
   Decompress(Stream);
+
+  // Damaged data may index past the colors: the pixels are kept as decoded
+  // (the save refuses them), and the loader says so once for the frame. A
+  // frame without any color table leaves the colors to the viewer.
+  const int32_t colors = GetActiveColorMap()->GetCount();
+  if (!GetEmpty() && colors > 0 && colors < 256 && *std::max_element(FData.get(), FData.get() + FDataSize) >= colors)
+    Warning(gsWarning, sPixelBeyondColorTable);
 
   if (!GetEmpty()) {
     DoSetBounds(GetLeft(), GetTop(), GetWidth(), GetHeight());

@@ -173,6 +173,9 @@ class TGIFFrame : public TGIFItem {
   void Assign(host::TPersistent* Source) override;
 
  private:
+  // Sets FDataSize and tells the document's frame list the change.
+  void SetDataSize(int32_t Size);
+
   std::unique_ptr<host::TBitmap> FBitmap;  // owned: the rendered bitmap, nullptr until requested
   host::TOwnedBitmap FMask;                // the transparency mask, none until rendered
   bool FNeedMask = true;                   // a mask is to be built at the next rendering

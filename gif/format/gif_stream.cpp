@@ -11,20 +11,37 @@ namespace gif {
 
 using namespace host;
 
+// The text is split into lines as it arrives, block by block, so a huge
+// comment is never held twice; a CR at the end of one block and an LF at
+// the start of the next are one line end.
 void ReadStrings(TStream& Stream, TStrings& Strings) {
   Strings.Clear();
   uint8_t length = 0;
   if (Stream.Read(&length, 1) != 1) return;
-  std::string text;
+  std::string line;
+  bool after_cr = false;
   uint8_t block[255];
   while (length != 0) {
     ReadCheck(Stream, block, length);
     // A zero byte inside a sub-block cuts off the rest of that sub-block.
     const auto* end = static_cast<const uint8_t*>(std::memchr(block, 0, length));
-    text.append(reinterpret_cast<const char*>(block), end ? size_t(end - block) : size_t(length));
+    for (const uint8_t* p = block; p != (end ? end : block + length); ++p) {
+      const char c = char(*p);
+      if (after_cr && c == '\n') {
+        after_cr = false;
+        continue;
+      }
+      after_cr = c == '\r';
+      if (c == '\r' || c == '\n') {
+        Strings.Add(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
     if (Stream.Read(&length, 1) != 1) break;
   }
-  Strings.SetText(text);
+  if (!line.empty()) Strings.Add(line);
 }
 
 void WriteStrings(TStream& Stream, const TStrings& Strings) {

@@ -19,18 +19,41 @@ void TGIFList::SaveToStream(TStream& Stream) {
 }
 
 int32_t TGIFList::Add(TGIFItem* Item) {
-  const int32_t index = FItems.IndexOf(Item);
-  if (index >= 0) return index;
-  return FItems.Add(Item);
+  if (Item->FOwnerList == this) return IndexOf(Item);
+  if (Item->FOwnerList != nullptr) Item->FOwnerList->Remove(Item);
+  const int32_t index = FItems.Add(Item);
+  Item->FOwnerList = this;
+  ItemAdded(Item);
+  return index;
+}
+
+int32_t TGIFList::IndexOf(const TGIFItem* Item) const {
+  if (Item == nullptr || Item->FOwnerList != this) return -1;
+  for (int32_t i = GetCount() - 1; i >= 0; --i)
+    if (FItems.Get(i) == Item) return i;
+  return -1;
+}
+
+int32_t TGIFList::Remove(const TGIFItem* Item) {
+  const int32_t index = IndexOf(Item);
+  if (index >= 0) Unlink(index);
+  return index;
+}
+
+void TGIFList::Unlink(int32_t Index) {
+  auto* item = GetItem(Index);
+  FItems.Delete(Index);
+  item->FOwnerList = nullptr;
+  ItemRemoved(item);
 }
 
 void TGIFList::Clear() {
-  while (GetCount() > 0) Delete(0);
+  while (GetCount() > 0) Delete(GetCount() - 1);
 }
 
 void TGIFList::Delete(int32_t Index) {
   auto* item = GetItem(Index);
-  FItems.Delete(Index);
+  Unlink(Index);
   delete item;
 }
 

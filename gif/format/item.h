@@ -8,9 +8,10 @@
 namespace gif {
 
 class TGIFImage;
+class TGIFList;
 
 // An element of a document (header, trailer, frame, extension). Keeps a
-// plain back reference to its document.
+// plain back reference to its document and to the list that holds it.
 class TGIFItem : public host::TPersistent {
  public:
   HOST_CLASS_NAME(TGIFItem)
@@ -24,13 +25,23 @@ class TGIFItem : public host::TPersistent {
   // Reports to the document with this item as Sender.
   void Warning(TGIFSeverity Severity, const TGIFMessage& Msg);
   TGIFImage* GetImage() const { return FImage; }
+  // The list that holds this item; nullptr while it is in none.
+  const TGIFList* GetOwnerList() const { return FOwnerList; }
 
  protected:
   TGIFImage* FImage;  // not owned: the document this item belongs to
+
+ private:
+  friend class TGIFList;
+  TGIFList* FOwnerList = nullptr;  // not owned: set and cleared by the list
 };
 
 // An ordered list of items that owns them: Delete, Clear and destruction
-// free the items; Remove only unlinks. An item occurs at most once.
+// free the items; Remove only unlinks. An item occurs at most once, and in
+// one list at a time: adding it to another list moves it there. Each item
+// knows its list, so Add, Remove and IndexOf of an item that is not in the
+// list take constant time, and of one that is, time in proportion to its
+// distance from the end (items leave mostly from the end).
 class TGIFList : public host::TPersistent {
  public:
   HOST_CLASS_NAME(TGIFList)
@@ -48,14 +59,22 @@ class TGIFList : public host::TPersistent {
   const TGIFItem* GetItem(int32_t Index) const { return static_cast<const TGIFItem*>(FItems.Get(Index)); }
   int32_t GetCount() const { return FItems.Count(); }
   int32_t Add(TGIFItem* Item);
+  // Deletes the items from the last to the first.
   void Clear();
   void Delete(int32_t Index);
-  int32_t IndexOf(const TGIFItem* Item) const { return FItems.IndexOf(Item); }
-  int32_t Remove(const TGIFItem* Item) { return FItems.Remove(Item); }
+  int32_t IndexOf(const TGIFItem* Item) const;
+  int32_t Remove(const TGIFItem* Item);
   // Moves an item to another position (used when frames are reordered).
   void Move(int32_t CurIndex, int32_t NewIndex) { FItems.Move(CurIndex, NewIndex); }
 
+ protected:
+  // Called after an item joins the list and after it leaves it.
+  virtual void ItemAdded(TGIFItem*) {}
+  virtual void ItemRemoved(TGIFItem*) {}
+
  private:
+  void Unlink(int32_t Index);
+
   host::TList FItems;  // item references; the items themselves are owned by this list
 };
 

@@ -58,7 +58,8 @@ namespace gif {
   MESSAGE(SOutOfResources, "Out of system resources")                                                 \
   MESSAGE(SScanLine, "Scan line index out of range")                                                  \
   MESSAGE(SInvalidBitmap, "Bitmap image is not valid")                                                \
-  MESSAGE(sImageTooLarge, "Image exceeds the size limit")
+  MESSAGE(sImageTooLarge, "Image exceeds the size limit")                                             \
+  MESSAGE(sPixelBeyondColorTable, "Pixel index beyond color table")
 
 // The identifiers in table order, named like their constants below.
 enum class TMessageId : uint16_t {

@@ -20,7 +20,7 @@ TGIFBitReader::TGIFBitReader(TStream& AStream) : FStream(std::make_unique<TGIFRe
 }
 
 int32_t TGIFBitReader::ReadBits(int32_t Bits) {
-  if (FLastBit - FStartBit <= Bits) {
+  if (FLastBit - FStartBit < Bits) {
     if (FEOF) {
       Warning(this, gsWarning, sDecodeTooFewBits);
       return -1;
@@ -33,7 +33,7 @@ int32_t TGIFBitReader::ReadBits(int32_t Bits) {
     FLastByte = arrived + 2;
     FStartBit = FStartBit - FLastBit + 16;
     FLastBit = FLastByte * 8;
-    if (FLastBit - FStartBit <= Bits) {
+    if (FLastBit - FStartBit < Bits) {
       Warning(this, gsWarning, sDecodeTooFewBits);
       return -1;
     }
@@ -327,7 +327,7 @@ void lzw_decoder::run() {
 
   for (;;) {
     int32_t code;
-    if (last_bit - start_bit > code_bits) {
+    if (last_bit - start_bit >= code_bits) {
       code = int32_t((GetLE32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & uint32_t(code_mask));
       start_bit += code_bits;
     } else {

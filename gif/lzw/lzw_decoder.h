@@ -23,9 +23,11 @@ inline constexpr int32_t StackSize = 8192;  // pixels a decoded string may hold
 //
 // The window FBuffer holds the last two bytes of the previous fill in bytes 0
 // and 1 and the current fill from byte 2 on; bits [FStartBit, FLastBit) are
-// unread. A code of n bits is only taken while more than n bits are unread,
-// so a code that ends exactly on the last bit of the data is reported as an
-// under-run.
+// unread. A code of n bits is taken as soon as n bits are unread, so a code
+// that ends exactly on the last bit of data without an end code is still
+// decoded, as other readers do (no-eoi.gif of the corpus's Ancell suite,
+// LZWDecoder.LastCodeEndingOnLastBitIsDecoded); only a code that lacks bits
+// is an under-run.
 class TGIFBitReader : public host::TObject {
  public:
   HOST_CLASS_NAME(TGIFBitReader)
@@ -40,9 +42,10 @@ class TGIFBitReader : public host::TObject {
   void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg);
 
   // Direct access for a decoder that takes codes in place: while
-  // GetLastBit() - GetStartBit() > n, the n bits from GetStartBit() on may be
-  // read from GetBuffer() (which has 4 readable bytes past any unread bit) and
-  // the start moved past them with SetStartBit; otherwise ReadBits decides.
+  // GetLastBit() - GetStartBit() >= n, the n bits from GetStartBit() on may be
+  // read from GetBuffer() (which has 4 readable bytes from any unread bit on)
+  // and the start moved past them with SetStartBit; otherwise ReadBits
+  // decides.
   const uint8_t* GetBuffer() const { return FBuffer.data(); }
   int32_t GetStartBit() const { return FStartBit; }
   int32_t GetLastBit() const { return FLastBit; }

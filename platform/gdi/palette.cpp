@@ -41,8 +41,7 @@ namespace {
 
 // Maps a logical palette into the system palette of an 8-bit screen: in the
 // foreground its colors replace the free (non-static) entries in order.
-uint32_t realize(const Palette& palette, bool background) {
-  auto& system = table().SystemPalette();
+uint32_t realize_into(std::vector<PALETTEENTRY>& system, const Palette& palette, bool background) {
   if (system.size() != 256 || background) return 0;
   auto present = [&](const PALETTEENTRY& e, size_t limit_low, size_t limit_high) {
     for (size_t i = 0; i < system.size(); ++i) {
@@ -68,6 +67,11 @@ uint32_t realize(const Palette& palette, bool background) {
     system[slot++] = entry;
   }
   return changed;
+}
+
+uint32_t realize(const Palette& palette, bool background) {
+  return table().WithSystemPalette(
+      [&](std::vector<PALETTEENTRY>& system) { return realize_into(system, palette, background); });
 }
 
 }  // namespace
@@ -138,13 +142,14 @@ uint32_t RealizePalette(HDC DC) {
 
 uint32_t GetSystemPaletteEntries(HDC DC, uint32_t Start, uint32_t Count, PALETTEENTRY* Entries) {
   if (surface(DC) == nullptr) return 0;
-  const auto& system = table().SystemPalette();
-  const auto size = uint32_t(system.size());
-  if (Entries == nullptr) return size;
-  if (Start >= size) return 0;
-  const uint32_t n = std::min(Count, size - Start);
-  std::copy_n(system.begin() + Start, n, Entries);
-  return n;
+  return table().WithSystemPalette([&](const std::vector<PALETTEENTRY>& system) -> uint32_t {
+    const auto size = uint32_t(system.size());
+    if (Entries == nullptr) return size;
+    if (Start >= size) return 0;
+    const uint32_t n = std::min(Count, size - Start);
+    std::copy_n(system.begin() + Start, n, Entries);
+    return n;
+  });
 }
 
 }  // namespace host

@@ -236,10 +236,16 @@ const std::vector<TDesignedOutcome>& DesignedOutcomes() {
        "Unsupported Application Extension block size",
        {}},
       // Image data that ends before the pixels do.
-      {"robert-ancell-gif-test-suite/no-eoi.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"robert-ancell-gif-test-suite/no-clear-and-eoi.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"robert-ancell-gif-test-suite/overflow-codes.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
-      {"wuffs/test/data/artificial-gif/pixel-data-none.gif", "", {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
+      {"robert-ancell-gif-test-suite/overflow-codes.gif",
+       "",
+       {{"TGIFBitReader", "Decoder bit buffer under-run"}, {"TGIFFrame", "Pixel index beyond color table"}}},
+      {"wuffs/test/data/artificial-gif/pixel-data-none.gif",
+       "",
+       {{"TGIFBitReader", "Decoder bit buffer under-run"}, {"TGIFFrame", "Pixel index beyond color table"}}},
+      // Pixels that index past the frame's colors (once per frame).
+      {"robert-ancell-gif-test-suite/invalid-colors.gif", "", {{"TGIFFrame", "Pixel index beyond color table"}}},
+      {"robert-ancell-gif-test-suite/invalid-code.gif", "", {{"TGIFFrame", "Pixel index beyond color table"}}},
+      {"libgd/tests/gif/unitialized_memory_read.gif", "", {{"TGIFFrame", "Pixel index beyond color table"}}},
       {"libgd/tests/gif/gif-conformance/invalid/truncated_lzw.gif",
        "",
        {{"TGIFBitReader", "Decoder bit buffer under-run"}}},
@@ -387,6 +393,50 @@ TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
     // Saving the reloaded document gives the same bytes again.
     EXPECT_TRUE(gif_test::SaveGif(*second.Image) == saved);
   }
+}
+
+// A partial download keeps what arrived: each animation of three frames or
+// more, cut inside the block after a frame and in the middle of a frame
+// (the third, a middle one and the last), still loads, with every frame
+// that lies wholly before the cut and the same pixels as the whole file
+// gives.
+TEST(CorpusTest, TruncatedAnimationsKeepEveryCompleteFrame) {
+  REQUIRE_CORPUS();
+  int animations = 0;
+  for (const std::string& path : gif_test::CorpusGifFiles()) {
+    if (SweepOnly(path)) continue;
+    SCOPED_TRACE(path);
+    const TBytes bytes = ReadCorpusFile(path);
+    // Where each frame ends: the frame list reports progress after each.
+    TGIFImage whole;
+    whole.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
+    host::TMemoryStream stream(bytes);
+    std::vector<int64_t> ends;
+    whole.OnProgress = [&](host::TObject* Sender, host::TProgressStage Stage, uint8_t, bool, const host::TRect&,
+                           const std::string&) {
+      if (Sender == whole.GetImages() && Stage == host::psRunning) ends.push_back(stream.GetPosition());
+    };
+    try {
+      whole.LoadFromStream(stream);
+    } catch (const host::Exception&) {
+      continue;
+    }
+    const int32_t count = whole.GetImages()->GetCount();
+    if (count < 3 || int32_t(ends.size()) != count) continue;
+    ++animations;
+    for (const int32_t k : std::set<int32_t>{2, count / 2 + 1, count - 1}) {
+      for (const int64_t cut : {ends[size_t(k - 1)] + 5, (ends[size_t(k - 1)] + ends[size_t(k)]) / 2}) {
+        if (cut >= ends[size_t(k)]) continue;
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const TLoadOutcome part = LoadGif(TBytes(bytes.begin(), bytes.begin() + cut));
+        ASSERT_EQ(part.Error.value_or(""), "");
+        ASSERT_GE(part.Image->GetImages()->GetCount(), k);
+        for (int32_t i = 0; i < k; ++i)
+          EXPECT_EQ(Pixels(*part.Image->GetImages()->GetFrame(i)), Pixels(*whole.GetImages()->GetFrame(i))) << i;
+      }
+    }
+  }
+  EXPECT_GT(animations, 10);
 }
 
 // ---------------------------------------------------------------------------
@@ -782,8 +832,6 @@ const std::map<std::string, std::string> kAncellDisagreements = {
     {"image-zero-width", "an image without data is dropped; the suite shows one transparent frame"},
     {"image-zero-height", "the descriptor announces a local table the file lacks: a load error here"},
     {"image-zero-size", "the descriptor announces a local table the file lacks: a load error here"},
-    {"no-eoi", "the last code ends on the last bit of data without an end code, and is lost"},
-    {"no-clear-and-eoi", "the last code ends on the last bit of data without an end code, and is lost"},
     {"gif87a-animation", "the suite expects endless looping without a loop extension (its own harness skips it)"},
 };
 

@@ -34,6 +34,32 @@ TEST(Strings, TextIsWrittenWithCrLfAndReadWithAnyLineEnd) {
   EXPECT_THROW(list.Get(2), EStringListError);
 }
 
+// Lines are packed into one buffer: a list longer than one index step, with
+// lines long enough for a length of several bytes, reads back line by line
+// and edits like a vector of strings.
+TEST(Strings, ManyLinesOfAnyLengthReadAndEditLikeAVector) {
+  std::vector<std::string> expected;
+  TStringList list;
+  for (int i = 0; i < 200; ++i) {
+    expected.push_back(std::string(size_t(i % 7 == 0 ? 300 + i : i % 5), char('a' + i % 26)));
+    list.Add(expected.back());
+  }
+  for (int i : {0, 63, 64, 65, 127, 128, 199}) EXPECT_EQ(list.Get(i), expected[size_t(i)]) << i;
+  EXPECT_EQ(list.IndexOf(expected[140]), 140);
+  EXPECT_EQ(list.IndexOf("absent"), -1);
+  list.Insert(64, "inserted");
+  expected.insert(expected.begin() + 64, "inserted");
+  list.Delete(3);
+  expected.erase(expected.begin() + 3);
+  list.Put(150, "put");
+  expected[150] = "put";
+  EXPECT_EQ(list.Lines(), expected);
+  EXPECT_EQ(list.Count(), 200);
+  TStringList reread;
+  reread.SetText(list.GetText());
+  EXPECT_EQ(reread.Lines(), expected);
+}
+
 TEST(MulDiv, RoundsHalvesAwayFromZero) {
   struct Case {
     int32_t a, b, c, expected;

@@ -1,12 +1,16 @@
 // The gifsmith command-line tool, run as a program: its JSON description of
 // a file, its exit codes and messages, its help, and the copy round trip.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "gif/format/messages.h"
@@ -418,6 +422,31 @@ TEST_F(GifsmithTest, FailedCopyLeavesAnExistingOutputUntouched) {
   EXPECT_NE(run.Err.find(std::string(gif::sGIFErrorSaveEmpty)), std::string::npos) << run.Err;
   EXPECT_EQ(gif_test::ReadFileBytes(out), gif_test::TextBytes("previous content"));
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"empty.gif", "fixture.gif", "out.gif"}));
+}
+
+// The tool saves through the library's safe save: a symlink stays a link
+// with its target replaced (keeping its mode), a FIFO is written in place.
+TEST_F(GifsmithTest, CopyKeepsSymlinksAndModesAndWritesFifosInPlace) {
+  ASSERT_EQ(Gifsmith({"copy", fixture, folder.File("plain.gif")}).ExitCode, 0);
+  const auto expected = gif_test::ReadFileBytes(folder.File("plain.gif"));
+  const std::string target = folder.Write("target.gif", gif_test::TextBytes("old"));
+  ::chmod(target.c_str(), 0600);
+  std::filesystem::create_symlink("target.gif", folder.Path() / "link.gif");
+  ASSERT_EQ(Gifsmith({"copy", fixture, folder.File("link.gif")}).ExitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link.gif"));
+  EXPECT_EQ(gif_test::ReadFileBytes(target), expected);
+  EXPECT_EQ(std::filesystem::status(target).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  const std::string fifo = folder.File("out.pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::optional<TBytes> received;
+  std::thread reader([&] { received = gif_test::ReadFileBytes(fifo); });
+  const TProgramResult run = Gifsmith({"copy", fixture, fifo});
+  reader.join();
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(received, expected);
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(GifsmithTest, CopyOntoItselfRewritesTheFile) {

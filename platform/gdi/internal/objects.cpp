@@ -22,12 +22,15 @@ void Table::SetScreenSize(int32_t w, int32_t h) {
 }
 
 Bitmap* Table::Screen() {
+  const std::lock_guard guard(FLock);
   if (FScreen != NullHandle)
-    if (Bitmap* existing = Get<Bitmap>(FScreen)) return existing;
+    if (Object* existing = find_locked(uint32_t(FScreen)); existing != nullptr && existing->kind == Kind::Bitmap)
+      return static_cast<Bitmap*>(existing);
   auto screen = device_bitmap(FScreenWidth, FScreenHeight, false);
   if (!screen) return nullptr;
+  screen->stock = true;
   Bitmap* result = screen.get();
-  FScreen = AddStock(std::move(screen));
+  FScreen = add_locked(std::move(screen));
   return result;
 }
 
@@ -37,6 +40,7 @@ void Table::DropScreen() {
 }
 
 void Table::ResetSystemPalette() {
+  const std::lock_guard guard(FLock);
   FSystemPalette.clear();
   if (FScreenBits == 8) FSystemPalette = halftone_colors();
 }

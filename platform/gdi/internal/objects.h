@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -98,16 +99,20 @@ struct StockObjects {
   HBRUSH brushes[6] = {};               // WHITE_BRUSH .. NULL_BRUSH
 };
 
-// Owns every object; a handle names one until Erase.
+// Owns every object; a handle names one until Erase. Any thread may add,
+// find and erase objects at the same time: the map and the screen are
+// guarded by one lock, held only inside these calls. A record found stays
+// valid until its handle is erased, which only its owner does, so the
+// objects of separate documents are used on their threads without the lock.
+// The screen's size and depth are settings, changed before threads start.
 class Table {
  public:
   Table();
 
   template <typename T>
   typename T::Handle Add(std::unique_ptr<T> object) {
-    const uint32_t handle = FNext++;
-    FObjects.emplace(handle, std::move(object));
-    return typename T::Handle(handle);
+    const std::lock_guard guard(FLock);
+    return add_locked(std::move(object));
   }
   template <typename T>
   typename T::Handle AddStock(std::unique_ptr<T> object) {
@@ -116,8 +121,8 @@ class Table {
   }
   // The object behind a handle of any kind; nullptr when there is none.
   Object* Find(HGDIOBJ handle) {
-    auto it = FObjects.find(uint32_t(handle));
-    return it == FObjects.end() ? nullptr : it->second.get();
+    const std::lock_guard guard(FLock);
+    return find_locked(uint32_t(handle));
   }
   // The record of a handle of T's kind; nullptr when there is none.
   template <typename T>
@@ -134,7 +139,12 @@ class Table {
   }
   template <HandleType H>
   void Erase(H handle) {
-    FObjects.erase(uint32_t(handle));
+    std::unique_ptr<Object> erased;  // freed after the lock is given back
+    const std::lock_guard guard(FLock);
+    if (auto it = FObjects.find(uint32_t(handle)); it != FObjects.end()) {
+      erased = std::move(it->second);
+      FObjects.erase(it);
+    }
   }
 
   const StockObjects& Stock() const { return FStock; }
@@ -147,12 +157,29 @@ class Table {
   // The screen's pixels, made on first use.
   Bitmap* Screen();
   bool PaletteDevice() const { return FScreenBits <= 8; }
-  std::vector<PALETTEENTRY>& SystemPalette() { return FSystemPalette; }
+  // Calls Use with the system palette, under the lock: realizing a palette
+  // on an 8-bit screen changes it.
+  template <typename F>
+  decltype(auto) WithSystemPalette(F&& Use) {
+    const std::lock_guard guard(FLock);
+    return Use(FSystemPalette);
+  }
 
  private:
+  template <typename T>
+  typename T::Handle add_locked(std::unique_ptr<T> object) {
+    const uint32_t handle = FNext++;
+    FObjects.emplace(handle, std::move(object));
+    return typename T::Handle(handle);
+  }
+  Object* find_locked(uint32_t handle) {
+    auto it = FObjects.find(handle);
+    return it == FObjects.end() ? nullptr : it->second.get();
+  }
   void DropScreen();
   void ResetSystemPalette();
 
+  std::mutex FLock;  // guards FObjects, FNext, FScreen and FSystemPalette
   std::unordered_map<uint32_t, std::unique_ptr<Object>> FObjects;
   uint32_t FNext = 0x100;
   StockObjects FStock;

@@ -14,7 +14,9 @@ std::vector<RGBQUAD> colors_of(const Bitmap& b) {
   if (b.monochrome) {
     colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
   } else if (b.system_colors) {
-    for (const auto& e : table().SystemPalette()) colors.push_back(quad(e));
+    table().WithSystemPalette([&](const std::vector<PALETTEENTRY>& system) {
+      for (const auto& e : system) colors.push_back(quad(e));
+    });
   } else {
     colors = b.colors;
   }

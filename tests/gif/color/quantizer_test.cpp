@@ -52,14 +52,58 @@ TEST(ColorQuantizer, OrdersByTreeIndex) {
 
 // Black, white and red with room for two: red's, white's and black's
 // single-child nodes are merged level by level from 5 up to 1, still three
-// leaves, until the root's merge leaves one: (510, 255, 255) / 3.
+// leaves, and then two of the root's children. All three hold one pixel, so
+// white (the highest index) goes, into red, the nearer of the other two:
+// (510, 255, 255) / 2.
 TEST(ColorQuantizer, ReducesDeepestNewestFirst) {
   TColorQuantizer Quantizer(2, 6);
   Quantizer.ProcessPixel(0, 0, 0);
   Quantizer.ProcessPixel(255, 255, 255);
   EXPECT_EQ(Quantizer.GetLeafCount(), 2);
   Quantizer.ProcessPixel(255, 0, 0);
-  EXPECT_EQ(table_of(Quantizer), (std::vector<TRgb>{{170, 85, 85}}));
+  EXPECT_EQ(table_of(Quantizer), (std::vector<TRgb>{{0, 0, 0}, {255, 127, 127}}));
+}
+
+// With one bit per channel the root's children are the leaves. The child
+// with the fewest pixels joins the one nearest to it; on a tie in distance,
+// the lower index.
+TEST(ColorQuantizer, MergesTheRootsChildrenInPairs) {
+  struct TFeed {
+    TRgb Color;
+    int Pixels;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TFeed> Feed;
+    std::vector<TRgb> Table;
+  } Cases[] = {
+      // Red (1 pixel) is nearer black (child 0) than white (child 7).
+      {"fewest into nearest", {{{0, 0, 0}, 3}, {{255, 255, 255}, 2}, {{200, 0, 0}, 1}}, {{50, 0, 0}, {255, 255, 255}}},
+      // Green (child 2) is 128 from black (child 0) and from (128, 128, 0)
+      // (child 6).
+      {"distance tie", {{{0, 0, 0}, 2}, {{128, 128, 0}, 2}, {{0, 128, 0}, 1}}, {{0, 42, 0}, {128, 128, 0}}},
+  };
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TColorQuantizer Quantizer(2, 1);
+    for (const TFeed& f : c.Feed)
+      for (int i = 0; i < f.Pixels; ++i) Quantizer.ProcessPixel(f.Color.R, f.Color.G, f.Color.B);
+    EXPECT_EQ(table_of(Quantizer), c.Table);
+  }
+}
+
+// Limits below 8 keep that many distinct colors of a varied image, not one.
+TEST(ColorQuantizer, SmallLimitsKeepThatManyColors) {
+  std::mt19937 Random(2);
+  for (int32_t MaxColors : {1, 2, 4, 7}) {
+    SCOPED_TRACE(MaxColors);
+    TColorQuantizer Quantizer(MaxColors, 6);
+    for (int i = 0; i < 20000; ++i) Quantizer.ProcessPixel(uint8_t(Random()), uint8_t(Random()), uint8_t(Random()));
+    const std::vector<TRgb> Table = table_of(Quantizer);
+    ASSERT_EQ(Table.size(), size_t(MaxColors));
+    for (size_t i = 0; i < Table.size(); ++i)
+      for (size_t j = i + 1; j < Table.size(); ++j) EXPECT_FALSE(Table[i] == Table[j]);
+  }
 }
 
 // With two bits per channel, (0, 0, 0) and (0, 0, 64) share one level-1

@@ -158,16 +158,46 @@ TEST(Document, EmptyDocumentCannotBeSaved) {
 }
 
 TEST(Document, FailedLoadRestoresThePositionAndKeepsCompleteFrames) {
-  // The second image descriptor is cut off.
-  auto bytes = one_pixel_file().Image(0, 0, 1, 1).Data();
+  // The first image descriptor is cut off: there is no frame to keep.
+  auto bytes = TGIFBuilder().Header("89a").Screen(1, 1, 0x80).ColorTable({0x000000, 0xFFFFFF}).Image(0, 0, 1, 1).Data();
   bytes.resize(bytes.size() - 4);
   TMemoryStream stream(bytes);
-  stream.SetPosition(0);
   TGIFImage image;
   EXPECT_THROW(image.LoadFromStream(stream), GIFException);
   EXPECT_EQ(stream.GetPosition(), 0);
-  EXPECT_FALSE(image.GetEmpty());
-  EXPECT_EQ(image.GetImages()->GetCount(), 1);
+  EXPECT_TRUE(image.GetEmpty());
+}
+
+// Data that ends inside the second frame's descriptor, local color table,
+// a comment's sub-block, a plain text header or right after an introducer
+// keeps the first frame with one warning.
+TEST(Document, TruncatedFileKeepsItsCompleteFrames) {
+  struct Case {
+    const char* name;
+    TBytes tail;
+  };
+  const Case cases[] = {
+      {"descriptor", TGIFBuilder().Image(0, 0, 1, 1).Data()},
+      {"local color table", TGIFBuilder().Image(0, 0, 1, 1, 0x80).ColorTable({0x000000, 0xFFFFFF}).Data()},
+      {"comment sub-block", TBytes{'!', 0xFE, 3, 'a', 'b', 'c'}},
+      {"plain text header", TBytes{'!', 0x01, 12, 0, 0, 0, 0, 8, 0, 8, 0, 8, 8}},
+      {"introducer", TBytes{'!', 0xF9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = one_pixel_file().Data();
+    bytes.insert(bytes.end(), c.tail.begin(), c.tail.end() - 1);
+    TMemoryStream stream(bytes);
+    TGIFImage image;
+    TWarningLog log(image);
+    image.LoadFromStream(stream);
+    ASSERT_EQ(image.GetImages()->GetCount(), 1);
+    EXPECT_EQ(image.GetImages()->GetFrame(0)->GetPixel(0, 0), 1);
+    ASSERT_EQ(log.Records.size(), 1u);
+    EXPECT_EQ(log.Records[0].MessageId, sOutOfData);
+    EXPECT_EQ(log.Records[0].SenderClass, "TGIFImageList");
+    EXPECT_EQ(log.Records[0].Severity, gsWarning);
+  }
 }
 
 TEST(Document, UnknownBlockWarnsThroughTheHandlerOnly) {

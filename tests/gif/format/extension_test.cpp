@@ -99,8 +99,8 @@ TEST(ExtensionRegistry, IsCreatedAgainAfterFinalization) {
   GetExtensionList();
   GetAppExtensionList();
   FreeExtensionRegistries();
-  EXPECT_EQ(ExtensionList, nullptr);
-  EXPECT_EQ(AppExtensionList, nullptr);
+  EXPECT_EQ(ExtensionList.load(), nullptr);
+  EXPECT_EQ(AppExtensionList.load(), nullptr);
   FreeExtensionRegistries();
   EXPECT_EQ(GetExtensionList()->FindExt(bsCommentExtension), &TGIFCommentExtensionClass);
 }

@@ -5,6 +5,8 @@
 #include "gif/format/document.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/settings.h"
+#include "platform/scope_exit.h"
 #include "support/gif_builder.h"
 #include "support/warning_log.h"
 
@@ -52,6 +54,37 @@ TEST(FrameLoading, BoundsRepairAndScreenGrowth) {
     EXPECT_EQ(image.GetHeight(), c.want_screen_height) << c.name;
     EXPECT_EQ(log.Messages(), c.warnings) << c.name;
     EXPECT_EQ(frame->GetPixel(frame->GetWidth() - 1, frame->GetHeight() - 1), 1) << c.name;
+  }
+}
+
+// Pixels past the active color table are kept and reported once per frame;
+// a file without any color table is not reported.
+TEST(FrameLoading, PixelsBeyondTheColorTableWarnOncePerFrame) {
+  const struct {
+    const char* name;
+    uint8_t screen_flags;
+    std::vector<uint8_t> pixels;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"within the table", 0x80, {0, 1, 1, 0}, {}},
+      {"two pixels beyond", 0x80, {0, 2, 3, 1}, {"Pixel index beyond color table"}},
+      {"no table at all", 0x00, {0, 2, 3, 1}, {}},
+  };
+  for (const auto& c : cases) {
+    TGIFBuilder b;
+    b.Header().Screen(4, 1, c.screen_flags);
+    if (c.screen_flags & 0x80) b.ColorTable({0, 0xFFFFFF});
+    const auto bytes = b.Frame(4, 1, c.pixels).Frame(4, 1, c.pixels).Trailer().Data();
+    TMemoryStream stream(bytes);
+    TGIFImage image;
+    TWarningLog log(image);
+    image.LoadFromStream(stream);
+    std::vector<std::string> expected;
+    for (int frame = 0; frame < 2; ++frame)
+      for (const auto& w : c.warnings) expected.push_back(w);
+    EXPECT_EQ(log.Messages(), expected) << c.name;
+    for (const auto& record : log.Records) EXPECT_EQ(record.SenderClass, "TGIFFrame") << c.name;
+    EXPECT_EQ(image.GetImages()->GetFrame(1)->GetPixel(2, 0), c.pixels[2]) << c.name;
   }
 }
 
@@ -168,6 +201,40 @@ TEST_F(FrameEditing, BoundsOutsideTheRangeAreRefused) {
   EXPECT_THROW(frame->DoSetBounds(-20, 0, 10, 1), GIFException);
   EXPECT_EQ(frame->GetWidth(), 10);
   EXPECT_EQ(frame->GetLeft(), 0);
+}
+
+// Sizes a caller sets meet the limits of loading: one frame, and the frames
+// of the document together (a 65535 x 65535 frame once overflowed the
+// product of its sides).
+TEST_F(FrameEditing, SizesBeyondTheLimitsAreRefused) {
+  frame->SetBoundsRect(Rect(0, 0, 100, 100));
+  auto* second = new TGIFFrame(&image);  // owned by the document's frame list
+  const int64_t image_limit = GIFMaximumImagePixels;
+  const int64_t document_limit = GIFMaximumDocumentPixels;
+  ScopeExit restore([&] {
+    GIFMaximumImagePixels = image_limit;
+    GIFMaximumDocumentPixels = document_limit;
+  });
+  GIFMaximumDocumentPixels = 15000;
+  const struct {
+    const char* name;
+    TRect bounds;
+  } refused[] = {
+      {"65535 x 65535", Rect(0, 0, 65535, 65535)},
+      {"one side past the frame limit", Rect(0, 0, 16385, 16384)},
+      {"the document's total", Rect(0, 0, 100, 51)},
+  };
+  for (const auto& c : refused) {
+    EXPECT_THROW(second->SetBoundsRect(c.bounds), GIFException) << c.name;
+    EXPECT_EQ(second->GetWidth(), 0) << c.name;
+  }
+  second->SetBoundsRect(Rect(0, 0, 100, 50));
+  EXPECT_EQ(image.GetTotalPixels(), 15000);
+  // Replacing the first frame's pixels frees its share of the total.
+  frame->SetBoundsRect(Rect(0, 0, 50, 100));
+  EXPECT_EQ(image.GetTotalPixels(), 10000);
+  delete second;
+  EXPECT_EQ(image.GetTotalPixels(), 5000);
 }
 
 TEST_F(FrameEditing, FrameLeavesTheListWhenDestroyed) {

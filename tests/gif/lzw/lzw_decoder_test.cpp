@@ -183,10 +183,11 @@ TEST(LZWDecoder, CodeSizeByte) {
 }
 
 TEST(LZWDecoder, ShortData) {
-  // The chain ends (terminator present) before the pixels are done.
-  TDecodeResult r = both(with_trailer(ImageData(2, {4, 1, 2})), 2, 2, false, 9);
-  // The zero bits that pad the last byte still make one literal 0.
-  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 0, 9}));
+  // The chain ends (terminator present) before the pixels are done. The 7
+  // zero bits that pad the last byte are still a 3-bit and, the width having
+  // grown, a 4-bit literal 0; the code after them lacks every bit.
+  TDecodeResult r = both(with_trailer(ImageData(2, {4, 1, 2})), 3, 2, false, 9);
+  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 0, 0, 9, 9}));
   EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
   // A sub-block that announces more bytes than the stream holds.
   r = both({2, 200, 0x0C, 0x05}, 2, 2, false, 9);
@@ -194,10 +195,11 @@ TEST(LZWDecoder, ShortData) {
   EXPECT_EQ(r.Position, 4);
 }
 
-TEST(LZWDecoder, LastCodeEndingOnLastBitIsLost) {
-  // Clear and literals with a minimum code size of 2 and no end code. With 8
-  // codes of 3, 3, 3, 4, ... bits the data ends exactly after a code: that
-  // code is lost. One more zero byte makes it readable.
+TEST(LZWDecoder, LastCodeEndingOnLastBitIsDecoded) {
+  // Clear and literals with a minimum code size of 2 and no end code. With
+  // codes of 3, 3, 3, 4, ... bits the data ends exactly after the last one:
+  // it is decoded like every other. Only a frame with more pixels than that
+  // asks for a code whose bits are all missing.
   Codes codes{4};
   int bits = 0;
   do {
@@ -205,15 +207,17 @@ TEST(LZWDecoder, LastCodeEndingOnLastBitIsLost) {
     const std::vector<int> widths = CodeWidths(codes, 2);
     bits = std::accumulate(widths.begin(), widths.end(), 0);
   } while (bits % 8 != 0);
-  const size_t literals = codes.size() - 1;
-  TBytes packed = PackCodes(codes, 2);
-  TDecodeResult r = both(with_trailer(TBytes{2} + SubBlocks(packed)), int32_t(literals + 5), 1, false, 9);
-  EXPECT_EQ(r.Pixels[literals - 1], 9);
-  EXPECT_EQ(r.Pixels[literals - 2], uint8_t((literals - 1) % 4));
-  EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
-  packed.push_back(0);
-  r = both(TBytes{2} + SubBlocks(packed), int32_t(literals + 5), 1, false, 9);
-  EXPECT_EQ(r.Pixels[literals - 1], uint8_t(literals % 4));
+  const int32_t literals = int32_t(codes.size() - 1);
+  Pixels expected;
+  for (int32_t i = 1; i <= literals; ++i) expected.push_back(uint8_t(i % 4));
+  const TBytes data = TBytes{2} + SubBlocks(PackCodes(codes, 2));
+  TDecodeResult r = both(with_trailer(data), literals, 1, false, 9);
+  EXPECT_EQ(r.Pixels, expected);
+  EXPECT_TRUE(r.Events.empty());
+  EXPECT_EQ(r.Position, int64_t(data.size()));
+  r = both(with_trailer(data), literals + 1, 1, false, 9);
+  expected.push_back(9);
+  EXPECT_EQ(r.Pixels, expected);
   EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
 }
 
