@@ -160,6 +160,9 @@ class TGIFFrame : public TGIFItem {
   // Replaces the pixels by one transparent pixel at (0, 0); the extensions,
   // and with them the timing, stay. For a transparent frame.
   void ShrinkToTransparentPixel();
+  // Keeps only the part Keep (frame coordinates, inside the frame, not
+  // empty) and moves the frame so that it stays in place.
+  void CropTo(const host::TRect& Keep);
   // Makes transparent every pixel that repeats, in the same color, the
   // visible pixel of Previous (the frame shown before this one) beneath it,
   // obtaining a transparent index for an opaque frame when its table has

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
@@ -36,15 +37,26 @@ bool CanMakeTransparent(const TGIFFrame& Frame) {
   return global >= 1 && global < 256;
 }
 
+bool uses(const TGIFFrame& Frame, int32_t Index) {
+  const uint8_t* data = Frame.GetData();
+  return std::find(data, data + Frame.GetDataSize(), uint8_t(Index)) != data + Frame.GetDataSize();
+}
+
 // A frame with a local table gets a new entry of it. A frame that draws
 // with the global table borrows the transparent index of the first
 // transparent frame that draws with that table too, unless its own pixels
 // use that index as a color (then they would turn transparent with it); an
 // index outside the table cannot be written as a pixel, so such a frame
 // lends none. Without an index to borrow, a new entry of the global table is
-// made, which the following frames borrow in turn.
-uint8_t GetTransparentColorIndex(TGIFFrame& Frame, TGIFGlobalTransparentIndex* Shared) {
-  if (Frame.GetColorMap()->GetCount() > 0) return uint8_t(Frame.GetColorMap()->Add(GIFDefaultTransparentColor));
+// made, which the following frames borrow in turn. None when the frame's
+// pixels hold the new entry's index already (only pixels outside their
+// table can), which would turn them transparent too.
+std::optional<uint8_t> GetTransparentColorIndex(TGIFFrame& Frame, TGIFGlobalTransparentIndex* Shared) {
+  TGIFColorMap& local = *Frame.GetColorMap();
+  if (local.GetCount() > 0) {
+    if (uses(Frame, local.GetCount())) return std::nullopt;
+    return uint8_t(local.Add(GIFDefaultTransparentColor));
+  }
   TGIFImage& image = *Frame.GetImage();
   TGIFColorMap& global = *image.GetColorMap();
   int32_t index = -1;
@@ -59,9 +71,10 @@ uint8_t GetTransparentColorIndex(TGIFFrame& Frame, TGIFGlobalTransparentIndex* S
       if (candidate < global.GetCount()) index = candidate;
     }
   }
-  const uint8_t* data = Frame.GetData();
-  if (index < 0 || std::find(data, data + Frame.GetDataSize(), uint8_t(index)) != data + Frame.GetDataSize())
+  if (index < 0 || uses(Frame, index)) {
+    if (uses(Frame, global.GetCount())) return std::nullopt;
     index = global.Add(GIFDefaultTransparentColor);
+  }
   if (Shared != nullptr) *Shared = TGIFGlobalTransparentIndex{true, uint8_t(index)};
   return uint8_t(index);
 }
@@ -106,35 +119,39 @@ void TGIFFrame::ShrinkToTransparentPixel() {
   FImageDescriptor.Height = 1;
   FData = std::make_unique<uint8_t[]>(1);
   FData[0] = index;
-  FDataSize = 1;
+  SetDataSize(1);
+}
+
+void TGIFFrame::CropTo(const TRect& Keep) {
+  // The buffer is copied also when nothing is cut: the copy then equals it.
+  const int32_t width = Keep.Width();
+  const int32_t height = Keep.Height();
+  auto data = std::make_unique_for_overwrite<uint8_t[]>(size_t(width) * size_t(height));
+  for (int32_t y = 0; y < height; ++y)
+    std::memcpy(data.get() + size_t(y) * size_t(width),
+                FData.get() + size_t(Keep.Top + y) * size_t(GetWidth()) + size_t(Keep.Left), size_t(width));
+  FData = std::move(data);
+  SetDataSize(width * height);
+  FImageDescriptor.Left = uint16_t(GetLeft() + Keep.Left);
+  FImageDescriptor.Top = uint16_t(GetTop() + Keep.Top);
+  FImageDescriptor.Width = uint16_t(width);
+  FImageDescriptor.Height = uint16_t(height);
+  FreeBitmap();
+  FreeMask();
 }
 
 void TGIFFrame::Crop() {
   if (GetEmpty() || !GetTransparent()) return;
   const TRect keep = GetCropRect();
-  if (IsRectEmpty(keep)) {
-    const int32_t frames = FImage->GetImages()->GetCount();
-    if ((frames > 1 && FGCE->GetDelay() > 0) || frames == 1)
-      ShrinkToTransparentPixel();
-    else
-      Clear();
+  if (!IsRectEmpty(keep)) {
+    CropTo(keep);
     return;
   }
-  // The buffer is copied also when nothing is cut: the copy then equals it.
-  const int32_t width = keep.Width();
-  const int32_t height = keep.Height();
-  auto data = std::make_unique_for_overwrite<uint8_t[]>(size_t(width) * size_t(height));
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(data.get() + size_t(y) * size_t(width),
-                FData.get() + size_t(keep.Top + y) * size_t(GetWidth()) + size_t(keep.Left), size_t(width));
-  FData = std::move(data);
-  FDataSize = width * height;
-  FImageDescriptor.Left = uint16_t(GetLeft() + keep.Left);
-  FImageDescriptor.Top = uint16_t(GetTop() + keep.Top);
-  FImageDescriptor.Width = uint16_t(width);
-  FImageDescriptor.Height = uint16_t(height);
-  FreeBitmap();
-  FreeMask();
+  const int32_t frames = FImage->GetImages()->GetCount();
+  if ((frames > 1 && FGCE->GetDelay() > 0) || frames == 1)
+    ShrinkToTransparentPixel();
+  else
+    Clear();
 }
 
 void TGIFFrame::Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared) {
@@ -155,7 +172,7 @@ void TGIFFrame::Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared) {
   // that no pixel uses behind the table's end; pixels cannot be written
   // with it, so such a frame takes a new index like an opaque one.
   if (have_dest && dest_index >= dest_map.GetCount()) {
-    if (std::find(FData.get(), FData.get() + FDataSize, dest_index) != FData.get() + FDataSize) return;
+    if (uses(*this, dest_index)) return;
     have_dest = false;
   }
   if (!have_dest && !CanMakeTransparent(*this)) return;
@@ -178,7 +195,14 @@ void TGIFFrame::Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared) {
       if (source_transparent && s[x] == source_index) continue;
       if (dest_colors[d[x]] != source_colors[s[x]]) continue;
       if (!have_dest) {
-        dest_index = GetTransparentColorIndex(*this, Shared);
+        // Nothing is replaced yet when no index can be had.
+        const std::optional<uint8_t> index = GetTransparentColorIndex(*this, Shared);
+        if (!index) {
+          FreeBitmap();
+          FreeMask();
+          return;
+        }
+        dest_index = *index;
         have_dest = true;
         obtained = true;
       }

@@ -141,7 +141,11 @@ int32_t graphic_controls_of(const TGIFFrame& Frame) {
 class TOptimizer {
  public:
   TOptimizer(TGIFImage& Image, TGIFOptimizeOptions Options)
-      : FImage(Image), FFrames(*Image.GetImages()), FOptions(Options), FMaxProg(8 * int64_t(FFrames.GetCount())) {}
+      : FImage(Image),
+        FFrames(*Image.GetImages()),
+        FOptions(Options),
+        FMaxProg(8 * int64_t(FFrames.GetCount())),
+        FLive(FFrames.GetCount()) {}
 
   void Run() {
     if (FOptions.Contains(ooColorMap)) OptimizeColorMaps();
@@ -270,11 +274,28 @@ class TOptimizer {
     }
   }
 
-  // A frame without pixels or extensions carries nothing; the last frame
-  // of the document stays all the same, since a document without frames
-  // cannot be saved.
-  bool IsLeftover(const TGIFFrame& Frame) const {
-    return Frame.GetEmpty() && Frame.GetExtensions()->GetCount() == 0 && FFrames.GetCount() > 1;
+  // Frames leave the list at the end of the phase that drops them, all in
+  // one pass; until then a dropped frame is empty and without extensions,
+  // so that it is never shown, and FLive counts the frames that stay.
+  void Drop(int32_t I) {
+    if (FDropped.empty()) FDropped.assign(size_t(FFrames.GetCount()), false);
+    FDropped[size_t(I)] = true;
+    --FLive;
+  }
+
+  void RemoveDropped() {
+    if (FDropped.empty()) return;
+    size_t index = 0;
+    FFrames.DeleteWhere([&](const TGIFItem&) { return FDropped[index++]; });
+    FDropped.clear();
+  }
+
+  // A frame without pixels or extensions carries nothing. The last frame of
+  // the document stays all the same, since a document without frames cannot
+  // be saved.
+  void DropIfLeftover(int32_t I) {
+    const TGIFFrame& frame = *FFrames.GetFrame(I);
+    if (frame.GetEmpty() && frame.GetExtensions()->GetCount() == 0 && FLive > 1) Drop(I);
   }
 
   // Phase 4. The loop count is read from the first loop extension of the
@@ -282,7 +303,7 @@ class TOptimizer {
   void CleanupExtensions() {
     const bool keep_metadata = FOptions.Contains(ooKeepMetadata);
     const TGIFAppExtNSLoop* kept_loop = nullptr;
-    if (FFrames.GetCount() > 1) {
+    if (FLive > 1) {
       const TGIFAppExtNSLoop* loop = first_loop(FImage);
       TGIFFrame& first = *FFrames.GetFrame(0);
       if (loop != nullptr && loop->GetFrame() != &first) {
@@ -294,18 +315,18 @@ class TOptimizer {
       kept_loop = loop;
     }
     for (int32_t i = FFrames.GetCount() - 1; i >= 0; --i) {
-      TGIFFrame& frame = *FFrames.GetFrame(i);
-      TGIFExtensionList& list = *frame.GetExtensions();
+      TGIFExtensionList& list = *FFrames.GetFrame(i)->GetExtensions();
       for (int32_t j = list.GetCount() - 1; j >= 0; --j) {
         const TGIFExtension* extension = list.GetExtension(j);
         const bool loop = dynamic_cast<const TGIFAppExtNSLoop*>(extension) != nullptr;
-        const bool drop = (loop && (extension != kept_loop || FFrames.GetCount() == 1)) ||
+        const bool drop = (loop && (extension != kept_loop || FLive == 1)) ||
                           dynamic_cast<const TGIFTextExtension*>(extension) != nullptr ||
                           (!keep_metadata && is_metadata(extension));
         if (drop) list.Delete(j);
       }
-      if (IsLeftover(frame)) FFrames.Delete(i);
+      DropIfLeftover(i);
     }
+    RemoveDropped();
     Report();
   }
 
@@ -317,22 +338,22 @@ class TOptimizer {
     const TGIFAppExtNSLoop* kept_loop = first_loop(FImage);
     for (int32_t i = FFrames.GetCount() - 1; i >= 0; --i) {
       ++FProg;
-      TGIFFrame& frame = *FFrames.GetFrame(i);
+      const TGIFFrame& frame = *FFrames.GetFrame(i);
       if (frame.GetEmpty() || !frame.GetTransparent()) continue;
-      CropFrame(i, transparent, kept_loop);
-      if (frame.GetEmpty()) {
-        --transparent;
-        FFrames.Delete(i);
-      }
+      if (CropFrame(i, transparent, kept_loop)) --transparent;
       Report();
     }
+    RemoveDropped();
   }
 
-  void CropFrame(int32_t I, int32_t Transparent, const TGIFAppExtNSLoop* KeptLoop) {
+  // Crops frame I, or, when it is transparent everywhere, shrinks or drops
+  // it; true when it was dropped.
+  bool CropFrame(int32_t I, int32_t Transparent, const TGIFAppExtNSLoop* KeptLoop) {
     TGIFFrame& frame = *FFrames.GetFrame(I);
     TGIFGraphicControlExtension& gce = *frame.GetGraphicControlExtension();
     const TGIFFrame* previous = shown_before(FFrames, I);
     const TGIFFrame* next = shown_after(FFrames, I);
+    const TRect keep = frame.GetCropRect();
     if (gce.GetDisposal() == dmBackground) {
       // Cropping shrinks the area cleared after the frame, so earlier frames
       // would stay where its transparent border cleared them. That clear
@@ -341,25 +362,20 @@ class TOptimizer {
       const bool clear_unseen =
           next == nullptr || (!next->GetTransparent() && contains(next->GetBoundsRect(), frame.GetBoundsRect()));
       // Its border is background already when the frame comes first or
-      // right after a clear of a rectangle around it.
+      // right after a clear of a rectangle around it; transparent
+      // everywhere, the frame then draws nothing and its clear changes
+      // nothing.
       const bool border_clear = previous == nullptr || (after(previous) == TAfter::Background &&
                                                         contains(previous->GetBoundsRect(), frame.GetBoundsRect()));
-      if (clear_unseen) {
-        gce.SetDisposal(dmNone);
-      } else if (border_clear) {
-        // Transparent everywhere, the frame draws nothing and its clear
-        // changes nothing.
-        if (!IsRectEmpty(frame.GetCropRect())) {
-          frame.Crop();
-          return;
-        }
-        gce.SetDisposal(dmNone);
-      } else {
-        return;
-      }
+      if (!clear_unseen && !border_clear) return false;
+      if (clear_unseen || IsRectEmpty(keep)) gce.SetDisposal(dmNone);
     }
-    // Crop removes a frame transparent everywhere when its delay is 0 in a
-    // document of several frames. The removal shows the same only when:
+    if (!IsRectEmpty(keep)) {
+      frame.CropTo(keep);
+      return false;
+    }
+    // Transparent everywhere: Crop removes such a frame when its delay is 0
+    // in a document of several frames. The removal shows the same only when:
     //   - a frame before it is kept on screen: the first frame shows the
     //     initial picture, and one after a clear or a return to the previous
     //     picture shows the picture that made, each a picture of its own;
@@ -367,17 +383,17 @@ class TOptimizer {
     //     show its background color instead of what lies beneath;
     //   - it does not hold the loop extension, or metadata that is kept.
     // Otherwise it stays as one transparent pixel.
-    if (gce.GetDelay() == 0 && FFrames.GetCount() > 1) {
-      const bool own_picture = previous == nullptr || after(previous) != TAfter::Keep;
-      const bool last_transparent = Transparent == 1 && background_shows(FImage, &frame);
-      const bool holds_loop = KeptLoop != nullptr && KeptLoop->GetFrame() == &frame;
-      const bool holds_metadata = FOptions.Contains(ooKeepMetadata) && holds(frame, is_metadata);
-      if ((own_picture || last_transparent || holds_loop || holds_metadata) && IsRectEmpty(frame.GetCropRect())) {
-        frame.ShrinkToTransparentPixel();
-        return;
-      }
+    const bool removable = FLive > 1 && gce.GetDelay() == 0 && previous != nullptr && after(previous) == TAfter::Keep &&
+                           !(Transparent == 1 && background_shows(FImage, &frame)) &&
+                           !(KeptLoop != nullptr && KeptLoop->GetFrame() == &frame) &&
+                           !(FOptions.Contains(ooKeepMetadata) && holds(frame, is_metadata));
+    if (!removable) {
+      frame.ShrinkToTransparentPixel();
+      return false;
     }
-    frame.Crop();
+    frame.Clear();
+    Drop(I);
+    return true;
   }
 
   // Phase 6. A graphic control extension that sets nothing goes. When the
@@ -386,7 +402,7 @@ class TOptimizer {
   void CleanupControls() {
     for (int32_t i = FFrames.GetCount() - 1; i >= 0; --i) {
       TGIFFrame& frame = *FFrames.GetFrame(i);
-      const bool single = FFrames.GetCount() == 1;
+      const bool single = FLive == 1;
       if (TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension()) {
         const bool plain = gce->GetDisposal() == dmNone || gce->GetDisposal() == dmNoDisposal;
         if ((gce->GetDelay() == 0 || single) && !gce->GetTransparent() && !gce->GetUserInput() && (plain || single) &&
@@ -395,8 +411,9 @@ class TOptimizer {
           list.Delete(list.IndexOf(gce));
         }
       }
-      if (IsLeftover(frame)) FFrames.Delete(i);
+      DropIfLeftover(i);
     }
+    RemoveDropped();
     Report();
   }
 
@@ -405,6 +422,8 @@ class TOptimizer {
   TGIFOptimizeOptions FOptions;
   int64_t FProg = 0;
   int64_t FMaxProg;
+  int32_t FLive;               // frames that stay
+  std::vector<bool> FDropped;  // by index, during a phase that drops frames
 };
 
 }  // namespace
