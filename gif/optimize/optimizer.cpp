@@ -25,6 +25,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/text_extension.h"
+#include "gif/lzw/lzw_encoder.h"
 #include "platform/scope_exit.h"
 #include "platform/sysutils.h"
 
@@ -100,6 +101,18 @@ bool background_shows(const TGIFImage& Image, const TGIFFrame* Skip) {
   return previous == nullptr;
 }
 
+bool pixels_outside_tables(const TGIFImage& Image) {
+  const TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    const TGIFFrame& frame = *frames.GetFrame(i);
+    if (frame.GetEmpty()) continue;
+    const int32_t colors = frame.GetActiveColorMap()->GetCount();
+    if (colors < 256 && *std::max_element(frame.GetData(), frame.GetData() + frame.GetDataSize()) >= colors)
+      return true;
+  }
+  return false;
+}
+
 bool is_transparent(const TGIFImage& Image) {
   const TGIFImageList& frames = *Image.GetImages();
   for (int32_t i = 0; i < frames.GetCount(); ++i)
@@ -138,6 +151,70 @@ int32_t graphic_controls_of(const TGIFFrame& Frame) {
   return count;
 }
 
+// Counts the bytes written to it and keeps none.
+class TCountingStream : public TStream {
+ public:
+  HOST_CLASS_NAME(TCountingStream)
+  int32_t Read(void*, int32_t) override { return 0; }
+  int32_t Write(const void*, int32_t Count) override {
+    FSize += Count;
+    return Count;
+  }
+  int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
+  int64_t GetSize() override { return FSize; }
+
+ private:
+  int64_t FSize = 0;
+};
+
+// The bytes of a frame's pixels as the encoder packs them, for comparing
+// two versions of one frame: codes as wide as its table needs, indices past
+// the table's end accepted.
+int64_t encoded_size(const TGIFFrame& Frame) {
+  const TGIFColorMap& map = *Frame.GetActiveColorMap();
+  TCountingStream counter;
+  TLZWEncoder encoder;
+  encoder.Compress(counter, std::max<int32_t>(map.GetBitsPerPixel(), 1), Frame.GetWidth(), Frame.GetHeight(),
+                   Frame.GetInterlaced(), Frame.GetData(), 256);
+  return counter.GetSize();
+}
+
+// What Merge may change besides the pixels, to put back when its result is
+// not kept: a new graphic control extension, the transparent flag and a new
+// entry of the local table. An entry added to the global table stays, as
+// other frames may take it.
+class TFrameSettings {
+ public:
+  TFrameSettings() = default;
+  explicit TFrameSettings(const TGIFFrame& Frame)
+      : FHadControl(Frame.GetGraphicControlExtension() != nullptr),
+        FTransparent(Frame.GetTransparent()),
+        FIndex(FHadControl ? Frame.GetGraphicControlExtension()->GetTransparentColorIndex() : 0),
+        FLocalColors(Frame.GetColorMap()->GetCount()) {}
+
+  // False when Merge replaced a transparent index (one past the table's
+  // end), which cannot be set back.
+  bool Undoable(const TGIFFrame& Frame) const {
+    return !FTransparent || Frame.GetGraphicControlExtension()->GetTransparentColorIndex() == FIndex;
+  }
+
+  void Restore(TGIFFrame& Frame) const {
+    TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
+    if (!FHadControl && gce != nullptr)
+      Frame.GetExtensions()->Delete(Frame.GetExtensions()->IndexOf(gce));
+    else if (gce != nullptr && !FTransparent)
+      gce->SetTransparent(false);
+    TGIFColorMap& local = *Frame.GetColorMap();
+    while (local.GetCount() > FLocalColors) local.Delete(local.GetCount() - 1);
+  }
+
+ private:
+  bool FHadControl = false;
+  bool FTransparent = false;
+  uint8_t FIndex = 0;
+  int32_t FLocalColors = 0;
+};
+
 class TOptimizer {
  public:
   TOptimizer(TGIFImage& Image, TGIFOptimizeOptions Options)
@@ -148,7 +225,11 @@ class TOptimizer {
         FLive(FFrames.GetCount()) {}
 
   void Run() {
-    if (FOptions.Contains(ooColorMap)) OptimizeColorMaps();
+    FMalformed = pixels_outside_tables(FImage);
+    FCameTransparent.resize(size_t(FFrames.GetCount()));
+    for (int32_t i = 0; i < FFrames.GetCount(); ++i)
+      FCameTransparent[size_t(i)] = FFrames.GetFrame(i)->GetTransparent();
+    if (FOptions.Contains(ooColorMap) && !FMalformed) OptimizeColorMaps();
     if (FOptions.Contains(ooCleanup))
       CleanupSettings();
     else
@@ -267,12 +348,36 @@ class TOptimizer {
     for (int32_t j = 1; j < count; ++j)
       beneath[size_t(j)] = after(FFrames.GetFrame(j)) == TAfter::Previous ? beneath[size_t(j - 1)] : j;
     TGIFGlobalTransparentIndex shared;
+    std::vector<uint8_t> saved;
     for (int32_t i = count - 1; i >= 1; --i) {
       ++FProg;
-      FFrames.GetFrame(i)->Merge(FFrames.GetFrame(beneath[size_t(i - 1)]), &shared);
+      TGIFFrame& frame = *FFrames.GetFrame(i);
+      // A frame that came transparent had its transparent pixels placed by
+      // whoever wrote it, who may have left repeating pixels opaque where
+      // that packs better; more transparent pixels scattered among them can
+      // break the runs the encoder packs. Such a frame keeps its pixels and
+      // settings unless the merged ones encode smaller.
+      const bool weigh = FCameTransparent[size_t(i)] && !frame.GetEmpty();
+      const TFrameSettings settings = weigh ? TFrameSettings(frame) : TFrameSettings();
+      if (weigh) saved.assign(frame.GetData(), frame.GetData() + frame.GetDataSize());
+      frame.Merge(FFrames.GetFrame(beneath[size_t(i - 1)]), &shared);
+      if (weigh && settings.Undoable(frame) && !std::equal(saved.begin(), saved.end(), frame.GetData())) {
+        const int64_t merged = encoded_size(frame);
+        std::swap_ranges(saved.begin(), saved.end(), frame.GetData());
+        if (merged < encoded_size(frame))
+          std::copy(saved.begin(), saved.end(), frame.GetData());
+        else
+          settings.Restore(frame);
+      }
       Report();
     }
   }
+
+  // Pixels past the end of their table (only malformed files have them)
+  // are written with codes as wide as the largest table of the document
+  // needs. Such a document keeps every table as large as it is: the color
+  // tables are not optimized, and no frame with a table of its own goes.
+  bool KeepsTable(const TGIFFrame& Frame) const { return FMalformed && Frame.GetColorMap()->GetCount() > 0; }
 
   // Frames leave the list at the end of the phase that drops them, all in
   // one pass; until then a dropped frame is empty and without extensions,
@@ -295,7 +400,7 @@ class TOptimizer {
   // be saved.
   void DropIfLeftover(int32_t I) {
     const TGIFFrame& frame = *FFrames.GetFrame(I);
-    if (frame.GetEmpty() && frame.GetExtensions()->GetCount() == 0 && FLive > 1) Drop(I);
+    if (frame.GetEmpty() && frame.GetExtensions()->GetCount() == 0 && FLive > 1 && !KeepsTable(frame)) Drop(I);
   }
 
   // Phase 4. The loop count is read from the first loop extension of the
@@ -386,7 +491,7 @@ class TOptimizer {
     const bool removable = FLive > 1 && gce.GetDelay() == 0 && previous != nullptr && after(previous) == TAfter::Keep &&
                            !(Transparent == 1 && background_shows(FImage, &frame)) &&
                            !(KeptLoop != nullptr && KeptLoop->GetFrame() == &frame) &&
-                           !(FOptions.Contains(ooKeepMetadata) && holds(frame, is_metadata));
+                           !(FOptions.Contains(ooKeepMetadata) && holds(frame, is_metadata)) && !KeepsTable(frame);
     if (!removable) {
       frame.ShrinkToTransparentPixel();
       return false;
@@ -422,8 +527,10 @@ class TOptimizer {
   TGIFOptimizeOptions FOptions;
   int64_t FProg = 0;
   int64_t FMaxProg;
-  int32_t FLive;               // frames that stay
-  std::vector<bool> FDropped;  // by index, during a phase that drops frames
+  int32_t FLive;                       // frames that stay
+  std::vector<bool> FDropped;          // by index, during a phase that drops frames
+  std::vector<bool> FCameTransparent;  // by index, until frames are dropped
+  bool FMalformed = false;             // some pixel lies past the end of its table
 };
 
 }  // namespace
