@@ -23,6 +23,8 @@
 #include "gif/format/text_extension.h"
 #include "gif/format/types.h"
 #include "gif/format/unknown_extension.h"
+#include "gif/render/renderer.h"
+#include "gif/render/transparent_blt.h"
 #include "gif/version.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"

@@ -87,7 +87,10 @@ void SetLastError(uint32_t code);
 // Text of an error code; empty when the code has none.
 std::string SysErrorMessage(uint32_t code);
 
-// 2 for the NT family, as the library expects of a modern host.
-inline constexpr int Win32Platform = 2;
+// The platform identifier: 2 for the NT family, which has the masked copy
+// (MaskBlt). A host setting, so that tests can take the paths of hosts
+// without it.
+inline constexpr int VER_PLATFORM_WIN32_NT = 2;
+inline int Win32Platform = VER_PLATFORM_WIN32_NT;
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // gifsmith copy: load a GIF file and save it again.
 #include "tools/document_io.h"
 #include "tools/subcommand.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
@@ -8,23 +9,31 @@ namespace {
 
 int run_copy(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
   const TArguments args = ParseArguments(Args, {}, 2);
+  const std::string& in = args.Operands[0];
+  const std::string& out = args.Operands[1];
+  CheckOperands(out, {in});
   gif::TGIFImage image;
-  for (const TWarningRecord& warning : LoadDocument(args.Operands[0], image))
-    Err << "gifsmith: " << args.Operands[0] << ": warning: " << warning.Sender << ": " << warning.Message << '\n';
-  SaveDocument(image, args.Operands[1]);
+  for (const TWarningRecord& warning : LoadDocument(in, image))
+    ReportWarning(Err, "copy", DisplayName(in), warning.Place, WarningText(warning.Message));
+  SaveDocument(image, out, in);
   return ExitSuccess;
 }
 
 }  // namespace
 
 extern const TSubcommand CopyCommand{"copy", "load a GIF file and save it as another",
-                                     "usage: gifsmith copy IN OUT\n"
+                                     "usage: gifsmith [--strict] copy IN OUT\n"
                                      "\n"
-                                     "Loads IN and saves the document as OUT. Warnings found while loading are\n"
-                                     "reported on standard error and do not stop the copy. OUT is replaced only\n"
-                                     "when it has been written completely; on failure it is left as it was.\n"
+                                     "Loads IN and saves the document as OUT; either may be '-' (standard input,\n"
+                                     "standard output). Warnings found while loading are reported on standard\n"
+                                     "error ('IN: warning: frame 3: premature end of data') and do not stop the\n"
+                                     "copy; with --strict the exit status is then 3. OUT is replaced only when\n"
+                                     "it has been written completely (keeping its mode; a symlink stays a\n"
+                                     "link, a FIFO or device is written in place); on failure it is left as it\n"
+                                     "was. OUT may not be IN itself.\n"
                                      "\n"
                                      "options:\n"
+                                     "  --strict    exit with status 3 after any warning\n"
                                      "  -h, --help  show this help\n",
                                      run_copy};
 

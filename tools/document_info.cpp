@@ -6,6 +6,7 @@
 #include "gif/format/text_extension.h"
 #include "tools/fnv1a.h"
 #include "tools/json_writer.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
@@ -180,8 +181,23 @@ void write_frame(TJsonWriter& Json, const TFrameInfo& Frame) {
 
 }  // namespace
 
-TDocumentInfo DescribeDocument(gif::TGIFImage& Image, std::vector<TWarningRecord> Warnings) {
+std::string DisposalName(uint8_t Disposal) {
+  static constexpr const char* names[] = {"none", "keep", "background", "previous"};
+  return Disposal < 4 ? names[Disposal] : "undefined " + std::to_string(Disposal);
+}
+
+TDocumentInfo DescribeDocument(gif::TGIFImage& Image, const std::vector<uint8_t>& Bytes,
+                               std::vector<TWarningRecord> Warnings) {
   TDocumentInfo info;
+  // The document forgets the signature's version by design; up to 4 other
+  // bytes may stand before the signature.
+  for (size_t at = 0; at <= 4 && at + 6 <= Bytes.size(); ++at) {
+    if (Bytes[at] == 'G' && Bytes[at + 1] == 'I' && Bytes[at + 2] == 'F') {
+      info.Version.assign(Bytes.begin() + std::ptrdiff_t(at + 3), Bytes.begin() + std::ptrdiff_t(at + 6));
+      break;
+    }
+  }
+  info.FileBytes = int64_t(Bytes.size());
   const gif::TGIFHeader& header = *Image.GetHeader();
   info.Width = Image.GetWidth();
   info.Height = Image.GetHeight();
@@ -189,7 +205,15 @@ TDocumentInfo DescribeDocument(gif::TGIFImage& Image, std::vector<TWarningRecord
   info.Aspect = header.GetAspectRatio();
   info.GlobalColors = describe_colors(*Image.GetColorMap());
   gif::TGIFImageList& frames = *Image.GetImages();
-  for (int32_t i = 0; i < frames.GetCount(); ++i) info.Frames.push_back(describe_frame(*frames.GetFrame(i)));
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    gif::TGIFFrame& frame = *frames.GetFrame(i);
+    info.Frames.push_back(describe_frame(frame));
+    if (const auto* gce = frame.GetGraphicControlExtension()) info.DelayTotal += gce->GetDelay();
+    const gif::TGIFExtensionList& extensions = *frame.GetExtensions();
+    for (int32_t e = 0; e < extensions.GetCount() && !info.Loops; ++e)
+      if (const auto* loop = dynamic_cast<const gif::TGIFAppExtNSLoop*>(extensions.GetExtension(e)))
+        info.Loops = loop->GetLoops();
+  }
   info.Warnings = std::move(Warnings);
   return info;
 }
@@ -197,6 +221,15 @@ TDocumentInfo DescribeDocument(gif::TGIFImage& Image, std::vector<TWarningRecord
 void WriteInfoJson(const TDocumentInfo& Info, std::ostream& Out) {
   TJsonWriter json(Out);
   json.BeginObject();
+  json.Field("version", Info.Version);
+  json.Key("loops");
+  if (Info.Loops) {
+    json.Number(int64_t(*Info.Loops));
+  } else {
+    json.Null();
+  }
+  json.Field("delay_total_cs", Info.DelayTotal);
+  json.Field("file_bytes", Info.FileBytes);
   json.Field("width", Info.Width);
   json.Field("height", Info.Height);
   json.Field("background_index", Info.BackgroundIndex);
@@ -212,6 +245,7 @@ void WriteInfoJson(const TDocumentInfo& Info, std::ostream& Out) {
     json.BeginObject();
     json.Field("sender", warning.Sender);
     json.Field("message", warning.Message);
+    json.Field("where", warning.Place);
     json.EndObject();
   }
   json.EndArray();
@@ -222,10 +256,28 @@ void WriteInfoJson(const TDocumentInfo& Info, std::ostream& Out) {
 // Texts from the file are shown quoted and escaped as in JSON, so that line
 // ends and control bytes stay on one line.
 void WriteInfoSummary(const TDocumentInfo& Info, std::string_view FileName, std::ostream& Out) {
-  Out << FileName << ": " << Info.Width << " x " << Info.Height << " logical screen, " << Info.Frames.size()
-      << (Info.Frames.size() == 1 ? " frame" : " frames") << '\n';
-  Out << "  global colors: " << Info.GlobalColors.size() << ", background index " << Info.BackgroundIndex << ", aspect "
-      << Info.Aspect << '\n';
+  // The version bytes as they are, escaped as in JSON but without quotes.
+  const std::string version = JsonQuote(Info.Version);
+  Out << FileName << ": GIF" << version.substr(1, version.size() - 2) << ", " << Info.Width << " x " << Info.Height
+      << " logical screen, " << Info.Frames.size() << (Info.Frames.size() == 1 ? " frame" : " frames") << ", "
+      << Info.FileBytes << " bytes\n";
+  Out << "  global colors: ";
+  if (Info.GlobalColors.empty()) {
+    Out << "none";
+  } else {
+    Out << Info.GlobalColors.size();
+  }
+  Out << ", background index " << Info.BackgroundIndex << ", aspect " << Info.Aspect << '\n';
+  Out << "  loops: ";
+  if (!Info.Loops) {
+    Out << "no loop extension";
+  } else if (*Info.Loops == 0) {
+    Out << "forever";
+  } else {
+    Out << *Info.Loops;
+  }
+  const int64_t hundredths = Info.DelayTotal % 100;
+  Out << ", total delay " << Info.DelayTotal / 100 << '.' << (hundredths < 10 ? "0" : "") << hundredths << " s\n";
   for (size_t i = 0; i < Info.Frames.size(); ++i) {
     const TFrameInfo& frame = Info.Frames[i];
     Out << "frame " << i << ": " << frame.Width << " x " << frame.Height << " at (" << frame.Left << ", " << frame.Top
@@ -241,7 +293,7 @@ void WriteInfoSummary(const TDocumentInfo& Info, std::string_view FileName, std:
     for (const TExtensionInfo& extension : frame.Extensions) {
       Out << "  " << extension.Type << ": ";
       if (extension.Type == "gce") {
-        Out << "delay " << extension.GCE.Delay << " cs, disposal " << int(extension.GCE.Disposal);
+        Out << "delay " << extension.GCE.Delay << " cs, disposal " << DisposalName(extension.GCE.Disposal);
         if (extension.GCE.Transparent) Out << ", transparent index " << int(extension.GCE.TransparentIndex);
         if (extension.GCE.UserInput) Out << ", user input";
       } else if (extension.Type == "comment" || extension.Type == "text") {
@@ -253,13 +305,18 @@ void WriteInfoSummary(const TDocumentInfo& Info, std::string_view FileName, std:
       } else if (extension.Type == "application") {
         Out << JsonQuote(extension.Ident) << ", " << extension.Bytes.size() << " bytes";
       } else {
-        Out << "label " << int(extension.Label) << ", " << extension.Bytes.size() << " bytes";
+        static constexpr char hex[] = "0123456789abcdef";
+        Out << "label 0x" << hex[extension.Label >> 4] << hex[extension.Label & 15] << ", " << extension.Bytes.size()
+            << " bytes";
       }
       Out << '\n';
     }
   }
-  for (const TWarningRecord& warning : Info.Warnings)
-    Out << "warning: " << warning.Sender << ": " << warning.Message << '\n';
+  for (const TWarningRecord& warning : Info.Warnings) {
+    Out << "warning: ";
+    if (!warning.Place.empty()) Out << warning.Place << ": ";
+    Out << WarningText(warning.Message) << '\n';
+  }
 }
 
 }  // namespace tool

@@ -48,6 +48,10 @@ struct TFrameInfo {
 };
 
 struct TDocumentInfo {
+  std::string Version;            // the version the signature declares ("89a"), read from the file's bytes
+  std::optional<uint16_t> Loops;  // of the first loop extension in any frame
+  int64_t DelayTotal = 0;         // the frames' delays as stored, in hundredths of a second
+  int64_t FileBytes = 0;
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t BackgroundIndex = 0;
@@ -57,7 +61,13 @@ struct TDocumentInfo {
   std::vector<TWarningRecord> Warnings;
 };
 
-TDocumentInfo DescribeDocument(gif::TGIFImage& Image, std::vector<TWarningRecord> Warnings);
+// Bytes: the file Image was loaded from, for what the document does not
+// keep (the declared version, the size).
+TDocumentInfo DescribeDocument(gif::TGIFImage& Image, const std::vector<uint8_t>& Bytes,
+                               std::vector<TWarningRecord> Warnings);
+
+// A disposal method by name: none, keep, background, previous, undefined N.
+std::string DisposalName(uint8_t Disposal);
 
 // One JSON object and a line end.
 void WriteInfoJson(const TDocumentInfo& Info, std::ostream& Out);

@@ -1,16 +1,23 @@
 #include "tools/document_io.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <system_error>
 
+#include "gif/format/exception.h"
+#include "gif/format/messages.h"
 #include "platform/classes.h"
 #include "platform/file_save.h"
 #include "platform/scope_exit.h"
 #include "tools/subcommand.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
@@ -20,43 +27,89 @@ std::string system_reason(int Error) { return std::generic_category().message(Er
 
 }  // namespace
 
-std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image) {
+std::string DisplayName(const std::string& FileName, bool Output) {
+  if (!IsStandardStream(FileName)) return FileName;
+  return Output ? "standard output" : "standard input";
+}
+
+std::vector<uint8_t> ReadInputFile(const std::string& FileName) {
+  if (IsStandardStream(FileName)) {
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) throw ToolError("standard input: cannot read");
+    return bytes;
+  }
   std::error_code error;
   if (std::filesystem::is_directory(FileName, error)) throw ToolError(FileName + ": " + system_reason(EISDIR));
-  // Open once ourselves for a plain reason ("No such file or directory",
-  // "Permission denied") instead of the stream's longer message.
-  if (std::FILE* probe = std::fopen(FileName.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    throw ToolError(FileName + ": " + system_reason(errno));
-  }
+  std::ifstream file(FileName, std::ios::binary);
+  if (!file) throw ToolError(FileName + ": " + system_reason(errno));
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw ToolError(FileName + ": cannot read: " + system_reason(errno));
+  return bytes;
+}
 
+std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std::vector<uint8_t>& Bytes,
+                                         gif::TGIFImage& Image) {
   std::vector<TWarningRecord> warnings;
   // The handler refers to the local list: detach it on every exit.
   host::ScopeExit detach([&Image] { Image.OnWarning = nullptr; });
-  Image.OnWarning = [&warnings](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
-    warnings.push_back({Sender != nullptr ? Sender->ClassName() : "", Message});
+  Image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
+    warnings.push_back({Sender != nullptr ? Sender->ClassName() : "", Message, WarningPlace(Image, Sender)});
   };
   try {
-    host::TFileStream stream(FileName, host::fmOpenRead | host::fmShareDenyWrite);
+    host::TMemoryStream stream(Bytes);
     Image.LoadFromStream(stream);
   } catch (const host::Exception& e) {
-    throw ToolError(FileName + ": " + e.Message);
+    throw ToolError(DisplayName(FileName) + ": " + e.Message);
   }
   return warnings;
 }
 
-void SaveDocument(gif::TGIFImage& Image, const std::string& FileName) {
+std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image) {
+  return LoadDocument(FileName, ReadInputFile(FileName), Image);
+}
+
+namespace {
+
+// The first frame with a pixel the writer cannot encode: at or past its
+// local table's count, else past 2 to the document's bits per pixel.
+int32_t frame_beyond_its_colors(const gif::TGIFImage& Image) {
+  const gif::TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    const gif::TGIFFrame& frame = *frames.GetFrame(i);
+    if (frame.GetEmpty()) continue;
+    const int32_t local = frame.GetColorMap()->GetCount();
+    const int32_t colors = local > 0 ? local : 1 << Image.GetBitsPerPixel();
+    if (*std::max_element(frame.GetData(), frame.GetData() + frame.GetDataSize()) >= colors) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
   host::TMemoryStream stream;
   try {
     Image.SaveToStream(stream);
+  } catch (const gif::GIFException& e) {
+    // Pixels past their colors are the input's fault: name it and the frame.
+    const int32_t frame = e.GetMessageId() == gif::sInvalidColor ? frame_beyond_its_colors(Image) : -1;
+    if (!Source.empty() && frame >= 0)
+      throw ToolError(DisplayName(Source) + ": frame " + std::to_string(frame) + ": " + WarningText(e.Message) +
+                      ", so it cannot be written as " + DisplayName(FileName, true));
+    throw ToolError(DisplayName(FileName, true) + ": " + e.Message);
   } catch (const host::Exception& e) {
-    throw ToolError(FileName + ": " + e.Message);
+    throw ToolError(DisplayName(FileName, true) + ": " + e.Message);
   }
-  WriteFileReplacing(FileName, stream.Bytes());
+  WriteOutputFile(FileName, stream.Bytes());
 }
 
-void WriteFileReplacing(const std::string& FileName, const std::vector<uint8_t>& Bytes) {
+void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& Bytes) {
+  if (IsStandardStream(FileName)) {
+    std::cout.flush();
+    if (std::fwrite(Bytes.data(), 1, Bytes.size(), stdout) != Bytes.size() || std::fflush(stdout) != 0)
+      throw ToolError("standard output: cannot write: " + system_reason(errno));
+    return;
+  }
   host::SaveFileSafely(FileName, [&Bytes](host::TStream& Stream) {
     for (size_t done = 0; done < Bytes.size();) {
       const auto n = int32_t(std::min<size_t>(Bytes.size() - done, 1 << 20));
@@ -64,6 +117,19 @@ void WriteFileReplacing(const std::string& FileName, const std::vector<uint8_t>&
       done += size_t(n);
     }
   });
+}
+
+void CheckOperands(const std::string& Output, const std::vector<std::string>& Inputs) {
+  if (std::count_if(Inputs.begin(), Inputs.end(), IsStandardStream) > 1)
+    throw UsageError("standard input ('-') can be read only once");
+  struct stat out {};
+  if (IsStandardStream(Output) || ::stat(Output.c_str(), &out) != 0) return;
+  for (const std::string& input : Inputs) {
+    struct stat in {};
+    if (!IsStandardStream(input) && ::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino)
+      throw UsageError("the output '" + Output + "' is also an input ('" + input + "'); choose another output");
+  }
 }
 
 }  // namespace tool

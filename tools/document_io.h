@@ -1,5 +1,7 @@
-// Loading a GIF file into a document with its warnings recorded, and saving
-// a document so that a failure never leaves a partial file behind.
+// The tool's files: every file operand may be "-" for standard input or
+// output; loading a GIF file into a document with its warnings recorded;
+// saving so that a failure never leaves a partial file behind; and the
+// refusal of an output that is one of the inputs.
 #pragma once
 
 #include <cstdint>
@@ -10,25 +12,49 @@
 
 namespace tool {
 
+// "-" as an operand: standard input for an input, standard output for an
+// output.
+inline bool IsStandardStream(const std::string& FileName) { return FileName == "-"; }
+
+// The name messages use: "standard input" or "standard output" for "-".
+std::string DisplayName(const std::string& FileName, bool Output = false);
+
+// The whole content of FileName, or of standard input for "-". A file that
+// cannot be opened or read, or a folder, throws ToolError with the name and
+// the reason.
+std::vector<uint8_t> ReadInputFile(const std::string& FileName);
+
 // A warning the document received while loading: the class name of the
-// element that reported it, and the text.
+// element that reported it, the text, and where in the file it is in a
+// user's words (WarningPlace).
 struct TWarningRecord {
   std::string Sender;
   std::string Message;
+  std::string Place;
 };
 
-// Loads FileName into Image and returns the warnings in the order they
-// arrived. A file that cannot be opened or read, or that the library
-// rejects, throws ToolError with the file name and the reason.
+// Loads Bytes (read from FileName) into Image and returns the warnings in
+// the order they arrived; a file the library rejects throws ToolError.
+std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std::vector<uint8_t>& Bytes,
+                                         gif::TGIFImage& Image);
+// Reads FileName (ReadInputFile) and loads it.
 std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image);
 
-// Saves Image as FileName through the host's safe save (SaveFileSafely):
-// the document is written to memory first, so a document that cannot be
-// saved leaves FileName untouched. Throws ToolError for the document's
-// failure and the host's file exceptions for the file's.
-void SaveDocument(gif::TGIFImage& Image, const std::string& FileName);
+// Saves Image as FileName ("-": standard output). The document is written to
+// memory first, so a document that cannot be saved leaves FileName
+// untouched; a file is then written through the host's safe save
+// (SaveFileSafely). Throws ToolError for the document's failure and the
+// host's file exceptions for the file's. With Source (the input the
+// document came from), pixels past their color table are reported against
+// Source and the frame that holds them.
+void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "");
 
 // Writes Bytes as FileName in the same manner.
-void WriteFileReplacing(const std::string& FileName, const std::vector<uint8_t>& Bytes);
+void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& Bytes);
+
+// Refuses, before anything is written, an output that is one of the inputs
+// (the same file by device and inode, whatever the names), and standard
+// input given more than once. Throws UsageError.
+void CheckOperands(const std::string& Output, const std::vector<std::string>& Inputs);
 
 }  // namespace tool

@@ -1,8 +1,8 @@
 // gifsmith encode: make a GIF from BMP and PNG files, one frame each.
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,7 @@
 #include "tools/document_io.h"
 #include "tools/png_reader.h"
 #include "tools/subcommand.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
@@ -68,78 +69,43 @@ T parse_name(const TArguments& Args, std::string_view Option, const TNamed<T> (&
   throw UsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
 }
 
-std::optional<int32_t> parse_number(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return std::nullopt;
-  const std::string& text = found->second;
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < Low || value > High)
-    throw UsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " + std::to_string(Low) +
-                     " to " + std::to_string(High) + ")");
-  return value;
-}
-
-std::optional<gif::TGraphicsColor> parse_color(const TArguments& Args, std::string_view Option) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return std::nullopt;
-  const std::string& text = found->second;
-  const auto invalid = [&] {
-    return UsageError("invalid " + std::string(Option) + " '" + text + "' (a color as #rrggbb)");
-  };
-  if (text.size() != 7 || text[0] != '#') throw invalid();
-  uint32_t rgb = 0;
-  const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), rgb, 16);
-  if (error != std::errc() || end != text.data() + text.size()) throw invalid();
-  return host::RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
-}
-
-// The operands among Args, counted as ParseArguments splits them.
-size_t count_operands(const std::vector<std::string>& Args) {
-  size_t count = 0;
-  for (size_t i = 0; i < Args.size(); ++i) {
-    const std::string& arg = Args[i];
-    if (arg == "--") return count + (Args.size() - i - 1);
-    if (arg.size() < 2 || arg[0] != '-') {
-      ++count;
-      continue;
-    }
-    const std::string name = arg.substr(0, arg.find('='));
-    const bool takes_value = std::any_of(std::begin(encode_options), std::end(encode_options),
-                                         [&](const TOptionRule& s) { return s.Name == name && s.TakesValue; });
-    if (takes_value && arg.find('=') == std::string::npos) ++i;
-  }
-  return count;
-}
-
 struct TSettings {
   std::string Output;
   gif::TColorReduction Reduction;
   gif::TDitherMode Dither;
   int32_t Bits;
-  std::optional<int32_t> Delay;
+  std::vector<int32_t> Delays;  // one a frame, the last repeated; empty: none set
   std::optional<int32_t> Loop;
   std::optional<gif::TGraphicsColor> Transparent;
 };
 
-std::vector<uint8_t> read_file(const std::string& FileName) {
-  std::error_code error;
-  if (std::filesystem::is_directory(FileName, error))
-    throw ToolError(FileName + ": " + std::generic_category().message(EISDIR));
-  std::ifstream file(FileName, std::ios::binary);
-  if (!file) throw ToolError(FileName + ": " + std::generic_category().message(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw ToolError(FileName + ": cannot read: " + std::generic_category().message(errno));
-  return bytes;
+// "--delay 10" or "--delay 10,20,5": hundredths of a second, one a frame.
+std::vector<int32_t> parse_delays(const TArguments& Args) {
+  const auto found = Args.Options.find("--delay");
+  if (found == Args.Options.end()) return {};
+  std::vector<int32_t> delays;
+  const std::string& text = found->second;
+  for (size_t start = 0;;) {
+    const size_t comma = text.find(',', start);
+    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || error != std::errc() || end != part.data() + part.size() || value < 0 || value > 65535)
+      throw UsageError("invalid --delay '" + text + "' (whole numbers from 0 to 65535, separated by commas)");
+    delays.push_back(value);
+    if (comma == std::string::npos) return delays;
+    start = comma + 1;
+  }
 }
 
 // One input made ready for the document: the bitmap to import and, per
 // pixel, whether it is to be transparent.
 struct TInput {
   host::TBitmap Bitmap;
-  std::vector<bool> Transparent;  // empty when no pixel is
-  bool Reduced = false;           // the import reduces its colors
-  bool Palette = false;           // a palette bitmap, whose colors the import keeps
+  std::vector<bool> Transparent;     // empty when no pixel is
+  bool Reduced = false;              // the import reduces its colors
+  bool Palette = false;              // a palette bitmap, whose colors the import keeps
+  bool HasTransparentColor = false;  // some pixel has the --transparent color
 };
 
 // Transparent pixels take the color of their nearest opaque neighbour on
@@ -184,7 +150,9 @@ void prepare_true_color(TRGBAImage& Image, const TSettings& Settings, TInput& In
   bool any = false;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = &Image.Pixels[i * 4];
-    const bool clear = p[3] < 128 || (Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent);
+    const bool keyed = Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
+    Input.HasTransparentColor = Input.HasTransparentColor || keyed;
+    const bool clear = p[3] < 128 || keyed;
     transparent[i] = clear;
     any = any || clear;
   }
@@ -228,8 +196,8 @@ TRGBAImage rgba_of(host::TBitmap& Bitmap) {
   return image;
 }
 
-void load_input(const std::string& FileName, const TSettings& Settings, TInput& Input) {
-  const std::vector<uint8_t> bytes = read_file(FileName);
+void load_input(const std::string& FileName, const std::vector<uint8_t>& bytes, const TSettings& Settings,
+                TInput& Input) {
   const auto check_size = [&](int64_t Width, int64_t Height) {
     if (Width == 0 || Height == 0) throw ToolError(FileName + ": the picture is empty");
     if (Width > 65535 || Height > 65535 || Width * Height > gif::GIFMaximumImagePixels)
@@ -264,6 +232,7 @@ void load_input(const std::string& FileName, const TSettings& Settings, TInput& 
       transparent[i] = host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
       any = any || transparent[i];
     }
+    Input.HasTransparentColor = any;
     if (any) Input.Transparent = std::move(transparent);
     return;
   }
@@ -342,8 +311,12 @@ gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TI
   return *frame;
 }
 
+bool is_gif(const std::vector<uint8_t>& Bytes) {
+  return Bytes.size() >= 3 && Bytes[0] == 'G' && Bytes[1] == 'I' && Bytes[2] == 'F';
+}
+
 int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
-  const TArguments args = ParseArguments(Args, encode_options, count_operands(Args));
+  const TArguments args = ParseArguments(Args, encode_options, OperandsOf(Args, encode_options));
   if (args.Operands.empty()) throw UsageError("missing input file");
   TSettings settings;
   if (args.Has("-o")) settings.Output = args.Options.at("-o");
@@ -351,10 +324,14 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   if (settings.Output.empty()) throw UsageError("missing -o OUT");
   settings.Reduction = parse_name(args, "--reduction", reductions, gif::rmQuantize);
   settings.Dither = parse_name(args, "--dither", dither_modes, gif::dmFloydSteinberg);
-  settings.Bits = parse_number(args, "--bits", 1, 8).value_or(8);
-  settings.Delay = parse_number(args, "--delay", 0, 65535);
-  settings.Loop = parse_number(args, "--loop", 0, 65535);
-  settings.Transparent = parse_color(args, "--transparent");
+  settings.Bits = ParseNumber(args, "--bits", 1, 8).value_or(8);
+  settings.Delays = parse_delays(args);
+  settings.Loop = ParseNumber(args, "--loop", 0, 65535);
+  settings.Transparent = ParseColor(args, "--transparent");
+  CheckOperands(settings.Output, args.Operands);
+  // Only the optimized palettes have a size to choose.
+  if (args.Has("--bits") && settings.Reduction != gif::rmQuantize && settings.Reduction != gif::rmQuantizeWindows)
+    ReportWarning(Err, "encode", "--bits", "", "has no effect with --reduction " + args.Options.at("--reduction"));
 
   std::string current;  // the file the document is working on, for warnings
   gif::TGIFImage image;
@@ -363,51 +340,81 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   image.FReductionBits = settings.Bits;
   // Each frame grows the logical screen to its own size; the warning about
   // that says nothing here, since every frame sits at the top left.
-  image.OnWarning = [&](host::TObject*, gif::TGIFSeverity, const std::string& Message) {
+  image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
     if (image.GetWarningMessageId() != gif::sScreenSizeExceeded)
-      Err << "gifsmith encode: " << current << ": warning: " << Message << '\n';
+      ReportWarning(Err, "encode", current, WarningPlace(image, Sender), WarningText(Message));
   };
-  const size_t frames = args.Operands.size();
+  // The frames made here from pictures (GIF inputs keep their frames as
+  // they are), by their index in the output.
+  std::vector<int32_t> made;
   for (const std::string& file_name : args.Operands) {
-    current = file_name;
-    TInput input;
-    load_input(file_name, settings, input);
-    gif::TGIFFrame& frame = add_frame(image, file_name, input, settings);
-    if (settings.Delay || (frames > 1 && frame.GetTransparent())) {
-      gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
-      if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&frame);  // joins the frame's extensions
-      if (settings.Delay) gce->SetDelay(uint16_t(*settings.Delay));
-      // Without this, the transparent pixels of an animation frame would
-      // show the frames before it.
-      if (frames > 1 && frame.GetTransparent()) gce->SetDisposal(gif::dmBackground);
+    current = DisplayName(file_name);
+    const std::vector<uint8_t> bytes = ReadInputFile(file_name);
+    if (is_gif(bytes)) {
+      gif::TGIFImage source;
+      for (const TWarningRecord& warning : LoadDocument(file_name, bytes, source))
+        ReportWarning(Err, "encode", current, warning.Place, WarningText(warning.Message));
+      try {
+        image.Add(&source);
+      } catch (const host::Exception& e) {
+        throw ToolError(current + ": " + e.Message);
+      }
+      continue;
     }
+    TInput input;
+    load_input(current, bytes, settings, input);
+    if (settings.Transparent && !input.HasTransparentColor)
+      ReportWarning(Err, "encode", current, "",
+                    "no pixel has the --transparent color " + args.Options.at("--transparent"));
+    add_frame(image, current, input, settings);
+    made.push_back(image.GetImages()->GetCount() - 1);
+  }
+  gif::TGIFImageList& frames = *image.GetImages();
+  // A transparent pixel shows what lies below it: in an animation with any
+  // transparent frame, each frame made here is cleared to the background
+  // after it shows, so that no earlier frame shows through a later one.
+  bool any_transparent = false;
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    any_transparent = any_transparent || frames.GetFrame(i)->GetTransparent();
+  const bool clear_each = frames.GetCount() > 1 && any_transparent;
+  for (size_t i = 0; i < made.size(); ++i) {
+    gif::TGIFFrame& frame = *frames.GetFrame(made[i]);
+    if (settings.Delays.empty() && !clear_each) continue;
+    gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
+    if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&frame);  // joins the frame's extensions
+    if (!settings.Delays.empty()) gce->SetDelay(uint16_t(settings.Delays[std::min(i, settings.Delays.size() - 1)]));
+    if (clear_each) gce->SetDisposal(gif::dmBackground);
   }
   if (settings.Loop) {
-    gif::TGIFFrame* first = image.GetImages()->GetFrame(0);
+    gif::TGIFFrame* first = frames.GetFrame(0);
     auto* loop = new gif::TGIFAppExtNSLoop(first);  // joins the frame's extensions
     loop->SetLoops(uint16_t(*settings.Loop));
     // Players look for the loop before the first graphic control.
     gif::TGIFExtensionList* extensions = first->GetExtensions();
     extensions->Move(extensions->IndexOf(loop), 0);
   }
-  current = settings.Output;
+  current = DisplayName(settings.Output, true);
   SaveDocument(image, settings.Output);
   return ExitSuccess;
 }
 
 }  // namespace
 
-extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP and PNG files, one frame each",
-                                       "usage: gifsmith encode [OPTIONS] -o OUT IN...\n"
+extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, PNG and GIF files",
+                                       "usage: gifsmith [--strict] encode [OPTIONS] -o OUT IN...\n"
                                        "\n"
-                                       "Makes OUT from the BMP or PNG files IN, one frame per file, in order, all\n"
-                                       "at the top left of a logical screen as large as the largest. Bitmaps of\n"
-                                       "1, 4 or 8 bits keep their own colors; other pictures are reduced to at\n"
-                                       "most 256 colors. PNG pixels with alpha below 128 become transparent. In\n"
-                                       "an animation, frames with transparent pixels are disposed to the\n"
-                                       "background, so that earlier frames do not show through them. OUT is\n"
-                                       "replaced only when it has been written completely; on failure it is left\n"
-                                       "as it was.\n"
+                                       "Makes OUT from the files IN, in order ('-': standard input or output).\n"
+                                       "A BMP or PNG file becomes one frame at the top left of a logical screen\n"
+                                       "as large as the largest; bitmaps of 1, 4 or 8 bits keep their own\n"
+                                       "colors, other pictures are reduced to at most 256 colors, and PNG pixels\n"
+                                       "with alpha below 128 become transparent. A GIF file adds its frames as\n"
+                                       "they are (position, color table, extensions); the options below apply to\n"
+                                       "the other inputs. In an animation with transparent pixels every frame\n"
+                                       "made here is disposed to the background, so that no earlier frame shows\n"
+                                       "through a later one. An option that does nothing (--bits with a fixed\n"
+                                       "palette, a --transparent color no pixel has) is a warning. OUT is\n"
+                                       "replaced only when it has been written completely, and may not be one of\n"
+                                       "the inputs.\n"
                                        "\n"
                                        "options:\n"
                                        "  -o, --output OUT     the GIF file to write\n"
@@ -420,9 +427,11 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP and PNG fi
                                        "                       sierra, jajuni, steve-arche or burkes\n"
                                        "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
                                        "                       (default 8)\n"
-                                       "  --delay CS           the time each frame shows, in hundredths of a second\n"
+                                       "  --delay CS[,CS...]   the time each frame shows, in hundredths of a second:\n"
+                                       "                       one value for all, or one a frame (the last repeats)\n"
                                        "  --loop N             how often an animation repeats (0: forever)\n"
                                        "  --transparent COLOR  pixels of this color (#rrggbb) become transparent\n"
+                                       "  --strict             exit with status 3 after any warning\n"
                                        "  -h, --help           show this help\n",
                                        run_encode};
 

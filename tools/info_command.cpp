@@ -4,6 +4,7 @@
 #include "tools/document_info.h"
 #include "tools/document_io.h"
 #include "tools/subcommand.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
@@ -11,40 +12,63 @@ namespace {
 
 constexpr TOptionRule info_options[] = {{"--json"}};
 
-int run_info(const std::vector<std::string>& Args, std::ostream& Out, std::ostream&) {
-  const TArguments args = ParseArguments(Args, info_options, 1);
-  const std::string& file_name = args.Operands[0];
-  gif::TGIFImage image;
-  std::vector<TWarningRecord> warnings = LoadDocument(file_name, image);
-  const TDocumentInfo info = DescribeDocument(image, std::move(warnings));
-  // Written in one piece once everything is known, so that a failure leaves
-  // standard output empty.
-  std::ostringstream text;
-  if (args.Has("--json")) {
-    WriteInfoJson(info, text);
-  } else {
-    WriteInfoSummary(info, file_name, text);
+int run_info(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  const size_t operands = OperandsOf(Args, info_options);
+  if (operands == 0) throw UsageError("missing file operand");
+  const TArguments args = ParseArguments(Args, info_options, operands);
+  CheckOperands("-", args.Operands);
+  int status = ExitSuccess;
+  for (const std::string& file_name : args.Operands) {
+    // Each file is described in one piece once everything about it is
+    // known, so that a failure leaves no half description; the next file
+    // is described all the same.
+    std::ostringstream text;
+    try {
+      const std::vector<uint8_t> bytes = ReadInputFile(file_name);
+      gif::TGIFImage image;
+      std::vector<TWarningRecord> warnings = LoadDocument(file_name, bytes, image);
+      for (const TWarningRecord& warning : warnings)
+        ReportWarning(Err, "info", DisplayName(file_name), warning.Place, WarningText(warning.Message));
+      const TDocumentInfo info = DescribeDocument(image, bytes, std::move(warnings));
+      if (args.Has("--json")) {
+        WriteInfoJson(info, text);
+      } else {
+        WriteInfoSummary(info, DisplayName(file_name), text);
+      }
+    } catch (const ToolError& e) {
+      if (args.Operands.size() == 1) throw;
+      Err << "gifsmith info: " << e.what() << '\n';
+      status = ExitFailure;
+      continue;
+    }
+    Out << text.str();
   }
-  Out << text.str();
-  return ExitSuccess;
+  return status;
 }
 
 }  // namespace
 
 extern const TSubcommand InfoCommand{"info", "describe the header, frames, extensions and warnings of a GIF file",
-                                     "usage: gifsmith info [--json] FILE\n"
+                                     "usage: gifsmith info [--json] FILE...\n"
                                      "\n"
-                                     "Loads FILE and describes it: the logical screen, the global color table,\n"
-                                     "and for each frame its position, size, color table, graphic control,\n"
-                                     "extensions and a fingerprint of its pixels, then the warnings the library\n"
-                                     "reported while loading. A file the library rejects is an error (exit 1).\n"
+                                     "Loads each FILE ('-': standard input) and describes it under a heading of\n"
+                                     "its own: the version it declares, the logical screen, the file size, the\n"
+                                     "global color table, the loop count of the first loop extension and the\n"
+                                     "total of the frames' delays, and for each frame (numbered from 0) its\n"
+                                     "position, size, color table, graphic control (disposal none, keep,\n"
+                                     "background, previous or undefined N), extensions and a fingerprint of its\n"
+                                     "pixels, then the warnings found while loading (also on standard error).\n"
+                                     "A file the library rejects is an error (exit 1); the other files are\n"
+                                     "still described.\n"
                                      "\n"
                                      "options:\n"
-                                     "  --json      print one JSON object instead of the summary:\n"
-                                     "              {width, height, background_index, aspect, global_colors,\n"
+                                     "  --json      print one JSON object per file, one a line, instead:\n"
+                                     "              {version, loops (null without a loop extension),\n"
+                                     "               delay_total_cs, file_bytes,\n"
+                                     "               width, height, background_index, aspect, global_colors,\n"
                                      "               frames: [{left, top, width, height, interlaced, local_colors,\n"
                                      "                         gce, extensions, pixels_fnv1a64}],\n"
-                                     "               warnings: [{sender, message}]}\n"
+                                     "               warnings: [{sender, message, where}]}\n"
                                      "              Colors are \"#rrggbb\"; gce is null or {delay, disposal,\n"
                                      "              transparent, transparent_index, user_input}; each extension\n"
                                      "              has a type (gce, comment, text, loop, application, unknown)\n"
@@ -53,6 +77,7 @@ extern const TSubcommand InfoCommand{"info", "describe the header, frames, exten
                                      "              bytes in the block's sub-blocks; pixels_fnv1a64 is the 64-bit\n"
                                      "              FNV-1a hash of the frame's color indices in row order, or\n"
                                      "              null for a frame without pixels.\n"
+                                     "  --strict    exit with status 3 after any warning\n"
                                      "  -h, --help  show this help\n",
                                      run_info};
 

@@ -1,5 +1,6 @@
 // gifsmith: a command-line tool over the GIF library. Each subcommand lives
 // in its own file and is listed in the table below.
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -10,19 +11,21 @@
 #include "platform/file_save.h"
 #include "platform/sysutils.h"
 #include "tools/subcommand.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
 extern const TSubcommand InfoCommand;
 extern const TSubcommand CopyCommand;
 extern const TSubcommand EncodeCommand;
+extern const TSubcommand RenderCommand;
 
 namespace {
 
-constexpr const TSubcommand* subcommands[] = {&InfoCommand, &CopyCommand, &EncodeCommand};
+constexpr const TSubcommand* subcommands[] = {&InfoCommand, &CopyCommand, &EncodeCommand, &RenderCommand};
 
 void print_tool_help(std::ostream& Out) {
-  Out << "usage: gifsmith COMMAND [OPTIONS] ARGS...\n"
+  Out << "usage: gifsmith [--strict] COMMAND [OPTIONS] ARGS...\n"
          "\n"
          "commands:\n";
   for (const TSubcommand* command : subcommands) {
@@ -31,8 +34,19 @@ void print_tool_help(std::ostream& Out) {
     Out << "  " << name << command->Summary << '\n';
   }
   Out << "\n"
-         "Run 'gifsmith COMMAND --help' for the options of a command, 'gifsmith --version' for the version.\n"
-         "Exit status: 0 on success, 1 when the work fails, 2 for a wrong command line.\n";
+         "Every file operand may be '-': standard input for an input, standard output for\n"
+         "an output (gifsmith copy - out.gif, gifsmith copy in.gif -). An output is never\n"
+         "one of the inputs, and replaces a file only once it is written completely.\n"
+         "Warnings go to standard error as 'FILE: warning: WHERE: problem'.\n"
+         "\n"
+         "options for every command:\n"
+         "  --strict    exit with status 3 when there was any warning\n"
+         "  -h, --help  show the help of the command\n"
+         "\n"
+         "Run 'gifsmith help COMMAND' (or 'gifsmith COMMAND --help') for the options of a\n"
+         "command, 'gifsmith --version' for the version.\n"
+         "Exit status: 0 on success, 1 when the work fails, 2 for a wrong command line,\n"
+         "3 for a warning under --strict.\n";
 }
 
 const TSubcommand* find_subcommand(const std::string& Name) {
@@ -41,14 +55,31 @@ const TSubcommand* find_subcommand(const std::string& Name) {
   return nullptr;
 }
 
-int run(const std::vector<std::string>& Args) {
+int unknown_command(const std::string& Name) {
+  std::cerr << "gifsmith: unknown command '" << Name << "'\n"
+            << "Try 'gifsmith --help'.\n";
+  return ExitUsage;
+}
+
+int run(std::vector<std::string> Args) {
+  // --strict holds for every command, before or after its name.
+  const auto options_end = std::find(Args.begin(), Args.end(), "--");
+  const auto strict_end = std::remove(Args.begin(), options_end, "--strict");
+  const bool strict = strict_end != options_end;
+  Args.erase(strict_end, options_end);
   if (Args.empty()) {
     std::cerr << "gifsmith: missing command\n";
     print_tool_help(std::cerr);
     return ExitUsage;
   }
-  if (Args[0] == "--help" || Args[0] == "-h" || Args[0] == "help") {
+  if (Args[0] == "--help" || Args[0] == "-h" || (Args[0] == "help" && Args.size() == 1)) {
     print_tool_help(std::cout);
+    return ExitSuccess;
+  }
+  if (Args[0] == "help") {
+    const TSubcommand* command = find_subcommand(Args[1]);
+    if (command == nullptr || Args.size() > 2) return unknown_command(Args[1]);
+    std::cout << command->Help;
     return ExitSuccess;
   }
   if (Args[0] == "--version") {
@@ -56,18 +87,15 @@ int run(const std::vector<std::string>& Args) {
     return ExitSuccess;
   }
   const TSubcommand* command = find_subcommand(Args[0]);
-  if (command == nullptr) {
-    std::cerr << "gifsmith: unknown command '" << Args[0] << "'\n"
-              << "Try 'gifsmith --help'.\n";
-    return ExitUsage;
-  }
+  if (command == nullptr) return unknown_command(Args[0]);
   const std::vector<std::string> rest(Args.begin() + 1, Args.end());
   if (WantsHelp(rest)) {
     std::cout << command->Help;
     return ExitSuccess;
   }
   try {
-    return command->Run(rest, std::cout, std::cerr);
+    const int status = command->Run(rest, std::cout, std::cerr);
+    return status == ExitSuccess && strict && ReportedWarnings() > 0 ? ExitWarnings : status;
   } catch (const UsageError& e) {
     std::cerr << "gifsmith " << command->Name << ": " << e.what() << '\n'
               << "Try 'gifsmith " << command->Name << " --help'.\n";

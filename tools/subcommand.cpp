@@ -1,6 +1,7 @@
 #include "tools/subcommand.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tool {
 
@@ -42,12 +43,57 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
   return result;
 }
 
+size_t OperandsOf(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules) {
+  size_t count = 0;
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    if (arg == "--") return count + (Args.size() - i - 1);
+    if (arg.size() < 2 || arg[0] != '-') {
+      ++count;
+      continue;
+    }
+    const std::string name = arg.substr(0, arg.find('='));
+    const bool takes_value =
+        std::any_of(Rules.begin(), Rules.end(), [&](const TOptionRule& s) { return s.Name == name && s.TakesValue; });
+    if (takes_value && arg.find('=') == std::string::npos) ++i;
+  }
+  return count;
+}
+
 bool WantsHelp(const std::vector<std::string>& Args) {
   for (const std::string& arg : Args) {
     if (arg == "--") return false;
     if (arg == "--help" || arg == "-h") return true;
   }
   return false;
+}
+
+std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High) {
+  const auto found = Args.Options.find(Option);
+  if (found == Args.Options.end()) return std::nullopt;
+  const std::string& text = found->second;
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < Low || value > High)
+    throw UsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " + std::to_string(Low) +
+                     " to " + std::to_string(High) + ")");
+  return value;
+}
+
+std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option, std::string_view Alternatives) {
+  const auto found = Args.Options.find(Option);
+  if (found == Args.Options.end()) return std::nullopt;
+  const std::string& text = found->second;
+  const auto invalid = [&] {
+    std::string hint = "a color as #rrggbb";
+    if (!Alternatives.empty()) hint += " " + std::string(Alternatives);
+    return UsageError("invalid " + std::string(Option) + " '" + text + "' (" + hint + ")");
+  };
+  if (text.size() != 7 || text[0] != '#') throw invalid();
+  uint32_t rgb = 0;
+  const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), rgb, 16);
+  if (error != std::errc() || end != text.data() + text.size()) throw invalid();
+  return host::RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
 }
 
 }  // namespace tool

@@ -2,7 +2,9 @@
 // the exit codes they return.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -10,11 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/handles.h"
+
 namespace tool {
 
 inline constexpr int ExitSuccess = 0;
-inline constexpr int ExitFailure = 1;  // the work failed (a file missing, unreadable or not written)
-inline constexpr int ExitUsage = 2;    // the command line is wrong
+inline constexpr int ExitFailure = 1;   // the work failed (a file missing, unreadable or not written)
+inline constexpr int ExitUsage = 2;     // the command line is wrong
+inline constexpr int ExitWarnings = 3;  // the work was done, with warnings, under --strict
 
 // A command line that cannot be run: the tool prints the message and a hint
 // to the help, and exits with ExitUsage.
@@ -31,9 +36,13 @@ class ToolError : public std::runtime_error {
 };
 
 // One entry of the subcommand table. Run receives the arguments after the
-// subcommand's name (never a help request, which the tool answers itself),
-// writes its results to Out and returns the exit code; it reports failures
-// by throwing, before anything is written to Out.
+// subcommand's name (never a help request or --strict, which the tool
+// answers itself), writes its results to Out and returns the exit code; it
+// reports failures by throwing, before anything is written to Out. A
+// subcommand reads its files with ReadInputFile or LoadDocument and writes
+// them with SaveDocument or WriteOutputFile (document_io.h), so "-" works
+// for each, checks them with CheckOperands, and reports warnings with
+// ReportWarning (warnings.h), which --strict counts.
 struct TSubcommand {
   const char* Name;
   const char* Summary;  // one line for the tool's help
@@ -62,7 +71,20 @@ struct TArguments {
 TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules,
                           size_t OperandCount);
 
+// The number of operands in Args, counted as ParseArguments splits them by
+// Rules, for subcommands that take any number of them.
+size_t OperandsOf(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules);
+
 // True when Args asks for help ("--help" or "-h" before any "--").
 bool WantsHelp(const std::vector<std::string>& Args);
+
+// The value of Option as a whole number from Low to High; none when the
+// option is absent. Any other value throws UsageError.
+std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High);
+// The value of Option as a color written #rrggbb; none when the option is
+// absent. Any other value throws UsageError, whose hint names Alternatives
+// (such as "or transparent") after the color form when given.
+std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option,
+                                       std::string_view Alternatives = {});
 
 }  // namespace tool

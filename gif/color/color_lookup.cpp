@@ -9,18 +9,12 @@ using namespace host;
 
 namespace {
 
-// Cells of 8 x 8 x 8 colors, 32 per channel.
-constexpr int32_t CellBits = 5;
+constexpr int32_t CellBits = TSlowColorLookup::CellBits;
 constexpr int32_t CellSide = 256 >> CellBits;
 constexpr int32_t CellCount = 1 << (3 * CellBits);
 constexpr int32_t CellMask = (1 << CellBits) - 1;
 // Room for the lists of a typical photograph's cells; the pool grows beyond.
 constexpr size_t InitialCandidates = 65536;
-
-int32_t cell_of(uint8_t Red, uint8_t Green, uint8_t Blue) {
-  constexpr int32_t Shift = 8 - CellBits;
-  return ((Red >> Shift) << (2 * CellBits)) | ((Green >> Shift) << CellBits) | (Blue >> Shift);
-}
 
 // Squared distances from a value to the nearest and the farthest point of
 // the interval [Low, Low + CellSide - 1].
@@ -76,29 +70,6 @@ void TSlowColorLookup::BuildCell(int32_t Cell) {
       FCandidates.push_back({e.peRed, e.peGreen, e.peBlue, uint8_t(i)});
   }
   Built.Count = int32_t(FCandidates.size()) - Built.Start;
-}
-
-uint8_t TSlowColorLookup::Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-  if (!FPaletteEntries) return 0;
-  const int32_t Cell = cell_of(Red, Green, Blue);
-  if (FCells[size_t(Cell)].Start < 0) BuildCell(Cell);
-  const TCell& Found = FCells[size_t(Cell)];
-  const TCandidate* Candidate = FCandidates.data() + Found.Start;
-  // Distance (at most 3 * 255^2, 18 bits) above the index: the smallest key
-  // is the nearest entry, and among equally near ones the lowest index.
-  int32_t BestKey = INT32_MAX;
-  for (int32_t i = 0; i < Found.Count; ++i) {
-    const int32_t dr = int32_t(Candidate[i].Red) - Red;
-    const int32_t dg = int32_t(Candidate[i].Green) - Green;
-    const int32_t db = int32_t(Candidate[i].Blue) - Blue;
-    BestKey = std::min(BestKey, (dr * dr + dg * dg + db * db) << 8 | Candidate[i].Index);
-  }
-  const uint8_t Best = uint8_t(BestKey);
-  const PALETTEENTRY& Chosen = FPaletteEntries[Best];
-  R = Chosen.peRed;
-  G = Chosen.peGreen;
-  B = Chosen.peBlue;
-  return Best;
 }
 
 const TColorLookupClass TSlowColorLookupClass{"TSlowColorLookup", &TColorLookupClass::Construct<TSlowColorLookup>};

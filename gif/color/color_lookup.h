@@ -5,6 +5,8 @@
 // grays, black and white) in the entry order of the fixed palettes.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -63,22 +65,14 @@ class TColorLookupClass {
 // once, when the lookup is made; the palette handle stays the caller's.
 class TSlowColorLookup final : public TColorLookup {
  public:
-  HOST_CLASS_NAME(TSlowColorLookup)
-  explicit TSlowColorLookup(host::HPALETTE Palette);
-  ~TSlowColorLookup() override;
-  // Without entries the index is 0 and R, G, B are left as they were.
-  uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override;
-
- private:
-  void BuildCell(int32_t Cell);
-
-  std::unique_ptr<host::PALETTEENTRY[]> FPaletteEntries;  // owned, GetColors() entries; absent when empty
-  host::HPALETTE FPalette;                                // not owned
   // The color space is cut into 32 x 32 x 32 cells of 8 x 8 x 8 colors. When
   // a cell is first visited it lists, in index order (so ties still go to
   // the lowest index), the entries that can be nearest to some color inside
   // it; a search then measures only those, four or five for a typical
   // 256-color palette. The lists share one pool.
+  static constexpr int32_t CellBits = 5;  // per channel
+
+ private:
   struct TCandidate {
     uint8_t Red, Green, Blue, Index;
   };
@@ -86,7 +80,44 @@ class TSlowColorLookup final : public TColorLookup {
     int32_t Start = -1;  // in FCandidates; -1 until built
     int32_t Count = 0;
   };
-  std::vector<TCandidate> FCandidates;  // the lists, cell after cell as built
+
+ public:
+  HOST_CLASS_NAME(TSlowColorLookup)
+  explicit TSlowColorLookup(host::HPALETTE Palette);
+  ~TSlowColorLookup() override;
+  // Without entries the index is 0 and R, G, B are left as they were.
+  // Defined here, so that a row loop that knows this type makes no call per
+  // pixel; only the first visit of a cell calls out, to build its list.
+  uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
+    if (!FPaletteEntries) return 0;
+    constexpr int32_t Shift = 8 - CellBits;
+    const int32_t Cell = (Red >> Shift) << (2 * CellBits) | (Green >> Shift) << CellBits | Blue >> Shift;
+    if (FCells[size_t(Cell)].Start < 0) BuildCell(Cell);
+    const TCell& Found = FCells[size_t(Cell)];
+    const TCandidate* Candidate = FCandidates.data() + Found.Start;
+    // Distance (at most 3 * 255^2, 18 bits) above the index: the smallest key
+    // is the nearest entry, and among equally near ones the lowest index.
+    int32_t BestKey = INT32_MAX;
+    for (int32_t i = 0; i < Found.Count; ++i) {
+      const int32_t dr = int32_t(Candidate[i].Red) - Red;
+      const int32_t dg = int32_t(Candidate[i].Green) - Green;
+      const int32_t db = int32_t(Candidate[i].Blue) - Blue;
+      BestKey = std::min(BestKey, (dr * dr + dg * dg + db * db) << 8 | Candidate[i].Index);
+    }
+    const uint8_t Best = uint8_t(BestKey);
+    const host::PALETTEENTRY& Chosen = FPaletteEntries[Best];
+    R = Chosen.peRed;
+    G = Chosen.peGreen;
+    B = Chosen.peBlue;
+    return Best;
+  }
+
+ private:
+  void BuildCell(int32_t Cell);
+
+  std::unique_ptr<host::PALETTEENTRY[]> FPaletteEntries;  // owned, GetColors() entries; absent when empty
+  host::HPALETTE FPalette;                                // not owned
+  std::vector<TCandidate> FCandidates;                    // the lists, cell after cell as built
   std::vector<TCell> FCells;
 };
 

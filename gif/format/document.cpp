@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "gif/color/quantizer.h"
 #include "gif/format/error.h"
 #include "gif/format/extension.h"
 #include "gif/format/settings.h"
+#include "gif/render/renderer.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
 
@@ -118,7 +118,7 @@ TGIFImage::~TGIFImage() {
 }
 
 void TGIFImage::InternalClear() {
-  StopDraw();
+  FreeBitmap();
   FImages->Clear();
   FHeader->GetColorMap()->Clear();
   FHeader->LogicalScreenDescriptor().ScreenHeight = 0;
@@ -196,74 +196,6 @@ void TGIFImage::SaveToStream(TStream& Stream) {
 void TGIFImage::WriteData(TStream& Stream) {
   if (GIFImageOptimizeOnStream) Optimize({ooCrop, ooMerge, ooCleanup, ooColorMap}, rmNone, dmNearest, 8);
   TGraphicEx::WriteData(Stream);
-}
-
-void TGIFImage::Draw(TCanvas&, const TRect&) {
-  throw EInvalidGraphicOperation("Drawing a GIF document is not available in this build");
-}
-
-namespace {
-int32_t clamp_screen_size(int32_t value) { return value < 0 || value > 65535 ? 0 : value; }
-}  // namespace
-
-// The screen never cuts a frame. Every frame placed through DoSetBounds or
-// loaded already lies inside the screen, so only a smaller screen needs the
-// walk over the frames; growing stays constant time, which keeps a load of
-// frames that widen the screen one by one linear.
-void TGIFImage::SetWidth(int32_t Value) {
-  Value = clamp_screen_size(Value);
-  for (int32_t i = 0; Value < GetWidth() && i < FImages->GetCount(); ++i) {
-    auto* frame = FImages->GetFrame(i);
-    Value = std::max(Value, frame->GetLeft() + frame->GetWidth());
-  }
-  if (Value != GetWidth()) {
-    StopDraw();
-    FHeader->LogicalScreenDescriptor().ScreenWidth = uint16_t(Value);
-    Changed(this);
-  }
-}
-
-void TGIFImage::SetHeight(int32_t Value) {
-  Value = clamp_screen_size(Value);
-  for (int32_t i = 0; Value < GetHeight() && i < FImages->GetCount(); ++i) {
-    auto* frame = FImages->GetFrame(i);
-    Value = std::max(Value, frame->GetTop() + frame->GetHeight());
-  }
-  if (Value != GetHeight()) {
-    StopDraw();
-    FHeader->LogicalScreenDescriptor().ScreenHeight = uint16_t(Value);
-    Changed(this);
-  }
-}
-
-HPALETTE TGIFImage::GetPalette() {
-  if (IsInsideGetPalette) Error(sNoColorTable);
-  IsInsideGetPalette = true;
-  ScopeExit leave([this] { IsInsideGetPalette = false; });
-  if (FGlobalPalette.Get() != NullHandle) return FGlobalPalette.Get();
-  if (GetDoDither()) {
-    FGlobalPalette.Reset(WebPalette());
-    return FGlobalPalette.Get();
-  }
-  if (FHeader->GetColorMap()->GetCount() > 0) {
-    FGlobalPalette.Reset(FHeader->GetColorMap()->ExportPalette());
-    return FGlobalPalette.Get();
-  }
-  if (FImages->GetCount() > 0) return FImages->GetFrame(0)->GetPalette();
-  return NullHandle;
-}
-
-void TGIFImage::SetPalette(HPALETTE Value) {
-  if (Value == FGlobalPalette.Get()) return;
-  StopDraw();
-  FGlobalPalette.Reset(Value);
-}
-
-void TGIFImage::SetTransparent(bool Value) {
-  if (Value == GetTransparent()) return;
-  StopDraw();
-  TGraphicEx::SetTransparent(Value);
-  Changed(this);
 }
 
 }  // namespace gif

@@ -16,6 +16,8 @@
 
 namespace gif {
 
+class TCustomGIFRenderer;
+
 // The graphic base of the document. The host graphic already keeps the
 // transparency flag (false after construction) and notifies a change when it
 // is set to a new value, which is all this level adds.
@@ -53,8 +55,8 @@ class TGIFImageList : public TGIFList {
   int64_t FTotalPixels = 0;
 };
 
-// Owns its header (and global color map), its frame list (and frames) and
-// its cached global palette.
+// Owns its header (and global color map), its frame list (and frames), its
+// cached global palette and its cached still bitmap.
 class TGIFImage : public TGraphicEx {
  public:
   HOST_CLASS_NAME(TGIFImage)
@@ -64,18 +66,70 @@ class TGIFImage : public TGraphicEx {
   void LoadFromStream(host::TStream& Stream) override;
   void SaveToStream(host::TStream& Stream) override;
   void WriteData(host::TStream& Stream) override;
-  void Draw(host::TCanvas& ACanvas, const host::TRect& Rect) override;
   bool GetEmpty() override { return FImages->GetCount() == 0; }
   int32_t GetWidth() override { return FHeader->GetLogicalScreenDescriptor().ScreenWidth; }
   int32_t GetHeight() override { return FHeader->GetLogicalScreenDescriptor().ScreenHeight; }
+
+  // The document as a graphic (document_graphic.cpp).
+  //
+  // Paints the logical screen scaled into Rect: the first frame in place
+  // (over a fill of EffectiveBackgroundColor when the document is opaque but
+  // that frame is transparent) for a single frame or with Animate off;
+  // otherwise the renderer's composition, made on the first animated Draw
+  // and kept until StopDraw. A Draw from inside a Draw (a handler called
+  // while drawing) returns at once.
+  void Draw(host::TCanvas& ACanvas, const host::TRect& Rect) override;
+  // The logical screen size. A value outside 0..65535 counts as 0, and the
+  // screen never becomes smaller than a frame's extent.
   void SetWidth(int32_t Value) override;
   void SetHeight(int32_t Value) override;
-  // The global palette, which the document keeps (made on demand); a frame's
-  // when the document has no colors of its own.
+  // The still bitmap's palette, else the global palette, which the document
+  // keeps (made on demand: the web palette when dithering, else one of the
+  // global colors), else the first frame's. Throws sNoColorTable when that
+  // frame asks the document back.
   host::HPALETTE GetPalette() override;
   // Takes ownership of Value as the global palette.
   void SetPalette(host::HPALETTE Value) override;
   void SetTransparent(bool Value) override;
+  // True only for this very document; contents are not compared.
+  bool Equals(host::TGraphic* Graphic) override { return Graphic == this; }
+  // Takes another document (frames, header and drawing settings; its
+  // progress and warning handlers serve during the copy), a picture's
+  // graphic, the clipboard's picture, nullptr (clears) or any graphic the
+  // frame import takes (one frame).
+  void Assign(host::TPersistent* Source) override;
+  // A bitmap, or any destination that takes one, receives the still bitmap.
+  void AssignTo(host::TPersistent* Dest) override;
+
+  // The first frame on the logical screen, made on first request and kept
+  // (owned by the document) until FreeBitmap; nullptr without frames.
+  // Changes to it are reported as changes of the document.
+  host::TBitmap* GetBitmap();
+  void FreeBitmap();
+  bool GetAnimate() const { return FAnimate; }
+  void SetAnimate(bool Value);
+  int32_t GetAnimationSpeed() const { return FAnimationSpeed; }
+  // In percent, clamped to 0..1000.
+  void SetAnimationSpeed(int32_t Value);
+  // A nestable pause of a running animation; calls must be balanced.
+  void SuspendDraw();
+  void ResumeDraw();
+  // Ends a running animation and frees the renderer; the next animated
+  // Draw starts again at the first frame with the settings of that moment.
+  void StopDraw();
+  // A new renderer with the document's speed, transparency, background
+  // color and Animate.
+  virtual std::unique_ptr<TCustomGIFRenderer> CreateRenderer();
+  // The renderer while the document is drawn animated (owned by the
+  // document); nullptr otherwise.
+  TCustomGIFRenderer* GetRenderer() const { return FRenderer.get(); }
+  // True when a frame is transparent.
+  bool GetIsTransparent() const;
+  // The color areas without a frame are filled with: FDrawBackgroundColor,
+  // or with clNone the logical screen's background color (the window color
+  // without a global color table); snapped to the web palette when
+  // dithering.
+  TGraphicsColor EffectiveBackgroundColor() const;
 
   // The end of the warning channel: calls OnWarning with the text of Msg, or
   // without a handler throws GIFException for gsError and drops the rest.
@@ -87,16 +141,12 @@ class TGIFImage : public TGraphicEx {
   std::optional<TResourceString> GetWarningMessageId() const { return FWarningMessageId; }
 
   void NewImage() { InternalClear(); }
-  void StopDraw() {}
-  // A nestable pause of drawing; calls must be balanced.
-  void SuspendDraw() { ++FDrawSuspendCount; }
-  void ResumeDraw() { --FDrawSuspendCount; }
-
   // Rewrites the document in place so that it saves smaller and shows the
   // same animation (gif/optimize/optimizer.cpp). The color reduction, dither
   // mode and bit count are part of the signature and have no effect.
   void Optimize(TGIFOptimizeOptions Options, TColorReduction ColorReduction, TDitherMode DitherMode,
                 int32_t ReductionBits);
+
   TGIFVersion GetVersion() const;
   int32_t GetBitsPerPixel() const;
   TGraphicsColor GetBackgroundColor() const { return FHeader->GetBackgroundColor(); }
@@ -119,23 +169,35 @@ class TGIFImage : public TGraphicEx {
 
   TGIFWarning OnWarning;
 
-  bool FAnimate;
   TGIFAnimationLoop FAnimateLoop;
   TGIFDithering FDithering;
   TColorReduction FColorReduction;
   int32_t FReductionBits;
-  int32_t FAnimationSpeed;
+  // The color of areas no frame covers; clNone takes the document's own.
   TGraphicsColor FDrawBackgroundColor = host::clNone;
   TDitherMode FDitherMode;
 
  private:
   void InternalClear();
+  // Assign's branch for another document.
+  void AssignDocument(TGIFImage& Source);
+  // Sets one side of the logical screen, Size, to Value, raised to the
+  // largest far edge of the frames on that side.
+  void ResizeScreen(uint16_t& Size, int32_t Value, int32_t (*FarEdge)(const TGIFFrame& Frame));
 
-  std::unique_ptr<TGIFImageList> FImages;  // owned
-  std::unique_ptr<TGIFHeader> FHeader;     // owned
-  host::TOwnedPalette FGlobalPalette;      // none until made or set
-  bool IsInsideGetPalette = false;
+  std::unique_ptr<TGIFImageList> FImages;         // owned
+  std::unique_ptr<TGIFHeader> FHeader;            // owned
+  host::TOwnedPalette FGlobalPalette;             // none until made or set
+  std::unique_ptr<host::TBitmap> FBitmap;         // owned: the still bitmap, nullptr until requested
+  std::unique_ptr<TCustomGIFRenderer> FRenderer;  // owned: while drawn animated
+  // Owned: a renderer stopped while it was drawing, freed when the Draw ends.
+  std::unique_ptr<TCustomGIFRenderer> FStoppedRenderer;
+  bool FAnimate;
+  int32_t FAnimationSpeed;
   int32_t FDrawSuspendCount = 0;
+  bool FSuspendedAnimation = false;  // an animation ran when drawing was suspended
+  bool IsDrawing = false;
+  bool IsInsideGetPalette = false;
   std::optional<TResourceString> FWarningMessageId;  // of the warning being delivered to OnWarning
   // GetBitsPerPixel while SaveToStream runs: every frame without colors of
   // its own asks for it, and the frames do not change during a save.

@@ -5,6 +5,7 @@
 
 #include "gif/format/exception.h"
 #include "gif/format/messages.h"
+#include "platform/handles.h"
 
 namespace gif {
 
@@ -14,5 +15,12 @@ namespace gif {
 // Value when not 0; otherwise throws EOutOfResources with the system's text
 // of the last error, or SOutOfResources when the system has none.
 uint32_t GDICheck(uint32_t Value);
+// The same for a handle of the drawing interface: Handle when it is not
+// NullHandle.
+template <host::ObjectHandle H>
+H GDICheck(H Handle) {
+  GDICheck(uint32_t(Handle));
+  return Handle;
+}
 
 }  // namespace gif

@@ -9,6 +9,10 @@
 #include "gif/format/item.h"
 #include "platform/bitmap.h"
 
+namespace host {
+class TCanvas;
+}
+
 namespace gif {
 
 class TGIFExtensionList;
@@ -146,6 +150,23 @@ class TGIFFrame : public TGIFItem {
   std::unique_ptr<host::TBitmap> DoGetDitherBitmap();
   // A host bitmap destination receives a copy of GetBitmap.
   void AssignTo(host::TPersistent* Dest) override;
+
+  // Drawing (frame_draw.cpp). Draw places the frame where it lies when the
+  // whole logical screen is mapped onto Rect (ScaleRect), scaled with it;
+  // with DoTile it repeats the frame at its own size instead, from its
+  // offset inside Rect on a grid of logical screen steps, the last row and
+  // column drawn whole (nothing for a screen of no width or height). With
+  // DoTransparent a transparent frame that has a mask leaves the canvas
+  // showing through its transparent pixels; otherwise those pixels show
+  // their palette colors.
+  void Draw(host::TCanvas& ACanvas, const host::TRect& Rect, bool DoTransparent, bool DoTile);
+  // As Draw, but the frame fills Rect itself (or tiles it from Rect's
+  // top-left corner moved by the frame's offset).
+  void StretchDraw(host::TCanvas& ACanvas, const host::TRect& Rect, bool DoTransparent, bool DoTile);
+  // Where the frame lies when the whole logical screen is mapped onto
+  // DestRect: its edges scaled with MulDiv, the far ones from the frame's
+  // far edges.
+  host::TRect ScaleRect(const host::TRect& DestRect) const;
 
   // Optimization (frame_optimize.cpp).
   // Cuts the border rows and columns that hold only the transparent index

@@ -6,6 +6,7 @@
 #include "gif/format/byte_io.h"
 #include "gif/format/error.h"
 #include "gif/format/messages.h"
+#include "platform/byte_order.h"
 #include "platform/scope_exit.h"
 
 namespace gif {
@@ -141,6 +142,165 @@ bool TGIFEncoder::BumpPixel() {
 
 // TLZWEncoder
 
+// The dictionary of TLZWEncoder. Every string of the current generation is a
+// key (prefix << 8 | pixel) in Slots, a power-of-two table probed linearly
+// from a multiplicative hash; it has at least twice as many slots as the
+// generation can have keys, so it never fills and probes stay short. Besides,
+// each code keeps in Recent the pixel and code of the string it last went on
+// to: in flat content a string mostly goes on as it did before, and then one
+// load answers the lookup.
+//
+// Nothing is cleared in bulk where that can be avoided: a code's Recent
+// entry is written when the code is made, and SlotOf records where each key
+// went, so a generation of few keys is forgotten key by key.
+struct TLZWDictionary {
+  static constexpr uint32_t NoChild = 0xFFFF0000;  // a pixel field that no pixel matches
+  static constexpr uint32_t SlotFactor = 0x9E3779B1;
+  static constexpr int32_t MaxSlotBits = 13;
+  static_assert(1 << MaxSlotBits >= 2 * (TableMaxFill - 6), "room for twice the keys of a generation");
+
+  // A table for up to Keys keys per generation, all slots free.
+  void Prepare(int64_t Keys) {
+    int32_t bits = 6;
+    while (bits < MaxSlotBits && (int64_t(1) << bits) < 2 * Keys) ++bits;
+    SlotMask = (uint32_t(1) << bits) - 1;
+    std::fill_n(Slots, SlotMask + 1, 0u);
+  }
+  // The first slot of a key's probe in the largest table; smaller ones keep
+  // its low bits.
+  static uint32_t SlotOfKey(uint32_t Key) { return (Key * SlotFactor) >> (32 - MaxSlotBits); }
+  // Forgets the codes First up to FreeEntry (exclusive) and the strings that
+  // the Roots single-pixel codes went on to.
+  void Reset(int32_t First, int32_t FreeEntry, int32_t Roots) {
+    if (int64_t(FreeEntry - First) * 8 < int64_t(SlotMask) + 1) {
+      for (int32_t code = First; code < FreeEntry; ++code) Slots[SlotOf[code]] = 0;
+    } else {
+      std::fill_n(Slots, SlotMask + 1, 0u);
+    }
+    std::fill_n(Recent, Roots, NoChild);
+  }
+
+  uint32_t Recent[GIFCodeMax + 1];   // (pixel << 16) | code, or NoChild
+  uint16_t SlotOf[GIFCodeMax + 1];   // the slot of each entered code's key
+  uint32_t Slots[1 << MaxSlotBits];  // (key << 12) | code; 0 is free, since entered codes are at least 6
+  uint32_t SlotMask = 0;
+};
+
+namespace {
+
+// The part of the encoder's state that its loop changes, with the output
+// bytes not yet handed to the writer. Each code stores four bytes and keeps
+// the complete ones (at most three: 7 pending bits and 12), so the buffer has
+// slack behind its limit.
+struct TEncodeLoop {
+  static constexpr int32_t OutLimit = 4096;
+  uint32_t Prefix;
+  uint32_t Bucket;
+  int32_t BucketBits;
+  int32_t CodeBits;
+  int32_t MaxCode;
+  int32_t FreeEntry;
+  uint8_t* Out;  // the next byte of Buffer
+  uint8_t Buffer[OutLimit + 4];
+};
+
+// Encodes the pixels from Pixel up to End, all in the color table, on local
+// copies of Loop's fields, and moves Pixel on. Stops early, and returns
+// true, after the code that found the dictionary full; the caller clears it
+// before it goes on. Not inlined: in the caller, with its state around, the
+// compiler kept the pixel pointer on the stack.
+[[gnu::noinline]] bool encode_pixels(TLZWDictionary& Dictionary, TEncodeLoop& Loop, const uint8_t*& Pixel,
+                                     const uint8_t* End, TGIFWriter& Writer) {
+  const uint8_t* p = Pixel;
+  const uint32_t slot_mask = Dictionary.SlotMask;
+  uint32_t prefix = Loop.Prefix;
+  uint32_t bucket = Loop.Bucket;
+  int32_t bucket_bits = Loop.BucketBits;
+  int32_t code_bits = Loop.CodeBits;
+  int32_t max_code = Loop.MaxCode;
+  int32_t free_entry = Loop.FreeEntry;
+  uint8_t* out = Loop.Out;
+  bool full = false;
+  while (p != End) {
+    const uint32_t color = *p++;
+    // The string went on with this pixel before: the common case in flat
+    // content, one load from prefix to prefix.
+    const uint32_t last = Dictionary.Recent[prefix];
+    if ((last >> 16) == color) {
+      prefix = last & 0xFFFF;
+      continue;
+    }
+    const uint32_t key = prefix << 8 | color;
+    uint32_t slot = Dictionary.SlotOfKey(key) & slot_mask;
+    uint32_t entry;
+    while ((entry = Dictionary.Slots[slot]) != 0 && (entry >> 12) != key) slot = (slot + 1) & slot_mask;
+    if (entry != 0) {
+      const uint32_t code = entry & GIFCodeMask;
+      Dictionary.Recent[prefix] = color << 16 | code;
+      prefix = code;
+      continue;
+    }
+    // The string ends: write its code, start a new one with this pixel and
+    // enter the new string, unless the dictionary is full.
+    bucket |= prefix << bucket_bits;
+    bucket_bits += code_bits;
+    PutLE32(out, bucket);
+    out += bucket_bits >> 3;
+    bucket >>= bucket_bits & ~7;
+    bucket_bits &= 7;
+    if (out - Loop.Buffer > TEncodeLoop::OutLimit) {
+      Writer.Write(Loop.Buffer, int32_t(out - Loop.Buffer));
+      out = Loop.Buffer;
+    }
+    if (free_entry > max_code) {
+      ++code_bits;
+      max_code = code_bits == GIFCodeBits ? TableMaxMaxCode : (1 << code_bits) - 1;
+    }
+    if (free_entry == TableMaxFill) {
+      prefix = color;
+      full = true;
+      break;
+    }
+    Dictionary.Slots[slot] = key << 12 | uint32_t(free_entry);
+    Dictionary.SlotOf[free_entry] = uint16_t(slot);
+    Dictionary.Recent[prefix] = color << 16 | uint32_t(free_entry);
+    Dictionary.Recent[free_entry] = TLZWDictionary::NoChild;
+    ++free_entry;
+    prefix = color;
+  }
+  Loop.Prefix = prefix;
+  Loop.Bucket = bucket;
+  Loop.BucketBits = bucket_bits;
+  Loop.CodeBits = code_bits;
+  Loop.MaxCode = max_code;
+  Loop.FreeEntry = free_entry;
+  Loop.Out = out;
+  Pixel = p;
+  return full;
+}
+
+// The number of pixels from P on, of Count, before the first that is not
+// below MaxColor.
+int64_t valid_pixels(const uint8_t* P, int64_t Count, int32_t MaxColor) {
+  if (MaxColor > 255) return Count;
+  const uint8_t limit = uint8_t(std::max(MaxColor, 0));
+  // Blocks without such a pixel are passed whole, in a loop that vectorizes.
+  constexpr int64_t Block = 64;
+  int64_t i = 0;
+  for (; i + Block <= Count; i += Block) {
+    uint8_t any = 0;
+    for (int64_t j = 0; j < Block; ++j) any |= uint8_t(P[i + j] >= limit);
+    if (any != 0) break;
+  }
+  while (i < Count && P[i] < limit) ++i;
+  return i;
+}
+
+}  // namespace
+
+TLZWEncoder::TLZWEncoder() = default;
+TLZWEncoder::~TLZWEncoder() = default;
+
 void TLZWEncoder::Output(int32_t Value) {
   TGIFEncoder::Output(Value);
   if (FreeEntry > MaxCode || ClearFlag) {
@@ -157,99 +317,60 @@ void TLZWEncoder::Output(int32_t Value) {
 
 void TLZWEncoder::Clear() {
   TGIFEncoder::Clear();
-  HashTable->Clear();
+  HashTable->Reset(ClearCode + 2, FreeEntry, ClearCode);
   FreeEntry = THashCode(ClearCode + 2);
 }
 
 void TLZWEncoder::DoCompress() {
   ScopeExit free_table([this] { HashTable.reset(); });
-  HashTable = std::make_unique<THashTable>();
+  HashTable = std::make_unique_for_overwrite<TLZWDictionary>();
+  // A generation has at most one key per pixel after the first.
+  HashTable->Prepare(std::min(int64_t(Width) * Height - 1, int64_t(TableMaxFill - (ClearCode + 2))));
+  FreeEntry = 0;
   Clear();
   Pixel = Data;
   Prefix = *Pixel++;
   if (Prefix >= MaxColor) Error(sInvalidColor);
 
-  // The loop below is Output and the dictionary probe on local copies of the
-  // state, with output bytes collected locally and handed to the writer in
-  // runs (the sub-blocks come out the same). The state goes back to the
-  // members, and the bytes to the writer, before anything else runs.
-  uint32_t* const slots = HashTable->HashTable->data();
-  uint32_t bucket = OutputBucket;
-  int32_t bucket_bits = OutputBits;
-  int32_t code_bits = BitsPerCode;
-  int32_t max_code = MaxCode;
-  int32_t free_entry = FreeEntry;
-  int32_t prefix = Prefix;
-  const int32_t max_color = MaxColor;
-  uint8_t out[1024];
-  int32_t out_count = 0;
-  const auto save = [&] {
-    if (out_count > 0) GIFStream->Write(out, out_count);
-    out_count = 0;
-    OutputBucket = bucket;
-    OutputBits = bucket_bits;
-    BitsPerCode = code_bits;
-    MaxCode = THashCode(max_code);
-    FreeEntry = THashCode(free_entry);
-    Prefix = THashCode(prefix);
-  };
+  // The loop runs on a copy of the state that it changes. The members get it
+  // back, and the writer the bytes, before anything else runs: Clear and
+  // Output work on the members.
+  TEncodeLoop loop;
   const auto load = [&] {
-    bucket = OutputBucket;
-    bucket_bits = OutputBits;
-    code_bits = BitsPerCode;
-    max_code = MaxCode;
-    free_entry = FreeEntry;
+    loop.Prefix = uint32_t(Prefix);
+    loop.Bucket = OutputBucket;
+    loop.BucketBits = OutputBits;
+    loop.CodeBits = BitsPerCode;
+    loop.MaxCode = MaxCode;
+    loop.FreeEntry = FreeEntry;
+    loop.Out = loop.Buffer;
   };
-
+  const auto save = [&] {
+    if (loop.Out != loop.Buffer) GIFStream->Write(loop.Buffer, int32_t(loop.Out - loop.Buffer));
+    Prefix = THashCode(loop.Prefix);
+    OutputBucket = loop.Bucket;
+    OutputBits = loop.BucketBits;
+    BitsPerCode = loop.CodeBits;
+    MaxCode = THashCode(loop.MaxCode);
+    FreeEntry = THashCode(loop.FreeEntry);
+  };
+  load();
   const uint8_t* p = Pixel;
-  // Pixels the loop reads before BumpPixel ends the current run.
+  // Pixels left in the current run before BumpPixel ends it.
   int64_t count = CX - 1;
   for (;;) {
-    for (; count > 0; --count) {
-      const int32_t color = *p++;
-      if (color >= max_color) {
-        save();
-        Error(sInvalidColor);
-      }
-      const uint32_t key = uint32_t(prefix) << 8 | uint32_t(color);
-      int32_t slot = hash_slot(key);
-      uint32_t e = slots[slot];
-      if ((e >> 12) == key) {
-        prefix = int32_t(e & GIFCodeMask);
-        continue;
-      }
-      if (e != free_slot) {
-        const int32_t disp = slot == 0 ? 1 : HashSize - slot;
-        do {
-          slot -= disp;
-          if (slot < 0) slot += HashSize;
-          e = slots[slot];
-        } while ((e >> 12) != key && e != free_slot);
-        if (e != free_slot) {
-          prefix = int32_t(e & GIFCodeMask);
-          continue;
-        }
-      }
-      // The string ends: write its code, start a new one with this pixel and
-      // enter the new string, or start a new dictionary when it is full.
-      out_count += pack_code(bucket, bucket_bits, prefix, code_bits, out + out_count);
-      if (free_entry > max_code) {
-        ++code_bits;
-        max_code = code_bits == GIFCodeBits ? TableMaxMaxCode : (1 << code_bits) - 1;
-      }
-      prefix = color;
-      if (free_entry < TableMaxFill) {
-        slots[slot] = key << 12 | uint32_t(free_entry);
-        ++free_entry;
-      } else {
-        save();
-        Clear();
-        load();
-      }
-      if (out_count > int32_t(sizeof(out)) - 4) {
-        GIFStream->Write(out, out_count);
-        out_count = 0;
-      }
+    // The run is checked ahead, so that the loop has no test per pixel; it
+    // stops at the first pixel that is not in the color table.
+    const int64_t valid = valid_pixels(p, count, MaxColor);
+    const uint8_t* const end = p + valid;
+    while (encode_pixels(*HashTable, loop, p, end, *GIFStream)) {
+      save();
+      Clear();
+      load();
+    }
+    if (valid < count) {
+      save();
+      Error(sInvalidColor);
     }
     CX = 1;
     Pixel = p;

@@ -33,9 +33,13 @@ inline THashCode NextHashKey(THashCode HKey, THashCode Disp) {
   return THashCode(next < 0 ? next + HashSize : next);
 }
 
-// The encoder's dictionary: an open-addressing table of (key, code) pairs.
-// Each slot holds the 20-bit key in bits 12-31 and the code in bits 0-11; a
-// free slot has every bit set. Owns its slot array.
+// A dictionary of (prefix code, pixel) strings: an open-addressing table of
+// (key, code) pairs. Each slot holds the 20-bit key in bits 12-31 and the
+// code in bits 0-11; a free slot has every bit set. Owns its slot array.
+// TLZWEncoder keeps the same strings in a dictionary of its own, shaped for
+// its loop (the remainder by the prime HashSize would sit on the chain from
+// one pixel to the next); what is in the dictionary, and so the output, is
+// the same.
 class THashTable : public host::TObject {
  public:
   HOST_CLASS_NAME(THashTable)
@@ -102,10 +106,14 @@ class TGIFEncoder : public host::TObject {
   int32_t Pass = 0;
 };
 
+struct TLZWDictionary;
+
 // The encoder with a hashed dictionary of (prefix code, pixel) strings.
 class TLZWEncoder final : public TGIFEncoder {
  public:
   HOST_CLASS_NAME(TLZWEncoder)
+  TLZWEncoder();
+  ~TLZWEncoder() override;
 
  protected:
   void Output(int32_t Value) override;
@@ -115,7 +123,7 @@ class TLZWEncoder final : public TGIFEncoder {
  private:
   THashCode Prefix = 0;
   THashCode FreeEntry = 0;
-  std::unique_ptr<THashTable> HashTable;  // owned during DoCompress
+  std::unique_ptr<TLZWDictionary> HashTable;  // owned during DoCompress
 };
 
 }  // namespace gif

@@ -83,6 +83,9 @@ class [[nodiscard]] TObjectSelection {
   }
   // False when the selection failed; then nothing is put back.
   bool Selected() const { return FReplaced != NullHandle; }
+  // The object the selection replaced, which goes back at the end of the
+  // scope; NullHandle when the selection failed.
+  HGDIOBJ GetReplaced() const { return FReplaced; }
 
  private:
   TObjectSelection(HDC DC, HGDIOBJ Object) : FDC(DC), FReplaced(SelectObject(DC, Object)) {}

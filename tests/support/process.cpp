@@ -24,12 +24,14 @@ std::string read_text(const std::string& Path) {
 
 }  // namespace
 
-TProgramResult RunProgram(const std::string& Program, const std::vector<std::string>& Args) {
+TProgramResult RunProgram(const std::string& Program, const std::vector<std::string>& Args,
+                          const std::vector<uint8_t>& Input) {
   // Output goes to files rather than pipes, so a chatty child can never
   // block on a full pipe while the parent waits for it.
   TTempFolder folder;
   const std::string out_path = folder.File("stdout");
   const std::string err_path = folder.File("stderr");
+  const std::string in_path = folder.Write("stdin", Input);
 
   std::vector<std::string> argv_text = {Program};
   argv_text.insert(argv_text.end(), Args.begin(), Args.end());
@@ -39,7 +41,7 @@ TProgramResult RunProgram(const std::string& Program, const std::vector<std::str
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
@@ -59,6 +61,8 @@ TProgramResult RunProgram(const std::string& Program, const std::vector<std::str
   result.Err = read_text(err_path);
   return result;
 }
+
+bool HaveImageMagick() { return access(ImageMagickConvert, X_OK) == 0 && access(ImageMagickIdentify, X_OK) == 0; }
 
 bool HavePillow() { return RunProgram(PillowPython, {"-c", "import PIL"}).ExitCode == 0; }
 

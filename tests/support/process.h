@@ -2,6 +2,7 @@
 // of the command-line tool and of peer decoders.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,10 @@ struct TProgramResult {
   std::string Err;  // standard error
 };
 
-// Runs Program (a path; no shell, no PATH search) with Args. Standard input
-// is empty.
-TProgramResult RunProgram(const std::string& Program, const std::vector<std::string>& Args);
+// Runs Program (a path; no shell, no PATH search) with Args, and Input as
+// its standard input (empty by default).
+TProgramResult RunProgram(const std::string& Program, const std::vector<std::string>& Args,
+                          const std::vector<uint8_t>& Input = {});
 
 // The interpreter Debian's python3-pil belongs to (the python3 first on the
 // PATH may be another one, without it).
@@ -25,5 +27,11 @@ inline constexpr const char* PillowPython = "/usr/bin/python3";
 // Whether PillowPython exists and can import PIL; tests that use Pillow skip
 // otherwise.
 bool HavePillow();
+
+// Debian's ImageMagick programs (imagemagick).
+inline constexpr const char* ImageMagickConvert = "/usr/bin/convert";
+inline constexpr const char* ImageMagickIdentify = "/usr/bin/identify";
+// Whether both can be run; tests that use ImageMagick skip otherwise.
+bool HaveImageMagick();
 
 }  // namespace gif_test

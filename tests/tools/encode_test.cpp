@@ -3,7 +3,6 @@
 // what each reduction allows; transparency; animation settings; errors that
 // leave no file behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -164,11 +163,11 @@ TError Difference(const TBytes& A, const TBytes& B, int Width, int Height) {
 }
 
 constexpr const char* kPython = gif_test::PillowPython;
-constexpr const char* kConvert = "/usr/bin/convert";
-constexpr const char* kIdentify = "/usr/bin/identify";
+constexpr const char* kConvert = gif_test::ImageMagickConvert;
+constexpr const char* kIdentify = gif_test::ImageMagickIdentify;
 
+using gif_test::HaveImageMagick;
 using gif_test::HavePillow;
-bool HaveImageMagick() { return access(kConvert, X_OK) == 0 && access(kIdentify, X_OK) == 0; }
 
 class Encode : public ::testing::Test {
  protected:
@@ -382,7 +381,7 @@ TEST_F(Encode, AnimationOfSeveralFilesWithDelayAndLoop) {
   const std::string b = folder.Write("b.png", PngFile(2, 5, 3, PhotoPixels(2, 5)));
   const std::string out = folder.File("anim.gif");
   // The second frame grows the logical screen, which the tool does not report.
-  const TProgramResult r = Gifsmith({"encode", "--delay", "25", "--loop", "3", "-o", out, a, b});
+  const TProgramResult r = Gifsmith({"encode", "--delay", "25,40", "--loop", "3", "-o", out, a, b});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Err, "");
   gif::TGIFImage image;
@@ -395,8 +394,9 @@ TEST_F(Encode, AnimationOfSeveralFilesWithDelayAndLoop) {
     EXPECT_EQ(frame->GetLeft(), 0);
     EXPECT_EQ(frame->GetTop(), 0);
     ASSERT_NE(frame->GetGraphicControlExtension(), nullptr);
-    EXPECT_EQ(frame->GetGraphicControlExtension()->GetDelay(), 25);
-    EXPECT_EQ(frame->GetGraphicControlExtension()->GetDisposal(), i == 0 ? gif::dmBackground : gif::dmNone);
+    EXPECT_EQ(frame->GetGraphicControlExtension()->GetDelay(), i == 0 ? 25 : 40);
+    // One frame is transparent, so every frame is cleared after it shows.
+    EXPECT_EQ(frame->GetGraphicControlExtension()->GetDisposal(), gif::dmBackground);
   }
   gif::TGIFFrame* first = image.GetImages()->GetFrame(0);
   ASSERT_GE(first->GetExtensions()->GetCount(), 2);
@@ -410,6 +410,60 @@ TEST_F(Encode, AnimationOfSeveralFilesWithDelayAndLoop) {
   gif::TGIFImage still;
   Load(still, out);
   EXPECT_EQ(still.GetImages()->GetFrame(0)->GetExtensions()->GetCount(), 0);
+}
+
+// An opaque frame before a transparent one is cleared too; GIF inputs add
+// their frames as they are; an option that does nothing warns (and --strict
+// makes that exit 3); "-o -" writes to standard output.
+TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
+  TBytes clear(2 * 2 * 4, 255);
+  clear[3] = 0;
+  const std::string opaque = folder.Write("opaque.png", PngFile(2, 2, 3, PhotoPixels(2, 2)));
+  const std::string transparent = folder.Write("transparent.png", PngFile(2, 2, 4, clear));
+  const std::string gif = folder.File("two.gif");
+  ASSERT_EQ(Gifsmith({"encode", "--delay", "7", "-o", gif, opaque, opaque}).ExitCode, 0);
+  const std::string out = folder.File("mixed.gif");
+  const TProgramResult r = Gifsmith({"encode", "--delay", "30", "-o", out, opaque, transparent, gif});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  gif::TGIFImage image;
+  Load(image, out);
+  ASSERT_EQ(image.GetImages()->GetCount(), 4);
+  const struct {
+    uint16_t delay;
+    uint8_t disposal;
+  } expected[] = {{30, gif::dmBackground}, {30, gif::dmBackground}, {7, gif::dmNone}, {7, gif::dmNone}};
+  for (int i = 0; i < 4; ++i) {
+    const auto* gce = image.GetImages()->GetFrame(i)->GetGraphicControlExtension();
+    ASSERT_NE(gce, nullptr) << i;
+    EXPECT_EQ(gce->GetDelay(), expected[i].delay) << i;
+    EXPECT_EQ(gce->GetDisposal(), expected[i].disposal) << i;
+  }
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string warning;
+  } cases[] = {
+      {"bits with a fixed palette",
+       {"encode", "--reduction", "netscape", "--bits", "4", "-o", out, opaque},
+       0,
+       "warning: has no effect with --reduction netscape"},
+      {"a color no pixel has",
+       {"encode", "--transparent", "#123456", "-o", out, opaque},
+       0,
+       "opaque.png: warning: no pixel has the --transparent color #123456"},
+      {"strict", {"--strict", "encode", "--transparent", "#123456", "-o", out, opaque}, 3, "no pixel has"},
+      {"output among the inputs", {"encode", "-o", opaque, opaque}, 2, "is also an input"},
+  };
+  for (const auto& c : cases) {
+    const TProgramResult run = Gifsmith(c.args);
+    EXPECT_EQ(run.ExitCode, c.exit_code) << c.name << ": " << run.Err;
+    EXPECT_NE(run.Err.find(c.warning), std::string::npos) << c.name << ": " << run.Err;
+  }
+  const TProgramResult piped = Gifsmith({"encode", "-o", "-", opaque});
+  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+  EXPECT_EQ(piped.Out.rfind("GIF8", 0), 0u);
 }
 
 TEST_F(Encode, BitmapFiles) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,7 +31,9 @@ using gif_test::TGIFBuilder;
 using gif_test::TProgramResult;
 using gif_test::TTempFolder;
 
-TProgramResult Gifsmith(const std::vector<std::string>& Args) { return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args); }
+TProgramResult Gifsmith(const std::vector<std::string>& Args, const TBytes& Input = {}) {
+  return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args, Input);
+}
 
 // A parsed JSON value; just enough of JSON to check the tool's output.
 struct TJson {
@@ -259,11 +262,16 @@ class GifsmithTest : public ::testing::Test {
 TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   const TProgramResult run = Gifsmith({"info", "--json", fixture});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Err, "gifsmith info: " + fixture + ": warning: unknown extension of frame 1: unknown extension type\n");
   const TJson doc = TJsonParser(run.Out).ParseDocument();
 
-  EXPECT_EQ(doc.Keys(), (std::vector<std::string>{"width", "height", "background_index", "aspect", "global_colors",
-                                                  "frames", "warnings"}));
+  EXPECT_EQ(doc.Keys(),
+            (std::vector<std::string>{"version", "loops", "delay_total_cs", "file_bytes", "width", "height",
+                                      "background_index", "aspect", "global_colors", "frames", "warnings"}));
+  EXPECT_EQ(doc["version"].Text, "89a");
+  EXPECT_EQ(doc["loops"].Integer, 3);
+  EXPECT_EQ(doc["delay_total_cs"].Integer, 10);
+  EXPECT_EQ(doc["file_bytes"].Integer, int64_t(Fixture().size()));
   EXPECT_EQ(doc["width"].Integer, 3);
   EXPECT_EQ(doc["height"].Integer, 4);
   EXPECT_EQ(doc["background_index"].Integer, 1);
@@ -324,15 +332,69 @@ TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   ASSERT_EQ(doc["warnings"].Items.size(), 1u);
   EXPECT_EQ(doc["warnings"][0]["sender"].Text, "TGIFUnknownExtension");
   EXPECT_EQ(doc["warnings"][0]["message"].Text, std::string(gif::sUnknownExtension));
+  EXPECT_EQ(doc["warnings"][0]["where"].Text, "unknown extension of frame 1");
 }
 
 TEST_F(GifsmithTest, InfoSummaryNamesFramesExtensionsAndWarnings) {
   const TProgramResult run = Gifsmith({"info", fixture});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   for (const char* fact :
-       {"3 x 4 logical screen, 3 frames", "frame 1: 2 x 4 at (1, 0), interlaced", "loop: \"NETSCAPE2.0\", loops 3",
-        "comment: \"Hi\\nthere\"", "unknown: label 2, 3 bytes", "warning: TGIFUnknownExtension: "})
+       {"GIF89a, 3 x 4 logical screen, 3 frames, 148 bytes", "global colors: 4", "loops: 3, total delay 0.10 s",
+        "frame 1: 2 x 4 at (1, 0), interlaced", "loop: \"NETSCAPE2.0\", loops 3",
+        "gce: delay 10 cs, disposal background", "comment: \"Hi\\nthere\"", "unknown: label 0x02, 3 bytes",
+        "warning: unknown extension of frame 1: unknown extension type"})
     EXPECT_NE(run.Out.find(fact), std::string::npos) << fact << "\n" << run.Out;
+}
+
+// Several files, each under its heading (one JSON object a line), from files
+// and standard input; a file without a loop extension or a global table says
+// so; a broken file among them fails only itself.
+TEST_F(GifsmithTest, InfoDescribesEveryFileItIsGiven) {
+  const std::string plain = folder.Write("plain.gif", TGIFBuilder().Header("87a").Screen(1, 1).Frame(1, 1, {0}).Data());
+  const TProgramResult text = Gifsmith({"info", fixture, "-", plain}, Fixture());
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  for (const std::string& heading :
+       std::vector<std::string>{fixture + ": GIF89a", "standard input: GIF89a", plain + ": GIF87a"})
+    EXPECT_NE(text.Out.find(heading), std::string::npos) << heading;
+  EXPECT_NE(text.Out.find("global colors: none"), std::string::npos);
+  EXPECT_NE(text.Out.find("loops: no loop extension, total delay 0.00 s"), std::string::npos);
+
+  const TProgramResult json = Gifsmith({"info", "--json", plain, folder.File("missing.gif"), fixture});
+  EXPECT_EQ(json.ExitCode, 1);
+  EXPECT_NE(json.Err.find("missing.gif: No such file or directory"), std::string::npos) << json.Err;
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = json.Out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(json.Out.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(TJsonParser(lines[0]).ParseDocument()["loops"].Kind, TJson::Null);
+  EXPECT_EQ(TJsonParser(lines[1]).ParseDocument()["loops"].Integer, 3);
+}
+
+// Standard input and output stand for any file operand; --strict turns a
+// warning into exit status 3 with the work done.
+TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
+  const TBytes bytes = Fixture();
+  const TProgramResult to_stdout = Gifsmith({"copy", fixture, "-"});
+  ASSERT_EQ(to_stdout.ExitCode, 0) << to_stdout.Err;
+  const TProgramResult piped = Gifsmith({"copy", "-", folder.File("piped.gif")}, bytes);
+  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+  EXPECT_EQ(gif_test::ReadFileBytes(folder.File("piped.gif")), TBytes(to_stdout.Out.begin(), to_stdout.Out.end()));
+  EXPECT_NE(piped.Err.find("standard input: warning: unknown extension of frame 1"), std::string::npos) << piped.Err;
+
+  const std::string clean = folder.Write(
+      "clean.gif",
+      TGIFBuilder().Header().Screen(1, 1, 0x80).ColorTable({0, 0xFFFFFF}).Frame(1, 1, {0}).Trailer().Data());
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } strict[] = {
+      {{"--strict", "copy", fixture, folder.File("strict.gif")}, 3},
+      {{"copy", "--strict", fixture, folder.File("strict.gif")}, 3},
+      {{"info", "--strict", fixture}, 3},
+      {{"--strict", "info", clean}, 0},
+  };
+  for (const auto& c : strict) EXPECT_EQ(Gifsmith(c.args).ExitCode, c.exit_code) << c.args[1];
+  EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.gif")).has_value());
 }
 
 TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
@@ -340,11 +402,14 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
     std::vector<std::string> args;
     const char* expected;
   } cases[] = {
-      {{"--help"}, "usage: gifsmith COMMAND"},
-      {{"-h"}, "usage: gifsmith COMMAND"},
-      {{"info", "--help"}, "usage: gifsmith info [--json] FILE"},
+      {{"--help"}, "usage: gifsmith [--strict] COMMAND"},
+      {{"-h"}, "usage: gifsmith [--strict] COMMAND"},
+      {{"help"}, "usage: gifsmith [--strict] COMMAND"},
+      {{"info", "--help"}, "usage: gifsmith info [--json] FILE..."},
+      {{"help", "info"}, "usage: gifsmith info [--json] FILE..."},
       {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith info"},
-      {{"copy", "--help"}, "usage: gifsmith copy IN OUT"},
+      {{"copy", "--help"}, "usage: gifsmith [--strict] copy IN OUT"},
+      {{"help", "encode"}, "usage: gifsmith [--strict] encode"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
@@ -373,7 +438,8 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
       {"no command", {}, 2, "missing command"},
       {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'"},
       {"info without a file", {"info"}, 2, "missing file operand"},
-      {"info with two files", {"info", fixture, fixture}, 2, "unexpected operand"},
+      {"help for an unknown command", {"help", "frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {"standard input twice", {"info", "-", "-"}, 2, "only once"},
       {"unknown option", {"info", "--yaml", fixture}, 2, "unknown option '--yaml'"},
       {"flag given a value", {"info", "--json=yes", fixture}, 2, "takes no value"},
       {"copy with one file", {"copy", fixture}, 2, "missing file operand"},
@@ -386,6 +452,11 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
       {"copy of a broken file", {"copy", text_file, out}, 1, gif::sBadSignature},
       {"copy onto a folder", {"copy", fixture, folder.Path().string()}, 1, "Is a directory"},
       {"copy into a missing folder", {"copy", fixture, folder.File("no/such/out.gif")}, 1, "No such file or directory"},
+      {"copy onto itself", {"copy", fixture, fixture}, 2, "is also an input"},
+      {"copy onto itself by another name",
+       {"copy", fixture, folder.Path().string() + "/./fixture.gif"},
+       2,
+       "is also an input"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
@@ -404,11 +475,16 @@ TEST_F(GifsmithTest, CopyIsIdempotentAndKeepsTheDescription) {
   ASSERT_EQ(first.ExitCode, 0) << first.Err;
   EXPECT_EQ(first.Out, "");
   // Warnings do not stop a copy; they are reported.
-  EXPECT_NE(first.Err.find(std::string(gif::sUnknownExtension)), std::string::npos) << first.Err;
+  EXPECT_NE(first.Err.find("warning: unknown extension of frame 1: unknown extension type"), std::string::npos)
+      << first.Err;
   ASSERT_EQ(Gifsmith({"copy", once, twice}).ExitCode, 0);
 
   EXPECT_EQ(gif_test::ReadFileBytes(once), gif_test::ReadFileBytes(twice));
-  EXPECT_EQ(Gifsmith({"info", "--json", fixture}).Out, Gifsmith({"info", "--json", once}).Out);
+  // The same description but for the size of the file.
+  const auto described = [](const std::string& Json) {
+    return std::regex_replace(Json, std::regex("\"file_bytes\":[0-9]+"), "");
+  };
+  EXPECT_EQ(described(Gifsmith({"info", "--json", fixture}).Out), described(Gifsmith({"info", "--json", once}).Out));
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fixture.gif", "once.gif", "twice.gif"}));
 }
 
@@ -449,11 +525,12 @@ TEST_F(GifsmithTest, CopyKeepsSymlinksAndModesAndWritesFifosInPlace) {
   EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
-TEST_F(GifsmithTest, CopyOntoItselfRewritesTheFile) {
-  ASSERT_EQ(Gifsmith({"copy", fixture, fixture}).ExitCode, 0);
-  const TProgramResult run = Gifsmith({"info", "--json", fixture});
-  ASSERT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(TJsonParser(run.Out).ParseDocument()["frames"].Items.size(), 3u);
+TEST_F(GifsmithTest, CopyOntoItselfIsRefusedBeforeAnythingIsWritten) {
+  std::filesystem::create_symlink("fixture.gif", folder.Path() / "alias.gif");
+  const TProgramResult run = Gifsmith({"copy", fixture, folder.File("alias.gif")});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_NE(run.Err.find("is also an input"), std::string::npos) << run.Err;
+  EXPECT_EQ(gif_test::ReadFileBytes(fixture), Fixture());
 }
 
 }  // namespace

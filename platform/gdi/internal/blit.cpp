@@ -124,7 +124,7 @@ class Converter {
   uint32_t NearestCached(TColor c) {
     if (FCache.empty()) FCache.assign(kCacheSize, CacheEntry{});
     CacheEntry& e = FCache[(c * 2654435761u) >> (32 - kCacheBits)];
-    if (!e.used || e.color != c) e = CacheEntry{c, nearest(FColors, c), true};
+    if (!e.used || e.color != c) e = CacheEntry{c, index_for(FDst, FColors, c), true};
     return e.index;
   }
 

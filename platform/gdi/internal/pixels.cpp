@@ -39,6 +39,14 @@ uint32_t nearest(const std::vector<RGBQUAD>& colors, TColor c) {
   return best;
 }
 
+uint32_t index_for(const Bitmap& b, const std::vector<RGBQUAD>& colors, TColor c) {
+  if (b.system_colors && colors.size() == 256) {
+    for (uint32_t i = 0; i < 256; i = i == 9 ? 246 : i + 1)
+      if (color_of(colors[i]) == c) return i;
+  }
+  return nearest(colors, c);
+}
+
 Channel channel(uint32_t mask) {
   Channel c{mask, 0, 0};
   if (mask == 0) return c;
@@ -63,7 +71,7 @@ uint32_t value_mask(const Bitmap& b) {
 uint32_t value_of(const Bitmap& b, TColor c) {
   c &= 0xFFFFFF;
   if (b.monochrome) return GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384 ? 1 : 0;
-  if (b.indexed()) return nearest(colors_of(b), c);
+  if (b.indexed()) return index_for(b, colors_of(b), c);
   return DirectFormat(b).Encode(c);
 }
 

@@ -17,6 +17,11 @@ std::vector<RGBQUAD> colors_of(const Bitmap& b);
 // The index of the color nearest to c by squared RGB distance, the lowest
 // index on ties.
 uint32_t nearest(const std::vector<RGBQUAD>& colors, TColor c);
+// The value an indexed bitmap stores for a color, Colors being colors_of(b):
+// the nearest of them, except that a bitmap of the system palette's colors
+// takes a static color (the first and last ten entries) by its static entry,
+// so that black is 0 and white is 255 there as raster codes on indices need.
+uint32_t index_for(const Bitmap& b, const std::vector<RGBQUAD>& colors, TColor c);
 
 // One color channel of a direct-color pixel.
 struct Channel {

@@ -53,7 +53,7 @@ TEST(Document, NewDocumentIsEmptyWithDefaults) {
   EXPECT_EQ(image.GetHeader()->GetLogicalScreenDescriptor().PackedFields, 0x77);
   EXPECT_EQ(image.GetVersion(), gvUnknown);
   EXPECT_TRUE(image.GetTransparent());
-  EXPECT_EQ(image.FAnimationSpeed, 100);
+  EXPECT_EQ(image.GetAnimationSpeed(), 100);
   EXPECT_EQ(image.FDrawBackgroundColor, clNone);
 }
 
@@ -62,8 +62,8 @@ TEST(Document, DefaultsAreReadWhenADocumentIsCreated) {
   GIFImageDefaultAnimationSpeed = 50;
   TGIFImage after;
   GIFImageDefaultAnimationSpeed = 100;
-  EXPECT_EQ(before.FAnimationSpeed, 100);
-  EXPECT_EQ(after.FAnimationSpeed, 50);
+  EXPECT_EQ(before.GetAnimationSpeed(), 100);
+  EXPECT_EQ(after.GetAnimationSpeed(), 50);
 }
 
 TEST(Document, MinimalFileLoadsAndSavesAs87a) {

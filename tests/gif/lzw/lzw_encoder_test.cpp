@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
+#include "gif/format/document.h"
 #include "gif/format/exception.h"
+#include "gif/format/frame.h"
 #include "gif/lzw/lzw_decoder.h"
+#include "support/corpus.h"
+#include "support/document_load.h"
 #include "support/gif_builder.h"
 #include "support/lzw_harness.h"
+#include "support/reference_lzw_encoder.h"
+#include "support/sample_files.h"
+#include "tools/fnv1a.h"
 
 namespace {
 
@@ -75,22 +86,33 @@ TEST(LZWEncoder, InterlacedRowOrder) {
 TEST(LZWEncoder, ColorNotInColorTable) {
   // Code size 3 accepts the pixels 0 to 7.
   EXPECT_NO_THROW(encode(3, 2, 1, false, {0, 7}, 8));
+  // 50 x 3 pixels 0, 1, 2, 0, ... with a 4 at (30, 2): interlaced, rows 0
+  // and 2 come first.
+  Pixels late(150);
+  for (size_t i = 0; i < late.size(); ++i) late[i] = uint8_t(i % 3);
+  late[130] = 4;
   const struct {
     const char* Name;
+    int32_t Width, Height;
+    bool Interlace;
     Pixels Image;
     TBytes Written;
   } cases[] = {
       // The 9-bit clear code has left one byte; the pixel 4 is refused.
-      {"first pixel", {4}, {0x08, 0x01, 0x00}},
+      {"first pixel", 1, 1, false, {4}, {0x08, 0x01, 0x00}},
       // Clear 256 and the code 1 make two bytes; the partial sub-block is
       // written, the terminator is not.
-      {"later pixel", {1, 2, 4}, {0x08, 0x02, 0x00, 0x03}},
+      {"later pixel", 3, 1, false, {1, 2, 4}, {0x08, 0x02, 0x00, 0x03}},
+      // The codes of row 0 and of row 2 up to the pixel before the 4.
+      {"after rows in interlace order", 50, 3, true, late, {0x08, 0x17, 0x00, 0x01, 0x04, 0x10, 0x20, 0x90, 0xE0,
+                                                            0xC0, 0x82, 0x08, 0x0F, 0x2A, 0x34, 0xC8, 0x30, 0x61,
+                                                            0xC3, 0x85, 0x09, 0x21, 0x4A, 0x7C, 0x48}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     host::TMemoryStream stream;
     try {
-      gif::TLZWEncoder().Compress(stream, 8, int32_t(c.Image.size()), 1, false, c.Image.data(), 4);
+      gif::TLZWEncoder().Compress(stream, 8, c.Width, c.Height, c.Interlace, c.Image.data(), 4);
       ADD_FAILURE() << "no exception";
     } catch (const gif::GIFException& e) {
       EXPECT_EQ(e.Message, "Color not in color table");
@@ -99,11 +121,13 @@ TEST(LZWEncoder, ColorNotInColorTable) {
   }
 }
 
-TEST(LZWEncoder, RoundTrips) {
+// Each image encodes to the bytes of the literal encoder and decodes back.
+TEST(LZWEncoder, MatchesTheLiteralEncoderAndRoundTrips) {
   std::mt19937 rng(2024);
   const auto check = [&](int32_t Bits, int32_t Width, int32_t Height, bool Interlace, const Pixels& Image) {
     SCOPED_TRACE(testing::Message() << Bits << " bits " << Width << "x" << Height << (Interlace ? " interlaced" : ""));
     TBytes data = encode(Bits, Width, Height, Interlace, Image, 1 << std::max(Bits, 1));
+    EXPECT_EQ(data, ReferenceCompressLZW(Bits, Width, Height, Interlace, Image.data(), 1 << std::max(Bits, 1)));
     const size_t size = data.size();
     data.push_back(';');
     const TDecodeResult r = Decode(gif::DecompressLZW, data, Width, Height, Interlace);
@@ -130,6 +154,15 @@ TEST(LZWEncoder, RoundTrips) {
   for (uint8_t& p : noise) p = uint8_t(rng());
   check(8, 300, 300, false, noise);
   check(8, 300, 300, true, noise);
+  // Rows that repeat a short pattern with a few changes: long strings that
+  // mostly go on as before, and a full dictionary at 2 bits per pixel.
+  Pixels pattern(37);
+  for (uint8_t& p : pattern) p = uint8_t(rng() % 4);
+  Pixels repeats(640 * 480);
+  for (size_t i = 0; i < repeats.size(); ++i)
+    repeats[i] = rng() % 50 == 0 ? uint8_t(rng() % 4) : pattern[(i + i / 640) % 37];
+  check(2, 640, 480, false, repeats);
+  check(8, 640, 480, true, repeats);
   // A long run of one color, and single rows and columns.
   check(8, 1000, 1000, false, Pixels(1000 * 1000, 200));
   check(1, 5000, 1, true, Pixels(5000, 1));
@@ -154,6 +187,68 @@ TEST(LZWEncoder, HashProbeReachesEverySlot) {
   EXPECT_EQ(table.Lookup(keys.back()), -1);
   table.Clear();
   EXPECT_EQ(table.Lookup(keys[0]), -1);
+}
+
+// The encoder's output is pinned by a hash per file: FNV-1a 64 over the
+// image data of every frame in order, as 16 hex digits.
+std::string hex_hash(const std::vector<TBytes>& Blocks) {
+  uint64_t hash = tool::FNV1a64OffsetBasis;
+  for (const TBytes& block : Blocks) hash = tool::FNV1a64(block.data(), block.size(), hash);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+TEST(LZWEncoder, OutputUnchangedOnFilesLikeTheBenchmarks) {
+  const std::map<std::string, std::string> expected = {
+      {"photo_400x300", "8b8eaeef1a8bc8bb"},
+      {"photo_400x300_interlaced", "dcb4f87b92c5ba64"},
+      {"flat_480x270", "c9cb2d019077865a"},
+      {"chart_400x300", "cd2578dc2599780b"},
+      {"animation_6x120x90_transparent", "788edb6c37d59a3e"},
+      {"animation_5x80x60_local", "d6e4b8d8ed955835"},
+      {"icon_16", "d2804d9c311313f9"},
+      {"icon_32", "bd0fb057b169745e"},
+      {"icon_48", "ac23ce9609af8853"},
+      {"icon_64", "675048bb00ee4c39"},
+  };
+  for (const TSampleFile& file : SampleFiles(TSampleSize::Test)) {
+    std::vector<TBytes> blocks;
+    for (const TSampleFrame& frame : file.Frames) {
+      const int32_t bits = frame.Bits(file.GlobalColors);
+      blocks.push_back(encode(bits, frame.Width, frame.Height, frame.Interlaced, frame.Pixels, 1 << bits));
+    }
+    EXPECT_EQ(hex_hash(blocks), expected.at(file.Name)) << file.Name;
+  }
+}
+
+// Files with damage are left out of the list: how they decode is the
+// decoder's matter, and their pixels may change with it.
+TEST(LZWEncoder, OutputUnchangedOnCorpusFiles) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus at " << CorpusDir();
+  std::ifstream list(GIFSMITH_TEST_DATA_DIR "/lzw_encoder_corpus_hashes.txt");
+  ASSERT_TRUE(list) << "missing tests/data/lzw_encoder_corpus_hashes.txt";
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string expected, name;
+    fields >> expected >> name;
+    SCOPED_TRACE(name);
+    const auto path = CorpusFile(name);
+    ASSERT_TRUE(path) << "missing corpus file";
+    const TLoadOutcome loaded = LoadGif(ReadFileBytes(*path).value_or(TBytes{}));
+    ASSERT_FALSE(loaded.Error) << *loaded.Error;
+    ASSERT_TRUE(loaded.Warnings.empty()) << loaded.WarningMessages().front();
+    std::vector<TBytes> blocks;
+    for (int32_t i = 0; i < loaded.Image->GetImages()->GetCount(); ++i) {
+      gif::TGIFFrame* frame = loaded.Image->GetImages()->GetFrame(i);
+      if (frame->GetEmpty()) continue;
+      host::TMemoryStream stream;
+      frame->Compress(stream);
+      blocks.push_back(stream.Bytes());
+    }
+    EXPECT_EQ(hex_hash(blocks), expected);
+  }
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include "gif/color/quantizer.h"
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
-#include "gif/format/graphic_control_extension.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
+#include "support/frame_fixture.h"
 #include "support/render_probe.h"
 
 namespace gif {
@@ -20,29 +20,13 @@ using namespace host;
 namespace {
 
 using gif_test::IndexRows;
+using gif_test::MakeFrame;
 using gif_test::MaskRows;
 using gif_test::PaletteColors;
+using gif_test::SetTransparentIndex;
 using gif_test::TProgressLog;
 using gif_test::TProgressRecord;
 using Rows = std::vector<std::vector<uint8_t>>;
-
-// A frame of the given size, local colors and pixels (row after row).
-TGIFFrame* MakeFrame(TGIFImage& Image, int Width, int Height, const std::vector<TGraphicsColor>& Colors,
-                     const std::vector<uint8_t>& Pixels) {
-  auto* frame = new TGIFFrame(&Image);  // owned by the document's frame list
-  for (TGraphicsColor c : Colors) frame->GetColorMap()->Add(c);
-  frame->SetWidth(Width);
-  frame->SetHeight(Height);
-  for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x) frame->GetScanline(y)[x] = Pixels.at(size_t(y * Width + x));
-  return frame;
-}
-
-void SetTransparentIndex(TGIFFrame* Frame, uint8_t Index) {
-  auto* gce = new TGIFGraphicControlExtension(Frame);  // owned by the frame's extensions
-  gce->SetTransparentColorIndex(Index);
-  gce->SetTransparent(true);
-}
 
 const std::vector<TGraphicsColor> three_colors = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
 

@@ -1,0 +1,422 @@
+// gifsmith render, run as a program: the document or one frame drawn into a
+// PNG, scaled, tiled, opaque or over a color; errors that leave no file; and
+// the first frame of the corpus files beside Pillow and ImageMagick.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gif/format/document.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
+#include "support/corpus.h"
+#include "support/document_load.h"
+#include "support/gif_builder.h"
+#include "support/png_file.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+#ifndef GIFSMITH_TOOL_PATH
+#error "the tests of the tool need GIFSMITH_TOOL_PATH"
+#endif
+
+namespace {
+
+using gif_test::PixelAt;
+using gif_test::RGBA;
+using gif_test::TBytes;
+using gif_test::TProgramResult;
+using gif_test::TRGBAPicture;
+using gif_test::TTempFolder;
+
+TProgramResult Gifsmith(const std::vector<std::string>& Args) { return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args); }
+
+constexpr uint32_t kClear = 0;
+constexpr uint32_t kRed = RGBA(255, 0, 0);
+constexpr uint32_t kGreen = RGBA(0, 255, 0);
+constexpr uint32_t kBlue = RGBA(0, 0, 255);
+constexpr uint32_t kWhite = RGBA(255, 255, 255);
+
+// A 4 x 2 logical screen (global colors red, green, blue, white; background
+// index 2) with two frames: red and the transparent index 3 at (1, 1), then
+// green all over.
+TBytes TwoFrames() {
+  return gif_test::TGIFBuilder()
+      .Header()
+      .Screen(4, 2, 0x81, 2)
+      .ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF})
+      .GraphicControl(0x01, 0, 3)
+      .Image(1, 1, 2, 1)
+      .Pixels({0, 3})
+      .Image(0, 0, 4, 2)
+      .Pixels(std::vector<uint8_t>(8, 1))
+      .Trailer()
+      .Data();
+}
+
+// The pixels of a picture, row after row.
+std::vector<uint32_t> Pixels(const TRGBAPicture& Picture) {
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < Picture.Height; ++y)
+    for (int32_t x = 0; x < Picture.Width; ++x) pixels.push_back(PixelAt(Picture, x, y));
+  return pixels;
+}
+
+class Render : public ::testing::Test {
+ protected:
+  // Runs render on the two-frame file with Args and returns the picture.
+  TRGBAPicture Run(std::vector<std::string> Args) {
+    const std::string in = folder.Write("two.gif", TwoFrames());
+    const std::string out = folder.File("out.png");
+    Args.insert(Args.begin(), {"render", in, "-o", out});
+    const TProgramResult r = Gifsmith(Args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    std::optional<TRGBAPicture> picture = gif_test::ReadPNGFile(out);
+    EXPECT_TRUE(picture);
+    return picture.value_or(TRGBAPicture{});
+  }
+
+  TTempFolder folder;
+};
+
+TEST_F(Render, TheDocumentsFirstFrameWithWhatNothingCoversTransparent) {
+  const TRGBAPicture picture = Run({});
+  EXPECT_EQ(picture.Width, 4);
+  EXPECT_EQ(picture.Height, 2);
+  EXPECT_EQ(Pixels(picture), (std::vector<uint32_t>{kClear, kClear, kClear, kClear, kClear, kRed, kClear, kClear}));
+}
+
+TEST_F(Render, BackgroundsAndOpaqueDrawing) {
+  const uint32_t olive = RGBA(0x80, 0x80, 0);
+  EXPECT_EQ(Pixels(Run({"--background", "#808000"})),
+            (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRed, olive, olive}));
+  // Opaque: the transparent pixel shows its own color; the document fills
+  // the rest with its background color, which is the one asked for.
+  EXPECT_EQ(Pixels(Run({"--opaque", "--background", "#808000"})),
+            (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRed, kWhite, olive}));
+  EXPECT_EQ(Pixels(Run({"--opaque"})),
+            (std::vector<uint32_t>{kClear, kClear, kClear, kClear, kClear, kRed, kWhite, kClear}));
+}
+
+TEST_F(Render, SizeScalesThePictureToWhereScaleRectSaysIt) {
+  gif_test::TLoadOutcome loaded = gif_test::LoadGif(TwoFrames());
+  ASSERT_FALSE(loaded.Error);
+  const gif::TGIFFrame* first = loaded.Image->GetImages()->GetFrame(0);
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{8, 4}, {6, 3}, {13, 7}, {3, 2}}) {
+    const host::TRect place = first->ScaleRect(host::TRect{0, 0, w, h});
+    const TRGBAPicture picture = Run({"--size", std::to_string(w) + "x" + std::to_string(h)});
+    ASSERT_EQ(picture.Width, w);
+    ASSERT_EQ(picture.Height, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool inside = x >= place.Left && x < place.Right && y >= place.Top && y < place.Bottom;
+        // The frame's left pixel is red, its right one transparent.
+        const bool left_half = (x - place.Left) * 2 < place.Right - place.Left;
+        EXPECT_EQ(PixelAt(picture, x, y), inside && left_half ? kRed : kClear)
+            << w << "x" << h << " at " << x << ", " << y;
+      }
+  }
+}
+
+TEST_F(Render, OneFrameAloneInPlaceOrTiledOnTheLogicalScreenGrid) {
+  const TRGBAPicture second = Run({"--frame", "1"});
+  EXPECT_EQ(Pixels(second), std::vector<uint32_t>(8, kGreen));
+  // Frame 0, a 2 x 1 frame at (1, 1) of a 4 x 2 screen, tiled across 10 x 5:
+  // corners at x 1, 5, 9 and y 1, 3, the last column cut by the canvas.
+  const TRGBAPicture tiled = Run({"--frame", "0", "--tile", "--size", "10x5"});
+  ASSERT_EQ(tiled.Width, 10);
+  ASSERT_EQ(tiled.Height, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool red = (y == 1 || y == 3) && (x == 1 || x == 5 || x == 9);
+      EXPECT_EQ(PixelAt(tiled, x, y), red ? kRed : kClear) << x << ", " << y;
+    }
+  // Opaque tiles show the transparent pixel's color too.
+  const TRGBAPicture opaque = Run({"--frame", "0", "--tile", "--opaque"});
+  EXPECT_EQ(Pixels(opaque), (std::vector<uint32_t>{kClear, kClear, kClear, kClear, kClear, kRed, kWhite, kClear}));
+}
+
+TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
+  const std::string good = folder.Write("two.gif", TwoFrames());
+  const std::string broken = folder.Write("broken.gif", TBytes{'G', 'I', 'F', '8', '9', 'a', 1});
+  // One pixel and no color table anywhere.
+  const std::string colorless =
+      folder.Write("colorless.gif", gif_test::TGIFBuilder().Header().Screen(1, 1).Frame(1, 1, {0}).Trailer().Data());
+  const std::string empty = folder.Write("empty.gif", gif_test::TGIFBuilder().Header().Screen(0, 0).Trailer().Data());
+  const std::string existing = folder.Write("existing.png", TBytes{1, 2, 3});
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{folder.File("missing.gif"), "-o", folder.File("out.png")}, "missing.gif: No such file or directory"},
+      {{broken, "-o", folder.File("out.png")}, "broken.gif: "},
+      {{good, "--frame", "2", "-o", folder.File("out.png")}, "two.gif: no frame 2 (the file has 2 frames)"},
+      {{colorless, "-o", folder.File("out.png")}, "colorless.gif: No global or local color table defined"},
+      {{empty, "-o", folder.File("out.png")}, "empty.gif: the logical screen is empty"},
+      {{colorless, "-o", existing}, "colorless.gif: No global or local color table defined"},
+  };
+  const std::vector<std::string> before = folder.Entries();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"render"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TProgramResult r = Gifsmith(args);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+    EXPECT_EQ(folder.Entries(), before);
+  }
+  EXPECT_EQ(gif_test::ReadFileBytes(existing), (TBytes{1, 2, 3}));
+}
+
+TEST_F(Render, WrongCommandLinesExitWithTwo) {
+  const std::string good = folder.Write("two.gif", TwoFrames());
+  const std::string out = folder.File("out.png");
+  const std::vector<std::vector<std::string>> cases = {
+      {good},
+      {"-o", out},
+      {"--tile", good, "-o", out},
+      {"--frame", "-1", good, "-o", out},
+      {"--size", "0x3", good, "-o", out},
+      {"--size", "4by3", good, "-o", out},
+      {"--size", "70000x1", good, "-o", out},
+      {"--background", "red", good, "-o", out},
+  };
+  for (std::vector<std::string> args : cases) {
+    args.insert(args.begin(), "render");
+    const TProgramResult r = Gifsmith(args);
+    EXPECT_EQ(r.ExitCode, 2) << args[1];
+    EXPECT_NE(r.Err.find("Try 'gifsmith render --help'"), std::string::npos) << r.Err;
+  }
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"two.gif"}));
+}
+
+// --- The first frame of the corpus files beside the peers ------------------------
+
+// Pillow's first frame of each file as RGBA, after a header of width and
+// height; NAME.error when it cannot read the file.
+constexpr const char* kPillowFirstFrames = R"(
+import struct, sys
+from PIL import Image
+folder = sys.argv[1]
+for name, path in zip(sys.argv[2::2], sys.argv[3::2]):
+    try:
+        with Image.open(path) as im:
+            im.seek(0)
+            frame = im.convert("RGBA")
+        with open(folder + "/" + name + ".pillow", "wb") as out:
+            out.write(struct.pack("<II", frame.width, frame.height))
+            out.write(frame.tobytes())
+    except Exception as error:
+        open(folder + "/" + name + ".error", "w").write(repr(error))
+)";
+
+std::optional<TRGBAPicture> ReadPillowFrame(const std::string& Path) {
+  const std::optional<TBytes> bytes = gif_test::ReadFileBytes(Path);
+  if (!bytes || bytes->size() < 8) return std::nullopt;
+  uint32_t size[2];
+  std::memcpy(size, bytes->data(), 8);
+  TRGBAPicture picture;
+  picture.Width = int32_t(size[0]);
+  picture.Height = int32_t(size[1]);
+  if (bytes->size() != 8 + size_t(size[0]) * size[1] * 4) return std::nullopt;
+  picture.Pixels.assign(bytes->begin() + 8, bytes->end());
+  return picture;
+}
+
+// ImageMagick's first frame composed on its logical screen, as it writes
+// it (a picture without transparency comes out opaque, in gray or color);
+// none when it cannot read the file.
+std::optional<TRGBAPicture> ImageMagickFrame(const std::string& Path) {
+  const TProgramResult r =
+      gif_test::RunProgram(gif_test::ImageMagickConvert, {Path + "[0]", "-coalesce", "-depth", "8", "pam:-"});
+  const std::string end = "ENDHDR\n";
+  const size_t header_end = r.Out.find(end);
+  if (r.ExitCode != 0 || header_end == std::string::npos) return std::nullopt;
+  const std::string header = r.Out.substr(0, header_end);
+  const auto field = [&](const std::string& Name) {
+    const size_t at = header.find("\n" + Name + " ");
+    return at == std::string::npos ? -1 : std::stoi(header.substr(at + Name.size() + 2));
+  };
+  TRGBAPicture picture;
+  picture.Width = field("WIDTH");
+  picture.Height = field("HEIGHT");
+  const int depth = field("DEPTH");  // gray, gray and alpha, color, color and alpha
+  const int maximum = field("MAXVAL");
+  if (depth < 1 || depth > 4 || maximum < 1 || maximum > 255 || picture.Width <= 0 || picture.Height <= 0)
+    return std::nullopt;
+  const size_t start = header_end + end.size();
+  const size_t count = size_t(picture.Width) * size_t(picture.Height);
+  if (r.Out.size() != start + count * size_t(depth)) return std::nullopt;
+  const auto sample = [&](size_t At) { return uint8_t(uint8_t(r.Out[start + At]) * 255 / maximum); };
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = i * size_t(depth);
+    const uint8_t red = sample(at);
+    const bool gray = depth <= 2;
+    const uint8_t green = gray ? red : sample(at + 1);
+    const uint8_t blue = gray ? red : sample(at + 2);
+    const uint8_t alpha = depth == 2 || depth == 4 ? sample(at + size_t(depth) - 1) : 255;
+    picture.Pixels.insert(picture.Pixels.end(), {red, green, blue, alpha});
+  }
+  return picture;
+}
+
+// Where our first frame differs from a peer's, for a reason that follows
+// from our rules.
+enum TDifference {
+  // The peer paints the screen around an opaque first frame in a color of
+  // its own (Pillow: color index 0; ImageMagick: the background color);
+  // nothing covers those pixels here, so they stay transparent.
+  dfUncoveredScreen,
+  // A pixel whose index has no entry in the color table is black here.
+  dfIndexBeyondColorTable,
+  // Data without an end code whose last code ends on the last bit of the
+  // data loses that code; the pixel keeps its cleared value.
+  dfLastCodeLost,
+  dfCount
+};
+constexpr const char* kDifferenceNames[dfCount] = {"uncovered screen", "index beyond the color table",
+                                                   "last code lost"};
+
+// A corpus file, what our library loaded and what the tool rendered.
+struct TRendered {
+  std::string Path;  // relative to the corpus
+  std::unique_ptr<gif::TGIFImage> Image;
+  bool UnderRun = false;  // the load reported "Decoder bit buffer under-run"
+  TRGBAPicture Picture;
+};
+
+// Larger files add time, not cases.
+constexpr int64_t kPixelBudget = int64_t(1) << 18;
+
+// Every corpus file with a frame that the tool renders, each content once
+// (some suites share files).
+std::vector<TRendered> RenderCorpus(const TTempFolder& Folder) {
+  std::vector<TRendered> rendered;
+  std::set<size_t> seen;  // hashes of the contents
+  for (const std::string& path : gif_test::CorpusGifFiles()) {
+    const std::string full = *gif_test::CorpusFile(path);
+    const std::optional<TBytes> bytes = gif_test::ReadFileBytes(full);
+    if (!bytes || int64_t(bytes->size()) > kPixelBudget / 4 ||
+        !seen.insert(std::hash<std::string_view>{}(
+                         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
+             .second)
+      continue;
+    gif_test::TLoadOutcome loaded = gif_test::LoadGif(*bytes);
+    if (loaded.Error || loaded.Image->GetEmpty() ||
+        int64_t(loaded.Image->GetWidth()) * loaded.Image->GetHeight() > kPixelBudget ||
+        loaded.Image->GetTotalPixels() > kPixelBudget)
+      continue;
+    const std::string out = Folder.File(std::to_string(rendered.size()) + ".png");
+    if (Gifsmith({"render", full, "-o", out}).ExitCode != 0) continue;
+    std::optional<TRGBAPicture> picture = gif_test::ReadPNGFile(out);
+    if (!picture) {
+      ADD_FAILURE() << path << ": the tool wrote no readable PNG";
+      continue;
+    }
+    TRendered file{path, std::move(loaded.Image), false, std::move(*picture)};
+    for (const gif_test::TWarningRecord& warning : loaded.Warnings)
+      file.UnderRun = file.UnderRun || warning.MessageId == gif::sDecodeTooFewBits;
+    rendered.push_back(std::move(file));
+  }
+  return rendered;
+}
+
+// Compares our picture with a peer's where both have pixels (the peer's
+// screen may be smaller: ours grows to hold every frame), explaining each
+// difference by one of our rules and counting it; a difference no rule
+// explains fails.
+void Compare(const TRendered& File, const TRGBAPicture& Peer, const char* PeerName, int (&Counts)[dfCount]) {
+  SCOPED_TRACE(std::string(PeerName) + ": " + File.Path);
+  const TRGBAPicture& ours = File.Picture;
+  ASSERT_LE(Peer.Width, ours.Width);
+  ASSERT_LE(Peer.Height, ours.Height);
+  gif::TGIFFrame* frame = File.Image->GetImages()->GetFrame(0);
+  const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
+  const bool transparent = frame->GetTransparent();
+  const int32_t colors = frame->GetActiveColorMap()->GetCount();
+  const uint8_t cleared = transparent ? gce->GetTransparentColorIndex() : 0;
+  std::optional<uint32_t> fill;  // the peer's color around the frame
+  int unexplained = 0;
+  for (int32_t y = 0; y < Peer.Height; ++y)
+    for (int32_t x = 0; x < Peer.Width; ++x) {
+      const uint32_t a = PixelAt(ours, x, y);
+      const uint32_t b = PixelAt(Peer, x, y);
+      if (a == b || (a >> 24 == 0 && b >> 24 == 0)) continue;
+      const int32_t fx = x - frame->GetLeft();
+      const int32_t fy = y - frame->GetTop();
+      const bool inside = !frame->GetEmpty() && fx >= 0 && fy >= 0 && fx < frame->GetWidth() && fy < frame->GetHeight();
+      if (!inside) {
+        if (a == kClear && b >> 24 == 255 && !transparent && fill.value_or(b) == b) {
+          fill = b;
+          ++Counts[dfUncoveredScreen];
+          continue;
+        }
+      } else {
+        const uint8_t index = frame->GetData()[size_t(fy) * size_t(frame->GetWidth()) + size_t(fx)];
+        if (index >= colors && a == RGBA(0, 0, 0)) {
+          ++Counts[dfIndexBeyondColorTable];
+          continue;
+        }
+        if (File.UnderRun && index == cleared) {
+          ++Counts[dfLastCodeLost];
+          continue;
+        }
+      }
+      if (++unexplained <= 3)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): ours " << std::hex << a << ", " << PeerName << " " << b;
+    }
+  EXPECT_EQ(unexplained, 0);
+}
+
+TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDiffer) {
+  if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir();
+  const bool pillow = gif_test::HavePillow();
+  const bool magick = gif_test::HaveImageMagick();
+  if (!pillow && !magick) GTEST_SKIP() << "neither Pillow (python3-pil) nor ImageMagick is installed";
+  TTempFolder folder;
+  const std::vector<TRendered> files = RenderCorpus(folder);
+  ASSERT_GT(files.size(), 150u);
+
+  if (pillow) {
+    std::vector<std::string> args = {"-c", kPillowFirstFrames, folder.Path().string()};
+    for (size_t i = 0; i < files.size(); ++i) {
+      args.push_back(std::to_string(i));
+      args.push_back(*gif_test::CorpusFile(files[i].Path));
+    }
+    const TProgramResult run = gif_test::RunProgram(gif_test::PillowPython, args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    int counts[dfCount] = {};
+    int compared = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::optional<TRGBAPicture> peer = ReadPillowFrame(folder.File(std::to_string(i) + ".pillow"));
+      if (!peer) continue;
+      ++compared;
+      Compare(files[i], *peer, "Pillow", counts);
+    }
+    EXPECT_GT(compared, 150);
+    std::printf("Pillow: %d files\n", compared);
+    for (int d = 0; d < dfCount; ++d) std::printf("Pillow: %s: %d pixels\n", kDifferenceNames[d], counts[d]);
+  }
+  if (magick) {
+    int counts[dfCount] = {};
+    int compared = 0;
+    for (const TRendered& file : files) {
+      const std::optional<TRGBAPicture> peer = ImageMagickFrame(*gif_test::CorpusFile(file.Path));
+      if (!peer) continue;
+      ++compared;
+      Compare(file, *peer, "ImageMagick", counts);
+    }
+    EXPECT_GT(compared, 150);
+    std::printf("ImageMagick: %d files\n", compared);
+    for (int d = 0; d < dfCount; ++d) std::printf("ImageMagick: %s: %d pixels\n", kDifferenceNames[d], counts[d]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Writing plain 8-bit RGBA pixels as PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/png_reader.h"
+
+namespace tool {
+
+// The bytes of a PNG file of Image: 8-bit samples of red, green, blue and
+// alpha, no interlacing. Throws ToolError naming FileName when the picture
+// cannot be encoded.
+std::vector<uint8_t> EncodePNG(const std::string& FileName, const TRGBAImage& Image);
+
+}  // namespace tool

@@ -1,0 +1,197 @@
+// gifsmith render: draw a GIF document, or one of its frames, into a PNG.
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "gif/format/document.h"
+#include "gif/format/frame.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/scope_exit.h"
+#include "tools/document_io.h"
+#include "tools/png_writer.h"
+#include "tools/subcommand.h"
+
+namespace tool {
+
+namespace {
+
+constexpr TOptionRule render_options[] = {
+    {"-o", true},     {"--output", true},  {"--frame", true},      {"--tile", false},
+    {"--size", true}, {"--opaque", false}, {"--background", true},
+};
+
+// A canvas of 32-bit pixels takes 4 bytes a pixel, and the PNG as much again.
+constexpr int64_t kMaxCanvasPixels = int64_t(1) << 26;
+
+struct TSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+struct TSettings {
+  std::string Input;
+  std::string Output;
+  std::optional<int32_t> Frame;
+  bool Tile = false;
+  std::optional<TSize> Size;
+  bool Opaque = false;
+  std::optional<host::TColor> Background;  // none: transparent
+};
+
+std::optional<TSize> parse_size(const TArguments& Args) {
+  const auto found = Args.Options.find("--size");
+  if (found == Args.Options.end()) return std::nullopt;
+  const std::string& text = found->second;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  TSize size;
+  const auto [x, width_error] = std::from_chars(begin, end, size.Width);
+  bool valid = width_error == std::errc() && x != end && (*x == 'x' || *x == 'X');
+  if (valid) {
+    const auto [rest, height_error] = std::from_chars(x + 1, end, size.Height);
+    valid = height_error == std::errc() && rest == end;
+  }
+  if (!valid || size.Width < 1 || size.Height < 1 || size.Width > 65535 || size.Height > 65535)
+    throw UsageError("invalid --size '" + text + "' (WIDTHxHEIGHT, each from 1 to 65535)");
+  return size;
+}
+
+TSettings parse_settings(const std::vector<std::string>& Args) {
+  const TArguments args = ParseArguments(Args, render_options, 1);
+  TSettings settings;
+  settings.Input = args.Operands[0];
+  if (args.Has("-o")) settings.Output = args.Options.at("-o");
+  if (args.Has("--output")) settings.Output = args.Options.at("--output");
+  if (settings.Output.empty()) throw UsageError("missing -o OUT.png");
+  settings.Frame = ParseNumber(args, "--frame", 0, INT32_MAX);
+  settings.Tile = args.Has("--tile");
+  if (settings.Tile && !settings.Frame) throw UsageError("--tile needs --frame N");
+  settings.Size = parse_size(args);
+  settings.Opaque = args.Has("--opaque");
+  if (!args.Has("--background") || args.Options.at("--background") != "transparent")
+    settings.Background = ParseColor(args, "--background", "or transparent");
+  return settings;
+}
+
+// Fills the canvas with Fill, gives the document Fill as its draw
+// background color, and draws.
+void draw(gif::TGIFImage& Image, const TSettings& Settings, host::TBitmap& Canvas, host::TColor Fill) {
+  Image.FDrawBackgroundColor = Fill;
+  const host::TRect whole{0, 0, Canvas.GetWidth(), Canvas.GetHeight()};
+  host::TCanvas& canvas = *Canvas.GetCanvas();
+  canvas.GetBrush()->SetColor(Fill);
+  canvas.GetBrush()->SetStyle(host::bsSolid);
+  canvas.FillRect(whole);
+  if (Settings.Frame)
+    Image.GetImages()->GetFrame(*Settings.Frame)->Draw(canvas, whole, Image.GetTransparent(), Settings.Tile);
+  else
+    Image.Draw(canvas, whole);
+}
+
+// A canvas of 32-bit pixels, blue, green, red and an unused byte each.
+struct TCanvasBitmap {
+  explicit TCanvasBitmap(TSize Size) {
+    Bitmap.SetPixelFormat(host::pf32bit);
+    Bitmap.SetSize(Size.Width, Size.Height);
+  }
+  const uint8_t* Row(int32_t Y) { return static_cast<const uint8_t*>(Bitmap.ScanLine(Y)); }
+  host::TBitmap Bitmap;
+};
+
+// The picture: drawn once over the background color, or, for a transparent
+// background, over black and over white. GIF transparency is all or
+// nothing, so a pixel that differs between the two is one nothing covered.
+TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) {
+  TRGBAImage out;
+  out.Width = Size.Width;
+  out.Height = Size.Height;
+  out.Pixels.resize(size_t(Size.Width) * size_t(Size.Height) * 4);
+  TCanvasBitmap first(Size);
+  draw(Image, Settings, first.Bitmap, Settings.Background.value_or(host::clBlack));
+  std::optional<TCanvasBitmap> second;
+  if (!Settings.Background) {
+    second.emplace(Size);
+    draw(Image, Settings, second->Bitmap, host::clWhite);
+  }
+  uint8_t* pixel = out.Pixels.data();
+  for (int32_t y = 0; y < Size.Height; ++y) {
+    const uint8_t* a = first.Row(y);
+    const uint8_t* b = second ? second->Row(y) : a;
+    for (int32_t x = 0; x < Size.Width; ++x, a += 4, b += 4, pixel += 4) {
+      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
+      pixel[0] = a[2];
+      pixel[1] = a[1];
+      pixel[2] = a[0];
+      pixel[3] = 255;
+    }
+  }
+  return out;
+}
+
+int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
+  const TSettings settings = parse_settings(Args);
+  const std::string& file_name = settings.Input;
+  gif::TGIFImage image;
+  for (const TWarningRecord& warning : LoadDocument(file_name, image))
+    Err << "gifsmith render: " << file_name << ": warning: " << warning.Sender << ": " << warning.Message << '\n';
+
+  const int32_t count = image.GetImages()->GetCount();
+  if (settings.Frame && *settings.Frame >= count)
+    throw ToolError(file_name + ": no frame " + std::to_string(*settings.Frame) + " (the file has " +
+                    std::to_string(count) + (count == 1 ? " frame)" : " frames)"));
+  const TSize size = settings.Size.value_or(TSize{image.GetWidth(), image.GetHeight()});
+  if (size.Width == 0 || size.Height == 0) throw ToolError(file_name + ": the logical screen is empty; give --size");
+  if (int64_t(size.Width) * size.Height > kMaxCanvasPixels)
+    throw ToolError(file_name + ": a picture of " + std::to_string(size.Width) + " x " + std::to_string(size.Height) +
+                    " pixels is too large to render");
+
+  image.SetAnimate(false);
+  if (settings.Opaque) image.SetTransparent(false);
+  image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
+    Err << "gifsmith render: " << file_name << ": warning: " << (Sender != nullptr ? Sender->ClassName() : "") << ": "
+        << Message << '\n';
+  };
+  const host::ScopeExit detach([&image] { image.OnWarning = nullptr; });
+  TRGBAImage picture;
+  try {
+    picture = render(image, settings, size);
+  } catch (const host::Exception& e) {
+    throw ToolError(file_name + ": " + e.Message);
+  }
+  WriteOutputFile(settings.Output, EncodePNG(settings.Output, picture));
+  return ExitSuccess;
+}
+
+}  // namespace
+
+extern const TSubcommand RenderCommand{"render", "draw a GIF, or one of its frames, into a PNG",
+                                       "usage: gifsmith render [--frame N [--tile]] [--size WxH] [--opaque]\n"
+                                       "                       [--background '#rrggbb'|transparent] FILE -o OUT.png\n"
+                                       "\n"
+                                       "Draws FILE, not animated, onto a canvas of its logical screen size (or\n"
+                                       "--size, which scales the picture) and writes the canvas as OUT.png. The\n"
+                                       "canvas is first filled with the background; with 'transparent' (the\n"
+                                       "default) the PNG has an alpha channel and the pixels nothing covers stay\n"
+                                       "transparent. Without --frame the document draws itself: its first frame\n"
+                                       "in place on the logical screen. OUT.png is replaced only when it has been\n"
+                                       "written completely; on failure it is left as it was.\n"
+                                       "\n"
+                                       "options:\n"
+                                       "  -o, --output OUT.png   the PNG file to write\n"
+                                       "  --frame N              draw frame N (from 0) alone, at its place on the\n"
+                                       "                         logical screen\n"
+                                       "  --tile                 with --frame, repeat the frame across the canvas\n"
+                                       "                         from its place, a logical screen apart\n"
+                                       "  --size WxH             the canvas size in pixels (default: the logical\n"
+                                       "                         screen)\n"
+                                       "  --opaque               draw transparent pixels in their palette colors\n"
+                                       "  --background COLOR     the canvas color, #rrggbb or transparent (the\n"
+                                       "                         default); a color also fills what the document\n"
+                                       "                         itself fills with its background color\n"
+                                       "  -h, --help             show this help\n",
+                                       run_render};
+
+}  // namespace tool
