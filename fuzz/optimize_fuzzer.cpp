@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool saves = image != nullptr && gif_test::SaveGif(*image).has_value();
   if (!saves) image = std::move(input);
   const bool compose = small_enough_to_compose(*image);
-  const std::optional<gif_test::TAnimationPass> before = compose ? gif_test::ComposePass(*image) : std::nullopt;
+  const std::optional<gif::TGIFAnimationPass> before = compose ? gif_test::TryComposePass(*image) : std::nullopt;
 
   gif::TGIFOptimizeOptions options;
   for (int option = gif::ooCrop; option <= gif::ooKeepMetadata; ++option)
@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(image != nullptr);
   }
   if (before) {
-    const std::optional<gif_test::TAnimationPass> after = gif_test::ComposePass(*image);
+    const std::optional<gif::TGIFAnimationPass> after = gif_test::TryComposePass(*image);
     FUZZ_CHECK(after.has_value());
-    FUZZ_CHECK(!gif_test::PassDifference(*before, *after).has_value());
+    FUZZ_CHECK(!gif::AnimationPassDifference(*before, *after).has_value());
   }
   return 0;
 }

@@ -31,7 +31,7 @@ TEST(OptimizeCorpus, EveryAnimationStaysTheSame) {
     }
     const gif_test::TLoadOutcome input = gif_test::LoadGif(*bytes);
     if (input.Error) continue;
-    const std::optional<gif_test::TAnimationPass> before = gif_test::ComposePass(*input.Image);
+    const std::optional<gif::TGIFAnimationPass> before = gif_test::TryComposePass(*input.Image);
     if (!before) continue;
     // A document whose pixels lie outside its color table cannot be saved;
     // its result is compared as it is in memory.
@@ -41,19 +41,19 @@ TEST(OptimizeCorpus, EveryAnimationStaysTheSame) {
         SCOPED_TRACE(int(options.Bits()));
         gif_test::TLoadOutcome work = gif_test::LoadGif(*bytes);
         work.Image->Optimize(options, rmNone, dmNearest, 8);
-        std::optional<gif_test::TAnimationPass> after;
+        std::optional<gif::TGIFAnimationPass> after;
         if (saves) {
           std::string error;
           const std::optional<TBytes> saved = gif_test::SaveGif(*work.Image, &error);
           ASSERT_TRUE(saved) << error;
           const gif_test::TLoadOutcome reloaded = gif_test::LoadGif(*saved);
           ASSERT_FALSE(reloaded.Error) << *reloaded.Error;
-          after = gif_test::ComposePass(*reloaded.Image);
+          after = gif_test::TryComposePass(*reloaded.Image);
         } else {
-          after = gif_test::ComposePass(*work.Image);
+          after = gif_test::TryComposePass(*work.Image);
         }
         ASSERT_TRUE(after) << "the result cannot be composed";
-        EXPECT_EQ(gif_test::PassDifference(*before, *after), std::nullopt);
+        EXPECT_EQ(AnimationPassDifference(*before, *after), std::nullopt);
       }();
     ++compared;
   }

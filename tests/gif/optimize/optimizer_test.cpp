@@ -17,8 +17,8 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/settings.h"
 #include "gif/format/text_extension.h"
+#include "gif/optimize/animation_pass.h"
 #include "platform/sysutils.h"
-#include "support/animation_pass.h"
 #include "support/document_fixture.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"
@@ -29,7 +29,6 @@ namespace {
 
 using gif_test::Frame;
 using gif_test::MakeDocument;
-using gif_test::TAnimationPass;
 using gif_test::TBytes;
 using gif_test::TFrameFixture;
 using host::TRect;
@@ -49,10 +48,10 @@ std::unique_ptr<TGIFImage> Reloaded(TGIFImage& Image) {
 }
 
 // What a reader of the saved document sees.
-TAnimationPass PassOf(TGIFImage& Image) { return gif_test::ComposePass(*Reloaded(Image)).value(); }
+TGIFAnimationPass PassOf(TGIFImage& Image) { return ComposeAnimationPass(*Reloaded(Image)); }
 
 std::optional<std::string> Difference(TGIFImage& Before, TGIFImage& After) {
-  return gif_test::PassDifference(PassOf(Before), PassOf(After));
+  return AnimationPassDifference(PassOf(Before), PassOf(After));
 }
 
 TGIFFrame& FrameAt(TGIFImage& Image, int32_t Index) { return *Image.GetImages()->GetFrame(Index); }
