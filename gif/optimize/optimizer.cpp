@@ -312,9 +312,13 @@ class TOptimizer {
     }
 
     // A disposal is dropped when the next frame covers the frame opaquely.
-    // When the next frame is disposed to the previous picture as well, the
-    // picture it saves would then hold this frame instead of what was there
-    // before it, so such a frame keeps its disposal.
+    // A frame disposed to the previous picture brings back the whole picture
+    // from before it, which is what stays under it only when the frame
+    // before it was kept on screen (or brought back the same picture): after
+    // a clear, the picture saved still holds the cleared frame. And when the
+    // next frame is disposed to the previous picture as well, the picture it
+    // saves would then hold this frame instead of what was there before it.
+    // In either case the frame keeps its disposal.
     for (int32_t i = 0; i + 1 < count; ++i) {
       ++FProg;
       TGIFFrame& frame = *FFrames.GetFrame(i);
@@ -323,8 +327,10 @@ class TOptimizer {
       if (disposal == TAfter::Keep || next.GetTransparent()) continue;
       TRect overlap;
       if (!IntersectRect(overlap, frame.GetBoundsRect(), next.GetBoundsRect())) continue;
-      if (overlap == frame.GetBoundsRect() && !next.GetEmpty() &&
-          !(disposal == TAfter::Previous && after(&next) == TAfter::Previous))
+      const bool restores_more =
+          disposal == TAfter::Previous &&
+          (after(&next) == TAfter::Previous || after(shown_before(FFrames, i)) == TAfter::Background);
+      if (overlap == frame.GetBoundsRect() && !next.GetEmpty() && !restores_more)
         frame.GetGraphicControlExtension()->SetDisposal(dmNone);
       Report();
     }

@@ -374,6 +374,14 @@ TEST(Optimize, KeepsThePictureWherePlainStepsWouldNot) {
        },
        [](TGIFImage& image) { ControlOf(image, 1).SetDisposal(dmNone); },
        [](TGIFImage& image) { EXPECT_EQ(ControlOf(image, 1).GetDisposal(), dmPrevious); }},
+      {"a frame disposed to the previous picture after a clear keeps its disposal",
+       [] {
+         return MakeDocument(
+             2, 1, kColors,
+             {Frame(2, 1, {3, 3}).Disposal(dmBackground), Frame(1, 1, {1}).Disposal(dmPrevious), Frame(1, 1, {2})});
+       },
+       [](TGIFImage& image) { ControlOf(image, 1).SetDisposal(dmNone); },
+       [](TGIFImage& image) { EXPECT_EQ(ControlOf(image, 1).GetDisposal(), dmPrevious); }},
       {"the loop extension of a later frame moves to the first",
        [] {
          auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0}).Delay(10), Frame(1, 1, {1}).Delay(10)});
