@@ -17,23 +17,13 @@
 #include "support/corpus.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"
+#include "support/gifsmith_tool.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
-#ifndef GIFSMITH_TOOL_PATH
-#error "the tests of the tool need GIFSMITH_TOOL_PATH"
-#endif
-
 namespace {
 
-using gif_test::TBytes;
-using gif_test::TGIFBuilder;
-using gif_test::TProgramResult;
-using gif_test::TTempFolder;
-
-TProgramResult Gifsmith(const std::vector<std::string>& Args, const TBytes& Input = {}) {
-  return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args, Input);
-}
+using namespace gif_test;
 
 // Three 4 x 4 frames of a 4-color table that repeat each other but for one
 // pixel, with a comment, an XMP block and a plain text block in front of the
@@ -41,8 +31,8 @@ TProgramResult Gifsmith(const std::vector<std::string>& Args, const TBytes& Inpu
 TBytes Animation() {
   TGIFBuilder b;
   b.Header().Screen(4, 4, 0x81).ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
-  b.Comment("made by hand").Application("XMP DataXMP", {gif_test::TextBytes("<x/>")});
-  b.Extension(0x01, {{0, 0, 0, 0, 4, 0, 4, 0, 4, 4, 0, 1}, gif_test::TextBytes("hi")});
+  b.Comment("made by hand").Application("XMP DataXMP", {TextBytes("<x/>")});
+  b.Extension(0x01, {{0, 0, 0, 0, 4, 0, 4, 0, 4, 4, 0, 1}, TextBytes("hi")});
   std::vector<uint8_t> pixels(16, 1);
   b.GraphicControl(0, 10, 0).Frame(4, 4, pixels);
   b.Loop(0);
@@ -54,14 +44,14 @@ TBytes Animation() {
 }
 
 gif::TGIFAnimationPass PassOf(const TBytes& Bytes) {
-  gif_test::TLoadOutcome loaded = gif_test::LoadGif(Bytes);
+  TLoadOutcome loaded = LoadGif(Bytes);
   EXPECT_FALSE(loaded.Error);
   return gif::ComposeAnimationPass(*loaded.Image);
 }
 
 template <class T>
 int CountOf(const TBytes& Bytes) {
-  gif_test::TLoadOutcome loaded = gif_test::LoadGif(Bytes);
+  TLoadOutcome loaded = LoadGif(Bytes);
   int count = 0;
   for (int32_t i = 0; i < loaded.Image->GetImages()->GetCount(); ++i) {
     const gif::TGIFExtensionList& list = *loaded.Image->GetImages()->GetFrame(i)->GetExtensions();
@@ -76,7 +66,7 @@ TEST(OptimizeCommand, WritesASmallerFileThatShowsTheSameAnimation) {
   const std::string in = folder.Write("in.gif", input);
   const TProgramResult result = Gifsmith({"optimize", in, "-o", folder.File("out.gif")});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  const TBytes output = *gif_test::ReadFileBytes(folder.File("out.gif"));
+  const TBytes output = *ReadFileBytes(folder.File("out.gif"));
   EXPECT_LT(output.size(), input.size());
   EXPECT_EQ(gif::AnimationPassDifference(PassOf(input), PassOf(output)), std::nullopt);
   char percent[16];
@@ -106,7 +96,7 @@ TEST(OptimizeCommand, RunsThePhasesAskedForAndKeepsMetadataWhenTold) {
     args.insert(args.end(), {folder.Write("in.gif", Animation()), "-o", folder.File("out.gif")});
     const TProgramResult result = Gifsmith(args);
     ASSERT_EQ(result.ExitCode, 0) << result.Err;
-    const TBytes output = *gif_test::ReadFileBytes(folder.File("out.gif"));
+    const TBytes output = *ReadFileBytes(folder.File("out.gif"));
     EXPECT_EQ(CountOf<gif::TGIFCommentExtension>(output), c.comments);
     EXPECT_EQ(CountOf<gif::TGIFUnknownAppExtension>(output), c.applications);
     EXPECT_EQ(CountOf<gif::TGIFTextExtension>(output), c.texts);
