@@ -168,14 +168,14 @@ class TCountingStream : public TStream {
 };
 
 // The bytes of a frame's pixels as the encoder packs them, for comparing
-// two versions of one frame: codes as wide as its table needs, indices past
-// the table's end accepted.
+// two versions of one frame: codes as wide as its table needs, or as its
+// largest pixel needs when that lies past the table's end.
 int64_t encoded_size(const TGIFFrame& Frame) {
-  const TGIFColorMap& map = *Frame.GetActiveColorMap();
+  const uint8_t largest = *std::max_element(Frame.GetData(), Frame.GetData() + Frame.GetDataSize());
+  const int32_t bits = std::max(Frame.GetActiveColorMap()->GetBitsPerPixel(), Colors2bpp(largest + 1));
   TCountingStream counter;
   TLZWEncoder encoder;
-  encoder.Compress(counter, std::max<int32_t>(map.GetBitsPerPixel(), 1), Frame.GetWidth(), Frame.GetHeight(),
-                   Frame.GetInterlaced(), Frame.GetData(), 256);
+  encoder.Compress(counter, bits, Frame.GetWidth(), Frame.GetHeight(), Frame.GetInterlaced(), Frame.GetData(), 256);
   return counter.GetSize();
 }
 

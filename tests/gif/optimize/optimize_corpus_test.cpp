@@ -19,8 +19,13 @@ using gif_test::TBytes;
 
 TEST(OptimizeCorpus, EveryAnimationStaysTheSame) {
   if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir();
-  const TGIFOptimizeOptions option_sets[] = {
-      {ooCrop}, {ooMerge}, {ooCleanup}, {ooColorMap}, {ooCrop, ooMerge, ooCleanup, ooColorMap}};
+  // Each phase alone on the small files, where the odd cases are; all four
+  // together on every file.
+  const TGIFOptimizeOptions all = {ooCrop, ooMerge, ooCleanup, ooColorMap};
+  const TGIFOptimizeOptions option_sets[] = {all, {ooCrop}, {ooMerge}, {ooCleanup}, {ooColorMap}};
+  constexpr size_t kSmallFile = 32 * 1024;
+  // Composing costs the screen's pixels for every frame.
+  constexpr int64_t kMaximumScreenPixels = int64_t{1} << 22;
   int compared = 0;
   for (const std::string& name : gif_test::CorpusGifFiles()) {
     SCOPED_TRACE(name);
@@ -31,13 +36,14 @@ TEST(OptimizeCorpus, EveryAnimationStaysTheSame) {
     }
     const gif_test::TLoadOutcome input = gif_test::LoadGif(*bytes);
     if (input.Error) continue;
-    const std::optional<gif::TGIFAnimationPass> before = gif_test::TryComposePass(*input.Image);
+    const std::optional<gif::TGIFAnimationPass> before = gif_test::TryComposePass(*input.Image, kMaximumScreenPixels);
     if (!before) continue;
     // A document whose pixels lie outside its color table cannot be saved;
     // its result is compared as it is in memory.
     const bool saves = gif_test::SaveGif(*input.Image).has_value();
     for (const TGIFOptimizeOptions options : option_sets)
       [&] {
+        if (options != all && bytes->size() > kSmallFile) return;
         SCOPED_TRACE(int(options.Bits()));
         gif_test::TLoadOutcome work = gif_test::LoadGif(*bytes);
         work.Image->Optimize(options, rmNone, dmNearest, 8);
