@@ -1,7 +1,8 @@
 // The library's public interface in one include: the document and its
 // elements, extensions, settings and messages, color maps and color
-// reduction, the version, and the host layer's classes that the interface
-// uses (the drawing interface comes along with the bitmap and the canvas).
+// reduction, the renderer and what one pass of an animation shows, the
+// version, and the host layer's classes that the interface uses (the
+// drawing interface comes along with the bitmap and the canvas).
 #pragma once
 
 #include "gif/color/color_lookup.h"
