@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace host {
@@ -32,6 +34,41 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   const int64_t result = negative ? -int64_t(rounded) : int64_t(rounded);
   if (result > INT32_MAX || result < INT32_MIN) return -1;
   return int32_t(result);
+}
+
+int32_t StrToInt(const std::string& S) {
+  const auto fail = [&]() -> int32_t { throw EConvertError("'" + S + "' is not a valid integer value"); };
+  size_t i = S.find_first_not_of(' ');
+  if (i == std::string::npos) return fail();
+  const bool negative = S[i] == '-';
+  if (S[i] == '-' || S[i] == '+') ++i;
+  // Hexadecimal spans the whole 32 bits ("$FFFFFFFF" is -1); decimal stays
+  // within the signed range.
+  int base = 10;
+  uint64_t limit = negative ? uint64_t{INT32_MAX} + 1 : uint64_t{INT32_MAX};
+  if (S.compare(i, 1, "$") == 0 || S.compare(i, 2, "0x") == 0 || S.compare(i, 2, "0X") == 0) {
+    i += S[i] == '$' ? 1 : 2;
+    base = 16;
+    limit = UINT32_MAX;
+  }
+  if (i == S.size()) return fail();
+  uint64_t value = 0;
+  for (; i < S.size(); ++i) {
+    const char c = S[i];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return fail();
+    value = value * uint64_t(base) + uint64_t(digit);
+    if (value > limit) return fail();
+  }
+  const uint32_t bits = uint32_t(value);
+  return negative ? int32_t(0u - bits) : int32_t(bits);
 }
 
 namespace {

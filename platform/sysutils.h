@@ -37,6 +37,8 @@ HOST_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 HOST_DECLARE_EXCEPTION(EGraphicException, Exception)
 HOST_DECLARE_EXCEPTION(EInvalidGraphic, EGraphicException)
 HOST_DECLARE_EXCEPTION(EInvalidGraphicOperation, EGraphicException)
+HOST_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+HOST_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
 #undef HOST_DECLARE_EXCEPTION
 
@@ -75,6 +77,12 @@ bool IsRectEmpty(const TRect& R);
 // a * b / c computed exactly and rounded to the nearest integer, halves away
 // from zero; -1 when c is 0.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+
+// The integer S spells in decimal, with an optional sign and leading blanks,
+// or in hexadecimal after "$" or "0x". Throws EConvertError ("'S' is not a
+// valid integer value") for anything else, a value beyond 32 bits
+// included.
+int32_t StrToInt(const std::string& S);
 
 // Millisecond clock. Tests replace it with a virtual clock; an empty function
 // restores the steady clock.

@@ -1,5 +1,6 @@
-// Timers and the message loop that fires them, on the host's millisecond
-// clock (timeGetTime), which tests replace with a virtual clock.
+// Timers on the host's millisecond clock (timeGetTime), which tests replace
+// with a virtual clock. The message loop that fires them is the application
+// object's (platform/controls/application.h).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/classes.h"
+#include "platform/controls/application.h"
 
 namespace host {
 
@@ -37,34 +39,6 @@ class TTimer : public TObject {
   bool FEnabled = true;
   uint32_t FStart = 0;  // clock value the count started from
 };
-
-// The message loop of a headless host: its only messages are timers.
-class TApplication : public TObject {
- public:
-  HOST_CLASS_NAME(TApplication)
-  // Fires every active timer that is due by the clock, the most overdue
-  // first (then in creation order), each at most once per call.
-  void ProcessMessages();
-  // Waits (by the real clock) as long as the earliest active timer still
-  // needs, then processes messages; returns at once without active timers.
-  void HandleMessage();
-  // Runs HandleMessage until Terminate is called or no timer is active.
-  // On a virtual clock only the handlers can move time forward.
-  void Run();
-  void Terminate() { FTerminated = true; }
-  bool GetTerminated() const { return FTerminated; }
-  // Milliseconds until the earliest active timer is due (0 when one is
-  // due); none without active timers.
-  std::optional<uint32_t> NextTimerDue() const;
-  // The path of the running program.
-  std::string GetExeName() const;
-
- private:
-  bool FTerminated = false;
-};
-
-// The process's message loop.
-TApplication& Application();
 
 // Replaces the host clock, for the object's lifetime, with a clock that
 // moves only when told to; the steady clock returns afterwards. Timers

@@ -1,16 +1,22 @@
-// gifsmith encode: make a GIF from BMP and PNG files, one frame each.
+// gifsmith encode: make a GIF from BMP, JPEG and PNG files, one frame each,
+// and the frames of GIF files.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
+#include "gif/color/dib.h"
+#include "gif/color/quantizer.h"
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
 #include "gif/format/exception.h"
@@ -20,6 +26,7 @@
 #include "gif/format/settings.h"
 #include "platform/bitmap.h"
 #include "tools/document_io.h"
+#include "tools/jpeg_reader.h"
 #include "tools/png_reader.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
@@ -29,8 +36,8 @@ namespace tool {
 namespace {
 
 constexpr TOptionRule encode_options[] = {
-    {"-o", true},     {"--output", true}, {"--reduction", true}, {"--dither", true},
-    {"--bits", true}, {"--delay", true},  {"--loop", true},      {"--transparent", true},
+    {"-o", true},      {"--output", true}, {"--reduction", true},   {"--dither", true},          {"--bits", true},
+    {"--delay", true}, {"--loop", true},   {"--transparent", true}, {"--global-palette", false},
 };
 
 template <class T>
@@ -77,7 +84,13 @@ struct TSettings {
   std::vector<int32_t> Delays;  // one a frame, the last repeated; empty: none set
   std::optional<int32_t> Loop;
   std::optional<gif::TGraphicsColor> Transparent;
+  bool GlobalPalette = false;  // one color table for every frame made from a picture
 };
+
+// The color of transparent pixels in the color table.
+gif::TGraphicsColor transparent_color(const TSettings& Settings) {
+  return Settings.Transparent.value_or(gif::GIFDefaultTransparentColor);
+}
 
 // "--delay 10" or "--delay 10,20,5": hundredths of a second, one a frame.
 std::vector<int32_t> parse_delays(const TArguments& Args) {
@@ -106,6 +119,7 @@ struct TInput {
   bool Reduced = false;              // the import reduces its colors
   bool Palette = false;              // a palette bitmap, whose colors the import keeps
   bool HasTransparentColor = false;  // some pixel has the --transparent color
+  std::string Warning;               // damage the decoder worked around, in its words
 };
 
 // Transparent pixels take the color of their nearest opaque neighbour on
@@ -204,13 +218,15 @@ void load_input(const std::string& FileName, const std::vector<uint8_t>& bytes, 
       throw ToolError(FileName + ": the picture (" + std::to_string(Width) + " x " + std::to_string(Height) +
                       ") is too large for a GIF frame");
   };
-  if (IsPNG(bytes)) {
-    TRGBAImage image = ReadPNG(FileName, bytes, 65535, gif::GIFMaximumImagePixels);
+  if (IsPNG(bytes) || IsJPEG(bytes)) {
+    TRGBAImage image = IsPNG(bytes) ? ReadPNG(FileName, bytes, 65535, gif::GIFMaximumImagePixels)
+                                    : ReadJPEG(FileName, bytes, 65535, gif::GIFMaximumImagePixels, Input.Warning);
     check_size(image.Width, image.Height);
     prepare_true_color(image, Settings, Input);
     return;
   }
-  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') throw ToolError(FileName + ": not a BMP or PNG file");
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
+    throw ToolError(FileName + ": not a BMP, JPEG or PNG file");
   try {
     host::TMemoryStream stream(bytes);
     Input.Bitmap.LoadFromStream(stream);
@@ -219,9 +235,9 @@ void load_input(const std::string& FileName, const std::vector<uint8_t>& bytes, 
   }
   check_size(Input.Bitmap.GetWidth(), Input.Bitmap.GetHeight());
   const host::TPixelFormat format = Input.Bitmap.GetPixelFormat();
-  if (format == host::pf1bit || format == host::pf4bit || format == host::pf8bit) {
-    // Palette bitmaps keep their own colors; only the transparent color
-    // needs their pixels as colors.
+  if (!Settings.GlobalPalette && (format == host::pf1bit || format == host::pf4bit || format == host::pf8bit)) {
+    // Palette bitmaps keep their own colors (unless they share the global
+    // one); only the transparent color needs their pixels as colors.
     Input.Palette = true;
     if (!Settings.Transparent) return;
     const TRGBAImage image = rgba_of(Input.Bitmap);
@@ -241,36 +257,53 @@ void load_input(const std::string& FileName, const std::vector<uint8_t>& bytes, 
   prepare_true_color(image, Settings, Input);
 }
 
-// Gives the masked pixels a transparent index of their own: a new entry
-// when the color table has room, else an entry no opaque pixel uses, else
-// (only for reduced colors, which are approximate anyway) the least used
-// entry, whose pixels move to the nearest other entry.
-void apply_transparency(const std::string& FileName, gif::TGIFFrame& Frame, const TInput& Input,
+// A frame made from a picture, and the picture.
+struct TMadeFrame {
+  gif::TGIFFrame* Frame;
+  const TInput* Input;
+};
+
+// The pixels of a made frame.
+std::span<uint8_t> pixels_of(const TMadeFrame& Made) {
+  return {Made.Frame->GetData(), size_t(Made.Frame->GetDataSize())};
+}
+
+// Gives the masked pixels of Frames, which share the color table Map, one
+// transparent index: a new entry when the table has room, else an entry no
+// opaque pixel uses, else (only for reduced colors, which are approximate
+// anyway) the least used entry, whose pixels move to the nearest other
+// entry. Name is what messages name the table by.
+void apply_transparency(const std::string& Name, gif::TGIFColorMap& Map, std::span<const TMadeFrame> Frames,
                         gif::TGraphicsColor Color) {
-  gif::TGIFColorMap* map = Frame.GetColorMap();
-  uint8_t* pixels = Frame.GetData();
-  const size_t count = size_t(Frame.GetDataSize());
+  const auto masked = [](const TMadeFrame& Made, size_t Pixel) {
+    return !Made.Input->Transparent.empty() && Made.Input->Transparent[Pixel];
+  };
   std::array<int64_t, 256> uses{};
-  for (size_t i = 0; i < count; ++i)
-    if (!Input.Transparent[i]) ++uses[pixels[i]];
+  for (const TMadeFrame& made : Frames) {
+    const std::span<uint8_t> pixels = pixels_of(made);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (!masked(made, i)) ++uses[pixels[i]];
+  }
+  // Frames that share a table were all reduced, or all kept their colors.
+  const TInput& input = *Frames.front().Input;
   int32_t index = -1;
-  if (map->GetCount() < 256) {
-    index = map->Add(Color);
+  if (Map.GetCount() < 256) {
+    index = Map.Add(Color);
   } else {
     const auto unused = std::find(uses.begin(), uses.end(), 0);
     if (unused != uses.end()) {
       index = int32_t(unused - uses.begin());
-    } else if (!Input.Reduced) {
-      throw ToolError(FileName + ": 256 colors in use leave no room for a transparent one" +
-                      (Input.Palette ? "" : "; choose a --reduction other than none"));
+    } else if (!input.Reduced) {
+      throw ToolError(Name + ": 256 colors in use leave no room for a transparent one" +
+                      (input.Palette ? "" : "; choose a --reduction other than none"));
     } else {
       index = int32_t(std::min_element(uses.begin(), uses.end()) - uses.begin());
-      const gif::TGIFColor gone = map->Entry(index);
+      const gif::TGIFColor gone = Map.Entry(index);
       int32_t nearest = -1;
       int64_t best = INT64_MAX;
       for (int32_t i = 0; i < 256; ++i) {
         if (i == index) continue;
-        const gif::TGIFColor& c = map->Entry(i);
+        const gif::TGIFColor& c = Map.Entry(i);
         const int64_t dr = c.Red - gone.Red, dg = c.Green - gone.Green, db = c.Blue - gone.Blue;
         const int64_t distance = dr * dr + dg * dg + db * db;
         if (distance < best) {
@@ -278,17 +311,22 @@ void apply_transparency(const std::string& FileName, gif::TGIFFrame& Frame, cons
           nearest = i;
         }
       }
-      for (size_t i = 0; i < count; ++i)
-        if (pixels[i] == index) pixels[i] = uint8_t(nearest);
+      for (const TMadeFrame& made : Frames)
+        for (uint8_t& pixel : pixels_of(made))
+          if (pixel == index) pixel = uint8_t(nearest);
     }
-    map->SetColor(index, Color);
+    Map.SetColor(index, Color);
   }
-  for (size_t i = 0; i < count; ++i)
-    if (Input.Transparent[i]) pixels[i] = uint8_t(index);
-  gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
-  if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&Frame);  // joins the frame's extensions
-  gce->SetTransparentColorIndex(uint8_t(index));
-  gce->SetTransparent(true);
+  for (const TMadeFrame& made : Frames) {
+    if (made.Input->Transparent.empty()) continue;
+    const std::span<uint8_t> pixels = pixels_of(made);
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (masked(made, i)) pixels[i] = uint8_t(index);
+    gif::TGIFGraphicControlExtension* gce = made.Frame->GetGraphicControlExtension();
+    if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(made.Frame);  // joins the frame's extensions
+    gce->SetTransparentColorIndex(uint8_t(index));
+    gce->SetTransparent(true);
+  }
 }
 
 gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TInput& Input,
@@ -303,16 +341,135 @@ gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TI
   } catch (const host::Exception& e) {
     throw ToolError(FileName + ": " + e.Message);
   }
+  // A shared table is trimmed and given its transparent entry once every
+  // frame is made (share_color_table).
+  if (Settings.GlobalPalette) return *frame;
   // A reduced picture comes with the reduction's whole color table: keep
   // only the colors its pixels use.
   if (Input.Reduced) frame->GetColorMap()->Optimize();
-  if (!Input.Transparent.empty())
-    apply_transparency(FileName, *frame, Input, Settings.Transparent.value_or(gif::GIFDefaultTransparentColor));
+  if (!Input.Transparent.empty()) {
+    const TMadeFrame made[] = {{frame, &Input}};
+    apply_transparency(FileName, *frame->GetColorMap(), made, transparent_color(Settings));
+  }
   return *frame;
 }
 
+// One input file: a GIF document, whose frames join the output as they are,
+// or a picture to make a frame of.
+struct TSource {
+  std::string Name;                          // as messages name it
+  std::unique_ptr<gif::TGIFImage> Document;  // a GIF input
+  std::unique_ptr<TInput> Picture;           // any other input
+};
+
 bool is_gif(const std::vector<uint8_t>& Bytes) {
   return Bytes.size() >= 3 && Bytes[0] == 'G' && Bytes[1] == 'I' && Bytes[2] == 'F';
+}
+
+// Reads and loads FileName, reporting the warnings of its loading.
+TSource read_source(const std::string& FileName, const TArguments& Args, const TSettings& Settings, std::ostream& Err) {
+  TSource source;
+  source.Name = DisplayName(FileName);
+  const std::vector<uint8_t> bytes = ReadInputFile(FileName);
+  if (is_gif(bytes)) {
+    source.Document = std::make_unique<gif::TGIFImage>();
+    for (const TWarningRecord& warning : LoadDocument(FileName, bytes, *source.Document))
+      ReportWarning(Err, "encode", source.Name, warning.Place, WarningText(warning.Message));
+    return source;
+  }
+  source.Picture = std::make_unique<TInput>();
+  TInput& input = *source.Picture;
+  load_input(source.Name, bytes, Settings, input);
+  if (!input.Warning.empty()) ReportWarning(Err, "encode", source.Name, "", WarningText(input.Warning));
+  if (Settings.Transparent && !input.HasTransparentColor)
+    ReportWarning(Err, "encode", source.Name, "",
+                  "no pixel has the --transparent color " + Args.Options.at("--transparent"));
+  return source;
+}
+
+// Adds the frames of Source to Image; Made receives the index of a frame
+// made from a picture.
+void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Settings, std::vector<int32_t>& Made) {
+  if (Source.Document) {
+    try {
+      Image.Add(Source.Document.get());
+    } catch (const host::Exception& e) {
+      throw ToolError(Source.Name + ": " + e.Message);
+    }
+    return;
+  }
+  add_frame(Image, Source.Name, *Source.Picture, Settings);
+  Made.push_back(Image.GetImages()->GetCount() - 1);
+}
+
+// With --global-palette, before any frame is made: one palette, from the
+// pixels of every picture, that the import reduces each of them to. It is
+// the octree's colors of them all (6 bits a channel, as for one picture), or
+// with --reduction none every color they have. A fixed palette is the same
+// for every picture already and needs nothing here.
+void share_palette(gif::TGIFImage& Image, std::vector<TSource>& Sources, const TSettings& Settings) {
+  gif::TRGBQuadArray table{};
+  int32_t count = 0;
+  const bool windows = Settings.Reduction == gif::rmQuantizeWindows;
+  if (Settings.Reduction == gif::rmQuantize || windows) {
+    gif::TDIBQuantizer quantizer(windows ? std::min(1 << Settings.Bits, 236) : 1 << Settings.Bits, 6);
+    for (TSource& source : Sources) {
+      if (!source.Picture) continue;
+      gif::TDIBReader reader(source.Picture->Bitmap, host::pf24bit);
+      quantizer.ProcessImage(reader);
+    }
+    count = quantizer.GetColorTable(table);
+  } else if (Settings.Reduction == gif::rmNone) {
+    std::unordered_set<uint32_t> seen;
+    for (TSource& source : Sources) {
+      if (!source.Picture) continue;
+      host::TBitmap& bitmap = source.Picture->Bitmap;
+      for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        const auto* pixel = static_cast<const uint8_t*>(bitmap.ScanLine(y));
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x, pixel += 3) {
+          if (!seen.insert(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16).second) continue;
+          if (count == 256)
+            throw ToolError(
+                "--global-palette: the pictures have more than 256 colors together; choose a --reduction other than "
+                "none");
+          table[size_t(count++)] = host::RGBQUAD{pixel[0], pixel[1], pixel[2], 0};
+        }
+      }
+    }
+  } else {
+    return;
+  }
+  const host::TOwnedPalette palette(gif::BuildPalette(table, count, windows));
+  Image.FColorReduction = gif::rmPalette;
+  for (TSource& source : Sources)
+    if (source.Picture) source.Picture->Bitmap.SetPalette(gif::CopyPalette(palette.Get()));
+}
+
+// With --global-palette, once every frame is made: the frames made from
+// pictures all have the same color table, which becomes the document's
+// global one, and they keep none of their own. A reduced table then keeps
+// only the colors in use, and the masked pixels get one transparent entry.
+void share_color_table(gif::TGIFImage& Image, const std::vector<TSource>& Sources, const std::vector<int32_t>& Made,
+                       const TSettings& Settings) {
+  gif::TGIFImageList& frames = *Image.GetImages();
+  std::vector<TMadeFrame> shared;
+  for (const TSource& source : Sources)
+    if (source.Picture) shared.push_back({frames.GetFrame(Made[shared.size()]), source.Picture.get()});
+  gif::TGIFColorMap& map = *Image.GetColorMap();
+  map.Assign(shared.front().Frame->GetColorMap());
+  for (const TMadeFrame& made : shared) {
+    made.Frame->GetColorMap()->Clear();
+    made.Frame->GetColorMap()->Changed();
+  }
+  // A frame of a GIF input without any color table shows the global one
+  // too; trimming it would renumber that frame's pixels.
+  int32_t users = 0;
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    users += !frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetActiveColorMap() == &map;
+  if (shared.front().Input->Reduced && users == int32_t(shared.size())) map.Optimize();
+  if (std::any_of(shared.begin(), shared.end(),
+                  [](const TMadeFrame& Made) { return !Made.Input->Transparent.empty(); }))
+    apply_transparency("--global-palette", map, shared, transparent_color(Settings));
 }
 
 int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
@@ -328,6 +485,7 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   settings.Delays = parse_delays(args);
   settings.Loop = ParseNumber(args, "--loop", 0, 65535);
   settings.Transparent = ParseColor(args, "--transparent");
+  settings.GlobalPalette = args.Has("--global-palette");
   CheckOperands(settings.Output, args.Operands);
   // Only the optimized palettes have a size to choose.
   if (args.Has("--bits") && settings.Reduction != gif::rmQuantize && settings.Reduction != gif::rmQuantizeWindows)
@@ -347,27 +505,30 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   // The frames made here from pictures (GIF inputs keep their frames as
   // they are), by their index in the output.
   std::vector<int32_t> made;
+  const auto add = [&](TSource& Source) {
+    current = Source.Name;
+    add_source(image, Source, settings, made);
+  };
+  // A global palette needs every picture before the first frame is made;
+  // otherwise each input becomes frames as soon as it is read.
+  std::vector<TSource> sources;
   for (const std::string& file_name : args.Operands) {
     current = DisplayName(file_name);
-    const std::vector<uint8_t> bytes = ReadInputFile(file_name);
-    if (is_gif(bytes)) {
-      gif::TGIFImage source;
-      for (const TWarningRecord& warning : LoadDocument(file_name, bytes, source))
-        ReportWarning(Err, "encode", current, warning.Place, WarningText(warning.Message));
-      try {
-        image.Add(&source);
-      } catch (const host::Exception& e) {
-        throw ToolError(current + ": " + e.Message);
-      }
-      continue;
-    }
-    TInput input;
-    load_input(current, bytes, settings, input);
-    if (settings.Transparent && !input.HasTransparentColor)
-      ReportWarning(Err, "encode", current, "",
-                    "no pixel has the --transparent color " + args.Options.at("--transparent"));
-    add_frame(image, current, input, settings);
-    made.push_back(image.GetImages()->GetCount() - 1);
+    TSource source = read_source(file_name, args, settings, Err);
+    if (settings.GlobalPalette)
+      sources.push_back(std::move(source));
+    else
+      add(source);
+  }
+  if (settings.GlobalPalette) {
+    const bool pictures =
+        std::any_of(sources.begin(), sources.end(), [](const TSource& S) { return S.Picture != nullptr; });
+    if (pictures)
+      share_palette(image, sources, settings);
+    else
+      ReportWarning(Err, "encode", "--global-palette", "", "has no effect without BMP, JPEG or PNG inputs");
+    for (TSource& source : sources) add(source);
+    if (pictures) share_color_table(image, sources, made, settings);
   }
   gif::TGIFImageList& frames = *image.GetImages();
   // A transparent pixel shows what lies below it: in an animation with any
@@ -400,21 +561,22 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
 
 }  // namespace
 
-extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, PNG and GIF files",
+extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG and GIF files",
                                        "usage: gifsmith [--strict] encode [OPTIONS] -o OUT IN...\n"
                                        "\n"
                                        "Makes OUT from the files IN, in order ('-': standard input or output).\n"
-                                       "A BMP or PNG file becomes one frame at the top left of a logical screen\n"
-                                       "as large as the largest; bitmaps of 1, 4 or 8 bits keep their own\n"
+                                       "A BMP, JPEG or PNG file becomes one frame at the top left of a logical\n"
+                                       "screen as large as the largest; bitmaps of 1, 4 or 8 bits keep their own\n"
                                        "colors, other pictures are reduced to at most 256 colors, and PNG pixels\n"
-                                       "with alpha below 128 become transparent. A GIF file adds its frames as\n"
-                                       "they are (position, color table, extensions); the options below apply to\n"
-                                       "the other inputs. In an animation with transparent pixels every frame\n"
-                                       "made here is disposed to the background, so that no earlier frame shows\n"
-                                       "through a later one. An option that does nothing (--bits with a fixed\n"
-                                       "palette, a --transparent color no pixel has) is a warning. OUT is\n"
-                                       "replaced only when it has been written completely, and may not be one of\n"
-                                       "the inputs.\n"
+                                       "with alpha below 128 become transparent. Grayscale and CMYK JPEG files\n"
+                                       "become RGB. A GIF file adds its frames as they are (position, color\n"
+                                       "table, extensions); the options below apply to the other inputs. In an\n"
+                                       "animation with transparent pixels every frame made here is disposed to\n"
+                                       "the background, so that no earlier frame shows through a later one. An\n"
+                                       "option that does nothing (--bits with a fixed palette, a --transparent\n"
+                                       "color no pixel has, --global-palette with GIF inputs only) is a warning.\n"
+                                       "OUT is replaced only when it has been written completely, and may not be\n"
+                                       "one of the inputs.\n"
                                        "\n"
                                        "options:\n"
                                        "  -o, --output OUT     the GIF file to write\n"
@@ -427,6 +589,11 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, PNG and G
                                        "                       sierra, jajuni, steve-arche or burkes\n"
                                        "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
                                        "                       (default 8)\n"
+                                       "  --global-palette     one color table for every frame made from a BMP,\n"
+                                       "                       JPEG or PNG file (palette bitmaps too), in the\n"
+                                       "                       header: the palette is made from all of their pixels\n"
+                                       "                       and the frames carry no table of their own, which\n"
+                                       "                       suits animations and makes them smaller\n"
                                        "  --delay CS[,CS...]   the time each frame shows, in hundredths of a second:\n"
                                        "                       one value for all, or one a frame (the last repeats)\n"
                                        "  --loop N             how often an animation repeats (0: forever)\n"

@@ -13,6 +13,7 @@
 #include "tools/document_io.h"
 #include "tools/png_writer.h"
 #include "tools/subcommand.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
@@ -133,10 +134,11 @@ TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) 
 
 int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
   const TSettings settings = parse_settings(Args);
-  const std::string& file_name = settings.Input;
+  CheckOperands(settings.Output, {settings.Input});
+  const std::string file_name = DisplayName(settings.Input);
   gif::TGIFImage image;
-  for (const TWarningRecord& warning : LoadDocument(file_name, image))
-    Err << "gifsmith render: " << file_name << ": warning: " << warning.Sender << ": " << warning.Message << '\n';
+  for (const TWarningRecord& warning : LoadDocument(settings.Input, image))
+    ReportWarning(Err, "render", file_name, warning.Place, WarningText(warning.Message));
 
   const int32_t count = image.GetImages()->GetCount();
   if (settings.Frame && *settings.Frame >= count)
@@ -151,8 +153,7 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   image.SetAnimate(false);
   if (settings.Opaque) image.SetTransparent(false);
   image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
-    Err << "gifsmith render: " << file_name << ": warning: " << (Sender != nullptr ? Sender->ClassName() : "") << ": "
-        << Message << '\n';
+    ReportWarning(Err, "render", file_name, WarningPlace(image, Sender), WarningText(Message));
   };
   const host::ScopeExit detach([&image] { image.OnWarning = nullptr; });
   TRGBAImage picture;
@@ -161,23 +162,27 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   } catch (const host::Exception& e) {
     throw ToolError(file_name + ": " + e.Message);
   }
-  WriteOutputFile(settings.Output, EncodePNG(settings.Output, picture));
+  WriteOutputFile(settings.Output, EncodePNG(DisplayName(settings.Output, true), picture));
   return ExitSuccess;
 }
 
 }  // namespace
 
 extern const TSubcommand RenderCommand{"render", "draw a GIF, or one of its frames, into a PNG",
-                                       "usage: gifsmith render [--frame N [--tile]] [--size WxH] [--opaque]\n"
-                                       "                       [--background '#rrggbb'|transparent] FILE -o OUT.png\n"
+                                       "usage: gifsmith [--strict] render [--frame N [--tile]] [--size WxH]\n"
+                                       "           [--opaque] [--background '#rrggbb'|transparent] FILE -o OUT.png\n"
                                        "\n"
                                        "Draws FILE, not animated, onto a canvas of its logical screen size (or\n"
-                                       "--size, which scales the picture) and writes the canvas as OUT.png. The\n"
-                                       "canvas is first filled with the background; with 'transparent' (the\n"
-                                       "default) the PNG has an alpha channel and the pixels nothing covers stay\n"
-                                       "transparent. Without --frame the document draws itself: its first frame\n"
-                                       "in place on the logical screen. OUT.png is replaced only when it has been\n"
-                                       "written completely; on failure it is left as it was.\n"
+                                       "--size, which scales the picture) and writes the canvas as OUT.png; either\n"
+                                       "may be '-' (standard input, standard output). The canvas is first filled\n"
+                                       "with the background; with 'transparent' (the default) the PNG has an\n"
+                                       "alpha channel and the pixels nothing covers stay transparent. Without\n"
+                                       "--frame the document draws itself: its first frame in place on the\n"
+                                       "logical screen. Warnings are reported on standard error ('FILE: warning:\n"
+                                       "frame 3: premature end of data') and do not stop the drawing; with\n"
+                                       "--strict the exit status is then 3. OUT.png is replaced only when it has\n"
+                                       "been written completely; on failure it is left as it was. OUT.png may\n"
+                                       "not be FILE itself.\n"
                                        "\n"
                                        "options:\n"
                                        "  -o, --output OUT.png   the PNG file to write\n"
@@ -191,6 +196,7 @@ extern const TSubcommand RenderCommand{"render", "draw a GIF, or one of its fram
                                        "  --background COLOR     the canvas color, #rrggbb or transparent (the\n"
                                        "                         default); a color also fills what the document\n"
                                        "                         itself fills with its background color\n"
+                                       "  --strict               exit with status 3 after any warning\n"
                                        "  -h, --help             show this help\n",
                                        run_render};
 

@@ -1,5 +1,6 @@
 # Installs a build into a scratch prefix and uses it from outside the tree:
-# the installed tool prints the version, and frame_count.cpp builds with
+# the installed tool prints the version, the demonstration program (when
+# built) lies beside LOGO.GIF, and frame_count.cpp builds with
 # find_package (CMakeLists.txt here) and with pkg-config, and reads SAMPLE.
 # Run by CTest (tests/CMakeLists.txt passes the variables below); copies the
 # built files only, so it builds nothing of the library again.
@@ -30,6 +31,14 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${prefix})
 run(${prefix}/${BINDIR}/gifsmith --version)
 expect("gifsmith --version" "${output}" "gifsmith ${VERSION}\n")
+# The demonstration program, when it was built, lies beside its data file.
+if(DEMO_DIR)
+  foreach(file gifsmith-demo LOGO.GIF)
+    if(NOT EXISTS ${prefix}/${DEMO_DIR}/${file})
+      message(FATAL_ERROR "${file} is not installed in ${prefix}/${DEMO_DIR}")
+    endif()
+  endforeach()
+endif()
 
 # Shared libraries are found through the environment, as for any user of a
 # private prefix.

@@ -82,6 +82,30 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
 }
 
+TEST(StrToInt, ReadsDecimalAndHexadecimalAndRefusesTheRest) {
+  const struct {
+    const char* text;
+    int32_t value;
+  } good[] = {{"0", 0},
+              {"  -12", -12},
+              {"+7", 7},
+              {"2147483647", INT32_MAX},
+              {"-2147483648", INT32_MIN},
+              {"$1F", 31},
+              {"0xff", 255},
+              {"$FFFFFFFF", -1},
+              {"-$10", -16}};
+  for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+  for (const char* bad : {"", " ", "-", "$", "1.5", "12 ", "abc", "2147483648", "-2147483649", "$100000000", "0x"}) {
+    try {
+      StrToInt(bad);
+      ADD_FAILURE() << "accepted '" << bad << "'";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message, std::string("'") + bad + "' is not a valid integer value");
+    }
+  }
+}
+
 TEST(Rects, IntersectionAndEquality) {
   TRect r;
   EXPECT_TRUE(IntersectRect(r, Rect(0, 0, 10, 10), Rect(5, 5, 20, 20)));

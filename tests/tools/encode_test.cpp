@@ -1,12 +1,13 @@
-// gifsmith encode, run as a program: GIFs from PNG and BMP files that our
-// library and the peer decoders read back with the source's colors, within
-// what each reduction allows; transparency; animation settings; errors that
-// leave no file behind.
+// gifsmith encode, run as a program: GIFs from PNG, JPEG and BMP files that
+// our library and the peer decoders read back with the source's colors,
+// within what each reduction allows; transparency; animation settings; one
+// global palette for all frames; errors that leave no file behind.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
 #include "platform/bitmap.h"
+#include "support/corpus.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -454,6 +456,10 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
        0,
        "opaque.png: warning: no pixel has the --transparent color #123456"},
       {"strict", {"--strict", "encode", "--transparent", "#123456", "-o", out, opaque}, 3, "no pixel has"},
+      {"a global palette for GIF inputs only",
+       {"encode", "--global-palette", "-o", out, gif},
+       0,
+       "--global-palette: warning: has no effect without BMP, JPEG or PNG inputs"},
       {"output among the inputs", {"encode", "-o", opaque, opaque}, 2, "is also an input"},
   };
   for (const auto& c : cases) {
@@ -466,23 +472,30 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
   EXPECT_EQ(piped.Out.rfind("GIF8", 0), 0u);
 }
 
-TEST_F(Encode, BitmapFiles) {
-  // An 8-bit bitmap keeps its color table and indices whatever the reduction.
-  host::TBitmap palette_bitmap;
-  palette_bitmap.SetPixelFormat(host::pf8bit);
+// A 3 x 1 bitmap of 8 bits a pixel with three colors, (1, 2, 3), (9, 8, 7)
+// and (200, 100, 50), written as Path: indices 2, 0, 1 into its table of
+// (9, 8, 7), (200, 100, 50), (1, 2, 3).
+void WriteIndexedBitmap(const std::string& Path) {
+  host::TBitmap bitmap;
+  bitmap.SetPixelFormat(host::pf8bit);
   host::LOGPALETTE lp;
   lp.palNumEntries = 3;
   lp.palPalEntry[0] = {9, 8, 7, 0};
   lp.palPalEntry[1] = {200, 100, 50, 0};
   lp.palPalEntry[2] = {1, 2, 3, 0};
-  palette_bitmap.SetPalette(host::CreatePalette(&lp));
-  palette_bitmap.SetSize(3, 1);
-  auto* row = static_cast<uint8_t*>(palette_bitmap.ScanLine(0));
+  bitmap.SetPalette(host::CreatePalette(&lp));
+  bitmap.SetSize(3, 1);
+  auto* row = static_cast<uint8_t*>(bitmap.ScanLine(0));
   row[0] = 2;
   row[1] = 0;
   row[2] = 1;
+  bitmap.SaveToFile(Path);
+}
+
+TEST_F(Encode, BitmapFiles) {
+  // An 8-bit bitmap keeps its color table and indices whatever the reduction.
   const std::string indexed = folder.File("indexed.bmp");
-  palette_bitmap.SaveToFile(indexed);
+  WriteIndexedBitmap(indexed);
   const std::string out = folder.File("bmp.gif");
   Run({"--reduction", "monochrome", "--transparent", "#c86432", "-o", out, indexed});
   gif::TGIFImage image;
@@ -512,6 +525,205 @@ TEST_F(Encode, BitmapFiles) {
   EXPECT_EQ(Decode(reduced).Rgb, (TBytes{10, 20, 30, 40, 50, 60}));
 }
 
+// Frame F of an animation: PhotoPixels(Width, Height) moving 5 pixels to
+// the left a frame.
+TBytes MovingPhoto(int Width, int Height, int F) {
+  const int wide = Width + 5 * F;
+  const TBytes pixels = PhotoPixels(wide, Height);
+  TBytes frame;
+  for (int y = 0; y < Height; ++y) {
+    const auto row = pixels.begin() + std::ptrdiff_t((size_t(y) * size_t(wide) + size_t(5 * F)) * 3);
+    frame.insert(frame.end(), row, row + std::ptrdiff_t(Width * 3));
+  }
+  return frame;
+}
+
+// One octree over the pictures of all frames gives the header's table and
+// no frame a table of its own; the file is smaller; the frames keep their
+// colors; the masked pixels of every frame share one transparent entry that
+// no opaque pixel uses; a GIF input keeps its own table.
+TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
+  const int w = 40, h = 30, count = 6;
+  std::vector<TBytes> sources;
+  std::vector<std::string> inputs;
+  for (int f = 0; f < count; ++f) {
+    sources.push_back(MovingPhoto(w, h, f));
+    inputs.push_back(folder.Write(std::to_string(f) + ".png", PngFile(w, h, 3, sources.back())));
+  }
+  const std::string local = folder.File("local.gif");
+  const std::string global = folder.File("global.gif");
+  std::vector<std::string> args = {"--delay", "10", "-o", local};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  Run(args);
+  args[3] = global;
+  args.insert(args.begin(), "--global-palette");
+  Run(args);
+  const auto local_size = std::filesystem::file_size(local);
+  const auto global_size = std::filesystem::file_size(global);
+  EXPECT_LT(global_size, local_size);
+  gif::TGIFImage image;
+  Load(image, global);
+  ASSERT_EQ(image.GetImages()->GetCount(), count);
+  EXPECT_GT(image.GetColorMap()->GetCount(), 128);
+  for (int f = 0; f < count; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(image.GetImages()->GetFrame(f)->GetColorMap()->GetCount(), 0);
+    const TError e = Difference(Decode(image, f).Rgb, sources[size_t(f)], w, h);
+    EXPECT_LE(e.Pixel, 8);
+    EXPECT_LE(e.Smoothed, 3);
+  }
+
+  // Pixel 0 of the second picture and pixel 5 of the third are transparent;
+  // the GIF input is the still of the first picture.
+  TBytes second(size_t(w * h) * 4, 255), third(size_t(w * h) * 4, 255);
+  for (size_t i = 0; i < size_t(w * h); ++i)
+    for (size_t c = 0; c < 3; ++c) second[i * 4 + c] = third[i * 4 + c] = sources[1][i * 3 + c];
+  second[3] = 0;
+  third[5 * 4 + 3] = 0;
+  const std::string still = folder.File("still.gif");
+  Run({"-o", still, inputs[0]});
+  Run({"--global-palette", "-o", global, inputs[0], folder.Write("second.png", PngFile(w, h, 4, second)),
+       folder.Write("third.png", PngFile(w, h, 4, third)), still});
+  gif::TGIFImage mixed;
+  Load(mixed, global);
+  ASSERT_EQ(mixed.GetImages()->GetCount(), 4);
+  const gif::TGIFGraphicControlExtension* gce = mixed.GetImages()->GetFrame(1)->GetGraphicControlExtension();
+  ASSERT_TRUE(gce != nullptr && gce->GetTransparent());
+  const uint8_t clear = gce->GetTransparentColorIndex();
+  EXPECT_LT(clear, mixed.GetColorMap()->GetCount());
+  EXPECT_EQ(mixed.GetImages()->GetFrame(2)->GetGraphicControlExtension()->GetTransparentColorIndex(), clear);
+  const std::set<size_t> masked[] = {{}, {0}, {5}};
+  for (int f = 0; f < 3; ++f) {
+    gif::TGIFFrame* frame = mixed.GetImages()->GetFrame(f);
+    EXPECT_EQ(frame->GetColorMap()->GetCount(), 0) << f;
+    for (size_t i = 0; i < size_t(frame->GetDataSize()); ++i)
+      EXPECT_EQ(frame->GetData()[i] == clear, masked[f].count(i) == 1) << f << ", pixel " << i;
+  }
+  gif::TGIFImage original;
+  Load(original, still);
+  gif::TGIFFrame* kept = mixed.GetImages()->GetFrame(3);
+  EXPECT_GT(kept->GetColorMap()->GetCount(), 0);
+  EXPECT_EQ(Decode(mixed, 3).Rgb, Decode(original).Rgb);
+}
+
+// With --reduction none the global table holds every color of every picture
+// exactly, palette bitmaps' colors among them.
+TEST_F(Encode, GlobalPaletteOfExactColors) {
+  const std::string indexed = folder.File("indexed.bmp");
+  WriteIndexedBitmap(indexed);
+  const TBytes rgb = {1, 2, 3, 40, 50, 60, 200, 100, 50, 40, 50, 60};
+  const std::string png = folder.Write("four.png", PngFile(2, 2, 3, rgb));
+  const std::string out = folder.File("exact.gif");
+  Run({"--reduction", "none", "--global-palette", "-o", out, indexed, png});
+  gif::TGIFImage image;
+  Load(image, out);
+  ASSERT_EQ(image.GetImages()->GetCount(), 2);
+  // (1, 2, 3), (9, 8, 7), (200, 100, 50) and (40, 50, 60), padded to eight.
+  std::set<uint32_t> colors;
+  for (int32_t i = 0; i < image.GetColorMap()->GetCount(); ++i) colors.insert(image.GetColorMap()->GetColor(i));
+  EXPECT_EQ(colors, (std::set<uint32_t>{host::RGB(1, 2, 3), host::RGB(9, 8, 7), host::RGB(200, 100, 50),
+                                        host::RGB(40, 50, 60), host::RGB(0, 0, 0)}));
+  EXPECT_EQ(image.GetImages()->GetFrame(0)->GetColorMap()->GetCount(), 0);
+  EXPECT_EQ(image.GetImages()->GetFrame(1)->GetColorMap()->GetCount(), 0);
+  EXPECT_EQ(Decode(image, 0).Rgb, (TBytes{1, 2, 3, 9, 8, 7, 200, 100, 50}));
+  EXPECT_EQ(Decode(image, 1).Rgb, rgb);
+}
+
+// Pillow writes the JPEG files: left half red, right half blue, 16 x 8.
+constexpr const char* kPillowJpegs = R"(
+import sys
+from PIL import Image
+folder = sys.argv[1]
+picture = Image.new("RGB", (16, 8), (0, 0, 255))
+picture.paste((255, 0, 0), (0, 0, 8, 8))
+picture.save(folder + "/color.jpg", quality=95, subsampling=0)
+picture.convert("L").save(folder + "/gray.jpg", quality=95)
+picture.convert("CMYK").save(folder + "/cmyk.jpg", quality=95)
+picture.save(folder + "/progressive.jpg", quality=95, subsampling=0, progressive=True)
+Image.effect_noise((96, 96), 60).save(folder + "/noise.jpg", quality=95)
+)";
+
+// The JPEG file Jpeg without its Adobe segment (APP14), or unchanged
+// without one.
+TBytes WithoutAdobeSegment(const TBytes& Jpeg) {
+  TBytes out(Jpeg.begin(), Jpeg.begin() + 2);
+  size_t at = 2;
+  // Segments up to the first scan: a marker and a length that counts itself.
+  while (at + 4 <= Jpeg.size() && Jpeg[at] == 0xFF && Jpeg[at + 1] != 0xDA) {
+    const size_t end = at + 2 + (size_t(Jpeg[at + 2]) << 8 | Jpeg[at + 3]);
+    if (Jpeg[at + 1] != 0xEE)
+      out.insert(out.end(), Jpeg.begin() + std::ptrdiff_t(at), Jpeg.begin() + std::ptrdiff_t(end));
+    at = end;
+  }
+  out.insert(out.end(), Jpeg.begin() + std::ptrdiff_t(at), Jpeg.end());
+  return out;
+}
+
+TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
+  if (!HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) writes the JPEG files and is not installed";
+  const TProgramResult made = gif_test::RunProgram(kPython, {"-c", kPillowJpegs, folder.Path().string()});
+  ASSERT_EQ(made.ExitCode, 0) << made.Err;
+  const TBytes cmyk = *gif_test::ReadFileBytes(folder.File("cmyk.jpg"));
+  const TBytes plain = WithoutAdobeSegment(cmyk);
+  ASSERT_LT(plain.size(), cmyk.size());
+  folder.Write("cmyk-plain.jpg", plain);
+  const TBytes red = {255, 0, 0}, blue = {0, 0, 255}, black = {0, 0, 0};
+  struct Case {
+    const char* file;
+    TBytes left, right;
+  } cases[] = {
+      {"color.jpg", red, blue},
+      {"progressive.jpg", red, blue},
+      {"gray.jpg", {76, 76, 76}, {29, 29, 29}},
+      // Adobe's CMYK values are inverted: 255 is no ink.
+      {"cmyk.jpg", red, blue},
+      // Without the Adobe segment the same values are amounts of ink, and
+      // 255 of black ink is black.
+      {"cmyk-plain.jpg", black, black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string out = folder.File("jpeg.gif");
+    const TProgramResult r = Gifsmith({"encode", "-o", out, folder.File(c.file)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    gif::TGIFImage image;
+    Load(image, out);
+    const TDecoded d = Decode(image);
+    ASSERT_EQ(d.Width, 16);
+    ASSERT_EQ(d.Height, 8);
+    for (const auto& [x, expected] : {std::pair{2, c.left}, std::pair{13, c.right}})
+      for (size_t channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(d.Rgb[size_t(4 * 16 + x) * 3 + channel], expected[channel], 12) << "x " << x;
+  }
+
+  // Data cut short decodes with a warning in the decoder's words; --strict
+  // then exits with 3.
+  TBytes noise = *gif_test::ReadFileBytes(folder.File("noise.jpg"));
+  noise.resize(noise.size() * 3 / 4);
+  const std::string cut = folder.Write("cut.jpg", noise);
+  const std::string out = folder.File("cut.gif");
+  const TProgramResult r = Gifsmith({"encode", "-o", out, cut});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err, "gifsmith encode: " + cut + ": warning: premature end of JPEG file\n");
+  EXPECT_EQ(Gifsmith({"--strict", "encode", "-o", out, cut}).ExitCode, 3);
+}
+
+// A progressive 8 x 8 gray JPEG of Scans equal scans of the DC
+// coefficient, each the one code "0" (a difference of 0) padded with ones.
+TBytes ManyScans(int Scans) {
+  TBytes jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};  // start of image, quantization table 0:
+  jpeg.insert(jpeg.end(), 64, 1);
+  // progressive frame: 8 bits, 8 x 8, one component
+  jpeg.insert(jpeg.end(), {0xFF, 0xC2, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0});
+  jpeg.insert(jpeg.end(), {0xFF, 0xC4, 0, 20, 0, 1});  // DC table 0: one code of 1 bit,
+  jpeg.insert(jpeg.end(), 15, 0);
+  jpeg.push_back(0);  // for the difference 0
+  for (int i = 0; i < Scans; ++i) jpeg.insert(jpeg.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0, 0, 0x7F});
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
 TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
   const std::string good = folder.Write("good.png", PngFile(2, 1, 3, {1, 2, 3, 4, 5, 6}));
   TBytes many;
@@ -523,15 +735,37 @@ TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
   const std::string text = folder.Write("notes.png", TBytes{'h', 'e', 'l', 'l', 'o'});
   TBytes broken_bmp = {'B', 'M', 1, 2, 3};
   const std::string bmp = folder.Write("broken.bmp", broken_bmp);
+  const std::string broken_jpeg = folder.Write("broken.jpg", TBytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 3, 0, 0xFF, 0xD9});
+  // The markers of a 60000 x 60000 gray picture up to its first scan: the
+  // size alone is refused, before anything is decoded.
+  const std::string huge_jpeg =
+      folder.Write("huge.jpg", TBytes{0xFF, 0xD8,  // start of image
+                                                   // frame: 8 bits, 60000 x 60000, one component
+                                      0xFF, 0xC0, 0, 11, 8, 0xEA, 0x60, 0xEA, 0x60, 1, 1, 0x11, 0,
+                                      // scan of that component
+                                      0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
+  const std::string scans = folder.Write("scans.jpg", ManyScans(501));
+  // 150 colors each, 300 together.
+  TBytes first_colors, second_colors;
+  for (int i = 0; i < 150; ++i) {
+    first_colors.insert(first_colors.end(), {uint8_t(i), 1, 2});
+    second_colors.insert(second_colors.end(), {uint8_t(i), 3, 4});
+  }
+  const std::string first = folder.Write("first.png", PngFile(150, 1, 3, first_colors));
+  const std::string second = folder.Write("second.png", PngFile(150, 1, 3, second_colors));
   struct Case {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
       {{folder.File("missing.png")}, "missing.png: No such file or directory"},
-      {{good, text}, "notes.png: not a BMP or PNG file"},
+      {{good, text}, "notes.png: not a BMP, JPEG or PNG file"},
       {{truncated}, "truncated.png: unsupported or damaged PNG"},
       {{bmp}, "broken.bmp: "},
+      {{broken_jpeg}, "broken.jpg: unsupported or damaged JPEG: "},
+      {{huge_jpeg}, "huge.jpg: the picture (60000 x 60000) is too large for a GIF frame"},
+      {{scans}, "scans.jpg: unsupported or damaged JPEG: more than 500 progressive scans"},
       {{"--reduction", "none", good, colorful}, "colorful.png: more than 256 colors"},
+      {{"--reduction", "none", "--global-palette", first, second}, "more than 256 colors together"},
   };
   const std::vector<std::string> before = folder.Entries();
   for (const Case& c : cases) {

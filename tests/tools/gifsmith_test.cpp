@@ -18,6 +18,7 @@
 #include "support/corpus.h"
 #include "support/gif_builder.h"
 #include "support/gifsmith_tool.h"
+#include "support/json_reader.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -26,184 +27,10 @@ namespace {
 using gif_test::Gifsmith;
 using gif_test::TBytes;
 using gif_test::TGIFBuilder;
+using gif_test::TJson;
+using gif_test::TJsonParser;
 using gif_test::TProgramResult;
 using gif_test::TTempFolder;
-
-// A parsed JSON value; just enough of JSON to check the tool's output.
-struct TJson {
-  enum TKind { Null, Bool, Number, String, Array, Object };
-  TKind Kind = Null;
-  bool Boolean = false;
-  int64_t Integer = 0;
-  std::string Text;
-  std::vector<TJson> Items;
-  std::vector<std::pair<std::string, TJson>> Members;  // in output order
-
-  const TJson& operator[](std::string_view Key) const {
-    for (const auto& [name, value] : Members)
-      if (name == Key) return value;
-    throw std::out_of_range("no member " + std::string(Key));
-  }
-  const TJson& operator[](size_t Index) const { return Items.at(Index); }
-  std::vector<std::string> Keys() const {
-    std::vector<std::string> keys;
-    for (const auto& member : Members) keys.push_back(member.first);
-    return keys;
-  }
-  std::vector<std::string> Strings() const {
-    std::vector<std::string> strings;
-    for (const TJson& item : Items) strings.push_back(item.Text);
-    return strings;
-  }
-};
-
-// Parses exactly one JSON value followed by optional white space; anything
-// else throws. Numbers are integers, which is all the tool writes.
-class TJsonParser {
- public:
-  explicit TJsonParser(std::string_view Text) : FText(Text) {}
-
-  TJson ParseDocument() {
-    TJson value = ParseValue();
-    SkipSpace();
-    if (FPos != FText.size()) Fail("text after the value");
-    return value;
-  }
-
- private:
-  [[noreturn]] void Fail(const std::string& What) {
-    throw std::runtime_error("JSON: " + What + " at offset " + std::to_string(FPos));
-  }
-  void SkipSpace() {
-    while (FPos < FText.size() &&
-           (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r' || FText[FPos] == '\t'))
-      ++FPos;
-  }
-  bool Take(std::string_view Word) {
-    if (FText.substr(FPos, Word.size()) != Word) return false;
-    FPos += Word.size();
-    return true;
-  }
-  char Next() {
-    if (FPos >= FText.size()) Fail("unexpected end");
-    return FText[FPos++];
-  }
-
-  TJson ParseValue() {
-    SkipSpace();
-    TJson value;
-    if (Take("null")) return value;
-    if (Take("true")) {
-      value.Kind = TJson::Bool;
-      value.Boolean = true;
-      return value;
-    }
-    if (Take("false")) {
-      value.Kind = TJson::Bool;
-      return value;
-    }
-    if (FPos >= FText.size()) Fail("missing value");
-    const char c = FText[FPos];
-    if (c == '"') {
-      value.Kind = TJson::String;
-      value.Text = ParseString();
-    } else if (c == '[') {
-      value.Kind = TJson::Array;
-      ++FPos;
-      SkipSpace();
-      if (!Take("]")) {
-        do value.Items.push_back(ParseValue());
-        while (SkipSpace(), Take(","));
-        if (!Take("]")) Fail("expected ]");
-      }
-    } else if (c == '{') {
-      value.Kind = TJson::Object;
-      ++FPos;
-      SkipSpace();
-      if (!Take("}")) {
-        do {
-          SkipSpace();
-          std::string key = ParseString();
-          SkipSpace();
-          if (!Take(":")) Fail("expected :");
-          value.Members.emplace_back(std::move(key), ParseValue());
-        } while (SkipSpace(), Take(","));
-        if (!Take("}")) Fail("expected }");
-      }
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      value.Kind = TJson::Number;
-      const size_t start = FPos;
-      if (c == '-') ++FPos;
-      while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') ++FPos;
-      value.Integer = std::stoll(std::string(FText.substr(start, FPos - start)));
-    } else {
-      Fail("unexpected character");
-    }
-    return value;
-  }
-
-  std::string ParseString() {
-    if (Next() != '"') Fail("expected a string");
-    std::string text;
-    for (;;) {
-      const char c = Next();
-      if (c == '"') return text;
-      if (uint8_t(c) < 0x20) Fail("raw control character in a string");
-      if (c != '\\') {
-        text += c;
-        continue;
-      }
-      const char e = Next();
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          text += e;
-          break;
-        case 'n':
-          text += '\n';
-          break;
-        case 'r':
-          text += '\r';
-          break;
-        case 't':
-          text += '\t';
-          break;
-        case 'b':
-          text += '\b';
-          break;
-        case 'f':
-          text += '\f';
-          break;
-        case 'u': {
-          const uint32_t code = uint32_t(std::stoul(std::string(FText.substr(FPos, 4)), nullptr, 16));
-          FPos += 4;
-          if (code >= 0xD800 && code <= 0xDFFF) Fail("surrogates are not expected");
-          AppendUtf8(text, code);
-          break;
-        }
-        default:
-          Fail("bad escape");
-      }
-    }
-  }
-
-  static void AppendUtf8(std::string& Text, uint32_t Code) {
-    if (Code < 0x80) {
-      Text += char(Code);
-    } else if (Code < 0x800) {
-      Text += char(0xC0 | (Code >> 6));
-      Text += char(0x80 | (Code & 0x3F));
-    } else {
-      Text += char(0xE0 | (Code >> 12));
-      Text += char(0x80 | ((Code >> 6) & 0x3F));
-      Text += char(0x80 | (Code & 0x3F));
-    }
-  }
-
-  std::string_view FText;
-  size_t FPos = 0;
-};
 
 // The 64-bit FNV-1a hash as 16 hex digits, written here independently of
 // the tool's own.
@@ -374,6 +201,11 @@ TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
   ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
   EXPECT_EQ(gif_test::ReadFileBytes(folder.File("piped.gif")), TBytes(to_stdout.Out.begin(), to_stdout.Out.end()));
   EXPECT_NE(piped.Err.find("standard input: warning: unknown extension of frame 1"), std::string::npos) << piped.Err;
+  const TProgramResult drawn = Gifsmith({"render", "-", "-o", "-"}, bytes);
+  ASSERT_EQ(drawn.ExitCode, 0) << drawn.Err;
+  EXPECT_EQ(drawn.Out.rfind("\x89PNG\r\n", 0), 0u);
+  EXPECT_EQ(drawn.Err,
+            "gifsmith render: standard input: warning: unknown extension of frame 1: unknown extension type\n");
 
   const std::string clean = folder.Write(
       "clean.gif",
@@ -385,10 +217,12 @@ TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
       {{"--strict", "copy", fixture, folder.File("strict.gif")}, 3},
       {{"copy", "--strict", fixture, folder.File("strict.gif")}, 3},
       {{"info", "--strict", fixture}, 3},
+      {{"--strict", "render", fixture, "-o", folder.File("strict.png")}, 3},
       {{"--strict", "info", clean}, 0},
   };
   for (const auto& c : strict) EXPECT_EQ(Gifsmith(c.args).ExitCode, c.exit_code) << c.args[1];
   EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.gif")).has_value());
+  EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.png")).has_value());
 }
 
 TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
@@ -404,6 +238,7 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
       {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith info"},
       {{"copy", "--help"}, "usage: gifsmith [--strict] copy IN OUT"},
       {{"help", "encode"}, "usage: gifsmith [--strict] encode"},
+      {{"help", "render"}, "usage: gifsmith [--strict] render"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);

@@ -187,6 +187,7 @@ TEST_F(Render, WrongCommandLinesExitWithTwo) {
       {"--size", "4by3", good, "-o", out},
       {"--size", "70000x1", good, "-o", out},
       {"--background", "red", good, "-o", out},
+      {good, "-o", good},
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), "render");
@@ -195,6 +196,7 @@ TEST_F(Render, WrongCommandLinesExitWithTwo) {
     EXPECT_NE(r.Err.find("Try 'gifsmith render --help'"), std::string::npos) << r.Err;
   }
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"two.gif"}));
+  EXPECT_EQ(gif_test::ReadFileBytes(good), TwoFrames());
 }
 
 // --- The first frame of the corpus files beside the peers ------------------------

@@ -1,0 +1,190 @@
+// The demonstration program in a real window under Xvfb: after start-up and
+// after each case's presses, its screenshot and its state. What a picture
+// box shows is compared with what the library draws of the data file, not
+// with stored images. Skipped without FLTK (no program) or without Xvfb.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gif/format/document.h"
+#include "platform/colors.h"
+#include "support/box_pictures.h"
+#include "support/json_reader.h"
+#include "support/png_file.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using gif_test::Crop;
+using gif_test::InBox;
+using gif_test::TJson;
+using gif_test::TPixels;
+using host::clBtnFace;
+
+constexpr const char* kXvfbRun = "/usr/bin/xvfb-run";
+
+struct TDemoRun {
+  gif_test::TProgramResult Program;
+  TJson State;
+  TPixels Screen;
+};
+
+std::vector<uint8_t> read_file(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class DemoWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef GIFSMITH_DEMO_PATH
+    GTEST_SKIP() << "the demonstration program was not built (FLTK is not installed)";
+#else
+    if (!std::filesystem::exists(kXvfbRun)) GTEST_SKIP() << "xvfb-run is not installed (Debian's xvfb)";
+    reference.LoadFromFile(GIFSMITH_LOGO_PATH);
+#endif
+  }
+
+  // Runs the program in the folder with a screenshot and its state after
+  // the arguments' presses.
+  TDemoRun Run(std::vector<std::string> Args) {
+    TDemoRun run;
+#ifdef GIFSMITH_DEMO_PATH
+    std::vector<std::string> command = {"-C",
+                                        folder.Path().string(),
+                                        "LSAN_OPTIONS=suppressions=" GIFSMITH_LSAN_SUPPRESSIONS,
+                                        kXvfbRun,
+                                        "-a",
+                                        "-s",
+                                        "-screen 0 1280x1024x24",
+                                        GIFSMITH_DEMO_PATH,
+                                        "--screenshot",
+                                        "shot.png",
+                                        "--state",
+                                        "state.json"};
+    command.insert(command.end(), Args.begin(), Args.end());
+    // Another program's X server may take the display xvfb-run picked
+    // just before its own starts; it then gives up, and a second try picks
+    // another.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      run.Program = gif_test::RunProgram("/usr/bin/env", command);
+      if (run.Program.Err.find("Xvfb failed to start") == std::string::npos) break;
+    }
+    if (run.Program.ExitCode != 0) return run;
+    const std::vector<uint8_t> state = read_file(folder.File("state.json"));
+    run.State = gif_test::TJsonParser(std::string(state.begin(), state.end())).ParseDocument();
+    const std::optional<gif_test::TRGBAPicture> png = gif_test::ReadPNGFile(folder.File("shot.png"));
+    if (!png) {
+      run.Program.ExitCode = -1;
+      run.Program.Err = "the screenshot is no PNG";
+      return run;
+    }
+    run.Screen.Width = png->Width;
+    run.Screen.Height = png->Height;
+    for (int32_t y = 0; y < png->Height; ++y)
+      for (int32_t x = 0; x < png->Width; ++x)
+        run.Screen.Colors.push_back(host::TColor(gif_test::PixelAt(*png, x, y) & 0xFFFFFF));
+#endif
+    return run;
+  }
+
+  // Image1 and Image2 as the screenshot shows them.
+  static TPixels Image1(const TDemoRun& Run) { return Crop(Run.Screen, 8, 8, 145, 88); }
+  static TPixels Image2(const TDemoRun& Run) { return Crop(Run.Screen, 8, 144, 145, 73); }
+  // What a box of that size shows of frame Index's bitmap.
+  TPixels FrameInBox(int32_t Index, int32_t Width, int32_t Height) {
+    return InBox(gif_test::BitmapPixels(*reference.GetImages()->GetFrame(Index)->GetBitmap()), Width, Height,
+                 clBtnFace);
+  }
+
+  gif_test::TTempFolder folder;
+  gif::TGIFImage reference;  // the data file the program shows
+};
+
+TEST_F(DemoWindow, StartsWithTheFrameCountAsCaptionAndTheThirdFrameStillAndReportsBadInput) {
+  const TDemoRun run = Run({"--edit2", "abc", "--click", "Button6"});
+  ASSERT_EQ(run.Program.ExitCode, 0) << run.Program.Err;
+  EXPECT_EQ(run.Screen.Width, 643);
+  EXPECT_EQ(run.Screen.Height, 321);
+  EXPECT_EQ(run.State["caption"].Text, std::to_string(reference.GetImages()->GetCount()));
+  EXPECT_EQ(run.State["edit2"].Text, "abc");
+  EXPECT_EQ(run.State["font"].Text, "Tahoma");
+  EXPECT_EQ(run.State["pictures"][0]["holds"].Text, "bitmap");
+  EXPECT_EQ(run.State["pictures"][0]["width"].Integer, 145);
+  EXPECT_EQ(run.State["pictures"][1]["holds"].Text, "nothing");
+  EXPECT_EQ(run.State["errors"].Strings(), std::vector<std::string>{"'abc' is not a valid integer value"});
+  EXPECT_EQ(Image1(run), FrameInBox(2, 145, 88));
+}
+
+TEST_F(DemoWindow, LoadFrameShowsTheSecondFrameAndButton8SavesTheFirst) {
+  const TDemoRun frame = Run({"--edit2", "1", "--click", "Button6"});
+  ASSERT_EQ(frame.Program.ExitCode, 0) << frame.Program.Err;
+  EXPECT_EQ(frame.State["pictures"][1]["holds"].Text, "bitmap");
+  EXPECT_EQ(Image2(frame), FrameInBox(1, 145, 73));
+
+  const TDemoRun save = Run({"--edit2", "0", "--click", "Button8"});
+  ASSERT_EQ(save.Program.ExitCode, 0) << save.Program.Err;
+  EXPECT_TRUE(save.State["errors"].Items.empty());
+  host::TBitmap saved;
+  saved.LoadFromFile(folder.File("test0.bmp"));
+  EXPECT_EQ(saved.GetWidth(), reference.GetImages()->GetFrame(0)->GetWidth());
+  EXPECT_EQ(saved.GetHeight(), reference.GetImages()->GetFrame(0)->GetHeight());
+}
+
+TEST_F(DemoWindow, EachLoadAnimatesImage1AndStartAnimatesImage2) {
+  const std::vector<TPixels> frames = gif_test::ComposedFrames(reference, clBtnFace);
+  const auto shows_a_frame = [&](const TPixels& Box) {
+    return std::any_of(frames.begin(), frames.end(),
+                       [&](const TPixels& Frame) { return Box == InBox(Frame, Box.Width, Box.Height, clBtnFace); });
+  };
+  const std::vector<std::string> presses[] = {
+      {"--click", "Button1", "--click", "Button4"}, {"--click", "Button2"}, {"--click", "btn1"}};
+  for (const std::vector<std::string>& press : presses) {
+    const TDemoRun run = Run(press);
+    ASSERT_EQ(run.Program.ExitCode, 0) << run.Program.Err;
+    if (&press == &presses[0]) {
+      EXPECT_TRUE(run.State["pictures"][1]["animated"].Boolean);
+      EXPECT_TRUE(shows_a_frame(Image2(run)));
+    }
+    const TJson& image1 = run.State["pictures"][0];
+    EXPECT_EQ(image1["holds"].Text, "document") << press[1];
+    EXPECT_EQ(image1["frames"].Integer, reference.GetImages()->GetCount());
+    EXPECT_TRUE(image1["animated"].Boolean);
+    EXPECT_TRUE(shows_a_frame(Image1(run))) << press[1];
+    EXPECT_TRUE(run.State["errors"].Items.empty());
+  }
+}
+
+TEST_F(DemoWindow, StartThenStopLeavesImage2OnTheFirstFrame) {
+  const TDemoRun run = Run({"--click", "Button4", "--click", "Button5"});
+  ASSERT_EQ(run.Program.ExitCode, 0) << run.Program.Err;
+  EXPECT_EQ(run.State["pictures"][1]["holds"].Text, "document");
+  EXPECT_FALSE(run.State["pictures"][1]["animated"].Boolean);
+  EXPECT_EQ(Image2(run), InBox(gif_test::Drawn(reference, clBtnFace), 145, 73, clBtnFace));
+}
+
+TEST_F(DemoWindow, BadArgumentsAreUsageErrors) {
+  const TDemoRun unknown = Run({"--click", "Button99"});
+  EXPECT_EQ(unknown.Program.ExitCode, 2);
+  EXPECT_NE(unknown.Program.Err.find("Button99"), std::string::npos) << unknown.Program.Err;
+#ifdef GIFSMITH_DEMO_PATH
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--screenshot"},
+                                               {"--edit2", "1"},
+                                               {"--screenshot", "x.png", "--after", "soon"},
+                                               {"--help", "x"}}) {
+    const gif_test::TProgramResult run = gif_test::RunProgram(GIFSMITH_DEMO_PATH, args);
+    EXPECT_EQ(run.ExitCode, 2) << args.back();
+    EXPECT_NE(run.Err.find("usage: gifsmith-demo"), std::string::npos) << run.Err;
+  }
+#endif
+  EXPECT_FALSE(std::filesystem::exists(folder.File("shot.png")));
+}
+
+}  // namespace
