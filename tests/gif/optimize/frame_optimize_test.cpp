@@ -184,6 +184,18 @@ TEST(Merge, BorrowsTheIndexOfATransparentFrameOfTheGlobalTable) {
   EXPECT_EQ(image->GetColorMap()->GetCount(), 3);
 }
 
+TEST(Merge, DoesNotBorrowAnIndexItsOwnPixelsUse) {
+  // The lender's index 2 is gray in this frame's second pixel, which would
+  // turn transparent with it: a new entry is made instead.
+  auto image = MakeDocument(2, 1, {0x000000, 0xFFFFFF, 0x808080},
+                            {Frame(2, 1, {0, 1}), Frame(2, 1, {0, 2}), Frame(2, 1, {1, 1}).Transparent(2)});
+  TGIFFrame& frame = *image->GetImages()->GetFrame(1);
+  frame.Merge(image->GetImages()->GetFrame(0));
+  EXPECT_EQ(PixelsOf(frame), (TPixels{3, 2}));
+  EXPECT_EQ(frame.GetGraphicControlExtension()->GetTransparentColorIndex(), 3);
+  EXPECT_EQ(image->GetColorMap()->GetCount(), 4);
+}
+
 TEST(Merge, SharedIndexIsLookedUpOnceForARunOfMerges) {
   auto image =
       MakeDocument(2, 1, {0x000000, 0xFFFFFF}, {Frame(2, 1, {0, 1}), Frame(2, 1, {0, 0}), Frame(2, 1, {0, 1})});
