@@ -60,8 +60,8 @@ TGIFGraphicControlExtension& ControlOf(TGIFImage& Image, int32_t Index) {
   return *FrameAt(Image, Index).GetGraphicControlExtension();
 }
 
-// The Part's phase 5 for one frame: crop it, and remove it when that left
-// it empty.
+// Phase 5 as first designed, for one frame: crop it, and remove it when
+// that left it empty.
 void CropAndRemove(TGIFImage& Image, int32_t Index) {
   FrameAt(Image, Index).Crop();
   if (FrameAt(Image, Index).GetEmpty()) Image.GetImages()->Delete(Index);
