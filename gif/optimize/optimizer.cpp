@@ -113,13 +113,6 @@ bool pixels_outside_tables(const TGIFImage& Image) {
   return false;
 }
 
-bool is_transparent(const TGIFImage& Image) {
-  const TGIFImageList& frames = *Image.GetImages();
-  for (int32_t i = 0; i < frames.GetCount(); ++i)
-    if (frames.GetFrame(i)->GetTransparent()) return true;
-  return false;
-}
-
 // The loop extension that composing reads: the first in frame order.
 const TGIFAppExtNSLoop* first_loop(const TGIFImage& Image) {
   const TGIFImageList& frames = *Image.GetImages();
@@ -344,7 +337,7 @@ class TOptimizer {
     const int32_t count = FFrames.GetCount();
     // In a document without transparency, the first transparent pixel would
     // let what lies beneath show where the background color showed.
-    if (!is_transparent(FImage) && background_shows(FImage, nullptr)) {
+    if (!FImage.GetIsTransparent() && background_shows(FImage, nullptr)) {
       FProg += count;
       return;
     }
