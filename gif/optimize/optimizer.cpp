@@ -172,17 +172,16 @@ int64_t encoded_size(const TGIFFrame& Frame) {
   return counter.GetSize();
 }
 
-// What Merge may change besides the pixels, to put back when its result is
-// not kept: a new graphic control extension, the transparent flag and a new
-// entry of the local table. An entry added to the global table stays, as
-// other frames may take it.
+// What Merge may change besides the pixels of a frame that has a graphic
+// control extension, to put back when its result is not kept: the
+// transparent flag and a new entry of the local table. An entry added to the
+// global table stays, as other frames may take it.
 class TFrameSettings {
  public:
   TFrameSettings() = default;
   explicit TFrameSettings(const TGIFFrame& Frame)
-      : FHadControl(Frame.GetGraphicControlExtension() != nullptr),
-        FTransparent(Frame.GetTransparent()),
-        FIndex(FHadControl ? Frame.GetGraphicControlExtension()->GetTransparentColorIndex() : 0),
+      : FTransparent(Frame.GetTransparent()),
+        FIndex(Frame.GetGraphicControlExtension()->GetTransparentColorIndex()),
         FLocalColors(Frame.GetColorMap()->GetCount()) {}
 
   // False when Merge replaced a transparent index (one past the table's
@@ -192,17 +191,12 @@ class TFrameSettings {
   }
 
   void Restore(TGIFFrame& Frame) const {
-    TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
-    if (!FHadControl && gce != nullptr)
-      Frame.GetExtensions()->Delete(Frame.GetExtensions()->IndexOf(gce));
-    else if (gce != nullptr && !FTransparent)
-      gce->SetTransparent(false);
+    if (!FTransparent) Frame.GetGraphicControlExtension()->SetTransparent(false);
     TGIFColorMap& local = *Frame.GetColorMap();
     while (local.GetCount() > FLocalColors) local.Delete(local.GetCount() - 1);
   }
 
  private:
-  bool FHadControl = false;
   bool FTransparent = false;
   uint8_t FIndex = 0;
   int32_t FLocalColors = 0;
@@ -354,8 +348,9 @@ class TOptimizer {
       // A frame that came transparent had its transparent pixels placed by
       // whoever wrote it, who may have left repeating pixels opaque where
       // that packs better; more transparent pixels scattered among them can
-      // break the runs the encoder packs. Such a frame keeps its pixels and
-      // settings unless the merged ones encode smaller.
+      // break the runs the encoder packs. Such a frame (it has its graphic
+      // control extension still) keeps its pixels and settings unless the
+      // merged ones encode smaller.
       const bool weigh = FCameTransparent[size_t(i)] && !frame.GetEmpty();
       const TFrameSettings settings = weigh ? TFrameSettings(frame) : TFrameSettings();
       if (weigh) saved.assign(frame.GetData(), frame.GetData() + frame.GetDataSize());
