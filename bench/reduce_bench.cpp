@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gif/color/color_reduction.h"
+#include "gif/color/palette_refine.h"
 
 namespace {
 
@@ -91,6 +92,15 @@ double psnr(TBitmap& Source, TBitmap& Reduced) {
   return 10 * std::log10(255.0 * 255.0 / Mse);
 }
 
+void report(benchmark::State& State, TBitmap& Source, TBitmap& Result, const char* Method) {
+  const double Megapixels = double(ImageWidth) * ImageHeight / 1e6;
+  State.counters["MP/s"] = benchmark::Counter(Megapixels, benchmark::Counter::kIsIterationInvariantRate);
+  State.counters["PSNR_dB"] = psnr(Source, Result);
+  static const char* const Names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra",
+                                      "JaJuNi",  "SteveArche",     "Burkes"};
+  State.SetLabel(std::string("4000x3000 ") + Method + " " + Names[State.range(0)]);
+}
+
 void BM_ReduceQuantize(benchmark::State& State) {
   const TDitherMode Mode = TDitherMode(State.range(0));
   TBitmap& Source = photo();
@@ -99,14 +109,24 @@ void BM_ReduceQuantize(benchmark::State& State) {
     Result = ReduceColors(Source, rmQuantize, Mode, 8, NullHandle);
     benchmark::DoNotOptimize(Result.get());
   }
-  const double Megapixels = double(ImageWidth) * ImageHeight / 1e6;
-  State.counters["MP/s"] = benchmark::Counter(Megapixels, benchmark::Counter::kIsIterationInvariantRate);
-  State.counters["PSNR_dB"] = psnr(Source, *Result);
-  static const char* const Names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra",
-                                      "JaJuNi",  "SteveArche",     "Burkes"};
-  State.SetLabel(std::string("4000x3000 rmQuantize ") + Names[Mode]);
+  report(State, Source, *Result, "rmQuantize");
 }
 BENCHMARK(BM_ReduceQuantize)->DenseRange(dmNearest, dmBurkes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The refined palette (what `gifsmith encode --quality best` does): the
+// palette is built, then the photograph reduced through it with rmPalette.
+void BM_ReduceRefined(benchmark::State& State) {
+  const TDitherMode Mode = TDitherMode(State.range(0));
+  TBitmap& Source = photo();
+  std::unique_ptr<TBitmap> Result;
+  for (auto _ : State) {
+    const TOwnedPalette Palette(CreateRefinedPalette(Source, 256));
+    Result = ReduceColors(Source, rmPalette, Mode, 8, Palette.Get());
+    benchmark::DoNotOptimize(Result.get());
+  }
+  report(State, Source, *Result, "refined rmPalette");
+}
+BENCHMARK(BM_ReduceRefined)->DenseRange(dmNearest, dmBurkes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

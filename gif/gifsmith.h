@@ -10,6 +10,7 @@
 #include "gif/color/color_reduction.h"
 #include "gif/color/dib.h"
 #include "gif/color/dither.h"
+#include "gif/color/palette_refine.h"
 #include "gif/color/quantizer.h"
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"

@@ -15,7 +15,9 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "gif/color/color_reduction.h"
 #include "gif/color/dib.h"
+#include "gif/color/palette_refine.h"
 #include "gif/color/quantizer.h"
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
@@ -37,7 +39,7 @@ namespace {
 
 constexpr TOptionRule encode_options[] = {
     {"-o", true},      {"--output", true}, {"--reduction", true},   {"--dither", true},          {"--bits", true},
-    {"--delay", true}, {"--loop", true},   {"--transparent", true}, {"--global-palette", false},
+    {"--delay", true}, {"--loop", true},   {"--transparent", true}, {"--global-palette", false}, {"--quality", true},
 };
 
 template <class T>
@@ -57,6 +59,10 @@ constexpr TNamed<gif::TColorReduction> reductions[] = {
     {"quantize", gif::rmQuantize},
     {"quantize-windows", gif::rmQuantizeWindows},
 };
+
+// best: the octree palette refined by k-means (gif/color/palette_refine.h).
+enum class TQuality { Normal, Best };
+constexpr TNamed<TQuality> qualities[] = {{"normal", TQuality::Normal}, {"best", TQuality::Best}};
 
 constexpr TNamed<gif::TDitherMode> dither_modes[] = {
     {"nearest", gif::dmNearest}, {"floyd-steinberg", gif::dmFloydSteinberg},
@@ -81,6 +87,7 @@ struct TSettings {
   gif::TColorReduction Reduction;
   gif::TDitherMode Dither;
   int32_t Bits;
+  TQuality Quality;
   std::vector<int32_t> Delays;  // one a frame, the last repeated; empty: none set
   std::optional<int32_t> Loop;
   std::optional<gif::TGraphicsColor> Transparent;
@@ -329,6 +336,15 @@ void apply_transparency(const std::string& Name, gif::TGIFColorMap& Map, std::sp
   }
 }
 
+// --quality best: the picture reduced through its refined palette, so that
+// the import takes the result over as a palette bitmap.
+void reduce_refined(TInput& Input, const TSettings& Settings) {
+  const host::TOwnedPalette palette(gif::CreateRefinedPalette(Input.Bitmap, 1 << Settings.Bits));
+  const std::unique_ptr<host::TBitmap> reduced =
+      gif::ReduceColors(Input.Bitmap, gif::rmPalette, Settings.Dither, Settings.Bits, palette.Get());
+  Input.Bitmap.Assign(reduced.get());
+}
+
 gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TInput& Input,
                           const TSettings& Settings) {
   gif::TGIFFrame* frame = nullptr;
@@ -398,20 +414,33 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Setting
     }
     return;
   }
+  // With --global-palette the shared palette is already the refined one.
+  if (Settings.Quality == TQuality::Best && !Settings.GlobalPalette && Source.Picture->Reduced)
+    reduce_refined(*Source.Picture, Settings);
   add_frame(Image, Source.Name, *Source.Picture, Settings);
   Made.push_back(Image.GetImages()->GetCount() - 1);
 }
 
 // With --global-palette, before any frame is made: one palette, from the
 // pixels of every picture, that the import reduces each of them to. It is
-// the octree's colors of them all (6 bits a channel, as for one picture), or
-// with --reduction none every color they have. A fixed palette is the same
+// the octree's colors of them all (6 bits a channel, as for one picture),
+// refined with --quality best, or with --reduction none every color they
+// have. A fixed palette is the same
 // for every picture already and needs nothing here.
 void share_palette(gif::TGIFImage& Image, std::vector<TSource>& Sources, const TSettings& Settings) {
   gif::TRGBQuadArray table{};
   int32_t count = 0;
   const bool windows = Settings.Reduction == gif::rmQuantizeWindows;
-  if (Settings.Reduction == gif::rmQuantize || windows) {
+  host::TOwnedPalette palette;
+  if (Settings.Quality == TQuality::Best) {
+    gif::TRefinedPalette refined(1 << Settings.Bits);
+    for (TSource& source : Sources) {
+      if (!source.Picture) continue;
+      gif::TDIBReader reader(source.Picture->Bitmap, host::pf24bit);
+      refined.AddImage(reader);
+    }
+    palette.Reset(refined.CreatePalette());
+  } else if (Settings.Reduction == gif::rmQuantize || windows) {
     gif::TDIBQuantizer quantizer(windows ? std::min(1 << Settings.Bits, 236) : 1 << Settings.Bits, 6);
     for (TSource& source : Sources) {
       if (!source.Picture) continue;
@@ -439,7 +468,7 @@ void share_palette(gif::TGIFImage& Image, std::vector<TSource>& Sources, const T
   } else {
     return;
   }
-  const host::TOwnedPalette palette(gif::BuildPalette(table, count, windows));
+  if (palette.Get() == host::NullHandle) palette.Reset(gif::BuildPalette(table, count, windows));
   Image.FColorReduction = gif::rmPalette;
   for (TSource& source : Sources)
     if (source.Picture) source.Picture->Bitmap.SetPalette(gif::CopyPalette(palette.Get()));
@@ -482,6 +511,9 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   settings.Reduction = parse_name(args, "--reduction", reductions, gif::rmQuantize);
   settings.Dither = parse_name(args, "--dither", dither_modes, gif::dmFloydSteinberg);
   settings.Bits = ParseNumber(args, "--bits", 1, 8).value_or(8);
+  settings.Quality = parse_name(args, "--quality", qualities, TQuality::Normal);
+  if (settings.Quality == TQuality::Best && settings.Reduction != gif::rmQuantize)
+    throw UsageError("--quality best needs --reduction quantize");
   settings.Delays = parse_delays(args);
   settings.Loop = ParseNumber(args, "--loop", 0, 65535);
   settings.Transparent = ParseColor(args, "--transparent");
@@ -594,6 +626,10 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG
                                        "                       header: the palette is made from all of their pixels\n"
                                        "                       and the frames carry no table of their own, which\n"
                                        "                       suits animations and makes them smaller\n"
+                                       "  --quality LEVEL      normal (the default) or best: the optimized palette\n"
+                                       "                       refined by k-means over the pictures' colors,\n"
+                                       "                       closer to them and slower (with --reduction\n"
+                                       "                       quantize only)\n"
                                        "  --delay CS[,CS...]   the time each frame shows, in hundredths of a second:\n"
                                        "                       one value for all, or one a frame (the last repeats)\n"
                                        "  --loop N             how often an animation repeats (0: forever)\n"

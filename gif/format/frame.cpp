@@ -266,14 +266,16 @@ void TGIFFrame::Decompress(TStream& Stream) {
   target.Progress = [this](uint8_t Percent) {
     FImage->Progress(this, psRunning, Percent, false, EmptyRect, sProgressLoading);
   };
+  // The decoder sets every pixel, those the data does not reach to the
+  // value ClearImage would give them.
   target.Allocate = [this]() -> uint8_t* {
     NewImage();
-    ClearImage();
     return FData.get();
   };
   target.Width = GetWidth();
   target.Height = GetHeight();
   target.Interlaced = GetInterlaced();
+  target.Fill = GetTransparent() ? FGCE->GetTransparentColorIndex() : 0;
   DecompressLZW(Stream, target);
 }
 

@@ -1,6 +1,9 @@
 #include "gif/lzw/lzw_decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
 
 #include "gif/format/error.h"
 #include "gif/format/messages.h"
@@ -13,8 +16,8 @@ using namespace host;
 
 // TGIFBitReader
 
-TGIFBitReader::TGIFBitReader(TStream& AStream) : FStream(std::make_unique<TGIFReader>(AStream, GIFFileBufferSize)) {
-  FStream->FOnWarning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
+TGIFBitReader::TGIFBitReader(TStream& AStream) : FStream(AStream, GIFFileBufferSize) {
+  FStream.FOnWarning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
     Warning(Sender, Severity, Msg);
   };
 }
@@ -29,7 +32,7 @@ int32_t TGIFBitReader::ReadBits(int32_t Bits) {
     // 0 and 1 and append up to 254 new bytes.
     FBuffer[0] = FBuffer[size_t(FLastByte - 2)];
     FBuffer[1] = FBuffer[size_t(FLastByte - 1)];
-    const int32_t arrived = FStream->Read(FBuffer.data() + 2, 254);
+    const int32_t arrived = FStream.Read(FBuffer.data() + 2, 254);
     FLastByte = arrived + 2;
     FStartBit = FStartBit - FLastBit + 16;
     FLastBit = FLastByte * 8;
@@ -37,7 +40,7 @@ int32_t TGIFBitReader::ReadBits(int32_t Bits) {
       Warning(this, gsWarning, sDecodeTooFewBits);
       return -1;
     }
-    FEOF = FStream->GetEOF();
+    FEOF = FStream.GetEOF();
   }
   const size_t index = size_t(FStartBit >> 3);
   const int32_t code = int32_t((GetLE32(FBuffer.data() + index) >> (FStartBit & 7)) & ((1u << Bits) - 1));
@@ -46,7 +49,7 @@ int32_t TGIFBitReader::ReadBits(int32_t Bits) {
 }
 
 void TGIFBitReader::SkipData() {
-  FStream->SkipData();
+  FStream.SkipData();
   FEOF = true;
 }
 
@@ -60,8 +63,12 @@ namespace {
 // countdown from 10000 that is reported when it drops below 0), and after a
 // row of an interlaced frame once a countdown from 10000, less the row
 // widths, reaches 0.
-constexpr int32_t sequential_report_interval = 10001;
-constexpr int32_t interlaced_report_interval = 10000;
+constexpr int64_t sequential_report_interval = 10001;
+constexpr int32_t interlaced_report_countdown = 10000;
+
+// The fast path writes strings in chunks of 8 and 16 bytes, up to 15 bytes
+// past their end; it only does so with more room than that left.
+constexpr int64_t write_slack = 16;
 
 uint8_t load_percent(TStream& Stream) {
   const int64_t size = Stream.GetSize();
@@ -70,265 +77,421 @@ uint8_t load_percent(TStream& Stream) {
   return uint8_t((position * 100 + size / 2) / size);
 }
 
-// Writes the string of Code, Length pixels long, back to front at Dest,
-// following the entries' prefixes.
-inline void write_string(uint8_t* Dest, const uint32_t* Entries, uint32_t Code, int32_t Length) {
-  uint8_t* p = Dest + Length;
-  do {
-    const uint32_t e = Entries[Code];
-    *--p = uint8_t(e >> 16);
-    Code = e & 0xFFFF;
-  } while (p != Dest);
+// The first (up to) eight pixels of a string as a 64-bit value, the first
+// pixel in the low byte, stored in that byte order whatever the host's.
+inline void store_head(uint8_t* Dest, uint64_t Head) {
+  if constexpr (std::endian::native == std::endian::big) Head = __builtin_bswap64(Head);
+  std::memcpy(Dest, &Head, 8);
 }
 
-// One decoding run over a cleared pixel buffer.
+// Copies Count bytes from Source to Dest in 16-byte chunks, writing up to 15
+// bytes more. The bytes copied must be final before the copy starts: they
+// lie before Dest, or (a string followed by its own first pixel) the last of
+// them is that pixel, already written with the string's head.
+inline void copy_chunks(uint8_t* Dest, const uint8_t* Source, int64_t Count) {
+  do {
+    // Source and Dest may overlap: each chunk is read whole, then written.
+    uint8_t chunk[16];
+    std::memcpy(chunk, Source, 16);
+    std::memcpy(Dest, chunk, 16);
+    Dest += 16;
+    Source += 16;
+    Count -= 16;
+  } while (Count > 0);
+}
+
+// Where row Row of an interlaced frame comes in the file: rows 0, 8, 16,
+// ...; then 4, 12, ...; then 2, 6, ...; then 1, 3, ...
+int32_t interlaced_index(int32_t Row, int32_t Height) {
+  const int32_t pass0 = (Height + 7) / 8, pass1 = (Height + 3) / 8, pass2 = (Height + 1) / 4;
+  if (Row % 8 == 0) return Row / 8;
+  if (Row % 8 == 4) return pass0 + Row / 8;
+  if (Row % 4 == 2) return pass0 + pass1 + Row / 4;
+  return pass0 + pass1 + pass2 + Row / 2;
+}
+
+// One decoding run over a frame's pixel buffer.
 //
-// The dictionary keeps, for every code, its prefix code and suffix pixel
-// (entry: prefix in bits 0-15, suffix in bits 16-23) and the length of its
-// string. A length of 0 marks a string that is not settled: an entry whose
-// prefix was not yet assigned when it was made (a code far above the next
-// free code, or a code right after a clear that is not a literal) may change
-// meaning as the dictionary grows, may loop, or may be its own prefix. Such
-// strings, and strings that cross the end of an output segment, take the
-// slow path, which follows prefix, suffix and stack literally with every
-// check; settled strings are written back to front straight into the row.
+// Pixels are written in the order they are decoded, into one contiguous run:
+// a sequential frame's buffer as it is, and an interlaced frame's buffer with
+// its rows in file order, which are put in place once decoding ends. So the
+// string of every settled code lies in the pixels already written.
 //
-// Output runs in segments: rows of an interlaced frame, and stretches of a
-// sequential frame that end where a progress report is due, so that reports
-// come after exactly the pixels they follow.
+// Per code the dictionary keeps the length of its string, where the string
+// was written (position) and its first eight pixels (head), so a string is
+// one 8-byte store, or that and a copy from where it was written before. A
+// new entry is the previous string followed by the first pixel of the
+// current one: the pixels from where the previous string starts, one longer.
+// A string is not settled when its entry was made from a code that was not
+// yet assigned (a code far above the next free code, or a code right after
+// a clear that is not a literal): it may change meaning as the dictionary
+// grows, may loop, or may be its own prefix. Such entries (and the clear and
+// end codes) keep prefix and suffix instead, and their strings go through
+// the slow path, which follows prefix, suffix and stack literally with every
+// check. So does every code while the string decoded last is not settled.
+//
+// Codes are read where the bit reader would read them and refills come when
+// it would refill, so the stream is where it would be at every progress
+// report; a string that reaches a report is written in two parts around it.
 class lzw_decoder {
  public:
+  // Scratch holds Height + Width bytes for an interlaced frame.
   lzw_decoder(TStream& Stream, const TLZWDecodeTarget& Target, TGIFBitReader& Reader, uint8_t* Image,
-              int32_t MinCodeSize)
-      : stream(Stream),
-        target(Target),
-        reader(Reader),
-        image(Image),
-        width(Target.Width),
-        height(Target.Height),
-        interlaced(Target.Interlaced),
-        initial_bits(MinCodeSize),
-        clear_code(1 << MinCodeSize),
-        eof_code(clear_code + 1) {
-    for (int32_t code = 0; code < TableSize; ++code) {
-      if (code < clear_code) {
-        entry[code] = uint32_t(code & 0xFF) << 16;
-        length[code] = 1;
-      } else {
-        // The clear and end codes read as a prefix of 0 and a suffix of 0.
-        entry[code] = 0;
-        length[code] = code <= eof_code ? 2 : 0;
-      }
-    }
-    max_code = clear_code + 2;
-    begin_output();
-  }
+              int32_t MinCodeSize, uint8_t* Scratch);
+  lzw_decoder(const lzw_decoder&) = delete;
+  lzw_decoder& operator=(const lzw_decoder&) = delete;
+  // Also when an exception passes: the pixels not reached get the cleared
+  // value, and interlaced rows go to their places.
+  ~lzw_decoder() { finish(); }
 
   void run();
 
  private:
-  void begin_output();
-  bool next_segment();
-  bool drain_stack();
   bool restart();
-  bool push_string(int32_t Code);
+  bool slow_code(int32_t Code);
+  bool settle();
+  bool put(const uint8_t* Source, int64_t Count);
   void push(uint8_t Pixel) {
     if (stack_count >= StackSize) Error(sInvalidData);
     stack[size_t(stack_count++)] = Pixel;
   }
-  void report() {
-    if (target.Progress) target.Progress(load_percent(stream));
-  }
+  void push_settled(int32_t Code);
+  const uint8_t* settled_pixels(int32_t Code, uint8_t (&Head)[8]) const;
+  void add_entry(uint8_t First);
+  void finish() noexcept;
 
   TStream& stream;
   const TLZWDecodeTarget& target;
   TGIFBitReader& reader;
   uint8_t* const image;
+  uint8_t* const end;
   const int32_t width, height;
   const bool interlaced;
+  uint8_t* const scratch;
 
-  // Output position: the next pixel and the pixels left in the segment.
-  uint8_t* dest = nullptr;
-  int32_t room = 0;
-  int64_t pixels_left = 0;  // sequential: pixels after the current segment
-  int32_t countdown = 0;    // sequential: pixels until a report; interlaced: the row countdown
-  int32_t rows_done = 0, ypos = 0, pass = 0, step = 8;
+  // Output: the next pixel; the pixel count after which the next report is
+  // due; the fast path's limit (no further than that, the slack before the
+  // end, and unsettled pixels ahead).
+  uint8_t* out;
+  int64_t report_at;
+  int64_t report_step;
+  uint8_t* limit = nullptr;
 
   // LZW state.
   const int32_t initial_bits, clear_code, eof_code;
-  int32_t bits = 0, max_code = 0, max_code_size = 0, old_code = 0;
-  uint8_t first = 0;  // first pixel of the string decoded last
+  int32_t bits = 0;
+  int32_t next = 0;          // the next free code
+  int32_t grow_at = 0;       // the next free code at which codes widen
+  int32_t prev = 0;          // the code read last
+  uint32_t prev_length = 0;  // its string's length when settled, else 0
+  uint32_t prev_start = 0;   // where its string was written
+  uint64_t prev_head = 0;    // its first eight pixels when settled
+  uint8_t first = 0;         // first pixel of the string decoded last
   int32_t stack_count = 0;
 
-  std::array<uint32_t, TableSize> entry;
-  std::array<uint16_t, TableSize> length;
+  // The length of a string that is not settled: more than the fast path
+  // ever has room for (its limit is never further ahead).
+  static constexpr uint16_t unsettled = 0xFFFF;
+
+  // Entries of every code below TableSize; the one at TableSize takes the
+  // entry a full dictionary drops. Only codes below the next free code are
+  // ever read.
+  std::array<uint16_t, TableSize + 1> length;
+  std::array<uint32_t, TableSize + 1> position;
+  std::array<uint64_t, TableSize + 1> head;
+  std::array<uint32_t, TableSize + 1> entry;  // not settled: prefix in bits 0-15, suffix in 16-23
   std::array<uint8_t, StackSize> stack;
 };
 
-void lzw_decoder::begin_output() {
-  dest = image;
+lzw_decoder::lzw_decoder(TStream& Stream, const TLZWDecodeTarget& Target, TGIFBitReader& Reader, uint8_t* Image,
+                         int32_t MinCodeSize, uint8_t* Scratch)
+    : stream(Stream),
+      target(Target),
+      reader(Reader),
+      image(Image),
+      end(Image + int64_t(Target.Width) * Target.Height),
+      width(Target.Width),
+      height(Target.Height),
+      interlaced(Target.Interlaced),
+      scratch(Scratch),
+      out(Image),
+      initial_bits(MinCodeSize),
+      clear_code(1 << MinCodeSize),
+      eof_code(clear_code + 1) {
+  // Literals are settled strings of one pixel, their low 8 bits. The clear
+  // and end codes read as a prefix of 0 and a suffix of 0. (A position is
+  // only read for strings longer than 8, a head only for settled strings.)
+  for (int32_t code = 0; code < clear_code; ++code) {
+    length[size_t(code)] = 1;
+    head[size_t(code)] = uint8_t(code);
+  }
+  for (const int32_t code : {clear_code, eof_code}) {
+    length[size_t(code)] = unsettled;
+    entry[size_t(code)] = 0;
+  }
   if (interlaced) {
-    room = width;
-    countdown = interlaced_report_interval;
+    report_step = int64_t((interlaced_report_countdown + width - 1) / width) * width;
+    std::memset(scratch, 0, size_t(height));
   } else {
-    pixels_left = int64_t(width) * height;
-    countdown = sequential_report_interval;
-    room = int32_t(std::min<int64_t>(pixels_left, countdown));
-    pixels_left -= room;
-    countdown -= room;
+    report_step = sequential_report_interval;
+  }
+  report_at = report_step;
+}
+
+void lzw_decoder::finish() noexcept {
+  std::memset(out, target.Fill, size_t(end - out));
+  if (!interlaced) return;
+  // Row r of the image is the interlaced_index(r)-th row written. Each cycle
+  // of that permutation is walked once, its first row held aside.
+  uint8_t* const placed = scratch;
+  uint8_t* const held = scratch + height;
+  for (int32_t start = 0; start < height; ++start) {
+    if (placed[start]) continue;
+    std::memcpy(held, image + int64_t(start) * width, size_t(width));
+    for (int32_t row = start;;) {
+      placed[row] = 1;
+      const int32_t from = interlaced_index(row, height);
+      uint8_t* const dest = image + int64_t(row) * width;
+      if (from == start) {
+        std::memcpy(dest, held, size_t(width));
+        break;
+      }
+      std::memcpy(dest, image + int64_t(from) * width, size_t(width));
+      row = from;
+    }
   }
 }
 
-// Called when the segment is full: reports progress when due and moves to
-// the next segment; false once every pixel is done.
-bool lzw_decoder::next_segment() {
-  if (interlaced) {
-    countdown -= width;
-    if (countdown <= 0) {
-      report();
-      countdown = interlaced_report_interval;
+// Writes what fits of Count pixels from Source (which lies before out),
+// reporting progress right after the pixel it is due after; then sets the
+// fast path's limit. False once the frame is full.
+bool lzw_decoder::put(const uint8_t* Source, int64_t Count) {
+  int64_t n = std::min<int64_t>(Count, end - out);
+  while (n > 0) {
+    const int64_t part = std::min<int64_t>(n, image + report_at - out);
+    std::memcpy(out, Source, size_t(part));
+    out += part;
+    Source += part;
+    n -= part;
+    if (out - image == report_at) {
+      if (target.Progress) target.Progress(load_percent(stream));
+      report_at += report_step;
     }
-    if (++rows_done == height) return false;
-    // Rows 0, 8, 16, ...; then 4, 12, ...; then 2, 6, ...; then 1, 3, ...
-    ypos += step;
-    while (ypos >= height) {
-      if (pass > 0) step /= 2;
-      ++pass;
-      ypos = step / 2;
-    }
-    dest = image + int64_t(ypos) * width;
-    room = width;
-    return true;
   }
-  if (countdown == 0) {
-    report();
-    countdown = sequential_report_interval;
-  }
-  if (pixels_left == 0) return false;
-  room = int32_t(std::min<int64_t>(pixels_left, countdown));
-  pixels_left -= room;
-  countdown -= room;
-  return true;
+  const int64_t done = out - image;
+  limit = image + std::max<int64_t>(0, std::min({report_at, (end - image) - write_slack, done + unsettled}));
+  return out != end;
 }
 
-bool lzw_decoder::drain_stack() {
-  while (stack_count > 0) {
-    *dest++ = stack[size_t(--stack_count)];
-    if (--room == 0 && !next_segment()) return false;
+// The pixels of a settled string: Head filled from its head when it is that
+// short, else where it was written.
+const uint8_t* lzw_decoder::settled_pixels(int32_t Code, uint8_t (&Head)[8]) const {
+  if (length[size_t(Code)] > 8) return image + position[size_t(Code)];
+  uint64_t h = head[size_t(Code)];
+  for (uint8_t& p : Head) {
+    p = uint8_t(h);
+    h >>= 8;
   }
-  return true;
+  return Head;
+}
+
+// Pushes the settled string of Code on the stack, last pixel first, with
+// the stack check of every push.
+void lzw_decoder::push_settled(int32_t Code) {
+  const int32_t n = length[size_t(Code)];
+  if (stack_count + n > StackSize) Error(sInvalidData);
+  uint8_t pixels[8];
+  const uint8_t* source = settled_pixels(Code, pixels);
+  for (int32_t i = n - 1; i >= 0; --i) stack[size_t(stack_count++)] = source[i];
+}
+
+// Adds the entry (previous string, First) while the dictionary has room: a
+// settled string when the previous one is, else prefix and suffix. Codes
+// widen when the next free code reaches the width's limit, up to 12 bits.
+void lzw_decoder::add_entry(uint8_t First) {
+  if (next > GIFCodeMax) return;
+  const size_t e = size_t(next);
+  if (prev_length != 0) {
+    length[e] = uint16_t(prev_length + 1);
+    position[e] = prev_start;
+    head[e] = prev_length < 8 ? prev_head | uint64_t(First) << (8 * prev_length) : prev_head;
+  } else {
+    length[e] = unsettled;
+    entry[e] = uint32_t(prev) | uint32_t(First) << 16;
+  }
+  if (++next >= grow_at) {
+    ++bits;
+    grow_at = 2 * grow_at <= GIFCodeMax ? 2 * grow_at : INT32_MAX;
+  }
 }
 
 // A clear code (or the start of the data): empties the dictionary, skips
 // further clear codes and emits the next code as a pixel. That code is taken
-// as it is, without a range check; only its low 8 bits become the pixel.
+// as it is, without a range check; only its low 8 bits become the pixel,
+// and unless it is a literal its string is not settled.
 bool lzw_decoder::restart() {
-  for (int32_t code = clear_code + 2; code < std::min(max_code, TableSize); ++code) {
-    entry[size_t(code)] = 0;
-    length[size_t(code)] = 0;
-  }
   bits = initial_bits + 1;
-  max_code_size = 2 * clear_code;
-  max_code = clear_code + 2;
-  stack_count = 0;
+  grow_at = 2 * clear_code <= GIFCodeMax ? 2 * clear_code : INT32_MAX;
+  next = clear_code + 2;
   int32_t code;
   do {
     code = reader.ReadBits(bits);
     if (code < 0) return false;
   } while (code == clear_code);
   first = uint8_t(code);
-  old_code = code;
-  push(first);
-  return drain_stack();
+  prev = code;
+  prev_start = uint32_t(out - image);
+  prev_length = code < clear_code ? 1 : 0;
+  prev_head = first;
+  return put(&first, 1);
 }
 
-// Pushes the string of one code (neither clear nor end) on the stack,
-// following prefixes and suffixes exactly, and sets first; false when the
-// code ends the data.
-bool lzw_decoder::push_string(int32_t Code) {
-  if (Code >= max_code) {
-    // Not yet in the dictionary: the previous string and its first pixel.
-    push(first);
-    Code = old_code;
+// Everything the fast path leaves: clear and end codes, strings that are not
+// settled, codes above the next free code, and strings that reach a
+// progress report or the end of the frame. False when the data or the frame
+// ends.
+bool lzw_decoder::slow_code(int32_t Code) {
+  if (Code == clear_code) return restart();
+  if (Code == eof_code) return false;
+  const uint32_t start = uint32_t(out - image);
+  uint8_t current_first;
+  uint32_t current_length = 0;  // of the string, when it is settled
+  uint64_t current_head = 0;
+  if (Code < next && length[size_t(Code)] != unsettled) {
+    // A settled string.
+    current_length = length[size_t(Code)];
+    current_head = head[size_t(Code)];
+    current_first = uint8_t(current_head);
+    add_entry(current_first);
+    uint8_t pixels[8];
+    if (!put(settled_pixels(Code, pixels), current_length)) return false;
+  } else if (Code >= next && prev_length != 0) {
+    // Not yet in the dictionary, after a settled string: that string again,
+    // from where it was just written, and its own first pixel.
+    current_first = uint8_t(prev_head);
+    // The entry made now is this very code unless the code lies further up
+    // or the dictionary is full; only then is its string settled.
+    if (Code == next && next <= GIFCodeMax) {
+      current_length = prev_length + 1;
+      current_head = prev_length < 8 ? prev_head | uint64_t(current_first) << (8 * prev_length) : prev_head;
+    }
+    add_entry(current_first);
+    if (!put(image + prev_start, prev_length) || !put(&current_first, 1)) return false;
+  } else {
+    // The literal steps: the string through prefix and suffix on the stack.
+    stack_count = 0;
+    int32_t c = Code;
+    if (c >= next) {
+      push(first);
+      c = prev;
+    }
+    // With a minimum code size of 12 the codes are 13 bits wide and a code
+    // taken after a clear may lie beyond the dictionary: that ends the data.
+    if (c >= TableSize) {
+      if (target.Warning) target.Warning(target.Sender, gsWarning, sInvalidData);
+      return false;
+    }
+    for (;;) {
+      if (c < clear_code) {
+        current_first = uint8_t(c);
+        push(current_first);
+        break;
+      }
+      if (c < next && length[size_t(c)] != unsettled) {
+        push_settled(c);
+        current_first = uint8_t(head[size_t(c)]);
+        break;
+      }
+      // Codes not assigned since the last clear read as prefix 0, suffix 0.
+      const uint32_t e = c < next ? entry[size_t(c)] : 0;
+      push(uint8_t(e >> 16));
+      const int32_t prefix = int32_t(e & 0xFFFF);
+      if (prefix == c) Error(sDecodeCircular);
+      c = prefix;
+    }
+    add_entry(current_first);
+    std::reverse(stack.begin(), stack.begin() + stack_count);
+    if (!put(stack.data(), stack_count)) return false;
   }
-  // With a minimum code size of 12 the codes are 13 bits wide and a code
-  // taken after a clear may lie beyond the dictionary: that ends the data.
-  if (Code >= TableSize) {
-    if (target.Warning) target.Warning(target.Sender, gsWarning, sInvalidData);
-    return false;
+  prev = Code;
+  prev_start = start;
+  prev_length = current_length;
+  prev_head = current_head;
+  first = current_first;
+  return true;
+}
+
+// Takes codes through the slow path until the string decoded last is
+// settled, as the fast path needs; false when decoding ends.
+bool lzw_decoder::settle() {
+  while (prev_length == 0) {
+    const int32_t code = reader.ReadBits(bits);
+    if (code < 0 || !slow_code(code)) return false;
   }
-  // Entries are only added while codes are at most 12 bits wide, so every
-  // stored prefix is below TableSize.
-  while (Code >= clear_code) {
-    const uint32_t e = entry[size_t(Code)];
-    push(uint8_t(e >> 16));
-    const int32_t prefix = int32_t(e & 0xFFFF);
-    if (prefix == Code) Error(sDecodeCircular);
-    Code = prefix;
-  }
-  first = uint8_t(entry[size_t(Code)] >> 16);
-  push(first);
   return true;
 }
 
 void lzw_decoder::run() {
   if (!restart()) return;
+  // With a minimum code size of 12 the codes are 13 bits wide, none is added
+  // to the dictionary, and every code takes the slow path.
+  if (initial_bits == GIFCodeBits) {
+    for (;;) {
+      const int32_t code = reader.ReadBits(bits);
+      if (code < 0 || !slow_code(code)) return;
+    }
+  }
 
   const uint8_t* const buffer = reader.GetBuffer();
-  int32_t start_bit = reader.GetStartBit();
-  int32_t last_bit = reader.GetLastBit();
-  uint8_t* d = dest;
-  int32_t left = room;
-  int32_t code_bits = bits;
-  int32_t code_mask = (1 << bits) - 1;
-  int32_t next_code = max_code;
-  int32_t previous = old_code;
-  uint8_t first_pixel = first;
-  uint32_t* const table = entry.data();
   uint16_t* const lengths = length.data();
-
-  // The slow paths work on the members; these move the state there and back.
-  const auto save = [&] {
-    reader.SetStartBit(start_bit);
-    dest = d;
-    room = left;
-    bits = code_bits;
-    max_code_size = code_mask + 1;
-    max_code = next_code;
-    old_code = previous;
-    first = first_pixel;
-  };
+  uint32_t* const positions = position.data();
+  uint64_t* const heads = head.data();
+  // The state the fast path works on, moved to the members and back around
+  // the slow path.
+  int32_t start_bit = 0, last_bit = 0, code_bits = 0, free_code = 0, widen_at = 0;
+  uint8_t* o = nullptr;
+  uint8_t* lim = nullptr;
+  uint32_t previous_length = 0, previous_start = 0;
+  uint64_t previous_head = 0;
   const auto load = [&] {
     start_bit = reader.GetStartBit();
     last_bit = reader.GetLastBit();
-    d = dest;
-    left = room;
+    o = out;
+    lim = limit;
     code_bits = bits;
-    code_mask = (1 << bits) - 1;
-    next_code = max_code;
-    previous = old_code;
-    first_pixel = first;
+    free_code = next;
+    widen_at = grow_at;
+    previous_length = prev_length;
+    previous_start = prev_start;
+    previous_head = prev_head;
   };
-  // Adds the entry (previous string, first pixel of the current one).
-  const auto add = [&] {
-    if (next_code > GIFCodeMax) return;
-    table[next_code] = uint32_t(previous) | uint32_t(first_pixel) << 16;
-    // Entries are only added while codes are at most 12 bits wide, so
-    // previous is below TableSize; when it is not assigned yet (previous >=
-    // next_code) its length is 0.
-    const uint16_t prefix_length = lengths[previous];
-    lengths[next_code] = prefix_length != 0 ? uint16_t(prefix_length + 1) : uint16_t(0);
-    ++next_code;
-    if (next_code > code_mask && code_mask < GIFCodeMax) {
-      ++code_bits;
-      code_mask = (1 << code_bits) - 1;
-    }
+  const auto save = [&] {
+    reader.SetStartBit(start_bit);
+    out = o;
+    bits = code_bits;
+    next = free_code;
+    grow_at = widen_at;
+    prev_length = previous_length;
+    prev_start = previous_start;
+    prev_head = previous_head;
+    first = uint8_t(previous_head);
+  };
+  // Hands Code to the slow path, and the codes after it while the string
+  // decoded last is not settled; false when decoding ends.
+  const auto slow = [&](int32_t Code) {
+    save();
+    if (!slow_code(Code) || !settle()) return false;
+    load();
+    return true;
   };
 
+  if (!settle()) return;
+  load();
+  // The string decoded last is settled from here on.
   for (;;) {
     int32_t code;
     if (last_bit - start_bit >= code_bits) {
-      code = int32_t((GetLE32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & uint32_t(code_mask));
+      code = int32_t((GetLE32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & ((1u << code_bits) - 1));
       start_bit += code_bits;
     } else {
       save();
@@ -337,59 +500,49 @@ void lzw_decoder::run() {
       if (code < 0) return;
     }
 
-    if (code < next_code) {
-      if (code >= clear_code) {
-        if (code == eof_code) return;
-        if (code == clear_code) {
-          save();
-          if (!restart()) return;
-          load();
-          continue;
-        }
-      }
-      const int32_t len = lengths[code];
-      if (len != 0 && len <= left) {
-        write_string(d, table, uint32_t(code), len);
-        first_pixel = *d;
-        d += len;
-        left -= len;
-        add();
-        previous = code;
-        if (left == 0) {
-          save();
-          if (!next_segment()) return;
-          load();
-        }
+    // A settled string, or the previous string followed by its own first
+    // pixel (the entry made now; a full dictionary has no such code), with
+    // room before the limit.
+    uint32_t len;
+    uint64_t h;
+    if (code < free_code) {
+      len = lengths[code];
+      if (int64_t(len) >= lim - o) {
+        if (!slow(code)) return;
         continue;
       }
-    } else if (previous < TableSize) {
-      // A code not yet in the dictionary: the previous string followed by
-      // its own first pixel.
-      const int32_t len = lengths[previous];
-      if (len != 0 && len < left) {
-        write_string(d, table, uint32_t(previous), len);
-        d[len] = first_pixel;
-        first_pixel = *d;
-        d += len + 1;
-        left -= len + 1;
-        add();
-        previous = code;
-        if (left == 0) {
-          save();
-          if (!next_segment()) return;
-          load();
-        }
+      h = heads[code];
+      store_head(o, h);
+      if (len > 8) copy_chunks(o + 8, image + positions[code] + 8, int64_t(len) - 8);
+    } else if (code == free_code) {
+      len = previous_length + 1;
+      if (int64_t(len) >= lim - o) {
+        if (!slow(code)) return;
         continue;
+      }
+      h = previous_length < 8 ? previous_head | uint64_t(uint8_t(previous_head)) << (8 * previous_length)
+                              : previous_head;
+      store_head(o, h);
+      if (len > 8) copy_chunks(o + 8, image + previous_start + 8, int64_t(len) - 8);
+    } else {
+      if (!slow(code)) return;
+      continue;
+    }
+    if (free_code <= GIFCodeMax) {
+      const size_t e = size_t(free_code);
+      lengths[e] = uint16_t(previous_length + 1);
+      positions[e] = previous_start;
+      heads[e] = previous_length < 8 ? previous_head | uint64_t(uint8_t(h)) << (8 * previous_length) : previous_head;
+      if (++free_code >= widen_at) {
+        ++code_bits;
+        widen_at = 2 * widen_at <= GIFCodeMax ? 2 * widen_at : INT32_MAX;
       }
     }
-    save();
-    if (!push_string(code)) return;
-    load();
-    add();
-    previous = code;
-    save();
-    if (!drain_stack()) return;
-    load();
+    prev = code;
+    previous_length = len;
+    previous_start = uint32_t(o - image);
+    previous_head = h;
+    o += len;
   }
 }
 
@@ -405,11 +558,14 @@ void DecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
     if (Target.Warning) Target.Warning(Target.Sender, gsWarning, sInvalidData);
     return;
   }
-  uint8_t* const image = Target.Allocate ? Target.Allocate() : nullptr;
   TGIFBitReader reader(Stream);
   reader.FOnWarning = Target.Warning;
+  // What could fail before decoding is done before the buffer exists, so a
+  // buffer handed out is always filled.
+  std::vector<uint8_t> scratch(Target.Interlaced ? size_t(std::max(Target.Width, 0)) + Target.Height : 0);
+  uint8_t* const image = Target.Allocate ? Target.Allocate() : nullptr;
   if (image != nullptr && Target.Width > 0 && Target.Height > 0) {
-    lzw_decoder decoder(Stream, Target, reader, image, min_code_size);
+    lzw_decoder decoder(Stream, Target, reader, image, min_code_size, scratch.data());
     decoder.run();
   }
   // Whatever codes or sub-blocks remain (the end code, further codes, more

@@ -54,7 +54,7 @@ class TGIFBitReader : public host::TObject {
   TGIFWarningChannel FOnWarning;
 
  private:
-  std::unique_ptr<TGIFReader> FStream;  // owned: the sub-block reader
+  TGIFReader FStream;  // owned: the sub-block reader
   // 256 bytes of window and 4 zero bytes, so that a code can be gathered with
   // one 4-byte read wherever it starts.
   std::array<uint8_t, 260> FBuffer{};
@@ -69,17 +69,19 @@ struct TLZWDecodeTarget {
   host::TObject* Sender;                          // the frame: Sender of its own warnings
   TGIFWarningChannel Warning;                     // the document's warning channel
   std::function<void(uint8_t Percent)> Progress;  // a running progress report is due
-  std::function<uint8_t*()> Allocate;             // the cleared Width x Height buffer, or nullptr when that is 0
+  std::function<uint8_t*()> Allocate;             // the Width x Height buffer, or nullptr when that is 0
   int32_t Width, Height;                          // final frame size
   bool Interlaced;
+  uint8_t Fill = 0;  // the cleared value: pixels the data does not reach
 };
 
 // Reads the minimum code size byte and the data chain from Stream and fills
 // the buffer that Target.Allocate returns, in sequential or interlaced row
-// order. A missing or invalid code size byte is only reported (nothing is
-// allocated or consumed); otherwise the stream is left right after the
-// chain's terminator. Short or damaged data ends decoding with the pixels
-// decoded so far; a corrupt dictionary throws GIFException.
+// order: every pixel, those the data does not reach with Target.Fill. A
+// missing or invalid code size byte is only reported (nothing is allocated
+// or consumed); otherwise the stream is left right after the chain's
+// terminator. Short or damaged data ends decoding with the pixels decoded so
+// far; a corrupt dictionary throws GIFException, also with every pixel set.
 void DecompressLZW(host::TStream& Stream, const TLZWDecodeTarget& Target);
 
 }  // namespace gif

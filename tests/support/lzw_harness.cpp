@@ -28,14 +28,16 @@ TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width,
     result.Events.push_back(kind + who + ": " + Message.GetText());
   };
   target.Progress = [&](uint8_t Percent) { result.Events.push_back("progress " + std::to_string(Percent)); };
+  // Not cleared: the decoder must set every pixel.
   target.Allocate = [&]() -> uint8_t* {
     result.Allocated = true;
-    result.Pixels.assign(size_t(int64_t(Width) * Height), Fill);
+    result.Pixels.assign(size_t(int64_t(Width) * Height), uint8_t(~Fill));
     return result.Pixels.empty() ? nullptr : result.Pixels.data();
   };
   target.Width = Width;
   target.Height = Height;
   target.Interlaced = Interlaced;
+  target.Fill = Fill;
   try {
     Decoder(stream, target);
   } catch (const gif::GIFException& e) {

@@ -27,7 +27,8 @@ struct TDecodeResult {
 using TDecodeFunction = void (*)(host::TStream& Stream, const gif::TLZWDecodeTarget& Target);
 
 // Decodes Data (code size byte and chain, perhaps followed by other bytes)
-// into a Width x Height buffer cleared to Fill.
+// into a Width x Height buffer whose cleared value is Fill. The buffer is
+// handed out holding other values, so a decoder must set every pixel.
 TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width, int32_t Height,
                      bool Interlaced = false, uint8_t Fill = 0);
 

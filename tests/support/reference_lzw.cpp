@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "gif/format/error.h"
 #include "gif/format/messages.h"
@@ -103,6 +104,8 @@ void ReferenceDecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
     return;
   }
   uint8_t* const data = Target.Allocate();
+  const int64_t width = Target.Width, height = Target.Height;
+  if (data != nullptr) std::memset(data, Target.Fill, size_t(width * height));
   TGIFBitReader reader(Stream);
   reader.FOnWarning = Target.Warning;
   reference_decoder dec{reader, Target};
@@ -115,7 +118,6 @@ void ReferenceDecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
   const auto progress = [&] {
     if (Target.Progress) Target.Progress(percent(Stream));
   };
-  const int64_t width = Target.Width, height = Target.Height;
   if (data != nullptr) {
     int32_t PixelCount = 10000;
     if (!Target.Interlaced) {

@@ -200,6 +200,10 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
       {{}, 256, 8, 3},
       {{"--bits", "4"}, 16, 28, 15},
       {{"--dither", "nearest"}, 256, 7, 4},
+      // The refined palette does better than the octree's above.
+      {{"--quality", "best"}, 256, 5.3, 2},
+      {{"--quality", "best", "--dither", "nearest"}, 256, 4.5, 2.6},
+      {{"--quality", "best", "--bits", "4"}, 16, 18, 9},
       {{"--dither", "stucki"}, 256, 7, 3.5},
       {{"--dither", "steve-arche"}, 256, 7, 3.5},
       {{"--reduction", "quantize-windows"}, 256, 8, 3},
@@ -573,6 +577,24 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
     EXPECT_LE(e.Smoothed, 3);
   }
 
+  // --quality best refines the one shared palette: still one table, and the
+  // frames closer to their pictures.
+  const std::string best = folder.File("best.gif");
+  args[4] = best;
+  args.insert(args.begin(), {"--quality", "best"});
+  Run(args);
+  gif::TGIFImage refined;
+  Load(refined, best);
+  ASSERT_EQ(refined.GetImages()->GetCount(), count);
+  double plain_error = 0, refined_error = 0;
+  for (int f = 0; f < count; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(refined.GetImages()->GetFrame(f)->GetColorMap()->GetCount(), 0);
+    plain_error += Difference(Decode(image, f).Rgb, sources[size_t(f)], w, h).Pixel;
+    refined_error += Difference(Decode(refined, f).Rgb, sources[size_t(f)], w, h).Pixel;
+  }
+  EXPECT_LT(refined_error, plain_error);
+
   // Pixel 0 of the second picture and pixel 5 of the third are transparent;
   // the GIF input is the still of the first picture.
   TBytes second(size_t(w * h) * 4, 255), third(size_t(w * h) * 4, 255);
@@ -791,6 +813,8 @@ TEST_F(Encode, WrongCommandLinesExitWithTwo) {
       {"--dither", "random", "-o", out, good},
       {"--transparent", "red", "-o", out, good},
       {"--delay", "-1", "-o", out, good},
+      {"--quality", "fast", "-o", out, good},
+      {"--quality", "best", "--reduction", "netscape", "-o", out, good},
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), "encode");

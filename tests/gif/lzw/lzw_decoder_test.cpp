@@ -233,6 +233,44 @@ TEST(LZWDecoder, CorruptDictionaryRaises) {
   // loops 11, 12, 11, ... until the stack is full.
   r = both(ImageData(3, {8, 1, 12, 11, 0, 11, 9}), 16, 1);
   EXPECT_EQ(r.Exception, "Invalid GIF data");
+  // Interlaced, the four pixels before the exception are rows 0 and 2 of
+  // four, in place; the other rows keep the cleared value.
+  r = both(ImageData(2, {4, 1, 7, 0, 7, 5}), 2, 4, true, 9);
+  EXPECT_EQ(r.Exception, "Circular decoder table entry");
+  EXPECT_EQ(r.Pixels, (Pixels{1, 1, 9, 9, 1, 0, 9, 9}));
+}
+
+TEST(LZWDecoder, LongStringsAcrossReportsRowsAndTheEnd) {
+  // Runs make strings of hundreds of pixels (and codes equal to the next
+  // free code); frames of tens of thousands of pixels put progress reports
+  // inside strings, and narrow interlaced rows put row ends there.
+  const struct {
+    const char* Name;
+    int32_t Width, Height, Period;  // Period 0: one color
+    size_t Reports;
+  } cases[] = {
+      {"one color", 300, 200, 0, 5},
+      {"one color interlaced", 7, 5000, 0, 3},
+      {"stripes", 257, 131, 37, 3},
+      {"stripes interlaced", 1000, 41, 5, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool interlaced = std::string(c.Name).find("interlaced") != std::string::npos;
+    Pixels image(size_t(c.Width) * size_t(c.Height));
+    for (size_t i = 0; i < image.size(); ++i) image[i] = c.Period == 0 ? 3 : uint8_t(i / size_t(c.Period) % 2 * 5);
+    host::TMemoryStream encoded;
+    gif::TLZWEncoder().Compress(encoded, 3, c.Width, c.Height, interlaced, image.data(), 8);
+    TBytes data = encoded.Bytes();
+    TDecodeResult r = both(data, c.Width, c.Height, interlaced, 9);
+    EXPECT_EQ(r.Pixels, image);
+    EXPECT_EQ(r.Events.size(), c.Reports);
+    // Cut short at several places, the decoders still agree.
+    for (const size_t keep : {data.size() / 3, data.size() / 2, data.size() - 3}) {
+      TBytes cut(data.begin(), data.begin() + std::ptrdiff_t(keep));
+      both(with_trailer(cut), c.Width, c.Height, interlaced, 9);
+    }
+  }
 }
 
 TEST(LZWDecoder, ProgressCadence) {
