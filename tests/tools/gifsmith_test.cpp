@@ -17,26 +17,20 @@
 #include "gif/format/messages.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
+#include "support/gifsmith_tool.h"
 #include "support/json_reader.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
-#ifndef GIFSMITH_TOOL_PATH
-#error "the tests of the tool need GIFSMITH_TOOL_PATH"
-#endif
-
 namespace {
 
+using gif_test::Gifsmith;
 using gif_test::TBytes;
 using gif_test::TGIFBuilder;
 using gif_test::TJson;
 using gif_test::TJsonParser;
 using gif_test::TProgramResult;
 using gif_test::TTempFolder;
-
-TProgramResult Gifsmith(const std::vector<std::string>& Args, const TBytes& Input = {}) {
-  return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args, Input);
-}
 
 // The 64-bit FNV-1a hash as 16 hex digits, written here independently of
 // the tool's own.
