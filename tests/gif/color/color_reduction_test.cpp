@@ -10,34 +10,14 @@
 #include "gif/format/exception.h"
 #include "gif/format/messages.h"
 #include "gif/format/settings.h"
+#include "support/rgb_bitmap.h"
 
 namespace gif {
 
 using namespace host;
 namespace {
 
-struct TRgb {
-  uint8_t R, G, B;
-  friend bool operator==(const TRgb&, const TRgb&) = default;
-};
-
-std::unique_ptr<TBitmap> make_bitmap(int32_t Width, int32_t Height, const std::vector<TRgb>& Pixels,
-                                     TPixelFormat Format = pf24bit) {
-  auto Bitmap = std::make_unique<TBitmap>();
-  Bitmap->SetPixelFormat(pf24bit);
-  Bitmap->SetSize(Width, Height);
-  for (int32_t y = 0; y < Height; ++y) {
-    uint8_t* Row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
-    for (int32_t x = 0; x < Width; ++x) {
-      const TRgb& c = Pixels[size_t(y * Width + x)];
-      Row[3 * x] = c.B;
-      Row[3 * x + 1] = c.G;
-      Row[3 * x + 2] = c.R;
-    }
-  }
-  Bitmap->SetPixelFormat(Format);
-  return Bitmap;
-}
+using gif_test::TRgb;
 
 std::vector<TRgb> random_pixels(int32_t Count, uint32_t Seed) {
   std::mt19937 Random(Seed);
@@ -77,7 +57,7 @@ std::vector<TRgb> entries_of(HPALETTE Palette) {
 
 TEST(ReduceColors, NoneGivesATrueColorCopy) {
   const std::vector<TRgb> Pixels = {{1, 2, 3}, {200, 100, 50}, {0, 0, 0}, {255, 255, 255}};
-  auto Source = make_bitmap(2, 2, Pixels, pf32bit);
+  auto Source = gif_test::MakeBitmap(2, 2, Pixels, pf32bit);
   const auto Result = ReduceColors(*Source, rmNone, dmFloydSteinberg, 8, NullHandle);
   EXPECT_EQ(Result->GetPixelFormat(), pf24bit);
   EXPECT_EQ(Source->GetPixelFormat(), pf32bit);
@@ -87,7 +67,7 @@ TEST(ReduceColors, NoneGivesATrueColorCopy) {
 }
 
 TEST(ReduceColors, MonochromeNearest) {
-  auto Source = make_bitmap(2, 1, {{200, 200, 200}, {20, 20, 20}});
+  auto Source = gif_test::MakeBitmap(2, 1, {{200, 200, 200}, {20, 20, 20}});
   const auto Result = ReduceColors(*Source, rmMonochrome, dmNearest, 8, NullHandle);
   EXPECT_EQ(Result->GetPixelFormat(), pf8bit);
   EXPECT_EQ(indices_of(*Result), (std::vector<uint8_t>{1, 0}));
@@ -103,7 +83,7 @@ TEST(ReduceColors, NetscapeStaysInTheCube) {
   const std::vector<TRgb> WebColors = entries_of(TOwnedPalette(WebPalette()).Get());
   for (int Mode = dmNearest; Mode <= dmBurkes; ++Mode) {
     SCOPED_TRACE(Mode);
-    auto Source = make_bitmap(17, 9, Pixels);
+    auto Source = gif_test::MakeBitmap(17, 9, Pixels);
     const auto Result = ReduceColors(*Source, rmNetscape, TDitherMode(Mode), 8, NullHandle);
     for (uint8_t Index : indices_of(*Result)) ASSERT_LT(Index, 216);
     const std::vector<TRgb> Table = color_table_of(*Result);
@@ -114,14 +94,14 @@ TEST(ReduceColors, NetscapeStaysInTheCube) {
 
 TEST(ReduceColors, QuantizeMakesAtMostTwoToTheBitsColors) {
   const std::vector<TRgb> Four = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 250, 250}};
-  auto Source = make_bitmap(2, 2, Four);
+  auto Source = gif_test::MakeBitmap(2, 2, Four);
   const auto Result = ReduceColors(*Source, rmQuantize, dmFloydSteinberg, 1, NullHandle);
   for (uint8_t Index : indices_of(*Result)) EXPECT_LT(Index, 2);
   const std::vector<TRgb> Table = color_table_of(*Result);
   for (size_t i = 2; i < Table.size(); ++i) EXPECT_EQ(Table[i], (TRgb{0, 0, 0}));
 
   // Eight bits: every distinct color keeps its own exact entry.
-  auto Again = make_bitmap(2, 2, Four);
+  auto Again = gif_test::MakeBitmap(2, 2, Four);
   const auto Exact = ReduceColors(*Again, rmQuantize, dmFloydSteinberg, 8, NullHandle);
   const std::vector<TRgb> ExactTable = color_table_of(*Exact);
   const std::vector<uint8_t> Indices = indices_of(*Exact);
@@ -129,7 +109,7 @@ TEST(ReduceColors, QuantizeMakesAtMostTwoToTheBitsColors) {
 }
 
 TEST(ReduceColors, QuantizeWindowsKeepsTheDefaultColorsFirst) {
-  auto Source = make_bitmap(16, 16, random_pixels(256, 4));
+  auto Source = gif_test::MakeBitmap(16, 16, random_pixels(256, 4));
   const auto Result = ReduceColors(*Source, rmQuantizeWindows, dmStucki, 8, NullHandle);
   const std::vector<TRgb> Table = color_table_of(*Result);
   const std::vector<TRgb> Defaults = entries_of(HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)));
@@ -138,7 +118,7 @@ TEST(ReduceColors, QuantizeWindowsKeepsTheDefaultColorsFirst) {
 }
 
 TEST(ReduceColors, MissingCustomPaletteFails) {
-  auto Source = make_bitmap(2, 1, {{1, 1, 1}, {2, 2, 2}});
+  auto Source = gif_test::MakeBitmap(2, 1, {{1, 1, 1}, {2, 2, 2}});
   try {
     ReduceColors(*Source, rmPalette, dmNearest, 8, NullHandle);
     FAIL() << "no exception";
@@ -153,7 +133,7 @@ TEST(ReduceColors, CustomPaletteStaysTheCallers) {
   Log.palPalEntry[0] = {255, 0, 0, 0};
   Log.palPalEntry[1] = {0, 0, 255, 0};
   const TOwnedPalette Custom(CreatePalette(&Log));
-  auto Source = make_bitmap(2, 1, {{250, 10, 10}, {10, 10, 250}});
+  auto Source = gif_test::MakeBitmap(2, 1, {{250, 10, 10}, {10, 10, 250}});
   const auto Result = ReduceColors(*Source, rmPalette, dmNearest, 8, Custom.Get());
   EXPECT_EQ(indices_of(*Result), (std::vector<uint8_t>{0, 1}));
   EXPECT_EQ(entries_of(Custom.Get()).size(), 2u);  // still alive
@@ -164,7 +144,7 @@ TEST(ReduceColors, LeavesTheSourceTrueColor) {
                                         rmGrayScale, rmNetscape,   rmQuantize,    rmQuantizeWindows};
   for (TColorReduction Reduction : Reductions) {
     for (TPixelFormat Format : {pf8bit, pf32bit}) {
-      auto Source = make_bitmap(5, 3, random_pixels(15, 9), Format);
+      auto Source = gif_test::MakeBitmap(5, 3, random_pixels(15, 9), Format);
       const auto Result = ReduceColors(*Source, Reduction, dmSierra, 8, NullHandle);
       EXPECT_EQ(Source->GetPixelFormat(), pf24bit) << int(Reduction);
       EXPECT_EQ(Result->GetPixelFormat(), pf8bit) << int(Reduction);
@@ -183,7 +163,7 @@ class TNoColorsLookup : public TColorLookup {
 const TColorLookupClass TNoColorsLookupClass{"TNoColorsLookup", &TColorLookupClass::Construct<TNoColorsLookup>};
 
 TEST(ReduceColors, EndsQuietlyWithoutColorsOrEngine) {
-  auto Source = make_bitmap(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  auto Source = gif_test::MakeBitmap(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   EXPECT_TRUE(ReduceColors(*Source, rmNetscape, TDitherMode(dmBurkes + 1), 8, NullHandle)->GetEmpty());
 
   const TColorLookupClass* Saved = TGenericColorMapper;
@@ -247,9 +227,9 @@ TEST(ReduceColors, RowLoopMatchesTheCallerProtocol) {
       for (int Mode = dmNearest; Mode <= dmBurkes; ++Mode) {
         SCOPED_TRACE(testing::Message() << "reduction " << int(Reduction) << " mode " << Mode << " foreign "
                                         << Foreign);
-        auto Source = make_bitmap(Width, Height, Pixels);
+        auto Source = gif_test::MakeBitmap(Width, Height, Pixels);
         const auto Result = ReduceColors(*Source, Reduction, TDitherMode(Mode), 8, NullHandle);
-        auto Again = make_bitmap(Width, Height, Pixels);
+        auto Again = gif_test::MakeBitmap(Width, Height, Pixels);
         EXPECT_EQ(indices_of(*Result), reduce_by_protocol(*Again, Reduction, TDitherMode(Mode)));
       }
     }

@@ -9,34 +9,14 @@
 #include <vector>
 
 #include "gif/color/color_reduction.h"
+#include "support/rgb_bitmap.h"
 
 namespace gif {
 
 using namespace host;
 namespace {
 
-struct TRgb {
-  uint8_t R, G, B;
-  friend auto operator<=>(const TRgb&, const TRgb&) = default;
-};
-
-std::unique_ptr<TBitmap> make_bitmap(int32_t Width, int32_t Height, const std::vector<TRgb>& Pixels,
-                                     TPixelFormat Format = pf24bit) {
-  auto Bitmap = std::make_unique<TBitmap>();
-  Bitmap->SetPixelFormat(pf24bit);
-  Bitmap->SetSize(Width, Height);
-  for (int32_t y = 0; y < Height; ++y) {
-    uint8_t* Row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
-    for (int32_t x = 0; x < Width; ++x) {
-      const TRgb& c = Pixels[size_t(y * Width + x)];
-      Row[3 * x] = c.B;
-      Row[3 * x + 1] = c.G;
-      Row[3 * x + 2] = c.R;
-    }
-  }
-  Bitmap->SetPixelFormat(Format);
-  return Bitmap;
-}
+using gif_test::TRgb;
 
 std::set<TRgb> entries_of(HPALETTE Palette) {
   PALETTEENTRY Entries[256];
@@ -76,7 +56,7 @@ TEST(RefinedPalette, ServesAPhotographBetterThanTheOctree) {
     }
   for (const TDitherMode Mode : {dmNearest, dmFloydSteinberg}) {
     SCOPED_TRACE(int(Mode));
-    auto Source = make_bitmap(Width, Height, Pixels);
+    auto Source = gif_test::MakeBitmap(Width, Height, Pixels);
     const TOwnedPalette Refined(CreateRefinedPalette(*Source, 64));
     ASSERT_NE(Refined.Get(), NullHandle);
     EXPECT_LE(entries_of(Refined.Get()).size(), 64u);
@@ -101,7 +81,7 @@ TEST(RefinedPalette, ClustersComeOutAsTheirMeans) {
     }
     Means.insert({uint8_t(c.R - 2), uint8_t(c.G + 2), uint8_t(c.B + 3)});
   }
-  auto Bitmap = make_bitmap(int32_t(Pixels.size()), 1, Pixels, pf32bit);
+  auto Bitmap = gif_test::MakeBitmap(int32_t(Pixels.size()), 1, Pixels, pf32bit);
   const TOwnedPalette Palette(CreateRefinedPalette(*Bitmap, 8));
   EXPECT_EQ(entries_of(Palette.Get()), Means);
   EXPECT_EQ(Bitmap->GetPixelFormat(), pf24bit);
@@ -111,8 +91,8 @@ TEST(RefinedPalette, ClustersComeOutAsTheirMeans) {
 }
 
 TEST(RefinedPalette, OnePaletteServesSeveralImages) {
-  auto Reds = make_bitmap(4, 4, std::vector<TRgb>(16, {200, 10, 10}));
-  auto Blues = make_bitmap(2, 2, std::vector<TRgb>(4, {10, 10, 200}));
+  auto Reds = gif_test::MakeBitmap(4, 4, std::vector<TRgb>(16, {200, 10, 10}));
+  auto Blues = gif_test::MakeBitmap(2, 2, std::vector<TRgb>(4, {10, 10, 200}));
   TRefinedPalette Refined(2);
   {
     TDIBReader Reader(*Reds, pf24bit);
