@@ -461,14 +461,14 @@ void ours_load(benchmark::State& State, size_t Index) {
 }
 
 // The codec alone: each frame's image data from a memory stream into a
-// buffer of its size.
+// buffer of its size and the slack a frame's buffer has.
 void ours_decode(benchmark::State& State, size_t Index) {
   const TFileSpec& spec = file_spec(Index);
   std::vector<host::TMemoryStream> streams;
   std::vector<TBytes> buffers;
   for (const TFrameSpec& frame : spec.Frames) {
     streams.emplace_back(frame.Compressed);
-    buffers.emplace_back(frame.Pixels.size());
+    buffers.emplace_back(frame.Pixels.size() + gif::LZWWriteSlack);
   }
   const auto decode_all = [&] {
     for (size_t i = 0; i < spec.Frames.size(); ++i) {
@@ -479,13 +479,15 @@ void ours_decode(benchmark::State& State, size_t Index) {
           nullptr,     nullptr,      nullptr,          nullptr,
           frame.Width, frame.Height, frame.Interlaced, uint8_t(std::max(frame.Transparent, 0))};
       target.Allocate = [&buffers, i] { return buffers[i].data(); };
+      target.Slack = gif::LZWWriteSlack;
       streams[i].SetPosition(0);
       gif::DecompressLZW(streams[i], target);
     }
   };
   decode_all();
   for (size_t i = 0; i < spec.Frames.size(); ++i)
-    if (buffers[i] != spec.Frames[i].Pixels) State.SkipWithError("decoded pixels differ");
+    if (!std::equal(spec.Frames[i].Pixels.begin(), spec.Frames[i].Pixels.end(), buffers[i].begin()))
+      State.SkipWithError("decoded pixels differ");
   for (auto _ : State) {
     decode_all();
     benchmark::DoNotOptimize(buffers.back().data());

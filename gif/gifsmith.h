@@ -1,7 +1,8 @@
 // The library's public interface in one include: the document and its
 // elements, extensions, settings and messages, color maps and color
-// reduction, the version, and the host layer's classes that the interface
-// uses (the drawing interface comes along with the bitmap and the canvas).
+// reduction, the renderer and what one pass of an animation shows, the
+// version, and the host layer's classes that the interface uses (the
+// drawing interface comes along with the bitmap and the canvas).
 #pragma once
 
 #include "gif/color/color_lookup.h"
@@ -24,6 +25,7 @@
 #include "gif/format/text_extension.h"
 #include "gif/format/types.h"
 #include "gif/format/unknown_extension.h"
+#include "gif/optimize/animation_pass.h"
 #include "gif/render/renderer.h"
 #include "gif/render/transparent_blt.h"
 #include "gif/version.h"

@@ -86,7 +86,7 @@ int32_t frame_beyond_its_colors(const gif::TGIFImage& Image) {
 
 }  // namespace
 
-void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
+std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
   host::TMemoryStream stream;
   try {
     Image.SaveToStream(stream);
@@ -100,7 +100,11 @@ void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std:
   } catch (const host::Exception& e) {
     throw ToolError(DisplayName(FileName, true) + ": " + e.Message);
   }
-  WriteOutputFile(FileName, stream.Bytes());
+  return stream.Bytes();
+}
+
+void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
+  WriteOutputFile(FileName, SavedDocument(Image, FileName, Source));
 }
 
 void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& Bytes) {

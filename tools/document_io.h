@@ -40,13 +40,17 @@ std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std:
 // Reads FileName (ReadInputFile) and loads it.
 std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image);
 
+// The bytes of Image saved, for writing as FileName. Throws ToolError for
+// the document's failure; with Source (the input the document came from),
+// pixels past their color table are reported against Source and the frame
+// that holds them.
+std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "");
+
 // Saves Image as FileName ("-": standard output). The document is written to
-// memory first, so a document that cannot be saved leaves FileName
-// untouched; a file is then written through the host's safe save
+// memory first (SavedDocument), so a document that cannot be saved leaves
+// FileName untouched; a file is then written through the host's safe save
 // (SaveFileSafely). Throws ToolError for the document's failure and the
-// host's file exceptions for the file's. With Source (the input the
-// document came from), pixels past their color table are reported against
-// Source and the frame that holds them.
+// host's file exceptions for the file's.
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "");
 
 // Writes Bytes as FileName in the same manner.

@@ -19,10 +19,13 @@ extern const TSubcommand InfoCommand;
 extern const TSubcommand CopyCommand;
 extern const TSubcommand EncodeCommand;
 extern const TSubcommand RenderCommand;
+extern const TSubcommand FramesCommand;
+extern const TSubcommand OptimizeCommand;
 
 namespace {
 
-constexpr const TSubcommand* subcommands[] = {&InfoCommand, &CopyCommand, &EncodeCommand, &RenderCommand};
+constexpr const TSubcommand* subcommands[] = {&InfoCommand,   &CopyCommand,   &EncodeCommand,
+                                              &RenderCommand, &FramesCommand, &OptimizeCommand};
 
 void print_tool_help(std::ostream& Out) {
   Out << "usage: gifsmith [--strict] COMMAND [OPTIONS] ARGS...\n"

@@ -217,21 +217,29 @@ void map_pixels(TGIFFrame* frame, const TColorMapReverse& map) {
     const int64_t available = std::min<int64_t>(int64_t(frame->GetWidth()) * frame->GetHeight(), frame->GetDataSize());
     for (int64_t i = 0; i < available; ++i) pixel[i] = map[pixel[i]];
   }
+  // An index past the table's end (files have them) maps to itself, and is
+  // not set again: setting it would replace it by 0, a color in use.
   if (frame->GetTransparent()) {
     auto* gce = frame->GetGraphicControlExtension();
-    gce->SetTransparentColorIndex(map[gce->GetTransparentColorIndex()]);
+    const uint8_t index = gce->GetTransparentColorIndex();
+    if (map[index] != index) gce->SetTransparentColorIndex(map[index]);
   }
 }
 }  // namespace
 
 bool TGIFColorMap::DoOptimize() {
   if (FCount <= 1) return false;
-  FOptimized = true;
   TColorMapHistogram usage;
   BuildHistogram(usage);
+  // Pixels at or above the count (only in malformed documents) show a color
+  // that is not in the table; should the table lose every entry, the frames
+  // would draw with another table instead. Such a map is left as it is.
+  for (int32_t i = FCount; i < 256; ++i)
+    if (usage[i].Count > 0) return false;
+  FOptimized = true;
   quick_sort(usage, 0, FCount - 1);
-  // Positions at or above the count (only in malformed documents) map to
-  // themselves, so every pixel keeps a defined value.
+  // Positions at or above the count map to themselves, so every value stays
+  // defined.
   TColorMapReverse reverse;
   for (int32_t i = 0; i < 256; ++i) reverse[i] = uint8_t(i);
   for (int32_t i = 0; i < FCount; ++i) reverse[usage[i].Index] = uint8_t(i);

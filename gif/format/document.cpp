@@ -193,6 +193,9 @@ void TGIFImage::SaveToStream(TStream& Stream) {
   Progress(this, psEnding, 100, true, EmptyRect, sProgressSaving);
 }
 
-void TGIFImage::WriteData(TStream& Stream) { TGraphicEx::WriteData(Stream); }
+void TGIFImage::WriteData(TStream& Stream) {
+  if (GIFImageOptimizeOnStream) Optimize({ooCrop, ooMerge, ooCleanup, ooColorMap}, rmNone, dmNearest, 8);
+  TGraphicEx::WriteData(Stream);
+}
 
 }  // namespace gif

@@ -141,6 +141,12 @@ class TGIFImage : public TGraphicEx {
   std::optional<TResourceString> GetWarningMessageId() const { return FWarningMessageId; }
 
   void NewImage() { InternalClear(); }
+  // Rewrites the document in place so that it saves smaller and shows the
+  // same animation (gif/optimize/optimizer.cpp). The color reduction, dither
+  // mode and bit count are part of the signature and have no effect.
+  void Optimize(TGIFOptimizeOptions Options, TColorReduction ColorReduction, TDitherMode DitherMode,
+                int32_t ReductionBits);
+
   TGIFVersion GetVersion() const;
   int32_t GetBitsPerPixel() const;
   TGraphicsColor GetBackgroundColor() const { return FHeader->GetBackgroundColor(); }

@@ -68,7 +68,8 @@ void TGIFFrame::NewImage() {
   const int64_t size = int64_t(GetWidth()) * GetHeight();
   if (size > GIFMaximumImagePixels || size > INT32_MAX) Error(sImageTooLarge);
   if (size != 0) {
-    FData = std::make_unique_for_overwrite<uint8_t[]>(size_t(size));
+    // The decoder writes whole chunks past the last pixel.
+    FData = std::make_unique_for_overwrite<uint8_t[]>(size_t(size) + LZWWriteSlack);
     SetDataSize(int32_t(size));
   }
 }
@@ -276,6 +277,7 @@ void TGIFFrame::Decompress(TStream& Stream) {
   target.Height = GetHeight();
   target.Interlaced = GetInterlaced();
   target.Fill = GetTransparent() ? FGCE->GetTransparentColorIndex() : 0;
+  target.Slack = LZWWriteSlack;
   DecompressLZW(Stream, target);
 }
 

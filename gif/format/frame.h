@@ -18,6 +18,18 @@ namespace gif {
 class TGIFExtensionList;
 class TGIFGraphicControlExtension;
 
+// The transparent index that Merge gives a frame which draws with the global
+// color table and has none: the index of the first transparent frame that
+// draws with that table (unless the frame's own pixels use it), else a new
+// entry of the table. A Merge given this record looks the lending frame up
+// only the first time and keeps the index it settled on, so that a run of
+// merges over a document stays linear in its frames; the record stays
+// valid as long as only Merge changes the document.
+struct TGIFGlobalTransparentIndex {
+  bool Known = false;  // Index holds the answer
+  uint8_t Index = 0;
+};
+
 inline constexpr uint8_t IDLocalColorTable = 0x80;
 inline constexpr uint8_t IDInterlaced = 0x40;
 inline constexpr uint8_t IDSort = 0x20;
@@ -156,6 +168,30 @@ class TGIFFrame : public TGIFItem {
   // far edges.
   host::TRect ScaleRect(const host::TRect& DestRect) const;
 
+  // Optimization (frame_optimize.cpp).
+  // Cuts the border rows and columns that hold only the transparent index
+  // off a transparent frame and moves it so that the rest stays in place. A
+  // frame transparent everywhere becomes one transparent pixel at (0, 0)
+  // (ShrinkToTransparentPixel), or, in a document of several frames when its
+  // delay is 0, is cleared. Does nothing to an empty or opaque frame.
+  void Crop();
+  // The part of a transparent frame that Crop keeps, in frame coordinates;
+  // empty when every pixel holds the transparent index or the frame is empty.
+  host::TRect GetCropRect() const;
+  // Replaces the pixels by one transparent pixel at (0, 0); the extensions,
+  // and with them the timing, stay. For a transparent frame.
+  void ShrinkToTransparentPixel();
+  // Keeps only the part Keep (frame coordinates, inside the frame, not
+  // empty) and moves the frame so that it stays in place.
+  void CropTo(const host::TRect& Keep);
+  // Makes transparent every pixel that repeats, in the same color, the
+  // visible pixel of Previous (the frame shown before this one) beneath it,
+  // obtaining a transparent index for an opaque frame when its table has
+  // room; nothing when Previous is nullptr, empty or disposed of. Shared,
+  // when given, caches the global table's transparent index (see
+  // TGIFGlobalTransparentIndex).
+  void Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared = nullptr);
+
   // Import (frame_import.cpp): from another frame, a host bitmap, any other
   // host graphic (icons included) or a picture; nullptr clears the frame.
   void Assign(host::TPersistent* Source) override;
@@ -168,7 +204,7 @@ class TGIFFrame : public TGIFItem {
   host::TOwnedBitmap FMask;                // the transparency mask, none until rendered
   bool FNeedMask = true;                   // a mask is to be built at the next rendering
   host::TOwnedPalette FLocalPalette;       // the cached host palette
-  std::unique_ptr<uint8_t[]> FData;        // the pixel buffer, Width x Height
+  std::unique_ptr<uint8_t[]> FData;        // the pixel buffer, Width x Height, and the decoder's write slack
   int32_t FDataSize = 0;
   std::unique_ptr<TGIFLocalColorMap> FColorMap;  // owned, empty when none
   TImageDescriptor FImageDescriptor;

@@ -1,5 +1,7 @@
 #include "gif/format/item.h"
 
+#include <vector>
+
 #include "gif/format/document.h"
 
 namespace gif {
@@ -49,6 +51,21 @@ void TGIFList::Unlink(int32_t Index) {
 
 void TGIFList::Clear() {
   while (GetCount() > 0) Delete(GetCount() - 1);
+}
+
+void TGIFList::DeleteWhere(const std::function<bool(const TGIFItem&)>& Drop) {
+  std::vector<TGIFItem*> kept;
+  std::vector<TGIFItem*> dropped;
+  for (int32_t i = 0; i < GetCount(); ++i) (Drop(*GetItem(i)) ? dropped : kept).push_back(GetItem(i));
+  if (dropped.empty()) return;
+  FItems.Clear();
+  for (TGIFItem* item : kept) FItems.Add(item);
+  // Unlinked first, an item finds itself in no list as it is destroyed.
+  for (TGIFItem* item : dropped) {
+    item->FOwnerList = nullptr;
+    ItemRemoved(item);
+    delete item;
+  }
 }
 
 void TGIFList::Delete(int32_t Index) {

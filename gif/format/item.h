@@ -1,6 +1,7 @@
 // The bases of every element of a document: the item and the owning list.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "gif/format/types.h"
@@ -66,6 +67,10 @@ class TGIFList : public host::TPersistent {
   int32_t Remove(const TGIFItem* Item);
   // Moves an item to another position (used when frames are reordered).
   void Move(int32_t CurIndex, int32_t NewIndex) { FItems.Move(CurIndex, NewIndex); }
+  // Frees every item that Drop, called once for each item in list order,
+  // is true for, and keeps the others in their order: one pass, however
+  // many go.
+  void DeleteWhere(const std::function<bool(const TGIFItem&)>& Drop);
 
  protected:
   // Called after an item joins the list and after it leaves it.

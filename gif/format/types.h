@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "gif/format/messages.h"
@@ -31,6 +32,34 @@ enum TColorReduction : uint8_t {
   rmPalette
 };
 enum TDitherMode : uint8_t { dmNearest, dmFloydSteinberg, dmStucki, dmSierra, dmJaJuNi, dmSteveArche, dmBurkes };
+
+// The phases of the document optimizer. ooKeepMetadata is not a phase: it
+// makes the cleanup keep comments and unregistered application blocks
+// (such as XMP data and ICC profiles).
+enum TGIFOptimizeOption : uint8_t { ooCrop, ooMerge, ooCleanup, ooColorMap, ooKeepMetadata };
+
+// A set of optimize options: one bit per option, ooCrop = 1, ooMerge = 2,
+// ooCleanup = 4, ooColorMap = 8, ooKeepMetadata = 16.
+class TGIFOptimizeOptions {
+ public:
+  constexpr TGIFOptimizeOptions() = default;
+  constexpr TGIFOptimizeOptions(std::initializer_list<TGIFOptimizeOption> Options) {
+    for (TGIFOptimizeOption option : Options) FBits |= Bit(option);
+  }
+  constexpr bool Contains(TGIFOptimizeOption Option) const { return (FBits & Bit(Option)) != 0; }
+  constexpr TGIFOptimizeOptions& Include(TGIFOptimizeOption Option) {
+    FBits |= Bit(Option);
+    return *this;
+  }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr uint8_t Bits() const { return FBits; }
+  friend constexpr bool operator==(TGIFOptimizeOptions, TGIFOptimizeOptions) = default;
+
+ private:
+  static constexpr uint8_t Bit(TGIFOptimizeOption Option) { return uint8_t(1u << Option); }
+  uint8_t FBits = 0;
+};
+static_assert(sizeof(TGIFOptimizeOptions) == 1);
 
 // The document's warning event: who reported, how bad, and the text.
 using TGIFWarning = std::function<void(host::TObject* Sender, TGIFSeverity Severity, const std::string& Message)>;

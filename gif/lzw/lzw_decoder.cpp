@@ -67,7 +67,8 @@ constexpr int64_t sequential_report_interval = 10001;
 constexpr int32_t interlaced_report_countdown = 10000;
 
 // The fast path writes strings in chunks of 8 and 16 bytes, up to 15 bytes
-// past their end; it only does so with more room than that left.
+// past their end; it only does so with more room than that left, counting
+// the slack the buffer has after the pixels.
 constexpr int64_t write_slack = 16;
 
 uint8_t load_percent(TStream& Stream) {
@@ -170,8 +171,8 @@ class lzw_decoder {
   uint8_t* const scratch;
 
   // Output: the next pixel; the pixel count after which the next report is
-  // due; the fast path's limit (no further than that, the slack before the
-  // end, and unsettled pixels ahead).
+  // due; the fast path's limit (no further than that, write_slack before the
+  // end of the buffer, and unsettled pixels ahead).
   uint8_t* out;
   int64_t report_at;
   int64_t report_step;
@@ -279,7 +280,8 @@ bool lzw_decoder::put(const uint8_t* Source, int64_t Count) {
     }
   }
   const int64_t done = out - image;
-  limit = image + std::max<int64_t>(0, std::min({report_at, (end - image) - write_slack, done + unsettled}));
+  limit =
+      image + std::max<int64_t>(0, std::min({report_at, (end - image) + target.Slack - write_slack, done + unsettled}));
   return out != end;
 }
 

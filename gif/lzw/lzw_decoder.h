@@ -72,8 +72,13 @@ struct TLZWDecodeTarget {
   std::function<uint8_t*()> Allocate;             // the Width x Height buffer, or nullptr when that is 0
   int32_t Width, Height;                          // final frame size
   bool Interlaced;
-  uint8_t Fill = 0;  // the cleared value: pixels the data does not reach
+  uint8_t Fill = 0;   // the cleared value: pixels the data does not reach
+  int32_t Slack = 0;  // bytes after the pixels in Allocate's buffer that may be overwritten
 };
+
+// The slack with which the decoder writes every string in whole chunks, up
+// to the last pixel.
+inline constexpr int32_t LZWWriteSlack = 16;
 
 // Reads the minimum code size byte and the data chain from Stream and fills
 // the buffer that Target.Allocate returns, in sequential or interlaced row

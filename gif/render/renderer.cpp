@@ -186,7 +186,6 @@ void TGIFRenderer::Loop() {
 }
 
 void TGIFRenderer::DoNextFrame() {
-  const TDisposalMethod disposal = FDisposal;
   TGIFFrame* const frame = FFrame;
   const int32_t index = FFrameIndex;
   const TDisposalMethod prev_disposal = FPrevDisposal;
@@ -200,7 +199,6 @@ void TGIFRenderer::DoNextFrame() {
   if (FFrame == frame && FFrameIndex == index && FFrame != nullptr && !FNewPass) {
     FPrevDisposal = prev_disposal;
     FPrevFrame = prev_frame;
-    FDisposal = disposal;
     return;
   }
   FNeedRender = true;
@@ -243,13 +241,12 @@ void TGIFRenderer::Initialize() {
     for (int32_t i = 0; i < FImage->GetImages()->GetCount(); ++i)
       if (const auto* gce = FImage->GetImages()->GetFrame(i)->GetGraphicControlExtension())
         in_use |= 1u << known_disposal(gce->GetDisposal());
-    if ((in_use & (1u << dmBackground)) != 0 && FTransparent) {
+    // Over an opaque document the background color is filled in directly
+    // (RestoreBackground), so only a snapshot of the canvas is kept.
+    if ((in_use & (1u << dmBackground)) != 0 && over_canvas) {
       FBackground = std::make_unique<TBitmap>();
       FBackground->SetSize(FBuffer->GetWidth(), FBuffer->GetHeight());
-      if (over_canvas)
-        copy(*FBackground, whole(*FBackground), *FCanvas, FDestRect);
-      else
-        fill(*FBackground, whole(*FBackground), FBackgroundColor);
+      copy(*FBackground, whole(*FBackground), *FCanvas, FDestRect);
     } else {
       FBackground.reset();
     }

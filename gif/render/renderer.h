@@ -129,9 +129,10 @@ class TGIFRenderer : public TCustomGIFRenderer {
 
   // How long the current frame is shown, in milliseconds.
   int32_t GetFrameDelay() const { return FFrameDelay; }
-  // The buffers and what they take (for measuring, not for drawing on).
-  const host::TBitmap* GetBackgroundBuffer() const { return FBackground.get(); }
-  const host::TBitmap* GetPreviousBuffer() const { return FPreviousBuffer.get(); }
+  // The saved background and previous buffers, nullptr while no disposal
+  // needs them (for measuring; the renderer draws on them).
+  host::TBitmap* GetBackgroundBuffer() { return FBackground.get(); }
+  host::TBitmap* GetPreviousBuffer() { return FPreviousBuffer.get(); }
 
  private:
   void RenderFrame();

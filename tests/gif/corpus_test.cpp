@@ -691,28 +691,8 @@ TEST(CorpusTest, CommentsStayWithTheirFrames) {
 // loop count, buffer size, comment, metadata payloads and the composited
 // RGBA frames with their delays.
 
-using TConf = std::map<std::string, std::map<std::string, std::string>>;
-
-TConf ParseConf(const TBytes& Bytes) {
-  TConf conf;
-  std::istringstream in(std::string(Bytes.begin(), Bytes.end()));
-  std::string line;
-  std::string section;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      section = line.substr(1, line.find(']') - 1);
-      continue;
-    }
-    const size_t equals = line.find(" = ");
-    if (equals != std::string::npos) {
-      conf[section][line.substr(0, equals)] = line.substr(equals + 3);
-    } else if (line.size() > 2 && line.substr(line.size() - 2) == " =") {
-      conf[section][line.substr(0, line.size() - 2)] = "";
-    }
-  }
-  return conf;
-}
+using gif_test::ParseConf;
+using gif_test::TConf;
 
 // The bytes of a quoted Python string literal as the suite writes it.
 std::string PythonLiteral(std::string_view Text) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace gif_test {
 
@@ -45,6 +46,27 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& Path) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return bytes;
+}
+
+TConf ParseConf(const std::vector<uint8_t>& Bytes) {
+  TConf conf;
+  std::istringstream in(std::string(Bytes.begin(), Bytes.end()));
+  std::string line;
+  std::string section;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    const size_t equals = line.find(" = ");
+    if (equals != std::string::npos) {
+      conf[section][line.substr(0, equals)] = line.substr(equals + 3);
+    } else if (line.size() > 2 && line.substr(line.size() - 2) == " =") {
+      conf[section][line.substr(0, line.size() - 2)] = "";
+    }
+  }
+  return conf;
 }
 
 }  // namespace gif_test

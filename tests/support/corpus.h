@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ std::optional<std::string> CorpusFile(std::string_view RelativePath);
 // subfolders, as paths relative to the corpus folder with '/' separators,
 // sorted; empty when the corpus is absent.
 std::vector<std::string> CorpusGifFiles(std::string_view Subfolder = "");
+// The sections of an INI text such as the .conf files of the corpus: each
+// section's "key = value" lines ("key =" for an empty value); blank lines
+// and '#' comments are skipped.
+using TConf = std::map<std::string, std::map<std::string, std::string>>;
+TConf ParseConf(const std::vector<uint8_t>& Bytes);
+
 // The whole content of a file; none when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& Path);
 

@@ -15,7 +15,7 @@ class frame_stub : public host::TObject {
 }  // namespace
 
 TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced,
-                     uint8_t Fill) {
+                     uint8_t Fill, int32_t Slack) {
   TDecodeResult result;
   frame_stub frame;
   host::TMemoryStream stream(Data);
@@ -28,21 +28,27 @@ TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width,
     result.Events.push_back(kind + who + ": " + Message.GetText());
   };
   target.Progress = [&](uint8_t Percent) { result.Events.push_back("progress " + std::to_string(Percent)); };
-  // Not cleared: the decoder must set every pixel.
+  // Not cleared: the decoder must set every pixel. The slack after them is
+  // part of the allocation, so the sanitizers see a write beyond it.
+  const size_t pixels = size_t(int64_t(Width) * Height);
+  std::vector<uint8_t> buffer;
   target.Allocate = [&]() -> uint8_t* {
     result.Allocated = true;
-    result.Pixels.assign(size_t(int64_t(Width) * Height), uint8_t(~Fill));
-    return result.Pixels.empty() ? nullptr : result.Pixels.data();
+    if (pixels == 0) return nullptr;
+    buffer.assign(pixels + size_t(Slack), uint8_t(~Fill));
+    return buffer.data();
   };
   target.Width = Width;
   target.Height = Height;
   target.Interlaced = Interlaced;
   target.Fill = Fill;
+  target.Slack = Slack;
   try {
     Decoder(stream, target);
   } catch (const gif::GIFException& e) {
     result.Exception = e.Message;
   }
+  if (!buffer.empty()) result.Pixels.assign(buffer.begin(), buffer.begin() + std::ptrdiff_t(pixels));
   result.Position = stream.GetPosition();
   return result;
 }

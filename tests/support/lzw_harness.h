@@ -27,10 +27,11 @@ struct TDecodeResult {
 using TDecodeFunction = void (*)(host::TStream& Stream, const gif::TLZWDecodeTarget& Target);
 
 // Decodes Data (code size byte and chain, perhaps followed by other bytes)
-// into a Width x Height buffer whose cleared value is Fill. The buffer is
-// handed out holding other values, so a decoder must set every pixel.
+// into a Width x Height buffer whose cleared value is Fill, followed by
+// Slack bytes the decoder may overwrite. The buffer is handed out holding
+// other values, so a decoder must set every pixel.
 TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width, int32_t Height,
-                     bool Interlaced = false, uint8_t Fill = 0);
+                     bool Interlaced = false, uint8_t Fill = 0, int32_t Slack = 0);
 
 // A followed by B.
 inline TBytes operator+(TBytes A, const TBytes& B) {

@@ -11,6 +11,13 @@ uint32_t PixelAt(const TRGBAPicture& Picture, int32_t X, int32_t Y) {
   return RGBA(p[0], p[1], p[2], p[3]);
 }
 
+std::vector<uint32_t> PicturePixels(const TRGBAPicture& Picture) {
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < Picture.Height; ++y)
+    for (int32_t x = 0; x < Picture.Width; ++x) pixels.push_back(PixelAt(Picture, x, y));
+  return pixels;
+}
+
 std::optional<TRGBAPicture> ReadPNGFile(const std::string& Path) {
   png_image png;
   std::memset(&png, 0, sizeof(png));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/png_reader.h"
 
@@ -24,5 +25,13 @@ std::optional<TRGBAPicture> ReadPNGFile(const std::string& Path);
 constexpr uint32_t RGBA(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t Alpha = 255) {
   return uint32_t(Red) | (uint32_t(Green) << 8) | (uint32_t(Blue) << 16) | (uint32_t(Alpha) << 24);
 }
+inline constexpr uint32_t kClearRGBA = 0;
+inline constexpr uint32_t kRedRGBA = RGBA(255, 0, 0);
+inline constexpr uint32_t kGreenRGBA = RGBA(0, 255, 0);
+inline constexpr uint32_t kBlueRGBA = RGBA(0, 0, 255);
+inline constexpr uint32_t kWhiteRGBA = RGBA(255, 255, 255);
+
+// The pixels of a picture as PixelAt gives them, row after row.
+std::vector<uint32_t> PicturePixels(const TRGBAPicture& Picture);
 
 }  // namespace gif_test

@@ -6,8 +6,8 @@ namespace gif_test {
 
 using namespace host;
 
-std::unique_ptr<TBitmap> RgbBitmap(int32_t Width, int32_t Height, const std::vector<TRgb>& Pixels,
-                                   TPixelFormat Format) {
+std::unique_ptr<TBitmap> MakeBitmap(int32_t Width, int32_t Height, const std::vector<TRgb>& Pixels,
+                                    TPixelFormat Format) {
   auto Bitmap = std::make_unique<TBitmap>();
   Bitmap->SetPixelFormat(pf24bit);
   Bitmap->SetSize(Width, Height);

@@ -18,8 +18,8 @@ struct TRgb {
 };
 
 // A 24-bit bitmap of Pixels (rows top to bottom), then converted to Format.
-std::unique_ptr<host::TBitmap> RgbBitmap(int32_t Width, int32_t Height, const std::vector<TRgb>& Pixels,
-                                         host::TPixelFormat Format = host::pf24bit);
+std::unique_ptr<host::TBitmap> MakeBitmap(int32_t Width, int32_t Height, const std::vector<TRgb>& Pixels,
+                                          host::TPixelFormat Format = host::pf24bit);
 // The entries of a palette in order.
 std::vector<TRgb> RgbEntries(host::HPALETTE Palette);
 // The summed square error, over the three channels of every pixel, of an

@@ -17,26 +17,20 @@
 #include "gif/format/messages.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
+#include "support/gifsmith_tool.h"
 #include "support/json_reader.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
-#ifndef GIFSMITH_TOOL_PATH
-#error "the tests of the tool need GIFSMITH_TOOL_PATH"
-#endif
-
 namespace {
 
+using gif_test::Gifsmith;
 using gif_test::TBytes;
 using gif_test::TGIFBuilder;
 using gif_test::TJson;
 using gif_test::TJsonParser;
 using gif_test::TProgramResult;
 using gif_test::TTempFolder;
-
-TProgramResult Gifsmith(const std::vector<std::string>& Args, const TBytes& Input = {}) {
-  return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args, Input);
-}
 
 // The 64-bit FNV-1a hash as 16 hex digits, written here independently of
 // the tool's own.
@@ -212,6 +206,14 @@ TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
   EXPECT_EQ(drawn.Out.rfind("\x89PNG\r\n", 0), 0u);
   EXPECT_EQ(drawn.Err,
             "gifsmith render: standard input: warning: unknown extension of frame 1: unknown extension type\n");
+  // Transparent frames are played twice over the bytes read once; the
+  // warning is still reported once.
+  const TProgramResult played = Gifsmith({"frames", "-", folder.File("played")}, bytes);
+  ASSERT_EQ(played.ExitCode, 0) << played.Err;
+  EXPECT_EQ(played.Out.rfind("frame_0000.png: frame 0, delay 10 cs", 0), 0u) << played.Out;
+  EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("played/frame_0001.png")).has_value());
+  EXPECT_EQ(played.Err,
+            "gifsmith frames: standard input: warning: unknown extension of frame 1: unknown extension type\n");
 
   const std::string clean = folder.Write(
       "clean.gif",
@@ -224,11 +226,14 @@ TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
       {{"copy", "--strict", fixture, folder.File("strict.gif")}, 3},
       {{"info", "--strict", fixture}, 3},
       {{"--strict", "render", fixture, "-o", folder.File("strict.png")}, 3},
+      {{"frames", "--strict", fixture, folder.File("strict")}, 3},
+      {{"--strict", "frames", clean, folder.File("clean")}, 0},
       {{"--strict", "info", clean}, 0},
   };
   for (const auto& c : strict) EXPECT_EQ(Gifsmith(c.args).ExitCode, c.exit_code) << c.args[1];
   EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.gif")).has_value());
   EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.png")).has_value());
+  EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict/frame_0001.png")).has_value());
 }
 
 TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
@@ -245,6 +250,8 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
       {{"copy", "--help"}, "usage: gifsmith [--strict] copy IN OUT"},
       {{"help", "encode"}, "usage: gifsmith [--strict] encode"},
       {{"help", "render"}, "usage: gifsmith [--strict] render"},
+      {{"help", "frames"}, "usage: gifsmith [--strict] frames"},
+      {{"frames", "--help"}, "usage: gifsmith [--strict] frames"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);

@@ -22,27 +22,11 @@
 #include "support/png_file.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
-
-#ifndef GIFSMITH_TOOL_PATH
-#error "the tests of the tool need GIFSMITH_TOOL_PATH"
-#endif
+#include "support/tool_run.h"
 
 namespace {
 
-using gif_test::PixelAt;
-using gif_test::RGBA;
-using gif_test::TBytes;
-using gif_test::TProgramResult;
-using gif_test::TRGBAPicture;
-using gif_test::TTempFolder;
-
-TProgramResult Gifsmith(const std::vector<std::string>& Args) { return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args); }
-
-constexpr uint32_t kClear = 0;
-constexpr uint32_t kRed = RGBA(255, 0, 0);
-constexpr uint32_t kGreen = RGBA(0, 255, 0);
-constexpr uint32_t kBlue = RGBA(0, 0, 255);
-constexpr uint32_t kWhite = RGBA(255, 255, 255);
+using namespace gif_test;
 
 // A 4 x 2 logical screen (global colors red, green, blue, white; background
 // index 2) with two frames: red and the transparent index 3 at (1, 1), then
@@ -59,14 +43,6 @@ TBytes TwoFrames() {
       .Pixels(std::vector<uint8_t>(8, 1))
       .Trailer()
       .Data();
-}
-
-// The pixels of a picture, row after row.
-std::vector<uint32_t> Pixels(const TRGBAPicture& Picture) {
-  std::vector<uint32_t> pixels;
-  for (int32_t y = 0; y < Picture.Height; ++y)
-    for (int32_t x = 0; x < Picture.Width; ++x) pixels.push_back(PixelAt(Picture, x, y));
-  return pixels;
 }
 
 class Render : public ::testing::Test {
@@ -90,19 +66,20 @@ TEST_F(Render, TheDocumentsFirstFrameWithWhatNothingCoversTransparent) {
   const TRGBAPicture picture = Run({});
   EXPECT_EQ(picture.Width, 4);
   EXPECT_EQ(picture.Height, 2);
-  EXPECT_EQ(Pixels(picture), (std::vector<uint32_t>{kClear, kClear, kClear, kClear, kClear, kRed, kClear, kClear}));
+  EXPECT_EQ(PicturePixels(picture), (std::vector<uint32_t>{kClearRGBA, kClearRGBA, kClearRGBA, kClearRGBA, kClearRGBA,
+                                                           kRedRGBA, kClearRGBA, kClearRGBA}));
 }
 
 TEST_F(Render, BackgroundsAndOpaqueDrawing) {
   const uint32_t olive = RGBA(0x80, 0x80, 0);
-  EXPECT_EQ(Pixels(Run({"--background", "#808000"})),
-            (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRed, olive, olive}));
+  EXPECT_EQ(PicturePixels(Run({"--background", "#808000"})),
+            (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRedRGBA, olive, olive}));
   // Opaque: the transparent pixel shows its own color; the document fills
   // the rest with its background color, which is the one asked for.
-  EXPECT_EQ(Pixels(Run({"--opaque", "--background", "#808000"})),
-            (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRed, kWhite, olive}));
-  EXPECT_EQ(Pixels(Run({"--opaque"})),
-            (std::vector<uint32_t>{kClear, kClear, kClear, kClear, kClear, kRed, kWhite, kClear}));
+  EXPECT_EQ(PicturePixels(Run({"--opaque", "--background", "#808000"})),
+            (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRedRGBA, kWhiteRGBA, olive}));
+  EXPECT_EQ(PicturePixels(Run({"--opaque"})), (std::vector<uint32_t>{kClearRGBA, kClearRGBA, kClearRGBA, kClearRGBA,
+                                                                     kClearRGBA, kRedRGBA, kWhiteRGBA, kClearRGBA}));
 }
 
 TEST_F(Render, SizeScalesThePictureToWhereScaleRectSaysIt) {
@@ -119,7 +96,7 @@ TEST_F(Render, SizeScalesThePictureToWhereScaleRectSaysIt) {
         const bool inside = x >= place.Left && x < place.Right && y >= place.Top && y < place.Bottom;
         // The frame's left pixel is red, its right one transparent.
         const bool left_half = (x - place.Left) * 2 < place.Right - place.Left;
-        EXPECT_EQ(PixelAt(picture, x, y), inside && left_half ? kRed : kClear)
+        EXPECT_EQ(PixelAt(picture, x, y), inside && left_half ? kRedRGBA : kClearRGBA)
             << w << "x" << h << " at " << x << ", " << y;
       }
   }
@@ -127,7 +104,7 @@ TEST_F(Render, SizeScalesThePictureToWhereScaleRectSaysIt) {
 
 TEST_F(Render, OneFrameAloneInPlaceOrTiledOnTheLogicalScreenGrid) {
   const TRGBAPicture second = Run({"--frame", "1"});
-  EXPECT_EQ(Pixels(second), std::vector<uint32_t>(8, kGreen));
+  EXPECT_EQ(PicturePixels(second), std::vector<uint32_t>(8, kGreenRGBA));
   // Frame 0, a 2 x 1 frame at (1, 1) of a 4 x 2 screen, tiled across 10 x 5:
   // corners at x 1, 5, 9 and y 1, 3, the last column cut by the canvas.
   const TRGBAPicture tiled = Run({"--frame", "0", "--tile", "--size", "10x5"});
@@ -136,11 +113,12 @@ TEST_F(Render, OneFrameAloneInPlaceOrTiledOnTheLogicalScreenGrid) {
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 10; ++x) {
       const bool red = (y == 1 || y == 3) && (x == 1 || x == 5 || x == 9);
-      EXPECT_EQ(PixelAt(tiled, x, y), red ? kRed : kClear) << x << ", " << y;
+      EXPECT_EQ(PixelAt(tiled, x, y), red ? kRedRGBA : kClearRGBA) << x << ", " << y;
     }
   // Opaque tiles show the transparent pixel's color too.
   const TRGBAPicture opaque = Run({"--frame", "0", "--tile", "--opaque"});
-  EXPECT_EQ(Pixels(opaque), (std::vector<uint32_t>{kClear, kClear, kClear, kClear, kClear, kRed, kWhite, kClear}));
+  EXPECT_EQ(PicturePixels(opaque), (std::vector<uint32_t>{kClearRGBA, kClearRGBA, kClearRGBA, kClearRGBA, kClearRGBA,
+                                                          kRedRGBA, kWhiteRGBA, kClearRGBA}));
 }
 
 TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
@@ -278,19 +256,14 @@ enum TDifference {
   dfUncoveredScreen,
   // A pixel whose index has no entry in the color table is black here.
   dfIndexBeyondColorTable,
-  // Data without an end code whose last code ends on the last bit of the
-  // data loses that code; the pixel keeps its cleared value.
-  dfLastCodeLost,
   dfCount
 };
-constexpr const char* kDifferenceNames[dfCount] = {"uncovered screen", "index beyond the color table",
-                                                   "last code lost"};
+constexpr const char* kDifferenceNames[dfCount] = {"uncovered screen", "index beyond the color table"};
 
 // A corpus file, what our library loaded and what the tool rendered.
 struct TRendered {
   std::string Path;  // relative to the corpus
   std::unique_ptr<gif::TGIFImage> Image;
-  bool UnderRun = false;  // the load reported "Decoder bit buffer under-run"
   TRGBAPicture Picture;
 };
 
@@ -322,10 +295,7 @@ std::vector<TRendered> RenderCorpus(const TTempFolder& Folder) {
       ADD_FAILURE() << path << ": the tool wrote no readable PNG";
       continue;
     }
-    TRendered file{path, std::move(loaded.Image), false, std::move(*picture)};
-    for (const gif_test::TWarningRecord& warning : loaded.Warnings)
-      file.UnderRun = file.UnderRun || warning.MessageId == gif::sDecodeTooFewBits;
-    rendered.push_back(std::move(file));
+    rendered.push_back({path, std::move(loaded.Image), std::move(*picture)});
   }
   return rendered;
 }
@@ -340,10 +310,8 @@ void Compare(const TRendered& File, const TRGBAPicture& Peer, const char* PeerNa
   ASSERT_LE(Peer.Width, ours.Width);
   ASSERT_LE(Peer.Height, ours.Height);
   gif::TGIFFrame* frame = File.Image->GetImages()->GetFrame(0);
-  const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
   const bool transparent = frame->GetTransparent();
   const int32_t colors = frame->GetActiveColorMap()->GetCount();
-  const uint8_t cleared = transparent ? gce->GetTransparentColorIndex() : 0;
   std::optional<uint32_t> fill;  // the peer's color around the frame
   int unexplained = 0;
   for (int32_t y = 0; y < Peer.Height; ++y)
@@ -355,7 +323,7 @@ void Compare(const TRendered& File, const TRGBAPicture& Peer, const char* PeerNa
       const int32_t fy = y - frame->GetTop();
       const bool inside = !frame->GetEmpty() && fx >= 0 && fy >= 0 && fx < frame->GetWidth() && fy < frame->GetHeight();
       if (!inside) {
-        if (a == kClear && b >> 24 == 255 && !transparent && fill.value_or(b) == b) {
+        if (a == kClearRGBA && b >> 24 == 255 && !transparent && fill.value_or(b) == b) {
           fill = b;
           ++Counts[dfUncoveredScreen];
           continue;
@@ -364,10 +332,6 @@ void Compare(const TRendered& File, const TRGBAPicture& Peer, const char* PeerNa
         const uint8_t index = frame->GetData()[size_t(fy) * size_t(frame->GetWidth()) + size_t(fx)];
         if (index >= colors && a == RGBA(0, 0, 0)) {
           ++Counts[dfIndexBeyondColorTable];
-          continue;
-        }
-        if (File.UnderRun && index == cleared) {
-          ++Counts[dfLastCodeLost];
           continue;
         }
       }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/gdi/internal/pixels.h"
 
 namespace host::internal {
@@ -89,6 +90,9 @@ class Converter {
   }
 
   bool IsIdentity() const { return FKind == Identity; }
+  // The destination value of each source value, when the conversion is a
+  // table; nullptr otherwise.
+  const std::vector<uint32_t>* Table() const { return FKind == Lookup ? &FTable : nullptr; }
 
   void Convert(uint32_t* v, int32_t n) {
     switch (FKind) {
@@ -260,6 +264,40 @@ bool Blit::Run() {
       const int32_t j = upward ? y1 - 1 - k : y0 + k;
       std::memmove(dst->row(y + j) + size_t(x + x0) * bytes, src->row(ys[size_t(j)]) + size_t(xs[size_t(x0)]) * bytes,
                    size_t(n) * bytes);
+    }
+    return true;
+  }
+
+  // Indexed rows onto 32-bit rows, not stretched across, copied or masked
+  // (a frame drawn onto a composition buffer): one table look-up a pixel.
+  const std::vector<uint32_t>* table = convert ? convert->Table() : nullptr;
+  if (contiguous && table != nullptr && src->bpp == 8 && dst->bpp == 32 && table->size() == 256 &&
+      ((mask == nullptr && fore == 0xCC) || (mask != nullptr && fore == 0xAA && back == 0xCC))) {
+    uint8_t bytes[256][4];
+    for (size_t i = 0; i < 256; ++i) PutLE32(bytes[i], (*table)[i] & keep);
+    for (int32_t j = y0; j < y1; ++j) {
+      const uint8_t* s = src->row(ys[size_t(j)]) + xs[size_t(x0)];
+      uint8_t* d = dst->row(y + j) + size_t(x + x0) * 4;
+      if (mask == nullptr) {
+        for (int32_t i = 0; i < n; ++i) std::memcpy(d + size_t(i) * 4, bytes[s[i]], 4);
+        continue;
+      }
+      // Mask bit 1 keeps the destination.
+      const uint8_t* m = mask->row(my + ys[size_t(j)] - sy);
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t bit = mask_xs[size_t(i)];
+        if (((m[bit >> 3] >> (7 - (bit & 7))) & 1) == 0) std::memcpy(d + size_t(i) * 4, bytes[s[i]], 4);
+      }
+    }
+    return true;
+  }
+  // A solid fill of 32-bit rows: one value repeated.
+  if (!need_source && mask == nullptr && fore == 0xF0 && dst->bpp == 32) {
+    uint8_t value[4];
+    PutLE32(value, pattern & keep);
+    for (int32_t j = y0; j < y1; ++j) {
+      uint8_t* d = dst->row(y + j) + size_t(x + x0) * 4;
+      for (int32_t i = 0; i < n; ++i) std::memcpy(d + size_t(i) * 4, value, 4);
     }
     return true;
   }

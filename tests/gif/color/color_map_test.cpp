@@ -219,6 +219,27 @@ TEST_F(ColorMapOptimization, UnusedTransparentIndexMovesIntoTheDroppedTail) {
   EXPECT_GE(gce->GetTransparentColorIndex(), map.GetCount());
 }
 
+TEST_F(ColorMapOptimization, IndicesPastTheEndAreKept) {
+  // A transparent index past the table's end (files have them) stays where
+  // it is instead of becoming 0, a color in use.
+  fill({0xA, 0xB, 0xC}, {2, 2, 1});
+  auto* gce = new TGIFGraphicControlExtension(frame);
+  TMemoryStream body(std::vector<uint8_t>{'!', 0xF9, 4, 1, 0, 0, 200, 0});
+  gce->LoadFromStream(body);
+  ASSERT_EQ(gce->GetTransparentColorIndex(), 200);
+  ASSERT_TRUE(map.Optimize());
+  EXPECT_EQ(gce->GetTransparentColorIndex(), 200);
+  // A pixel past the end shows a color that is not in the table: the map is
+  // left as it is, so that it cannot lose every entry and hand the frame
+  // another table.
+  frame->GetScanline(0)[0] = 7;
+  const auto colors_before = colors();
+  const auto pixels_before = pixels();
+  EXPECT_FALSE(map.Optimize());
+  EXPECT_EQ(colors(), colors_before);
+  EXPECT_EQ(pixels(), pixels_before);
+}
+
 TEST_F(ColorMapOptimization, GlobalMapUnusedByFramesWithLocalTablesEndsEmpty) {
   image.GetColorMap()->Add(0x1);
   image.GetColorMap()->Add(0x2);

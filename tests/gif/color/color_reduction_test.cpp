@@ -17,7 +17,7 @@ namespace gif {
 using namespace host;
 namespace {
 
-using gif_test::RgbBitmap;
+using gif_test::MakeBitmap;
 using gif_test::RgbEntries;
 using gif_test::TRgb;
 
@@ -43,7 +43,7 @@ std::vector<uint8_t> indices_of(TBitmap& Bitmap) {
 
 TEST(ReduceColors, NoneGivesATrueColorCopy) {
   const std::vector<TRgb> Pixels = {{1, 2, 3}, {200, 100, 50}, {0, 0, 0}, {255, 255, 255}};
-  auto Source = RgbBitmap(2, 2, Pixels, pf32bit);
+  auto Source = MakeBitmap(2, 2, Pixels, pf32bit);
   const auto Result = ReduceColors(*Source, rmNone, dmFloydSteinberg, 8, NullHandle);
   EXPECT_EQ(Result->GetPixelFormat(), pf24bit);
   EXPECT_EQ(Source->GetPixelFormat(), pf32bit);
@@ -53,7 +53,7 @@ TEST(ReduceColors, NoneGivesATrueColorCopy) {
 }
 
 TEST(ReduceColors, MonochromeNearest) {
-  auto Source = RgbBitmap(2, 1, {{200, 200, 200}, {20, 20, 20}});
+  auto Source = MakeBitmap(2, 1, {{200, 200, 200}, {20, 20, 20}});
   const auto Result = ReduceColors(*Source, rmMonochrome, dmNearest, 8, NullHandle);
   EXPECT_EQ(Result->GetPixelFormat(), pf8bit);
   EXPECT_EQ(indices_of(*Result), (std::vector<uint8_t>{1, 0}));
@@ -69,7 +69,7 @@ TEST(ReduceColors, NetscapeStaysInTheCube) {
   const std::vector<TRgb> WebColors = RgbEntries(TOwnedPalette(WebPalette()).Get());
   for (int Mode = dmNearest; Mode <= dmBurkes; ++Mode) {
     SCOPED_TRACE(Mode);
-    auto Source = RgbBitmap(17, 9, Pixels);
+    auto Source = MakeBitmap(17, 9, Pixels);
     const auto Result = ReduceColors(*Source, rmNetscape, TDitherMode(Mode), 8, NullHandle);
     for (uint8_t Index : indices_of(*Result)) ASSERT_LT(Index, 216);
     const std::vector<TRgb> Table = RgbEntries(Result->GetPalette());
@@ -80,14 +80,14 @@ TEST(ReduceColors, NetscapeStaysInTheCube) {
 
 TEST(ReduceColors, QuantizeMakesAtMostTwoToTheBitsColors) {
   const std::vector<TRgb> Four = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 250, 250}};
-  auto Source = RgbBitmap(2, 2, Four);
+  auto Source = MakeBitmap(2, 2, Four);
   const auto Result = ReduceColors(*Source, rmQuantize, dmFloydSteinberg, 1, NullHandle);
   for (uint8_t Index : indices_of(*Result)) EXPECT_LT(Index, 2);
   const std::vector<TRgb> Table = RgbEntries(Result->GetPalette());
   for (size_t i = 2; i < Table.size(); ++i) EXPECT_EQ(Table[i], (TRgb{0, 0, 0}));
 
   // Eight bits: every distinct color keeps its own exact entry.
-  auto Again = RgbBitmap(2, 2, Four);
+  auto Again = MakeBitmap(2, 2, Four);
   const auto Exact = ReduceColors(*Again, rmQuantize, dmFloydSteinberg, 8, NullHandle);
   const std::vector<TRgb> ExactTable = RgbEntries(Exact->GetPalette());
   const std::vector<uint8_t> Indices = indices_of(*Exact);
@@ -95,7 +95,7 @@ TEST(ReduceColors, QuantizeMakesAtMostTwoToTheBitsColors) {
 }
 
 TEST(ReduceColors, QuantizeWindowsKeepsTheDefaultColorsFirst) {
-  auto Source = RgbBitmap(16, 16, random_pixels(256, 4));
+  auto Source = MakeBitmap(16, 16, random_pixels(256, 4));
   const auto Result = ReduceColors(*Source, rmQuantizeWindows, dmStucki, 8, NullHandle);
   const std::vector<TRgb> Table = RgbEntries(Result->GetPalette());
   const std::vector<TRgb> Defaults = RgbEntries(HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)));
@@ -104,7 +104,7 @@ TEST(ReduceColors, QuantizeWindowsKeepsTheDefaultColorsFirst) {
 }
 
 TEST(ReduceColors, MissingCustomPaletteFails) {
-  auto Source = RgbBitmap(2, 1, {{1, 1, 1}, {2, 2, 2}});
+  auto Source = MakeBitmap(2, 1, {{1, 1, 1}, {2, 2, 2}});
   try {
     ReduceColors(*Source, rmPalette, dmNearest, 8, NullHandle);
     FAIL() << "no exception";
@@ -119,7 +119,7 @@ TEST(ReduceColors, CustomPaletteStaysTheCallers) {
   Log.palPalEntry[0] = {255, 0, 0, 0};
   Log.palPalEntry[1] = {0, 0, 255, 0};
   const TOwnedPalette Custom(CreatePalette(&Log));
-  auto Source = RgbBitmap(2, 1, {{250, 10, 10}, {10, 10, 250}});
+  auto Source = MakeBitmap(2, 1, {{250, 10, 10}, {10, 10, 250}});
   const auto Result = ReduceColors(*Source, rmPalette, dmNearest, 8, Custom.Get());
   EXPECT_EQ(indices_of(*Result), (std::vector<uint8_t>{0, 1}));
   EXPECT_EQ(RgbEntries(Custom.Get()).size(), 2u);  // still alive
@@ -130,7 +130,7 @@ TEST(ReduceColors, LeavesTheSourceTrueColor) {
                                         rmGrayScale, rmNetscape,   rmQuantize,    rmQuantizeWindows};
   for (TColorReduction Reduction : Reductions) {
     for (TPixelFormat Format : {pf8bit, pf32bit}) {
-      auto Source = RgbBitmap(5, 3, random_pixels(15, 9), Format);
+      auto Source = MakeBitmap(5, 3, random_pixels(15, 9), Format);
       const auto Result = ReduceColors(*Source, Reduction, dmSierra, 8, NullHandle);
       EXPECT_EQ(Source->GetPixelFormat(), pf24bit) << int(Reduction);
       EXPECT_EQ(Result->GetPixelFormat(), pf8bit) << int(Reduction);
@@ -149,7 +149,7 @@ class TNoColorsLookup : public TColorLookup {
 const TColorLookupClass TNoColorsLookupClass{"TNoColorsLookup", &TColorLookupClass::Construct<TNoColorsLookup>};
 
 TEST(ReduceColors, EndsQuietlyWithoutColorsOrEngine) {
-  auto Source = RgbBitmap(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  auto Source = MakeBitmap(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   EXPECT_TRUE(ReduceColors(*Source, rmNetscape, TDitherMode(dmBurkes + 1), 8, NullHandle)->GetEmpty());
 
   const TColorLookupClass* Saved = TGenericColorMapper;
@@ -213,9 +213,9 @@ TEST(ReduceColors, RowLoopMatchesTheCallerProtocol) {
       for (int Mode = dmNearest; Mode <= dmBurkes; ++Mode) {
         SCOPED_TRACE(testing::Message() << "reduction " << int(Reduction) << " mode " << Mode << " foreign "
                                         << Foreign);
-        auto Source = RgbBitmap(Width, Height, Pixels);
+        auto Source = MakeBitmap(Width, Height, Pixels);
         const auto Result = ReduceColors(*Source, Reduction, TDitherMode(Mode), 8, NullHandle);
-        auto Again = RgbBitmap(Width, Height, Pixels);
+        auto Again = MakeBitmap(Width, Height, Pixels);
         EXPECT_EQ(indices_of(*Result), reduce_by_protocol(*Again, Reduction, TDitherMode(Mode)));
       }
     }

@@ -15,7 +15,7 @@ namespace gif {
 using namespace host;
 namespace {
 
-using gif_test::RgbBitmap;
+using gif_test::MakeBitmap;
 using gif_test::SquareError;
 using gif_test::TRgb;
 
@@ -37,7 +37,7 @@ TEST(RefinedPalette, ServesAPhotographBetterThanTheOctree) {
     }
   for (const TDitherMode Mode : {dmNearest, dmFloydSteinberg}) {
     SCOPED_TRACE(int(Mode));
-    auto Source = RgbBitmap(Width, Height, Pixels);
+    auto Source = MakeBitmap(Width, Height, Pixels);
     const TOwnedPalette Refined(CreateRefinedPalette(*Source, 64));
     ASSERT_NE(Refined.Get(), NullHandle);
     EXPECT_LE(entries_of(Refined.Get()).size(), 64u);
@@ -62,7 +62,7 @@ TEST(RefinedPalette, ClustersComeOutAsTheirMeans) {
     }
     Means.insert({uint8_t(c.R - 2), uint8_t(c.G + 2), uint8_t(c.B + 3)});
   }
-  auto Bitmap = RgbBitmap(int32_t(Pixels.size()), 1, Pixels, pf32bit);
+  auto Bitmap = MakeBitmap(int32_t(Pixels.size()), 1, Pixels, pf32bit);
   const TOwnedPalette Palette(CreateRefinedPalette(*Bitmap, 8));
   EXPECT_EQ(entries_of(Palette.Get()), Means);
   EXPECT_EQ(Bitmap->GetPixelFormat(), pf24bit);
@@ -72,8 +72,8 @@ TEST(RefinedPalette, ClustersComeOutAsTheirMeans) {
 }
 
 TEST(RefinedPalette, OnePaletteServesSeveralImages) {
-  auto Reds = RgbBitmap(4, 4, std::vector<TRgb>(16, {200, 10, 10}));
-  auto Blues = RgbBitmap(2, 2, std::vector<TRgb>(4, {10, 10, 200}));
+  auto Reds = MakeBitmap(4, 4, std::vector<TRgb>(16, {200, 10, 10}));
+  auto Blues = MakeBitmap(2, 2, std::vector<TRgb>(4, {10, 10, 200}));
   TRefinedPalette Refined(2);
   {
     TDIBReader Reader(*Reds, pf24bit);

@@ -24,17 +24,21 @@ using Pixels = std::vector<uint8_t>;
 const std::string underrun = "warning TGIFBitReader: Decoder bit buffer under-run";
 const std::string frame_invalid = "warning TGIFFrame: Invalid GIF data";
 
-TDecodeResult fast(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0) {
-  return Decode(gif::DecompressLZW, Data, Width, Height, Interlaced, Fill);
+TDecodeResult fast(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0,
+                   int32_t Slack = 0) {
+  return Decode(gif::DecompressLZW, Data, Width, Height, Interlaced, Fill, Slack);
 }
 
 TDecodeResult reference(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0) {
   return Decode(ReferenceDecompressLZW, Data, Width, Height, Interlaced, Fill);
 }
 
-// Decodes with both decoders, requires the same outcome and returns it.
+// Decodes with both decoders, requires the same outcome and returns it. The
+// fast one runs twice: into a buffer of just the pixels, and with the slack
+// a frame's buffer has.
 TDecodeResult both(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0) {
   TDecodeResult a = fast(Data, Width, Height, Interlaced, Fill);
+  EXPECT_TRUE(fast(Data, Width, Height, Interlaced, Fill, gif::LZWWriteSlack) == a);
   const TDecodeResult b = reference(Data, Width, Height, Interlaced, Fill);
   EXPECT_EQ(a.Pixels, b.Pixels);
   EXPECT_EQ(a.Events, b.Events);

@@ -95,6 +95,7 @@ TEST(FrameDraw, TransparentPixelsKeepTheCanvasInBothCopyPathsAtEveryStretch) {
       {2, 1, 4, 2},    // shrunk
       {1, 0, 8, 3},    // stretched unevenly
       {-2, -1, 4, 3},  // partly off the canvas
+      {-1, -1, 2, 1},  // unscaled, partly off the canvas
   };
   for (int platform : {kMaskBltHost, kTwoPassHost}) {
     const TPlatformScope scope(platform);

@@ -279,13 +279,15 @@ TEST(RendererDisposal, SavedBuffersExistOnlyWhenADisposalNeedsThem) {
     EXPECT_EQ(a.Renderer().GetBackgroundBuffer(), nullptr);
     EXPECT_EQ(a.Renderer().GetPreviousBuffer(), nullptr);
   }
-  {
+  for (bool transparent : {true, false}) {
+    // The background is kept only as a snapshot of the canvas under a
+    // transparent document; an opaque one is filled with its color.
     TAnimation a(2, 1);
     Dot(a.image, 0, kRed, dmBackground);
-    Dot(a.image, 1, kGreen, dmNone);
+    Dot(a.image, 1, kGreen, dmNone, 10, transparent);
     TPlayer player(a.image, 2, 1);
     player.Paint();
-    EXPECT_NE(a.Renderer().GetBackgroundBuffer(), nullptr);
+    EXPECT_EQ(a.Renderer().GetBackgroundBuffer() != nullptr, transparent);
     EXPECT_EQ(a.Renderer().GetPreviousBuffer(), nullptr);
   }
 }

@@ -1,0 +1,131 @@
+#include "gif/optimize/animation_pass.h"
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "gif/format/document.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/render/renderer.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+
+namespace gif {
+
+using namespace host;
+
+namespace {
+
+// The pixels of a 32-bit bitmap, without the unused fourth byte.
+uint64_t checksum(TBitmap& Bitmap) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint32_t*>(Bitmap.ScanLine(y));
+    for (int32_t x = 0; x < Bitmap.GetWidth(); ++x) {
+      hash ^= row[x] & 0xFFFFFFu;
+      hash *= 0x100000001b3ull;
+      hash ^= hash >> 29;
+    }
+  }
+  return hash;
+}
+
+std::unique_ptr<TBitmap> new_picture(int32_t Width, int32_t Height) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetSize(Width, Height);
+  return bitmap;
+}
+
+}  // namespace
+
+TGraphicsColor KnownCanvasColor(int32_t X, int32_t Y) {
+  const uint32_t red = uint32_t(X * 7 + Y * 13) & 0xFF;
+  const uint32_t green = uint32_t(X * 29 ^ Y * 3) & 0xFF;
+  const uint32_t blue = uint32_t(0x40 + (X + Y) % 97) & 0xFF;
+  return red | (green << 8) | (blue << 16);
+}
+
+TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
+  TGIFAnimationPass pass;
+  pass.Width = Image.GetWidth();
+  pass.Height = Image.GetHeight();
+  if (pass.Width == 0 || pass.Height == 0) {
+    pass.Pictures.push_back({0, 0});
+    return pass;
+  }
+  // The canvas, written straight into its rows (32-bit pixels are blue,
+  // green, red and an unused byte).
+  std::unique_ptr<TBitmap> canvas = new_picture(pass.Width, pass.Height);
+  for (int32_t y = 0; y < pass.Height; ++y) {
+    auto* row = static_cast<uint32_t*>(canvas->ScanLine(y));
+    for (int32_t x = 0; x < pass.Width; ++x) {
+      const TGraphicsColor c = KnownCanvasColor(x, y);
+      row[x] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+  }
+  const TRect screen{0, 0, pass.Width, pass.Height};
+  std::unique_ptr<TBitmap> picture = new_picture(pass.Width, pass.Height);
+
+  // Set up as the document sets up its own renderer.
+  TGIFRenderer renderer(&Image);
+  renderer.SetSpeed(100);
+  renderer.SetTransparent(true);
+  renderer.SetBackgroundColor(Image.EffectiveBackgroundColor());
+  renderer.SetAnimate(true);
+  // The first Draw sizes the buffers, takes the canvas beneath and composes
+  // the first frame shown; each NextFrame then composes the next, until the
+  // pass ends.
+  renderer.Draw(*canvas->GetCanvas(), screen);
+  renderer.StopAnimation();
+  pass.Loops = renderer.GetLoopMax();
+  for (;;) {
+    picture->GetCanvas()->CopyRect(screen, renderer.GetBitmap()->GetCanvas(), screen);
+    const uint64_t sum = checksum(*picture);
+    const TGIFFrame* frame = renderer.GetFrame();
+    const TGIFGraphicControlExtension* gce = frame != nullptr ? frame->GetGraphicControlExtension() : nullptr;
+    const int64_t delay = gce != nullptr ? gce->GetDelay() : 0;
+    if (!pass.Pictures.empty() && pass.Pictures.back().Checksum == sum)
+      pass.Pictures.back().Delay += delay;
+    else
+      pass.Pictures.push_back({sum, delay});
+    if (frame == nullptr) break;
+    renderer.NextFrame();
+    if (renderer.GetLoopCount() > 0) break;
+  }
+  return pass;
+}
+
+std::optional<std::string> AnimationPassDifference(const TGIFAnimationPass& A, const TGIFAnimationPass& B) {
+  std::ostringstream text;
+  if (A.Width != B.Width || A.Height != B.Height) {
+    text << "the screen is " << A.Width << "x" << A.Height << " against " << B.Width << "x" << B.Height;
+    return text.str();
+  }
+  const size_t common = std::min(A.Pictures.size(), B.Pictures.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (A.Pictures[i].Checksum != B.Pictures[i].Checksum) {
+      text << "picture " << i + 1 << " differs";
+      return text.str();
+    }
+  }
+  if (A.Pictures.size() != B.Pictures.size()) {
+    text << A.Pictures.size() << " pictures against " << B.Pictures.size();
+    return text.str();
+  }
+  if (A.Pictures.size() == 1) return std::nullopt;
+  for (size_t i = 0; i < common; ++i) {
+    if (A.Pictures[i].Delay != B.Pictures[i].Delay) {
+      text << "picture " << i + 1 << " shows for " << A.Pictures[i].Delay << " against " << B.Pictures[i].Delay;
+      return text.str();
+    }
+  }
+  if (A.Loops != B.Loops) {
+    text << "it plays " << A.Loops << " times against " << B.Loops << " (0 is endlessly)";
+    return text.str();
+  }
+  return std::nullopt;
+}
+
+}  // namespace gif

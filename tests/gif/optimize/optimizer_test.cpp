@@ -1,0 +1,475 @@
+// The document optimizer: its frame (progress, change notification, the
+// empty cases), each phase, and each place where a phase as first designed
+// would change what the animation shows. Every case compares one pass of the
+// animation before and after, with the result saved and read back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/extension.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/format/settings.h"
+#include "gif/format/text_extension.h"
+#include "gif/optimize/animation_pass.h"
+#include "platform/sysutils.h"
+#include "support/document_fixture.h"
+#include "support/document_load.h"
+#include "support/gif_builder.h"
+#include "support/render_probe.h"
+
+namespace gif {
+namespace {
+
+using gif_test::Frame;
+using gif_test::MakeDocument;
+using gif_test::TBytes;
+using gif_test::TFrameFixture;
+using host::TRect;
+
+const TGIFOptimizeOptions kAll = {ooCrop, ooMerge, ooCleanup, ooColorMap};
+// Red, green, blue and white as indices 0 to 3.
+const std::vector<uint32_t> kColors = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+void Optimize(TGIFImage& Image, TGIFOptimizeOptions Options = kAll) { Image.Optimize(Options, rmNone, dmNearest, 8); }
+
+std::unique_ptr<TGIFImage> Reloaded(TGIFImage& Image) {
+  const std::optional<TBytes> bytes = gif_test::SaveGif(Image);
+  if (!bytes) throw std::runtime_error("the document cannot be saved");
+  gif_test::TLoadOutcome outcome = gif_test::LoadGif(*bytes);
+  if (outcome.Error) throw std::runtime_error(*outcome.Error);
+  return std::move(outcome.Image);
+}
+
+// What a reader of the saved document sees.
+TGIFAnimationPass PassOf(TGIFImage& Image) { return ComposeAnimationPass(*Reloaded(Image)); }
+
+std::optional<std::string> Difference(TGIFImage& Before, TGIFImage& After) {
+  return AnimationPassDifference(PassOf(Before), PassOf(After));
+}
+
+TGIFFrame& FrameAt(TGIFImage& Image, int32_t Index) { return *Image.GetImages()->GetFrame(Index); }
+
+TGIFGraphicControlExtension& ControlOf(TGIFImage& Image, int32_t Index) {
+  return *FrameAt(Image, Index).GetGraphicControlExtension();
+}
+
+// Phase 5 as first designed, for one frame: crop it, and remove it when
+// that left it empty.
+void CropAndRemove(TGIFImage& Image, int32_t Index) {
+  FrameAt(Image, Index).Crop();
+  if (FrameAt(Image, Index).GetEmpty()) Image.GetImages()->Delete(Index);
+}
+
+template <class T>
+int32_t CountOf(const TGIFImage& Image) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) {
+    const TGIFExtensionList& list = *Image.GetImages()->GetFrame(i)->GetExtensions();
+    for (int32_t j = 0; j < list.GetCount(); ++j) count += dynamic_cast<const T*>(list.GetExtension(j)) != nullptr;
+  }
+  return count;
+}
+
+TGIFAppExtNSLoop* AddLoop(TGIFFrame& Frame, uint16_t Loops) {
+  auto* loop = new TGIFAppExtNSLoop(&Frame);  // joins the frame
+  loop->SetLoops(Loops);
+  return loop;
+}
+
+// ---------------------------------------------------------------------------
+// The frame of the operation
+
+TEST(Optimize, EmptyDocumentIsLeftWithoutReports) {
+  TGIFImage image;
+  gif_test::TProgressLog progress(image);
+  int changes = 0;
+  image.OnChange = [&](host::TObject*) { ++changes; };
+  Optimize(image);
+  EXPECT_TRUE(progress.Records.empty());
+  EXPECT_EQ(changes, 0);
+}
+
+TEST(Optimize, NoOptionsStillReportsAndNotifiesAndChangesNothing) {
+  auto image = MakeDocument(2, 1, kColors, {Frame(2, 1, {0, 0}), Frame(2, 1, {0, 1}).Transparent(3)});
+  const TBytes before = *gif_test::SaveGif(*image);
+  gif_test::TProgressLog progress(*image);
+  int changes = 0;
+  image->OnChange = [&](host::TObject* Sender) {
+    EXPECT_EQ(Sender, image.get());
+    ++changes;
+  };
+  Optimize(*image, {});
+  ASSERT_GE(progress.Records.size(), 2u);
+  EXPECT_EQ(progress.Records.front(), (gif_test::TProgressRecord{host::psStarting, 0, false, "Optimizing"}));
+  EXPECT_EQ(progress.Records.back(), (gif_test::TProgressRecord{host::psEnding, 100, false, "Optimizing"}));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(*gif_test::SaveGif(*image), before);
+}
+
+TEST(Optimize, ProgressRunsFromStartToEnd) {
+  auto image = MakeDocument(2, 1, kColors,
+                            {Frame(2, 1, {0, 1}).Local({0xFF0000, 0x00FF00}), Frame(2, 1, {0, 1}).Transparent(2),
+                             Frame(2, 1, {2, 2}).Transparent(2).Delay(4), Frame(2, 1, {0, 0})});
+  gif_test::TProgressLog progress(*image);
+  Optimize(*image);
+  int last = 0;
+  for (const gif_test::TProgressRecord& record : progress.Records) {
+    EXPECT_EQ(record.Message, "Optimizing");
+    EXPECT_FALSE(record.Redraw);
+    EXPECT_GE(record.Percent, last);
+    EXPECT_LE(record.Percent, 100);
+    last = record.Percent;
+  }
+  EXPECT_EQ(progress.Count(host::psStarting), 1);
+  EXPECT_EQ(progress.Count(host::psEnding), 1);
+  EXPECT_GT(progress.Count(host::psRunning), 4);
+}
+
+TEST(Optimize, FailureEndsTheReportsAtZeroWithoutAChange) {
+  auto image = MakeDocument(2, 1, kColors, {Frame(2, 1, {0, 0}), Frame(2, 1, {0, 1})});
+  gif_test::TProgressLog progress(*image);
+  progress.Abort = true;
+  int changes = 0;
+  image->OnChange = [&](host::TObject*) { ++changes; };
+  EXPECT_THROW(Optimize(*image), host::EAbort);
+  EXPECT_EQ(progress.Records.back(), (gif_test::TProgressRecord{host::psEnding, 0, false, "Optimizing"}));
+  EXPECT_EQ(changes, 0);
+}
+
+TEST(Optimize, ReductionParametersHaveNoEffect) {
+  const auto make = [] {
+    return MakeDocument(3, 1, kColors, {Frame(3, 1, {0, 1, 2}), Frame(3, 1, {0, 1, 1}), Frame(3, 1, {3, 1, 1})});
+  };
+  auto plain = make();
+  auto other = make();
+  plain->Optimize(kAll, rmNone, dmNearest, 8);
+  other->Optimize(kAll, rmQuantize, dmFloydSteinberg, 1);
+  EXPECT_EQ(*gif_test::SaveGif(*plain), *gif_test::SaveGif(*other));
+}
+
+TEST(Optimize, WriteDataOptimizesOnlyWhenTheSettingAsks) {
+  for (bool on_stream : {false, true}) {
+    SCOPED_TRACE(on_stream);
+    auto image = MakeDocument(2, 1, kColors, {Frame(2, 1, {0, 1}), Frame(2, 1, {0, 1})});
+    GIFImageOptimizeOnStream = on_stream;
+    host::TMemoryStream stream;
+    image->WriteData(stream);
+    GIFImageOptimizeOnStream = false;
+    // The second frame repeats the first: merged, it is transparent
+    // everywhere and goes.
+    EXPECT_EQ(image->GetImages()->GetCount(), on_stream ? 1 : 2);
+    EXPECT_GT(stream.GetSize(), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The phases
+
+TEST(Optimize, ColorTablesAreSortedByUseAndTrimmed) {
+  auto image = MakeDocument(3, 1, kColors,
+                            {Frame(3, 1, {2, 2, 0}), Frame(3, 1, {2, 1, 0}).Local({0, 0x111111, 0x222222, 0x333333})});
+  auto original = Reloaded(*image);
+  Optimize(*image, {ooColorMap});
+  // Blue, then red, which is also the background color.
+  ASSERT_EQ(image->GetColorMap()->GetCount(), 2);
+  EXPECT_EQ(image->GetColorMap()->GetColor(0), 0xFF0000u);
+  EXPECT_EQ(image->GetHeader()->GetBackgroundColorIndex(), 1);
+  EXPECT_EQ(FrameAt(*image, 1).GetColorMap()->GetCount(), 3);
+  EXPECT_EQ(Difference(*original, *image), std::nullopt);
+}
+
+TEST(Optimize, UnusedTransparencyIsDropped) {
+  auto image = MakeDocument(2, 1, kColors, {Frame(2, 1, {0, 1}).Transparent(2), Frame(2, 1, {0, 2}).Transparent(2)});
+  Optimize(*image, {ooCleanup});
+  EXPECT_FALSE(FrameAt(*image, 0).GetTransparent());
+  EXPECT_TRUE(FrameAt(*image, 1).GetTransparent());
+}
+
+TEST(Optimize, DisposalCoveredByAnOpaqueFrameIsDropped) {
+  struct Case {
+    const char* name;
+    TFrameFixture next;
+    TDisposalMethod after;
+  } cases[] = {
+      {"covered exactly", Frame(2, 1, {1, 1}).At(1, 0), dmNone},
+      {"covered and more", Frame(4, 1, {1, 1, 1, 1}), dmNone},
+      {"covered in part", Frame(1, 1, {1}).At(1, 0), dmBackground},
+      {"covered by a transparent frame", Frame(2, 1, {1, 2}).At(1, 0).Transparent(2), dmBackground},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = MakeDocument(4, 1, kColors,
+                              {Frame(4, 1, {3, 3, 3, 3}), Frame(2, 1, {0, 0}).At(1, 0).Disposal(dmBackground).Delay(5),
+                               c.next, Frame(1, 1, {2})});
+    auto original = Reloaded(*image);
+    Optimize(*image, {ooCleanup});
+    EXPECT_EQ(ControlOf(*image, 1).GetDisposal(), c.after);
+    EXPECT_EQ(Difference(*original, *image), std::nullopt);
+  }
+}
+
+TEST(Optimize, FramesAreMergedWithTheFrameTheyAreDrawnOver) {
+  // Frame 2 is disposed to the previous picture, so frame 3 is drawn over
+  // frame 1 and is merged with it.
+  auto image = MakeDocument(3, 1, kColors,
+                            {Frame(3, 1, {0, 0, 0}), Frame(3, 1, {1, 1, 1}),
+                             Frame(3, 1, {2, 2, 2}).Disposal(dmPrevious), Frame(3, 1, {1, 2, 1})});
+  auto original = Reloaded(*image);
+  Optimize(*image, {ooMerge});
+  const TGIFFrame& last = FrameAt(*image, 3);
+  ASSERT_TRUE(last.GetTransparent());
+  const uint8_t index = last.GetGraphicControlExtension()->GetTransparentColorIndex();
+  EXPECT_EQ(std::vector<uint8_t>(last.GetData(), last.GetData() + 3), (std::vector<uint8_t>{index, 2, index}));
+  EXPECT_EQ(Difference(*original, *image), std::nullopt);
+}
+
+TEST(Optimize, CleanupDropsExtensionsThatCarryNoPicture) {
+  const auto file = [](bool single) {
+    gif_test::TGIFBuilder b;
+    b.Header().Screen(1, 1, 0x80).ColorTable({0xFF0000, 0x00FF00}).Loop(0).Comment("made by hand");
+    b.Application("XMP DataXMP", {gif_test::TextBytes("<x/>")});
+    b.Extension(0x01, {{0, 0, 0, 0, 1, 0, 1, 0, 8, 8, 0, 1}, gif_test::TextBytes("hi")});
+    b.GraphicControl(0, 10, 0).Frame(1, 1, {0});
+    if (!single) b.Comment("second").GraphicControl(0, 10, 0).Frame(1, 1, {1});
+    return b.Trailer().Data();
+  };
+  struct Case {
+    const char* name;
+    bool single;
+    TGIFOptimizeOptions options;
+    int32_t loops, comments, applications;
+  } cases[] = {
+      {"several frames", false, {ooCleanup}, 1, 0, 0},
+      {"one frame", true, {ooCleanup}, 0, 0, 0},
+      {"metadata kept", false, {ooCleanup, ooKeepMetadata}, 1, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gif_test::TLoadOutcome loaded = gif_test::LoadGif(file(c.single));
+    ASSERT_FALSE(loaded.Error);
+    TGIFImage& image = *loaded.Image;
+    Optimize(image, c.options);
+    EXPECT_EQ(CountOf<TGIFAppExtNSLoop>(image), c.loops);
+    EXPECT_EQ(CountOf<TGIFCommentExtension>(image), c.comments);
+    EXPECT_EQ(CountOf<TGIFUnknownAppExtension>(image), c.applications);
+    EXPECT_EQ(CountOf<TGIFTextExtension>(image), 0);
+  }
+}
+
+TEST(Optimize, FullyTransparentFramesAreRemovedOrShrunk) {
+  for (uint16_t delay : {0, 7}) {
+    SCOPED_TRACE(delay);
+    auto image = MakeDocument(2, 2, kColors,
+                              {Frame(2, 2, {0, 1, 2, 3}).Delay(5),
+                               Frame(2, 1, {2, 2}).At(0, 1).Transparent(2).Delay(delay), Frame(1, 1, {1}).Delay(5)});
+    auto original = Reloaded(*image);
+    Optimize(*image, {ooCrop});
+    if (delay == 0) {
+      EXPECT_EQ(image->GetImages()->GetCount(), 2);
+    } else {
+      ASSERT_EQ(image->GetImages()->GetCount(), 3);
+      EXPECT_EQ(FrameAt(*image, 1).GetBoundsRect(), (TRect{0, 0, 1, 1}));
+    }
+    EXPECT_EQ(Difference(*original, *image), std::nullopt);
+  }
+}
+
+TEST(Optimize, TransparentBordersAreCut) {
+  auto image = MakeDocument(
+      4, 2, kColors, {Frame(4, 2, {0, 0, 0, 0, 0, 0, 0, 0}), Frame(4, 2, {3, 3, 3, 3, 3, 1, 3, 3}).Transparent(3)});
+  auto original = Reloaded(*image);
+  Optimize(*image, {ooCrop});
+  EXPECT_EQ(FrameAt(*image, 1).GetBoundsRect(), (TRect{1, 1, 2, 2}));
+  EXPECT_EQ(Difference(*original, *image), std::nullopt);
+}
+
+TEST(Optimize, GraphicControlsThatSetNothingAreDropped) {
+  struct Case {
+    const char* name;
+    std::vector<TFrameFixture> frames;
+    std::vector<bool> kept;
+  } cases[] = {
+      {"one frame with a delay and a disposal", {Frame(1, 1, {0}).Delay(20).Disposal(dmBackground)}, {false}},
+      {"one transparent frame", {Frame(1, 1, {0}).Transparent(0)}, {true}},
+      {"several frames: only delay 0 and no disposal",
+       {Frame(2, 1, {0, 0}), Frame(1, 1, {1}).Delay(3), Frame(1, 1, {2}).Disposal(dmBackground),
+        Frame(1, 1, {3}).At(1, 0)},
+       {false, true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = MakeDocument(2, 1, kColors, c.frames);
+    Optimize(*image, {ooCleanup});
+    ASSERT_EQ(image->GetImages()->GetCount(), int32_t(c.kept.size()));
+    for (size_t i = 0; i < c.kept.size(); ++i)
+      EXPECT_EQ(FrameAt(*image, int32_t(i)).GetGraphicControlExtension() != nullptr, c.kept[i]) << i;
+  }
+}
+
+TEST(Optimize, UserInputKeepsTheGraphicControl) {
+  auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0})});
+  ControlOf(*image, 0).SetUserInput(true);
+  Optimize(*image, {ooCleanup});
+  EXPECT_NE(FrameAt(*image, 0).GetGraphicControlExtension(), nullptr);
+}
+
+TEST(Optimize, EmptyFrameWithExtensionsStays) {
+  auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0}).Delay(5), Frame(0, 0, {}).Delay(5)});
+  Optimize(*image);
+  ASSERT_EQ(image->GetImages()->GetCount(), 2);
+  EXPECT_NE(FrameAt(*image, 1).GetGraphicControlExtension(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Where the phases as first designed would change the picture. Each fixture
+// is shown to change under the plain step, and to stay the same animation
+// under Optimize.
+
+struct TMendCase {
+  const char* name;
+  std::function<std::unique_ptr<TGIFImage>()> make;
+  std::function<void(TGIFImage&)> plain;                      // the phase's step as first designed
+  std::function<void(TGIFImage&)> check = [](TGIFImage&) {};  // what the mended step keeps
+  TGIFOptimizeOptions options = kAll;
+};
+
+TEST(Optimize, KeepsThePictureWherePlainStepsWouldNot) {
+  const TMendCase cases[] = {
+      {"a frame cleared to the background is not cropped",
+       [] {
+         return MakeDocument(
+             3, 1, kColors,
+             {Frame(3, 1, {0, 0, 0}), Frame(3, 1, {2, 1, 2}).Transparent(2).Disposal(dmBackground).Delay(5),
+              Frame(1, 1, {3}).At(1, 0)});
+       },
+       [](TGIFImage& image) { FrameAt(image, 1).Crop(); },
+       [](TGIFImage& image) { EXPECT_EQ(FrameAt(image, 1).GetWidth(), 3); }},
+      {"a transparent frame cleared to the background is not removed",
+       [] {
+         return MakeDocument(3, 1, kColors,
+                             {Frame(3, 1, {0, 0, 0}), Frame(3, 1, {2, 2, 2}).Transparent(2).Disposal(dmBackground),
+                              Frame(1, 1, {1}).At(1, 0)});
+       },
+       [](TGIFImage& image) { CropAndRemove(image, 1); }},
+      {"a transparent frame cleared to the background is not shrunk",
+       [] {
+         return MakeDocument(
+             3, 1, kColors,
+             {Frame(3, 1, {0, 0, 0}), Frame(3, 1, {2, 2, 2}).Transparent(2).Disposal(dmBackground).Delay(5),
+              Frame(1, 1, {1}).At(1, 0)});
+       },
+       [](TGIFImage& image) { CropAndRemove(image, 1); }},
+      {"a frame disposed to the previous picture before another keeps its disposal",
+       [] {
+         return MakeDocument(2, 1, kColors,
+                             {Frame(2, 1, {0, 0}), Frame(1, 1, {1}).Disposal(dmPrevious),
+                              Frame(2, 1, {2, 2}).Disposal(dmPrevious), Frame(1, 1, {1}).At(1, 0)});
+       },
+       [](TGIFImage& image) { ControlOf(image, 1).SetDisposal(dmNone); },
+       [](TGIFImage& image) { EXPECT_EQ(ControlOf(image, 1).GetDisposal(), dmPrevious); }},
+      {"a frame disposed to the previous picture after a clear keeps its disposal",
+       [] {
+         return MakeDocument(
+             2, 1, kColors,
+             {Frame(2, 1, {3, 3}).Disposal(dmBackground), Frame(1, 1, {1}).Disposal(dmPrevious), Frame(1, 1, {2})});
+       },
+       [](TGIFImage& image) { ControlOf(image, 1).SetDisposal(dmNone); },
+       [](TGIFImage& image) { EXPECT_EQ(ControlOf(image, 1).GetDisposal(), dmPrevious); }},
+      {"the loop extension of a later frame moves to the first",
+       [] {
+         auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0}).Delay(10), Frame(1, 1, {1}).Delay(10)});
+         AddLoop(FrameAt(*image, 1), 3);
+         return image;
+       },
+       [](TGIFImage& image) { FrameAt(image, 1).GetExtensions()->Delete(1); },
+       [](TGIFImage& image) {
+         ASSERT_EQ(CountOf<TGIFAppExtNSLoop>(image), 1);
+         EXPECT_NE(dynamic_cast<TGIFAppExtNSLoop*>(FrameAt(image, 0).GetExtensions()->GetExtension(0)), nullptr);
+       }},
+      {"the background index follows its color",
+       [] {
+         // White is used once, red three times: red comes first.
+         return MakeDocument(3, 1, {0xFFFFFF, 0xFF0000}, {Frame(2, 1, {0, 1}), Frame(2, 1, {1, 1})});
+       },
+       [](TGIFImage& image) { image.GetColorMap()->Optimize(); },
+       [](TGIFImage& image) {
+         EXPECT_EQ(image.GetColorMap()->GetColor(image.GetHeader()->GetBackgroundColorIndex()), 0xFFFFFFu);
+       }},
+      {"an unused background color is added back",
+       [] {
+         return MakeDocument(2, 1, {0xFFFFFF, 0xFF0000}, {Frame(1, 1, {1})});
+       },
+       [](TGIFImage& image) { image.GetColorMap()->Optimize(); },
+       [](TGIFImage& image) {
+         EXPECT_EQ(image.GetColorMap()->GetColor(image.GetHeader()->GetBackgroundColorIndex()), 0xFFFFFFu);
+       }},
+      {"a document that shows its background color is not merged into transparency",
+       [] {
+         return MakeDocument(3, 1, kColors, {Frame(2, 1, {0, 0}), Frame(2, 1, {0, 1})});
+       },
+       [](TGIFImage& image) { FrameAt(image, 1).Merge(&FrameAt(image, 0)); },
+       [](TGIFImage& image) { EXPECT_FALSE(FrameAt(image, 1).GetTransparent()); }},
+      {"the last transparency flag stays where what lies beneath shows",
+       [] {
+         return MakeDocument(3, 1, kColors, {Frame(2, 1, {0, 1}).Transparent(2)});
+       },
+       [](TGIFImage& image) { ControlOf(image, 0).SetTransparent(false); }},
+      {"the last transparent frame stays where what lies beneath shows",
+       [] {
+         return MakeDocument(3, 1, kColors, {Frame(2, 1, {0, 1}), Frame(1, 1, {2}).Transparent(2)});
+       },
+       [](TGIFImage& image) { CropAndRemove(image, 1); },
+       [](TGIFImage& image) { EXPECT_EQ(image.GetImages()->GetCount(), 2); }},
+      {"a transparent frame after a clear shows a picture of its own",
+       [] {
+         return MakeDocument(
+             2, 1, kColors,
+             {Frame(2, 1, {0, 0}).Disposal(dmBackground), Frame(2, 1, {2, 2}).Transparent(2), Frame(1, 1, {1})});
+       },
+       [](TGIFImage& image) { CropAndRemove(image, 1); }},
+      {"the first frame, transparent everywhere, shows the initial picture",
+       [] {
+         return MakeDocument(1, 1, kColors, {Frame(1, 1, {2}).Transparent(2), Frame(1, 1, {0}).Delay(10)});
+       },
+       [](TGIFImage& image) { CropAndRemove(image, 0); }},
+      {"a transparent frame holding the loop extension stays",
+       [] {
+         auto image = MakeDocument(
+             1, 1, kColors, {Frame(1, 1, {0}).Delay(10), Frame(1, 1, {2}).Transparent(2), Frame(1, 1, {1}).Delay(10)});
+         AddLoop(FrameAt(*image, 1), 5);
+         return image;
+       },
+       [](TGIFImage& image) { CropAndRemove(image, 1); },
+       [](TGIFImage&) {},
+       {ooCrop}},
+      {"a graphic control followed by a second one stays",
+       [] {
+         auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0}), Frame(1, 1, {1}).Delay(10)});
+         auto* second = new TGIFGraphicControlExtension(&FrameAt(*image, 0));  // joins the frame's extensions
+         second->SetDelay(50);
+         return image;
+       },
+       [](TGIFImage& image) { FrameAt(image, 0).GetExtensions()->Delete(0); }},
+  };
+  for (const TMendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto original = c.make();
+    auto plain = c.make();
+    c.plain(*plain);
+    EXPECT_NE(Difference(*original, *plain), std::nullopt) << "the fixture does not show the fault";
+    auto optimized = c.make();
+    Optimize(*optimized, c.options);
+    EXPECT_EQ(Difference(*original, *optimized), std::nullopt);
+    c.check(*optimized);
+  }
+}
+
+}  // namespace
+}  // namespace gif

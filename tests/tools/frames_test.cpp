@@ -1,0 +1,354 @@
+// gifsmith frames, run as a program: the frames one pass shows, with their
+// delays and display times, transparent or over a color, scaled; the output
+// folder; and the composited frames the corpus suites publish.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gif/format/document.h"
+#include "gif/format/graphic_control_extension.h"
+#include "support/corpus.h"
+#include "support/document_load.h"
+#include "support/gif_builder.h"
+#include "support/png_file.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+#include "support/tool_run.h"
+
+namespace {
+
+using namespace gif_test;
+
+// One line of the tool's output.
+struct TShownFrame {
+  std::string File;
+  int Index = -1;            // in the document's frame list
+  std::optional<int> Delay;  // centiseconds; none without a graphic control
+  int Shown = 0;             // milliseconds
+  TRGBAPicture Picture;
+};
+
+// Runs frames and reads what it printed and wrote.
+std::optional<std::vector<TShownFrame>> Frames(const std::string& In, const std::string& Folder,
+                                               std::vector<std::string> Options = {}) {
+  Options.insert(Options.begin(), "frames");
+  Options.push_back(In);
+  Options.push_back(Folder);
+  const TProgramResult r = Gifsmith(Options);
+  if (r.ExitCode != 0) return std::nullopt;
+  std::vector<TShownFrame> frames;
+  std::istringstream lines(r.Out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    TShownFrame frame;
+    char file[64] = {};
+    char delay[16] = {};
+    if (std::sscanf(line.c_str(), "%63[^:]: frame %d, delay %15s", file, &frame.Index, delay) != 3) {
+      ADD_FAILURE() << "line: " << line;
+      return std::nullopt;
+    }
+    frame.File = file;
+    if (std::strcmp(delay, "none,") != 0) frame.Delay = std::stoi(delay);
+    frame.Shown = std::stoi(line.substr(line.find("shown ") + 6));
+    std::optional<TRGBAPicture> picture = gif_test::ReadPNGFile(Folder + "/" + frame.File);
+    if (!picture) {
+      ADD_FAILURE() << "no picture " << frame.File;
+      return std::nullopt;
+    }
+    frame.Picture = std::move(*picture);
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+// A 3 x 1 screen (red, green, blue, white; white transparent in the frame
+// that says so): a red dot at x 0 of 10 cs, disposed to the background; a
+// green dot at x 1 without a graphic control; a blue dot at x 2 of 0 cs
+// beside a transparent pixel at x 1; and a comment after the last image,
+// which makes a frame without pixels.
+TBytes Dots() {
+  return gif_test::TGIFBuilder()
+      .Header()
+      .Screen(3, 1, 0x81)
+      .ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF})
+      .GraphicControl(0x08, 10, 0)
+      .Image(0, 0, 1, 1)
+      .Pixels({0})
+      .Image(1, 0, 1, 1)
+      .Pixels({1})
+      .GraphicControl(0x01, 0, 3)
+      .Image(1, 0, 2, 1)
+      .Pixels({3, 2})
+      .Comment("the end")
+      .Trailer()
+      .Data();
+}
+
+class FramesTool : public ::testing::Test {
+ protected:
+  TTempFolder folder;
+  std::string Input() { return folder.Write("dots.gif", Dots()); }
+};
+
+TEST_F(FramesTool, EveryShownFrameWithItsDelayAndDisplayTime) {
+  const auto frames = Frames(Input(), folder.File("out"));
+  ASSERT_TRUE(frames);
+  ASSERT_EQ(frames->size(), 3u);
+  EXPECT_EQ((*frames)[0].File, "frame_0000.png");
+  EXPECT_EQ((*frames)[2].File, "frame_0002.png");
+  // The last frame of the list has no pixels and is not shown.
+  EXPECT_EQ((*frames)[0].Index, 0);
+  EXPECT_EQ((*frames)[1].Index, 1);
+  EXPECT_EQ((*frames)[2].Index, 2);
+  EXPECT_EQ((*frames)[0].Delay, 10);
+  EXPECT_EQ((*frames)[1].Delay, std::nullopt);
+  EXPECT_EQ((*frames)[2].Delay, 0);
+  EXPECT_EQ((*frames)[0].Shown, 120);
+  EXPECT_EQ((*frames)[1].Shown, 120);
+  EXPECT_EQ((*frames)[2].Shown, 120);
+  // Nothing covers or the disposal cleared: transparent.
+  EXPECT_EQ(PicturePixels((*frames)[0].Picture), (std::vector<uint32_t>{kRedRGBA, kClearRGBA, kClearRGBA}));
+  EXPECT_EQ(PicturePixels((*frames)[1].Picture), (std::vector<uint32_t>{kClearRGBA, kGreenRGBA, kClearRGBA}));
+  EXPECT_EQ(PicturePixels((*frames)[2].Picture), (std::vector<uint32_t>{kClearRGBA, kGreenRGBA, kBlueRGBA}));
+}
+
+TEST_F(FramesTool, OverAColorAndScaled) {
+  const uint32_t olive = RGBA(0x80, 0x80, 0);
+  const auto colored = Frames(Input(), folder.File("colored"), {"--background", "#808000"});
+  ASSERT_TRUE(colored);
+  ASSERT_EQ(colored->size(), 3u);
+  EXPECT_EQ(PicturePixels((*colored)[1].Picture), (std::vector<uint32_t>{olive, kGreenRGBA, olive}));
+  const auto scaled = Frames(Input(), folder.File("scaled"), {"--scale", "200"});
+  ASSERT_TRUE(scaled);
+  ASSERT_EQ(scaled->size(), 3u);
+  EXPECT_EQ(PicturePixels((*scaled)[2].Picture),
+            (std::vector<uint32_t>{kClearRGBA, kClearRGBA, kGreenRGBA, kGreenRGBA, kBlueRGBA, kBlueRGBA, kClearRGBA,
+                                   kClearRGBA, kGreenRGBA, kGreenRGBA, kBlueRGBA, kBlueRGBA}));
+}
+
+TEST_F(FramesTool, TheFolderIsMadeAndOnlyItsFrameFilesAreReplaced) {
+  const std::string out = folder.File("out");
+  std::filesystem::create_directories(out);
+  std::ofstream(out + "/frame_0007.png") << "left from a longer animation";
+  std::ofstream(out + "/notes.txt") << "mine";
+  ASSERT_TRUE(Frames(Input(), out));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame_0000.png", "frame_0001.png", "frame_0002.png", "notes.txt"}));
+  ASSERT_TRUE(Frames(Input(), folder.File("deeper/still/out")));
+}
+
+TEST_F(FramesTool, FailuresAndWrongCommandLines) {
+  const std::string in = Input();
+  const std::string file = folder.Write("a-file", TBytes{1});
+  // An input among the frame files the run would replace.
+  std::filesystem::create_directories(folder.File("old"));
+  const std::string old_frame = folder.Write("old/frame_0000.png", Dots());
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;
+  } cases[] = {
+      {{folder.File("missing.gif"), folder.File("out")}, 1, "missing.gif: No such file or directory"},
+      {{in, file}, 1, "a-file: cannot make the folder"},
+      {{in}, 2, "missing file operand"},
+      {{in, "-"}, 2, "OUTDIR must be a folder, not '-'"},
+      {{old_frame, folder.File("old")}, 2, "is also an input"},
+      {{"--scale", "0", in, folder.File("out")}, 2, "invalid --scale '0'"},
+      {{"--background", "#12345", in, folder.File("out")}, 2, "invalid --background"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"frames"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TProgramResult r = Gifsmith(args);
+    EXPECT_EQ(r.ExitCode, c.exit_code) << c.message;
+    EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
+  EXPECT_EQ(gif_test::ReadFileBytes(old_frame), Dots());
+}
+
+// --- The composited frames the corpus suites publish ------------------------------
+
+// Compares our frame with an expected one on the expected picture's area
+// (our logical screen grows to hold every frame; the suites keep the one
+// the file declares). Pixels of alpha 0 are equal whatever their color.
+// Returns the number of differing pixels.
+int Differences(const TRGBAPicture& Ours, const TRGBAPicture& Expected) {
+  if (Ours.Width < Expected.Width || Ours.Height < Expected.Height) return Expected.Width * Expected.Height;
+  int differences = 0;
+  for (int32_t y = 0; y < Expected.Height; ++y)
+    for (int32_t x = 0; x < Expected.Width; ++x) {
+      const uint32_t a = PixelAt(Ours, x, y);
+      const uint32_t b = PixelAt(Expected, x, y);
+      differences += a != b && (a >> 24 != 0 || b >> 24 != 0);
+    }
+  return differences;
+}
+
+std::vector<std::string> Split(const std::string& Text) {
+  std::vector<std::string> items;
+  std::istringstream in(Text);
+  std::string item;
+  while (std::getline(in, item, ','))
+    if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+// The suite of .conf files and composited .rgba frames. Its rules and ours
+// differ in which frames are shown: it folds images of no delay into the
+// next image with a delay and shows a frame after each image with a delay
+// and after the last (or after every image when it forces animation), also
+// for images without pixels; we show every image with pixels, each with a
+// display time of its own. Each of its frames is compared with ours of the
+// image that ends it, or of the last image with pixels before that.
+TEST(FramesCorpus, TheConfSuitesFramesWhereItsRulesAndOursAgree) {
+  if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir();
+  const std::string suite = gif_test::CorpusDir() + "/robert-ancell-gif-test-suite";
+  TTempFolder folder;
+  int compared = 0;
+  int files_folding = 0;
+  int without_pixels = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(suite)) {
+    if (entry.path().extension() != ".conf") continue;
+    const auto conf_bytes = gif_test::ReadFileBytes(entry.path().string());
+    ASSERT_TRUE(conf_bytes);
+    TConf ini = ParseConf(*conf_bytes);
+    auto& config = ini["config"];
+    const std::vector<std::string> names = Split(config["frames"]);
+    // No frames defined: the file may be refused.
+    if (names.empty()) continue;
+    const std::string gif = suite + "/" + config["input"];
+    const std::string relative = "robert-ancell-gif-test-suite/" + config["input"];
+    SCOPED_TRACE(relative);
+    const auto ours = Frames(gif, folder.File(config["input"]));
+    // Files we do not load (an image descriptor without its data) are left out.
+    if (!ours) continue;
+    const auto bytes = gif_test::ReadFileBytes(gif);
+    ASSERT_TRUE(bytes);
+    // The images of the file in order, with their delays and whether they
+    // have pixels, as the tool reports them, for the folding rule.
+    const gif_test::TLoadOutcome loaded = gif_test::LoadGif(*bytes);
+    ASSERT_FALSE(loaded.Error);
+    std::vector<int> ends;  // the image that ends each of the suite's frames
+    const bool force = config["force-animation"] == "yes";
+    const int32_t images = loaded.Image->GetImages()->GetCount();
+    for (int32_t i = 0; i < images; ++i) {
+      const auto* gce = loaded.Image->GetImages()->GetFrame(i)->GetGraphicControlExtension();
+      if (force || (gce != nullptr && gce->GetDelay() > 0) || i == images - 1) ends.push_back(i);
+    }
+    files_folding += ours->size() != names.size();
+    const int width = std::stoi(config["width"]);
+    const int height = std::stoi(config["height"]);
+    for (size_t k = 0; k < names.size(); ++k) {
+      SCOPED_TRACE("frame " + std::to_string(k));
+      if (k >= ends.size()) {
+        // A file without images: the suite shows one transparent frame.
+        EXPECT_TRUE(ours->empty());
+        ++without_pixels;
+        continue;
+      }
+      const TShownFrame* mine = nullptr;
+      for (const TShownFrame& frame : *ours)
+        if (frame.Index <= ends[k]) mine = &frame;
+      if (mine == nullptr || (mine->Index != ends[k] && loaded.Image->GetImages()->GetFrame(ends[k])->GetEmpty())) {
+        // The suite shows a frame for an image without pixels; we do not.
+        ++without_pixels;
+        continue;
+      }
+      TRGBAPicture expected;
+      expected.Width = width;
+      expected.Height = height;
+      const auto pixels = gif_test::ReadFileBytes(suite + "/" + ini[names[k]]["pixels"]);
+      ASSERT_TRUE(pixels);
+      ASSERT_EQ(pixels->size(), size_t(width) * size_t(height) * 4);
+      expected.Pixels = *pixels;
+      EXPECT_EQ(Differences(mine->Picture, expected), 0);
+      const std::string& delay = ini[names[k]]["delay"];
+      if (mine->Index == ends[k]) {
+        EXPECT_EQ(mine->Delay.value_or(0), delay.empty() ? 0 : std::stoi(delay));
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 70);
+  std::printf("%d frames compared; %d files show other frames than ours; %d frames of images without pixels\n",
+              compared, files_folding, without_pixels);
+}
+
+// The suites of expected frames as pictures: every image is a frame there,
+// as here, composed over a transparent canvas.
+TEST(FramesCorpus, TheSuitesOfExpectedPicturesFrameForFrame) {
+  if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir();
+  const std::string corpus = gif_test::CorpusDir();
+  struct TExpected {
+    std::string Gif;
+    int Frame;
+    std::string Picture;
+  };
+  std::vector<TExpected> cases = {
+      {"pillow/Tests/images/dispose_none_load_end.gif", 1, "pillow/Tests/images/dispose_none_load_end_second.png"},
+      {"pillow/Tests/images/dispose_prev_first_frame.gif", 1,
+       "pillow/Tests/images/dispose_prev_first_frame_seeked.png"},
+      {"pillow/Tests/images/different_transparency.gif", 1, "pillow/Tests/images/different_transparency_merged.png"},
+      {"pillow/Tests/images/missing_background.gif", 1, "pillow/Tests/images/missing_background_first_frame.png"},
+  };
+  for (int i = 0; i < 4; ++i)
+    cases.push_back({"wuffs/test/data/animated-red-blue.gif", i,
+                     "wuffs/test/data/animated-red-blue.00000" + std::to_string(i) + ".nie"});
+  // ImageMagick's coalesced frames: <name>-<i>.png, or <name>.png for a still.
+  const std::string frames_folder = corpus + "/peterdn-gif-test-suite/gifs/frames";
+  for (const auto& entry : std::filesystem::directory_iterator(frames_folder)) {
+    const std::string name = entry.path().stem().string();
+    const size_t dash = name.rfind('-');
+    const bool numbered =
+        dash != std::string::npos && name.find_first_not_of("0123456789", dash + 1) == std::string::npos;
+    cases.push_back({"peterdn-gif-test-suite/gifs/" + (numbered ? name.substr(0, dash) : name) + ".gif",
+                     numbered ? std::stoi(name.substr(dash + 1)) : 0,
+                     "peterdn-gif-test-suite/gifs/frames/" + entry.path().filename().string()});
+  }
+  TTempFolder folder;
+  std::map<std::string, std::vector<TShownFrame>> rendered;
+  for (const TExpected& c : cases) {
+    SCOPED_TRACE(c.Picture);
+    if (rendered.count(c.Gif) == 0) {
+      const auto ours = Frames(corpus + "/" + c.Gif, folder.File(std::to_string(rendered.size())));
+      ASSERT_TRUE(ours);
+      rendered[c.Gif] = std::move(*ours);
+    }
+    const std::vector<TShownFrame>& ours = rendered[c.Gif];
+    ASSERT_LT(size_t(c.Frame), ours.size());
+    TRGBAPicture expected;
+    if (c.Picture.ends_with(".nie")) {
+      // 8 bytes of magic, width and height, then blue, green, red, alpha.
+      const auto bytes = gif_test::ReadFileBytes(corpus + "/" + c.Picture);
+      ASSERT_TRUE(bytes && bytes->size() >= 16);
+      uint32_t size[2];
+      std::memcpy(size, bytes->data() + 8, 8);
+      expected.Width = int32_t(size[0]);
+      expected.Height = int32_t(size[1]);
+      ASSERT_EQ(bytes->size(), 16 + size_t(size[0]) * size[1] * 4);
+      for (size_t p = 16; p < bytes->size(); p += 4)
+        expected.Pixels.insert(expected.Pixels.end(), {(*bytes)[p + 2], (*bytes)[p + 1], (*bytes)[p], (*bytes)[p + 3]});
+    } else {
+      auto picture = gif_test::ReadPNGFile(corpus + "/" + c.Picture);
+      ASSERT_TRUE(picture);
+      expected = std::move(*picture);
+    }
+    EXPECT_EQ(Differences(ours[size_t(c.Frame)].Picture, expected), 0);
+  }
+  EXPECT_EQ(cases.size(), 54u);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// gifsmith optimize, run as a program: a smaller file showing the same
+// animation, the summary it prints, the phases and metadata it is told to
+// keep, and the refusal to write a result that shows something else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/extension.h"
+#include "gif/format/text_extension.h"
+#include "gif/optimize/animation_pass.h"
+#include "support/corpus.h"
+#include "support/document_load.h"
+#include "support/gif_builder.h"
+#include "support/gifsmith_tool.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace gif_test;
+
+// Three 4 x 4 frames of a 4-color table that repeat each other but for one
+// pixel, with a comment, an XMP block and a plain text block in front of the
+// first one and a loop extension in front of the second.
+TBytes Animation() {
+  TGIFBuilder b;
+  b.Header().Screen(4, 4, 0x81).ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+  b.Comment("made by hand").Application("XMP DataXMP", {TextBytes("<x/>")});
+  b.Extension(0x01, {{0, 0, 0, 0, 4, 0, 4, 0, 4, 4, 0, 1}, TextBytes("hi")});
+  std::vector<uint8_t> pixels(16, 1);
+  b.GraphicControl(0, 10, 0).Frame(4, 4, pixels);
+  b.Loop(0);
+  pixels[5] = 2;
+  b.GraphicControl(0, 10, 0).Frame(4, 4, pixels);
+  pixels[10] = 3;
+  b.GraphicControl(0, 10, 0).Frame(4, 4, pixels);
+  return b.Trailer().Data();
+}
+
+gif::TGIFAnimationPass PassOf(const TBytes& Bytes) {
+  TLoadOutcome loaded = LoadGif(Bytes);
+  EXPECT_FALSE(loaded.Error);
+  return gif::ComposeAnimationPass(*loaded.Image);
+}
+
+template <class T>
+int CountOf(const TBytes& Bytes) {
+  TLoadOutcome loaded = LoadGif(Bytes);
+  int count = 0;
+  for (int32_t i = 0; i < loaded.Image->GetImages()->GetCount(); ++i) {
+    const gif::TGIFExtensionList& list = *loaded.Image->GetImages()->GetFrame(i)->GetExtensions();
+    for (int32_t j = 0; j < list.GetCount(); ++j) count += dynamic_cast<const T*>(list.GetExtension(j)) != nullptr;
+  }
+  return count;
+}
+
+TEST(OptimizeCommand, WritesASmallerFileThatShowsTheSameAnimation) {
+  const TTempFolder folder;
+  const TBytes input = Animation();
+  const std::string in = folder.Write("in.gif", input);
+  const TProgramResult result = Gifsmith({"optimize", in, "-o", folder.File("out.gif")});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  const TBytes output = *ReadFileBytes(folder.File("out.gif"));
+  EXPECT_LT(output.size(), input.size());
+  EXPECT_EQ(gif::AnimationPassDifference(PassOf(input), PassOf(output)), std::nullopt);
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%.1f%%", 100.0 * double(output.size()) / double(input.size()));
+  EXPECT_EQ(result.Out, "size: " + std::to_string(input.size()) + " -> " + std::to_string(output.size()) + " bytes (" +
+                            percent +
+                            ")\n"
+                            "frames: 3 -> 3 (0 removed)\n"
+                            "dropped: 1 comment, 1 plain text, application blocks: XMP DataXMP 1\n");
+  EXPECT_EQ(CountOf<gif::TGIFAppExtNSLoop>(output), 1);
+}
+
+TEST(OptimizeCommand, RunsThePhasesAskedForAndKeepsMetadataWhenTold) {
+  struct Case {
+    std::vector<std::string> options;
+    int comments, applications, texts;
+  } cases[] = {
+      {{"--colormap"}, 1, 1, 1},
+      {{"--cleanup"}, 0, 0, 0},
+      {{"--keep-metadata"}, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0]);
+    const TTempFolder folder;
+    std::vector<std::string> args = {"optimize"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {folder.Write("in.gif", Animation()), "-o", folder.File("out.gif")});
+    const TProgramResult result = Gifsmith(args);
+    ASSERT_EQ(result.ExitCode, 0) << result.Err;
+    const TBytes output = *ReadFileBytes(folder.File("out.gif"));
+    EXPECT_EQ(CountOf<gif::TGIFCommentExtension>(output), c.comments);
+    EXPECT_EQ(CountOf<gif::TGIFUnknownAppExtension>(output), c.applications);
+    EXPECT_EQ(CountOf<gif::TGIFTextExtension>(output), c.texts);
+  }
+}
+
+TEST(OptimizeCommand, RefusesAResultThatShowsAnotherAnimation) {
+  // A stray 0 byte after a graphic control extension leaves it, with its
+  // delay of 63, in front of no image: the first image shows for 0 here.
+  // Written out, the extension stands right before that image and gives it
+  // the delay, which the check sees.
+  const TBytes input = TGIFBuilder()
+                           .Header()
+                           .Screen(2, 1, 0x80)
+                           .ColorTable({0x000000, 0xFFFFFF})
+                           .GraphicControl(0, 63, 0)
+                           .Byte(0)
+                           .Frame(2, 1, {0, 1})
+                           .GraphicControl(0, 10, 0)
+                           .Frame(2, 1, {1, 1})
+                           .Trailer()
+                           .Data();
+  const TTempFolder folder;
+  const TProgramResult result =
+      Gifsmith({"optimize", "--colormap", folder.Write("in.gif", input), "-o", folder.File("out.gif")});
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_NE(result.Err.find("the result would show another animation (picture 1 shows for 0 against 63)"),
+            std::string::npos)
+      << result.Err;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out.gif")));
+}
+
+TEST(OptimizeCommand, StandardStreamsAndUsageErrors) {
+  const TBytes input = Animation();
+  const TProgramResult piped = Gifsmith({"optimize", "-", "-o", "-"}, input);
+  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+  EXPECT_EQ(piped.Out.substr(0, 6), "GIF89a");
+  EXPECT_EQ(piped.Err.substr(0, 6), "size: ");
+  EXPECT_EQ(Gifsmith({"optimize", "-"}, input).ExitCode, 2);
+  EXPECT_EQ(Gifsmith({"optimize", "--fast", "-", "-o", "-"}, input).ExitCode, 2);
+}
+
+}  // namespace

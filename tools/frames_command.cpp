@@ -1,0 +1,261 @@
+// gifsmith frames: every frame the document's renderer shows in one pass of
+// the animation, as PNG files.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "gif/format/document.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/render/renderer.h"
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/scope_exit.h"
+#include "tools/document_io.h"
+#include "tools/png_writer.h"
+#include "tools/subcommand.h"
+#include "tools/warnings.h"
+
+namespace tool {
+
+namespace {
+
+constexpr TOptionRule frames_options[] = {{"--background", true}, {"--scale", true}};
+
+// A canvas of 32-bit pixels takes 4 bytes a pixel; one is kept for each
+// renderer and one picture is written at a time.
+constexpr int64_t kMaxCanvasPixels = int64_t(1) << 26;
+
+// Animations of more frames than this show their progress on a terminal.
+constexpr int32_t kProgressFrames = 100;
+
+struct TSettings {
+  std::string Input;
+  std::filesystem::path Folder;
+  std::optional<host::TColor> Background;  // none: transparent
+  int32_t Scale = 100;
+};
+
+TSettings parse_settings(const std::vector<std::string>& Args) {
+  const TArguments args = ParseArguments(Args, frames_options, 2);
+  TSettings settings;
+  settings.Input = args.Operands[0];
+  if (IsStandardStream(args.Operands[1])) throw UsageError("OUTDIR must be a folder, not '-' (standard output)");
+  settings.Folder = args.Operands[1];
+  if (!args.Has("--background") || args.Options.at("--background") != "transparent")
+    settings.Background = ParseColor(args, "--background", "or transparent");
+  settings.Scale = ParseNumber(args, "--scale", 1, 1000).value_or(100);
+  return settings;
+}
+
+// One document with its renderer, drawn over one canvas color.
+class TPlayback {
+ public:
+  explicit TPlayback(host::TColor Color) : FColor(Color) {}
+
+  gif::TGIFImage& Image() { return FImage; }
+
+  // The document's renderer as the document makes it, with Animate and
+  // Transparent on and the canvas color as the draw background color,
+  // drawn once onto a canvas of Width x Height filled with that color: it
+  // takes its snapshot and composes the first frame to show.
+  void Start(int32_t Width, int32_t Height) {
+    FImage.SetAnimate(true);
+    FImage.SetTransparent(true);
+    FImage.SetAnimationSpeed(100);
+    FImage.FDrawBackgroundColor = FColor;
+    FCanvas.SetPixelFormat(host::pf32bit);
+    FCanvas.SetSize(Width, Height);
+    host::TCanvas& canvas = *FCanvas.GetCanvas();
+    canvas.GetBrush()->SetColor(FColor);
+    canvas.GetBrush()->SetStyle(host::bsSolid);
+    canvas.FillRect(Whole());
+    FRenderer = FImage.CreateRenderer();
+    FRenderer->Draw(canvas, Whole());
+  }
+
+  gif::TCustomGIFRenderer& Renderer() { return *FRenderer; }
+
+  // Copies the current composition onto the canvas, whose rows Row reads.
+  void Compose() { FCanvas.GetCanvas()->StretchDraw(Whole(), FRenderer->GetBitmap()); }
+  const uint8_t* Row(int32_t Y) { return static_cast<const uint8_t*>(FCanvas.ScanLine(Y)); }
+
+ private:
+  host::TRect Whole() { return host::TRect{0, 0, FCanvas.GetWidth(), FCanvas.GetHeight()}; }
+
+  gif::TGIFImage FImage;
+  host::TColor FColor;
+  host::TBitmap FCanvas;
+  std::unique_ptr<gif::TCustomGIFRenderer> FRenderer;  // owned
+};
+
+// The frame files of a folder: frame_*.png.
+bool is_frame_file(const std::filesystem::path& Path) {
+  const std::string name = Path.filename().string();
+  return name.size() > 10 && name.compare(0, 6, "frame_") == 0 && Path.extension() == ".png";
+}
+
+std::string frame_file_name(int32_t Number, int32_t Digits) {
+  std::string digits = std::to_string(Number);
+  if (int32_t(digits.size()) < Digits) digits.insert(0, size_t(Digits - int32_t(digits.size())), '0');
+  return "frame_" + digits + ".png";
+}
+
+// The files written so far, removed again unless the run succeeds.
+class TWrittenFiles {
+ public:
+  ~TWrittenFiles() {
+    if (FKept) return;
+    std::error_code error;
+    for (const std::filesystem::path& path : FPaths) std::filesystem::remove(path, error);
+  }
+  void Add(const std::filesystem::path& Path) { FPaths.push_back(Path); }
+  void Keep() { FKept = true; }
+
+ private:
+  std::vector<std::filesystem::path> FPaths;
+  bool FKept = false;
+};
+
+// Makes Folder and removes its frame files, none of which may be Input.
+void prepare_folder(const std::filesystem::path& Folder, const std::string& Input) {
+  std::error_code error;
+  std::filesystem::create_directories(Folder, error);
+  if (error || !std::filesystem::is_directory(Folder, error))
+    throw ToolError(Folder.string() + ": cannot make the folder: " + (error ? error.message() : "not a folder"));
+  std::vector<std::filesystem::path> old;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder, error))
+    if (entry.is_regular_file() && is_frame_file(entry.path())) old.push_back(entry.path());
+  if (error) throw ToolError(Folder.string() + ": " + error.message());
+  for (const std::filesystem::path& path : old) CheckOperands(path.string(), {Input});
+  for (const std::filesystem::path& path : old)
+    if (!std::filesystem::remove(path, error)) throw ToolError(path.string() + ": cannot remove: " + error.message());
+}
+
+int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  const TSettings settings = parse_settings(Args);
+  const std::string file_name = DisplayName(settings.Input);
+  // Read once: standard input cannot be read again for the second playback.
+  const std::vector<uint8_t> bytes = ReadInputFile(settings.Input);
+  // Transparent: a second playback over white beside the one over black.
+  // Both load the same bytes, so the first reports the warnings for both.
+  TPlayback first(settings.Background.value_or(host::clBlack));
+  for (const TWarningRecord& warning : LoadDocument(settings.Input, bytes, first.Image()))
+    ReportWarning(Err, "frames", file_name, warning.Place, WarningText(warning.Message));
+  std::unique_ptr<TPlayback> second;
+  if (!settings.Background) {
+    second = std::make_unique<TPlayback>(host::clWhite);
+    LoadDocument(settings.Input, bytes, second->Image());
+  }
+
+  gif::TGIFImage& image = first.Image();
+  const int32_t count = image.GetImages()->GetCount();
+  const int32_t width = host::MulDiv(image.GetWidth(), settings.Scale, 100);
+  const int32_t height = host::MulDiv(image.GetHeight(), settings.Scale, 100);
+  if (count > 0 && (width < 1 || height < 1)) throw ToolError(file_name + ": the logical screen is empty");
+  if (int64_t(width) * height > kMaxCanvasPixels)
+    throw ToolError(file_name + ": frames of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels are too large to write");
+  prepare_folder(settings.Folder, settings.Input);
+  TWrittenFiles written;
+  if (count == 0) {
+    written.Keep();
+    return ExitSuccess;
+  }
+
+  int32_t digits = 4;
+  for (int32_t n = count - 1; n >= 10000; n /= 10) ++digits;
+  const bool show_progress = count > kProgressFrames && ::isatty(STDERR_FILENO) == 1;
+  const host::ScopeExit end_progress([&] {
+    if (show_progress) Err << '\n';
+  });
+  image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
+    ReportWarning(Err, "frames", file_name, WarningPlace(image, Sender), WarningText(Message));
+  };
+  const host::ScopeExit detach([&image] { image.OnWarning = nullptr; });
+  try {
+    first.Start(width, height);
+    if (second) second->Start(width, height);
+    int32_t shown = 0;
+    // One pass: until the renderer completes it (and wraps, or halts on the
+    // frame just written).
+    while (first.Renderer().GetLoopCount() == 0) {
+      gif::TGIFFrame* frame = first.Renderer().GetFrame();
+      if (frame == nullptr || frame->GetEmpty()) break;
+      first.Compose();
+      if (second) second->Compose();
+      TRGBAImage picture;
+      picture.Width = width;
+      picture.Height = height;
+      picture.Pixels.resize(size_t(width) * size_t(height) * 4);
+      uint8_t* pixel = picture.Pixels.data();
+      for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* a = first.Row(y);
+        const uint8_t* b = second ? second->Row(y) : a;
+        for (int32_t x = 0; x < width; ++x, a += 4, b += 4, pixel += 4) {
+          if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
+          pixel[0] = a[2];
+          pixel[1] = a[1];
+          pixel[2] = a[0];
+          pixel[3] = 255;
+        }
+      }
+      const std::filesystem::path path = settings.Folder / frame_file_name(shown, digits);
+      WriteOutputFile(path.string(), EncodePNG(path.string(), picture));
+      written.Add(path);
+      const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
+      const auto* renderer = dynamic_cast<const gif::TGIFRenderer*>(&first.Renderer());
+      Out << path.filename().string() << ": frame " << first.Renderer().GetFrameIndex() << ", delay "
+          << (gce != nullptr ? std::to_string(gce->GetDelay()) + " cs" : std::string("none")) << ", shown "
+          << (renderer != nullptr ? renderer->GetFrameDelay() : 0) << " ms\n";
+      ++shown;
+      if (show_progress) Err << "\rgifsmith frames: frame " << first.Renderer().GetFrameIndex() + 1 << " of " << count;
+      first.Renderer().NextFrame();
+      if (second) second->Renderer().NextFrame();
+    }
+  } catch (const host::Exception& e) {
+    throw ToolError(file_name + ": " + e.Message);
+  }
+  written.Keep();
+  return ExitSuccess;
+}
+
+}  // namespace
+
+extern const TSubcommand FramesCommand{
+    "frames", "write every frame of one pass of an animation as a PNG",
+    "usage: gifsmith [--strict] frames [--background '#rrggbb'|transparent] [--scale PERCENT]\n"
+    "           FILE OUTDIR\n"
+    "\n"
+    "Plays FILE once through the document's own renderer and writes each frame\n"
+    "it shows, composed with the frames before it by their disposal methods, as\n"
+    "OUTDIR/frame_0000.png, frame_0001.png, ... (more digits for animations of\n"
+    "10000 frames or more). Empty frames are not shown. OUTDIR is made when it\n"
+    "is missing; frame_*.png files already in it are replaced, other files are\n"
+    "left alone. For each frame a line gives its position in the file, its\n"
+    "delay as the file gives it and the time the renderer shows it at speed\n"
+    "100. On a terminal, animations of more than 100 frames show their progress\n"
+    "on standard error. FILE may be '-' (standard input). Warnings are reported\n"
+    "on standard error ('FILE: warning: frame 3: premature end of data') and\n"
+    "do not stop the frames; with --strict the exit status is then 3. A\n"
+    "frame_*.png file of OUTDIR may not be FILE itself.\n"
+    "\n"
+    "options:\n"
+    "  --background COLOR   the canvas color, #rrggbb or transparent (the\n"
+    "                       default: the PNGs have an alpha channel, and pixels\n"
+    "                       nothing covers, or that a disposal cleared, are\n"
+    "                       transparent); also the document's own background\n"
+    "  --scale PERCENT      the size of the frames, 1 to 1000 percent of the\n"
+    "                       logical screen (default 100)\n"
+    "  --strict             exit with status 3 after any warning\n"
+    "  -h, --help           show this help\n",
+    run_frames};
+
+}  // namespace tool

@@ -1,0 +1,189 @@
+// gifsmith optimize: make a GIF file smaller without changing what it shows.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/extension.h"
+#include "gif/format/frame.h"
+#include "gif/format/text_extension.h"
+#include "gif/optimize/animation_pass.h"
+#include "tools/document_io.h"
+#include "tools/subcommand.h"
+#include "tools/warnings.h"
+
+namespace tool {
+
+namespace {
+
+constexpr TOptionRule optimize_options[] = {
+    {"-o", true},         {"--output", true},    {"--crop", false},          {"--merge", false},
+    {"--cleanup", false}, {"--colormap", false}, {"--keep-metadata", false},
+};
+
+// Composing the check needs a few buffers of the logical screen's size at 4
+// bytes a pixel.
+constexpr int64_t kMaxScreenPixels = int64_t(1) << 25;
+
+// The blocks the cleanup may drop, counted in a document.
+struct TMetadata {
+  int32_t Comments = 0;
+  int32_t PlainTexts = 0;
+  std::map<std::string, int32_t> Applications;  // by identifier and authentication code
+};
+
+TMetadata metadata_of(const gif::TGIFImage& Image) {
+  TMetadata found;
+  const gif::TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    const gif::TGIFExtensionList& list = *frames.GetFrame(i)->GetExtensions();
+    for (int32_t j = 0; j < list.GetCount(); ++j) {
+      const gif::TGIFExtension* extension = list.GetExtension(j);
+      if (dynamic_cast<const gif::TGIFCommentExtension*>(extension) != nullptr) ++found.Comments;
+      if (dynamic_cast<const gif::TGIFTextExtension*>(extension) != nullptr) ++found.PlainTexts;
+      if (const auto* application = dynamic_cast<const gif::TGIFApplicationExtension*>(extension)) {
+        const gif::TGIFApplicationRec& rec = application->GetIdent();
+        std::string name(rec.Identifier.begin(), rec.Identifier.end());
+        name.append(rec.Authentication.begin(), rec.Authentication.end());
+        // Identifiers are meant to be printable; show anything else as '?'.
+        for (char& c : name)
+          if (c < 0x20 || c > 0x7E) c = '?';
+        ++found.Applications[name];
+      }
+    }
+  }
+  return found;
+}
+
+std::string count_of(int32_t Count, const char* One, const char* Many) {
+  return std::to_string(Count) + " " + (Count == 1 ? One : Many);
+}
+
+// "2 comments, 1 plain text, application blocks: XMP DataXMP 1" or "nothing".
+std::string dropped(const TMetadata& Before, const TMetadata& After) {
+  std::string text;
+  const auto add = [&text](const std::string& Part) { text += (text.empty() ? "" : ", ") + Part; };
+  if (Before.Comments > After.Comments) add(count_of(Before.Comments - After.Comments, "comment", "comments"));
+  if (Before.PlainTexts > After.PlainTexts)
+    add(count_of(Before.PlainTexts - After.PlainTexts, "plain text", "plain texts"));
+  std::string applications;
+  for (const auto& [name, count] : Before.Applications) {
+    const auto kept = After.Applications.find(name);
+    const int32_t gone = count - (kept != After.Applications.end() ? kept->second : 0);
+    if (gone > 0) applications += (applications.empty() ? "" : ", ") + name + " " + std::to_string(gone);
+  }
+  if (!applications.empty()) add("application blocks: " + applications);
+  return text.empty() ? "nothing" : text;
+}
+
+// One pass of the renderer over Image; Which names the document in messages.
+gif::TGIFAnimationPass compose(gif::TGIFImage& Image, const std::string& Which) {
+  if (int64_t(Image.GetWidth()) * Image.GetHeight() > kMaxScreenPixels)
+    throw ToolError(Which + ": its logical screen of " + std::to_string(Image.GetWidth()) + "x" +
+                    std::to_string(Image.GetHeight()) + " is too large to check the result; nothing is written");
+  try {
+    return gif::ComposeAnimationPass(Image);
+  } catch (const host::Exception& e) {
+    throw ToolError(Which + ": cannot be composed to check the result (" + WarningText(e.Message) +
+                    "); nothing is written");
+  }
+}
+
+std::string percent_of(size_t Part, size_t Whole) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", Whole == 0 ? 100.0 : 100.0 * double(Part) / double(Whole));
+  return text;
+}
+
+int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+  const TArguments args = ParseArguments(Args, optimize_options, 1);
+  const std::string& in = args.Operands[0];
+  std::string out;
+  if (args.Has("-o")) out = args.Options.at("-o");
+  if (args.Has("--output")) out = args.Options.at("--output");
+  if (out.empty()) throw UsageError("missing -o OUT.gif");
+  CheckOperands(out, {in});
+
+  gif::TGIFOptimizeOptions options;
+  if (args.Has("--crop")) options.Include(gif::ooCrop);
+  if (args.Has("--merge")) options.Include(gif::ooMerge);
+  if (args.Has("--cleanup")) options.Include(gif::ooCleanup);
+  if (args.Has("--colormap")) options.Include(gif::ooColorMap);
+  if (options.Empty()) options = {gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap};
+  if (args.Has("--keep-metadata")) options.Include(gif::ooKeepMetadata);
+
+  const std::vector<uint8_t> input = ReadInputFile(in);
+  gif::TGIFImage image;
+  for (const TWarningRecord& warning : LoadDocument(in, input, image))
+    ReportWarning(Err, "optimize", DisplayName(in), warning.Place, WarningText(warning.Message));
+  const TMetadata before = metadata_of(image);
+  const int32_t frames_before = image.GetImages()->GetCount();
+  const gif::TGIFAnimationPass shown = compose(image, DisplayName(in));
+
+  image.Optimize(options, gif::rmNone, gif::dmNearest, 8);
+  const std::vector<uint8_t> output = SavedDocument(image, out, in);
+
+  // What a reader of the output will see: the saved bytes read back.
+  gif::TGIFImage result;
+  result.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
+  try {
+    host::TMemoryStream stream(output);
+    result.LoadFromStream(stream);
+  } catch (const host::Exception& e) {
+    throw ToolError(DisplayName(in) + ": the result cannot be read back (" + WarningText(e.Message) +
+                    "); nothing is written");
+  }
+  if (const auto difference = gif::AnimationPassDifference(shown, compose(result, "the result")))
+    throw ToolError(DisplayName(in) + ": the result would show another animation (" + *difference +
+                    "); nothing is written");
+  WriteOutputFile(out, output);
+
+  // With the document on standard output, the summary goes to standard error.
+  std::ostream& summary = IsStandardStream(out) ? Err : Out;
+  const int32_t frames_after = result.GetImages()->GetCount();
+  summary << "size: " << input.size() << " -> " << output.size() << " bytes ("
+          << percent_of(output.size(), input.size()) << ")\n"
+          << "frames: " << frames_before << " -> " << frames_after << " (" << frames_before - frames_after
+          << " removed)\n"
+          << "dropped: " << dropped(before, metadata_of(result)) << '\n';
+  return ExitSuccess;
+}
+
+}  // namespace
+
+extern const TSubcommand OptimizeCommand{
+    "optimize", "make a GIF file smaller without changing what it shows",
+    "usage: gifsmith [--strict] optimize [--crop] [--merge] [--cleanup] [--colormap] [--keep-metadata] IN -o OUT\n"
+    "\n"
+    "Loads IN, optimizes the document and saves it as OUT; either may be '-'\n"
+    "(standard input, standard output). The phases, all four unless some are\n"
+    "chosen:\n"
+    "  --colormap       sort the color tables by use and drop unused colors\n"
+    "  --merge          make pixels that repeat the frame beneath transparent\n"
+    "  --cleanup        drop transparency and disposal that do nothing, comments,\n"
+    "                   plain text, unknown application blocks and graphic\n"
+    "                   controls that set nothing\n"
+    "  --crop           cut transparent borders; remove frames that show nothing\n"
+    "  --keep-metadata  keep comments and unknown application blocks (XMP data,\n"
+    "                   ICC profiles) through the cleanup\n"
+    "\n"
+    "Every frame of IN and of the result, as a reader of OUT sees it, is\n"
+    "composed with the library's renderer (one pass, transparent, over a known\n"
+    "canvas); when the two differ in any picture, in how long a picture shows\n"
+    "(the delays as the files store them) or in the loop count, nothing is\n"
+    "written and the exit status is 1. Otherwise prints the size before and\n"
+    "after, the frames removed and what the cleanup dropped (on standard error\n"
+    "when OUT is '-'). Warnings found while loading are reported on standard\n"
+    "error; with --strict the exit status is then 3. OUT is replaced only when\n"
+    "it has been written completely, and may not be IN itself.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output OUT  the optimized file\n"
+    "  -h, --help        show this help\n",
+    run_optimize};
+
+}  // namespace tool
