@@ -48,7 +48,7 @@ using TBytes = std::vector<uint8_t>;
 using TRgb = std::array<uint8_t, 3>;
 using TPalette = std::vector<TRgb>;  // 2 to 256 entries, a power of two
 
-struct TFrameSpec {
+struct TFramePlan {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   bool Interlaced = false;
   TPalette Local;            // none when empty: the global table applies
@@ -58,15 +58,15 @@ struct TFrameSpec {
   int32_t Bits = 0;          // code size the data was written with
 };
 
-struct TFileSpec {
+struct TFilePlan {
   int32_t Width = 0, Height = 0;
   TPalette Global;
-  std::vector<TFrameSpec> Frames;
+  std::vector<TFramePlan> Frames;
   TBytes File;  // the whole GIF file
 
   // A new frame over the whole screen with these pixels.
-  TFrameSpec& AddFrame(TBytes Pixels) {
-    TFrameSpec& frame = Frames.emplace_back();
+  TFramePlan& AddFrame(TBytes Pixels) {
+    TFramePlan& frame = Frames.emplace_back();
     frame.Width = Width;
     frame.Height = Height;
     frame.Pixels = std::move(Pixels);
@@ -82,7 +82,7 @@ int32_t table_bits(const TPalette& Palette) {
 
 uint8_t clamp_byte(double V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
 
-// --- The GIF file of a spec -------------------------------------------------
+// --- The GIF file of a plan -------------------------------------------------
 
 void put16(TBytes& Out, int32_t V) {
   Out.push_back(uint8_t(V));
@@ -97,21 +97,21 @@ void put_palette(TBytes& Out, const TPalette& Palette) {
 // and global table, a loop extension for animations, then per frame a
 // graphic control extension (animations and transparent frames), the
 // descriptor, the local table and the image data; the trailer.
-void finish(TFileSpec& Spec) {
-  TBytes& f = Spec.File;
+void finish(TFilePlan& Plan) {
+  TBytes& f = Plan.File;
   f = {'G', 'I', 'F', '8', '9', 'a'};
-  put16(f, Spec.Width);
-  put16(f, Spec.Height);
-  const int32_t global_bits = Spec.Global.empty() ? 0 : table_bits(Spec.Global);
-  f.push_back(Spec.Global.empty() ? 0 : uint8_t(0x80 | (global_bits - 1) << 4 | (global_bits - 1)));
+  put16(f, Plan.Width);
+  put16(f, Plan.Height);
+  const int32_t global_bits = Plan.Global.empty() ? 0 : table_bits(Plan.Global);
+  f.push_back(Plan.Global.empty() ? 0 : uint8_t(0x80 | (global_bits - 1) << 4 | (global_bits - 1)));
   f.insert(f.end(), {0, 0});
-  put_palette(f, Spec.Global);
-  const bool animated = Spec.Frames.size() > 1;
+  put_palette(f, Plan.Global);
+  const bool animated = Plan.Frames.size() > 1;
   if (animated) {
     f.insert(f.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
   }
-  for (TFrameSpec& frame : Spec.Frames) {
-    const TPalette& colors = frame.Local.empty() ? Spec.Global : frame.Local;
+  for (TFramePlan& frame : Plan.Frames) {
+    const TPalette& colors = frame.Local.empty() ? Plan.Global : frame.Local;
     frame.Bits = table_bits(colors);
     host::TMemoryStream stream;
     gif::TLZWEncoder().Compress(stream, frame.Bits, frame.Width, frame.Height, frame.Interlaced, frame.Pixels.data(),
@@ -159,11 +159,11 @@ TBytes photo_pixels(int32_t Width, int32_t Height, int32_t Shift, std::mt19937& 
   return pixels;
 }
 
-TFileSpec photo(bool Interlaced) {
-  TFileSpec spec{4000, 3000, gray_ramp(), {}, {}};
+TFilePlan photo(bool Interlaced) {
+  TFilePlan plan{4000, 3000, gray_ramp(), {}, {}};
   std::mt19937 rng(42);
-  spec.AddFrame(photo_pixels(spec.Width, spec.Height, 0, rng)).Interlaced = Interlaced;
-  return spec;
+  plan.AddFrame(photo_pixels(plan.Width, plan.Height, 0, rng)).Interlaced = Interlaced;
+  return plan;
 }
 
 // An 8-bit plane with rectangles, lines and glyphs drawn into it.
@@ -206,13 +206,13 @@ void text_line(TCanvas& C, int32_t X, int32_t Y, int32_t Width, uint8_t Ink, std
 
 // A desktop with a task bar and overlapping windows: title bars, borders,
 // buttons and lines of text on white; 16 colors.
-TFileSpec flat_screen() {
-  TFileSpec spec{1920, 1080, {}, {}, {}};
-  spec.Global = {{0, 0, 0},       {255, 255, 255}, {58, 110, 165},  {212, 208, 200}, {10, 36, 106},   {128, 128, 128},
+TFilePlan flat_screen() {
+  TFilePlan plan{1920, 1080, {}, {}, {}};
+  plan.Global = {{0, 0, 0},       {255, 255, 255}, {58, 110, 165},  {212, 208, 200}, {10, 36, 106},   {128, 128, 128},
                  {166, 202, 240}, {0, 120, 215},   {240, 240, 240}, {64, 64, 64},    {255, 255, 225}, {0, 128, 0},
                  {200, 40, 40},   {90, 90, 90},    {180, 180, 180}, {30, 30, 30}};
   std::mt19937 rng(11);
-  TCanvas c(spec.Width, spec.Height, 2);
+  TCanvas c(plan.Width, plan.Height, 2);
   c.Fill(0, 1040, 1920, 40, 3);
   for (int32_t i = 0; i < 12; ++i) c.Fill(4 + i * 160, 1044, 150, 32, i == 2 ? 14 : 8);
   const struct { int32_t X, Y, W, H; } windows[] = {{60, 40, 1100, 760}, {700, 200, 1000, 700}, {300, 500, 800, 480}};
@@ -232,18 +232,18 @@ TFileSpec flat_screen() {
     c.Fill(w.X + w.W - 18, w.Y + 56, 18, w.H - 56, 14);
     c.Fill(w.X + w.W - 16, w.Y + 80, 14, 120, 5);
   }
-  spec.AddFrame(std::move(c.Pixels));
-  return spec;
+  plan.AddFrame(std::move(c.Pixels));
+  return plan;
 }
 
 // A bar chart with grid, axes, a legend and a thick line series; 16 colors.
-TFileSpec chart() {
-  TFileSpec spec{1200, 800, {}, {}, {}};
-  spec.Global = {{255, 255, 255}, {0, 0, 0},     {220, 220, 220}, {31, 119, 180},  {255, 127, 14},
+TFilePlan chart() {
+  TFilePlan plan{1200, 800, {}, {}, {}};
+  plan.Global = {{255, 255, 255}, {0, 0, 0},     {220, 220, 220}, {31, 119, 180},  {255, 127, 14},
                  {44, 160, 44},   {214, 39, 40}, {148, 103, 189}, {100, 100, 100}, {240, 240, 240}};
-  spec.Global.resize(16, TRgb{255, 255, 255});
+  plan.Global.resize(16, TRgb{255, 255, 255});
   std::mt19937 rng(5);
-  TCanvas c(spec.Width, spec.Height, 0);
+  TCanvas c(plan.Width, plan.Height, 0);
   c.Fill(80, 60, 1080, 660, 9);
   for (int32_t y = 60; y <= 720; y += 55) c.Fill(80, y, 1080, 1, 2);
   for (int32_t x = 80; x <= 1160; x += 90) c.Fill(x, 60, 1, 660, 2);
@@ -268,27 +268,27 @@ TFileSpec chart() {
     text_line(c, 920, 82 + i * 22, 150, 1, rng);
   }
   text_line(c, 400, 20, 400, 1, rng);
-  spec.AddFrame(std::move(c.Pixels));
-  return spec;
+  plan.AddFrame(std::move(c.Pixels));
+  return plan;
 }
 
 // 200 photo-like frames of 500 x 500 under one global table.
-TFileSpec animation_photo() {
-  TFileSpec spec{500, 500, gray_ramp(), {}, {}};
+TFilePlan animation_photo() {
+  TFilePlan plan{500, 500, gray_ramp(), {}, {}};
   std::mt19937 rng(42);
   for (int32_t i = 0; i < 200; ++i) {
-    spec.AddFrame(photo_pixels(spec.Width, spec.Height, i * 7, rng));
+    plan.AddFrame(photo_pixels(plan.Width, plan.Height, i * 7, rng));
   }
-  return spec;
+  return plan;
 }
 
 // 100 cartoon frames of 480 x 360 under one global table of 32 colors: sky
 // bands, hills, a sun and objects that move.
-TFileSpec animation_flat() {
-  TFileSpec spec{480, 360, {}, {}, {}};
-  for (int32_t i = 0; i < 32; ++i) spec.Global.push_back({uint8_t(i * 8), uint8_t(120 + i * 4), uint8_t(255 - i * 6)});
+TFilePlan animation_flat() {
+  TFilePlan plan{480, 360, {}, {}, {}};
+  for (int32_t i = 0; i < 32; ++i) plan.Global.push_back({uint8_t(i * 8), uint8_t(120 + i * 4), uint8_t(255 - i * 6)});
   for (int32_t i = 0; i < 100; ++i) {
-    TCanvas c(spec.Width, spec.Height, 0);
+    TCanvas c(plan.Width, plan.Height, 0);
     for (int32_t band = 0; band < 8; ++band) c.Fill(0, band * 25, 480, 25, uint8_t(band));
     for (int32_t x = 0; x < 480; ++x) {
       const int32_t top = 220 + int32_t(30 * std::sin((x + i * 3) / 60.0));
@@ -300,32 +300,32 @@ TFileSpec animation_flat() {
     c.Fill(480 - i * 5, 290, 90, 35, 25);
     c.Disc(480 - i * 5 + 20, 328, 9, 30);
     c.Disc(480 - i * 5 + 70, 328, 9, 30);
-    spec.AddFrame(std::move(c.Pixels));
+    plan.AddFrame(std::move(c.Pixels));
   }
-  return spec;
+  return plan;
 }
 
 // An optimized animation: a full first frame, then 99 frames of 128 x 128
 // around a shaded ball that moves, each with a local table of 64 colors and
 // the pixels that do not change transparent.
-TFileSpec animation_local_transparent() {
-  TFileSpec spec{480, 360, {}, {}, {}};
+TFilePlan animation_local_transparent() {
+  TFilePlan plan{480, 360, {}, {}, {}};
   TPalette background;
   for (int32_t i = 0; i < 64; ++i) background.push_back({uint8_t(40 + i * 2), uint8_t(60 + i), uint8_t(90 + i)});
   TPalette ball;
   ball.push_back({0, 0, 0});
   for (int32_t i = 1; i < 64; ++i) ball.push_back({uint8_t(120 + i * 2), uint8_t(i * 3), uint8_t(i)});
   std::mt19937 rng(3);
-  TFrameSpec& first = spec.AddFrame(TBytes(size_t(spec.Width) * size_t(spec.Height)));
+  TFramePlan& first = plan.AddFrame(TBytes(size_t(plan.Width) * size_t(plan.Height)));
   first.Local = background;
-  for (int32_t y = 0; y < spec.Height; ++y)
-    for (int32_t x = 0; x < spec.Width; ++x)
-      first.Pixels[size_t(y) * size_t(spec.Width) + x] = uint8_t((x / 8 + y / 5) % 48 + (rng() % 3 == 0 ? 1 : 0));
+  for (int32_t y = 0; y < plan.Height; ++y)
+    for (int32_t x = 0; x < plan.Width; ++x)
+      first.Pixels[size_t(y) * size_t(plan.Width) + x] = uint8_t((x / 8 + y / 5) % 48 + (rng() % 3 == 0 ? 1 : 0));
   for (int32_t i = 1; i < 100; ++i) {
-    TFrameSpec frame;
+    TFramePlan frame;
     frame.Width = 128;
     frame.Height = 128;
-    frame.Left = (i * 7) % (spec.Width - 128);
+    frame.Left = (i * 7) % (plan.Width - 128);
     frame.Top = int32_t(100 + 90 * std::sin(i / 9.0));
     frame.Local = ball;
     frame.Transparent = 0;
@@ -336,18 +336,18 @@ TFileSpec animation_local_transparent() {
         const double d = std::hypot(x - cx, y - cy) / r;
         if (d < 1) frame.Pixels[size_t(y) * 128 + x] = uint8_t(1 + int32_t(62 * (1 - d * d)) % 63);
       }
-    spec.Frames.push_back(std::move(frame));
+    plan.Frames.push_back(std::move(frame));
   }
-  return spec;
+  return plan;
 }
 
 // A square icon: a shaded rounded tile with an outline and a glyph on a
 // transparent background, 64 colors.
-TFileSpec icon(int32_t Size) {
-  TFileSpec spec{Size, Size, {}, {}, {}};
-  spec.Global.push_back({255, 0, 255});
-  for (int32_t i = 1; i < 64; ++i) spec.Global.push_back({uint8_t(20 + i * 3), uint8_t(60 + i * 2), uint8_t(200 - i)});
-  TFrameSpec& frame = spec.AddFrame(TBytes(size_t(Size) * size_t(Size), 0));
+TFilePlan icon(int32_t Size) {
+  TFilePlan plan{Size, Size, {}, {}, {}};
+  plan.Global.push_back({255, 0, 255});
+  for (int32_t i = 1; i < 64; ++i) plan.Global.push_back({uint8_t(20 + i * 3), uint8_t(60 + i * 2), uint8_t(200 - i)});
+  TFramePlan& frame = plan.AddFrame(TBytes(size_t(Size) * size_t(Size), 0));
   frame.Transparent = 0;
   const double half = Size / 2.0, corner = Size / 5.0;
   for (int32_t y = 0; y < Size; ++y)
@@ -360,13 +360,13 @@ TFileSpec icon(int32_t Size) {
       if (std::abs(x - half) < Size / 8.0 && std::abs(y - half) < Size / 3.0) index = 63;
       frame.Pixels[size_t(y) * size_t(Size) + x] = index;
     }
-  return spec;
+  return plan;
 }
 
 // Every file by name, made on first use.
 struct TFileKind {
   const char* Name;
-  std::function<TFileSpec()> Make;
+  std::function<TFilePlan()> Make;
 };
 
 const std::vector<TFileKind>& file_kinds() {
@@ -386,32 +386,32 @@ const std::vector<TFileKind>& file_kinds() {
   return kinds;
 }
 
-const TFileSpec& file_spec(size_t Index) {
-  static std::map<size_t, TFileSpec> made;
+const TFilePlan& file_spec(size_t Index) {
+  static std::map<size_t, TFilePlan> made;
   auto found = made.find(Index);
   if (found == made.end()) {
-    TFileSpec spec = file_kinds()[Index].Make();
-    finish(spec);
-    found = made.emplace(Index, std::move(spec)).first;
+    TFilePlan plan = file_kinds()[Index].Make();
+    finish(plan);
+    found = made.emplace(Index, std::move(plan)).first;
   }
   return found->second;
 }
 
-int64_t frame_pixels(const TFileSpec& Spec) {
+int64_t frame_pixels(const TFilePlan& Plan) {
   int64_t pixels = 0;
-  for (const TFrameSpec& frame : Spec.Frames) pixels += int64_t(frame.Width) * frame.Height;
+  for (const TFramePlan& frame : Plan.Frames) pixels += int64_t(frame.Width) * frame.Height;
   return pixels;
 }
 
-size_t compressed_bytes(const TFileSpec& Spec) {
+size_t compressed_bytes(const TFilePlan& Plan) {
   size_t bytes = 0;
-  for (const TFrameSpec& frame : Spec.Frames) bytes += frame.Compressed.size();
+  for (const TFramePlan& frame : Plan.Frames) bytes += frame.Compressed.size();
   return bytes;
 }
 
-void set_counters(benchmark::State& State, const TFileSpec& Spec, size_t Bytes) {
+void set_counters(benchmark::State& State, const TFilePlan& Plan, size_t Bytes) {
   State.counters["Mpx/s"] =
-      benchmark::Counter(double(frame_pixels(Spec)) * double(State.iterations()) / 1e6, benchmark::Counter::kIsRate);
+      benchmark::Counter(double(frame_pixels(Plan)) * double(State.iterations()) / 1e6, benchmark::Counter::kIsRate);
   State.counters["bytes"] = double(Bytes);
 }
 
@@ -422,9 +422,9 @@ uint64_t fnv_every_61st(uint64_t Hash, const uint8_t* Row, size_t Width) {
   return Hash;
 }
 
-uint64_t index_check(const TFileSpec& Spec) {
+uint64_t index_check(const TFilePlan& Plan) {
   uint64_t hash = 14695981039346656037ull;
-  for (const TFrameSpec& frame : Spec.Frames)
+  for (const TFramePlan& frame : Plan.Frames)
     for (int32_t y = 0; y < frame.Height; ++y)
       hash = fnv_every_61st(hash, frame.Pixels.data() + size_t(y) * size_t(frame.Width), size_t(frame.Width));
   return hash;
@@ -432,11 +432,11 @@ uint64_t index_check(const TFileSpec& Spec) {
 
 // --- Decoding ---------------------------------------------------------------
 
-bool same_frames(const gif::TGIFImage& Image, const TFileSpec& Spec) {
-  if (Image.GetImages()->GetCount() != int32_t(Spec.Frames.size())) return false;
-  for (size_t i = 0; i < Spec.Frames.size(); ++i) {
+bool same_frames(const gif::TGIFImage& Image, const TFilePlan& Plan) {
+  if (Image.GetImages()->GetCount() != int32_t(Plan.Frames.size())) return false;
+  for (size_t i = 0; i < Plan.Frames.size(); ++i) {
     const gif::TGIFFrame* frame = Image.GetImages()->GetFrame(int32_t(i));
-    const TBytes& expected = Spec.Frames[i].Pixels;
+    const TBytes& expected = Plan.Frames[i].Pixels;
     if (size_t(frame->GetDataSize()) != expected.size() ||
         std::memcmp(frame->GetData(), expected.data(), expected.size()) != 0)
       return false;
@@ -447,32 +447,32 @@ bool same_frames(const gif::TGIFImage& Image, const TFileSpec& Spec) {
 // The whole file through the document, as an application loads it: each
 // load first empties the document of the frames of the one before.
 void ours_load(benchmark::State& State, size_t Index) {
-  const TFileSpec& spec = file_spec(Index);
-  host::TMemoryStream stream(spec.File);
+  const TFilePlan& plan = file_spec(Index);
+  host::TMemoryStream stream(plan.File);
   gif::TGIFImage image;
   image.LoadFromStream(stream);
-  if (!same_frames(image, spec)) State.SkipWithError("loaded pixels differ");
+  if (!same_frames(image, plan)) State.SkipWithError("loaded pixels differ");
   for (auto _ : State) {
     stream.SetPosition(0);
     image.LoadFromStream(stream);
     benchmark::DoNotOptimize(image.GetImages()->GetFrame(0)->GetData());
   }
-  set_counters(State, spec, compressed_bytes(spec));
+  set_counters(State, plan, compressed_bytes(plan));
 }
 
 // The codec alone: each frame's image data from a memory stream into a
 // buffer of its size and the slack a frame's buffer has.
 void ours_decode(benchmark::State& State, size_t Index) {
-  const TFileSpec& spec = file_spec(Index);
+  const TFilePlan& plan = file_spec(Index);
   std::vector<host::TMemoryStream> streams;
   std::vector<TBytes> buffers;
-  for (const TFrameSpec& frame : spec.Frames) {
+  for (const TFramePlan& frame : plan.Frames) {
     streams.emplace_back(frame.Compressed);
     buffers.emplace_back(frame.Pixels.size() + gif::LZWWriteSlack);
   }
   const auto decode_all = [&] {
-    for (size_t i = 0; i < spec.Frames.size(); ++i) {
-      const TFrameSpec& frame = spec.Frames[i];
+    for (size_t i = 0; i < plan.Frames.size(); ++i) {
+      const TFramePlan& frame = plan.Frames[i];
       // As the frame does: pixels the data does not reach get the
       // transparent index, or 0.
       gif::TLZWDecodeTarget target{
@@ -485,54 +485,54 @@ void ours_decode(benchmark::State& State, size_t Index) {
     }
   };
   decode_all();
-  for (size_t i = 0; i < spec.Frames.size(); ++i)
-    if (!std::equal(spec.Frames[i].Pixels.begin(), spec.Frames[i].Pixels.end(), buffers[i].begin()))
+  for (size_t i = 0; i < plan.Frames.size(); ++i)
+    if (!std::equal(plan.Frames[i].Pixels.begin(), plan.Frames[i].Pixels.end(), buffers[i].begin()))
       State.SkipWithError("decoded pixels differ");
   for (auto _ : State) {
     decode_all();
     benchmark::DoNotOptimize(buffers.back().data());
   }
-  set_counters(State, spec, compressed_bytes(spec));
+  set_counters(State, plan, compressed_bytes(plan));
 }
 
 #ifdef GIFSMITH_BENCH_WUFFS
 void wuffs_decode(benchmark::State& State, size_t Index) {
-  const TFileSpec& spec = file_spec(Index);
+  const TFilePlan& plan = file_spec(Index);
   uint64_t pixels = 0, check = 0;
-  if (WuffsDecode(spec.File.data(), spec.File.size(), &pixels, &check) != int(spec.Frames.size()) ||
-      int64_t(pixels) != frame_pixels(spec) || check != index_check(spec))
+  if (WuffsDecode(plan.File.data(), plan.File.size(), &pixels, &check) != int(plan.Frames.size()) ||
+      int64_t(pixels) != frame_pixels(plan) || check != index_check(plan))
     State.SkipWithError("Wuffs' indices differ");
   for (auto _ : State) {
-    WuffsDecode(spec.File.data(), spec.File.size(), &pixels, &check);
+    WuffsDecode(plan.File.data(), plan.File.size(), &pixels, &check);
     benchmark::DoNotOptimize(check);
   }
-  set_counters(State, spec, compressed_bytes(spec));
+  set_counters(State, plan, compressed_bytes(plan));
 }
 #endif
 
 // --- Encoding ---------------------------------------------------------------
 
 void ours_encode(benchmark::State& State, size_t Index) {
-  const TFileSpec& spec = file_spec(Index);
+  const TFilePlan& plan = file_spec(Index);
   size_t bytes = 0;
   for (auto _ : State) {
     bytes = 0;
-    for (const TFrameSpec& frame : spec.Frames) {
+    for (const TFramePlan& frame : plan.Frames) {
       host::TMemoryStream stream;
-      const TPalette& colors = frame.Local.empty() ? spec.Global : frame.Local;
+      const TPalette& colors = frame.Local.empty() ? plan.Global : frame.Local;
       gif::TLZWEncoder().Compress(stream, frame.Bits, frame.Width, frame.Height, frame.Interlaced, frame.Pixels.data(),
                                   int32_t(colors.size()));
       bytes += size_t(stream.GetSize());
     }
   }
-  if (bytes != compressed_bytes(spec)) State.SkipWithError("encoded size differs");
-  set_counters(State, spec, bytes);
+  if (bytes != compressed_bytes(plan)) State.SkipWithError("encoded size differs");
+  set_counters(State, plan, bytes);
 }
 
 // A document of the file's frames saved as a whole file.
 void ours_save(benchmark::State& State, size_t Index) {
-  const TFileSpec& spec = file_spec(Index);
-  host::TMemoryStream source(spec.File);
+  const TFilePlan& plan = file_spec(Index);
+  host::TMemoryStream source(plan.File);
   gif::TGIFImage image;
   image.LoadFromStream(source);
   for (auto _ : State) {
@@ -540,7 +540,7 @@ void ours_save(benchmark::State& State, size_t Index) {
     image.SaveToStream(out);
     benchmark::DoNotOptimize(out.GetSize());
   }
-  set_counters(State, spec, compressed_bytes(spec));
+  set_counters(State, plan, compressed_bytes(plan));
 }
 
 #ifdef GIFSMITH_BENCH_GIFLIB
@@ -565,30 +565,30 @@ int write_memory(GifFileType* File, const GifByteType* Buffer, int Count) {
 }
 
 void giflib_decode(benchmark::State& State, size_t Index) {
-  const TFileSpec& spec = file_spec(Index);
+  const TFilePlan& plan = file_spec(Index);
   const auto slurp = [&](bool Compare) {
-    memory_reader reader{&spec.File, 0};
+    memory_reader reader{&plan.File, 0};
     int error = 0;
     GifFileType* gif = DGifOpen(&reader, read_memory, &error);
     if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
       if (gif != nullptr) DGifCloseFile(gif, &error);
       return false;
     }
-    bool same = gif->ImageCount == int(spec.Frames.size());
-    for (size_t i = 0; same && Compare && i < spec.Frames.size(); ++i)
+    bool same = gif->ImageCount == int(plan.Frames.size());
+    for (size_t i = 0; same && Compare && i < plan.Frames.size(); ++i)
       same =
-          std::memcmp(gif->SavedImages[i].RasterBits, spec.Frames[i].Pixels.data(), spec.Frames[i].Pixels.size()) == 0;
+          std::memcmp(gif->SavedImages[i].RasterBits, plan.Frames[i].Pixels.data(), plan.Frames[i].Pixels.size()) == 0;
     benchmark::DoNotOptimize(gif->SavedImages[gif->ImageCount - 1].RasterBits);
     DGifCloseFile(gif, &error);
     return same;
   };
   if (!slurp(true)) State.SkipWithError("giflib's pixels differ");
   for (auto _ : State) slurp(false);
-  set_counters(State, spec, compressed_bytes(spec));
+  set_counters(State, plan, compressed_bytes(plan));
 }
 
 void giflib_encode(benchmark::State& State, size_t Index) {
-  const TFileSpec& spec = file_spec(Index);
+  const TFilePlan& plan = file_spec(Index);
   const auto color_map = [](const TPalette& Palette) {
     std::vector<GifColorType> colors;
     for (const TRgb& c : Palette) colors.push_back({c[0], c[1], c[2]});
@@ -599,9 +599,9 @@ void giflib_encode(benchmark::State& State, size_t Index) {
     TBytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, write_memory, &error);
-    ColorMapObject* global = spec.Global.empty() ? nullptr : color_map(spec.Global);
-    EGifPutScreenDesc(gif, spec.Width, spec.Height, 8, 0, global);
-    for (const TFrameSpec& frame : spec.Frames) {
+    ColorMapObject* global = plan.Global.empty() ? nullptr : color_map(plan.Global);
+    EGifPutScreenDesc(gif, plan.Width, plan.Height, 8, 0, global);
+    for (const TFramePlan& frame : plan.Frames) {
       ColorMapObject* local = frame.Local.empty() ? nullptr : color_map(frame.Local);
       EGifPutImageDesc(gif, frame.Left, frame.Top, frame.Width, frame.Height, frame.Interlaced, local);
       // Rows in the order they are stored: interlace order when interlaced.
@@ -620,7 +620,7 @@ void giflib_encode(benchmark::State& State, size_t Index) {
     GifFreeMapObject(global);
     bytes = out.size();
   }
-  set_counters(State, spec, bytes);
+  set_counters(State, plan, bytes);
 }
 
 #endif

@@ -33,7 +33,7 @@ inline constexpr uint32_t MAKEROP4(uint32_t Fore, uint32_t Back) { return ((Back
 // destination's text color for 0 bits and its background color for 1 bits; a
 // color source onto a monochrome destination gives 1 where the pixel equals
 // the source's background color, else 0; other sources are matched to the
-// destination's colors (nearest entry of an indexed destination). Parts
+// destination's colors (nearest entry of an indexed destination). Pixels
 // outside either bitmap are skipped.
 bool BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t SrcX, int32_t SrcY,
             uint32_t Rop);
