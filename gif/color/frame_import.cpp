@@ -264,6 +264,8 @@ void TGIFFrame::Assign(TPersistent* Source) {
     Clear();
     if (frame->GetEmpty()) return;
     FImageDescriptor = frame->FImageDescriptor;
+    if (GetLeft() + GetWidth() > FImage->GetWidth() || GetTop() + GetHeight() > FImage->GetHeight())
+      FImage->NoteFrameBeyondScreen();
     NewImage();
     if (FData && frame->FData)
       std::memcpy(FData.get(), frame->FData.get(), size_t(std::min(FDataSize, frame->FDataSize)));

@@ -123,6 +123,7 @@ void TGIFImage::InternalClear() {
   FHeader->GetColorMap()->Clear();
   FHeader->LogicalScreenDescriptor().ScreenHeight = 0;
   FHeader->LogicalScreenDescriptor().ScreenWidth = 0;
+  FFrameBeyondScreen = false;
   FHeader->Prepare();
   SetPalette(NullHandle);
 }

@@ -166,6 +166,10 @@ class TGIFImage : public TGraphicEx {
   // (nullptr for a document without frames); throws sUnsupportedClass for
   // any other source. A frame whose import fails is removed again.
   TGIFFrame* Add(host::TPersistent* Source);
+  // For a frame that came to lie beyond the logical screen without growing
+  // it (a copied descriptor): from then on SetWidth and SetHeight look at
+  // every frame, not only when the screen shrinks.
+  void NoteFrameBeyondScreen() { FFrameBeyondScreen = true; }
 
   TGIFWarning OnWarning;
 
@@ -193,6 +197,7 @@ class TGIFImage : public TGraphicEx {
   // Owned: a renderer stopped while it was drawing, freed when the Draw ends.
   std::unique_ptr<TCustomGIFRenderer> FStoppedRenderer;
   bool FAnimate;
+  bool FFrameBeyondScreen = false;  // since the last clear
   int32_t FAnimationSpeed;
   int32_t FDrawSuspendCount = 0;
   bool FSuspendedAnimation = false;  // an animation ran when drawing was suspended

@@ -170,13 +170,14 @@ void TGIFImage::SetHeight(int32_t Value) {
 
 void TGIFImage::ResizeScreen(uint16_t& Size, int32_t Value, int32_t (*FarEdge)(const TGIFFrame& Frame)) {
   // Values outside the 16-bit field count as 0. The screen never cuts a
-  // frame; every frame placed through DoSetBounds or loaded already lies
-  // inside the screen, so only a smaller screen needs the walk over the
-  // frames, and growing stays constant time (a load of frames that widen the
-  // screen one by one stays linear).
+  // frame. Every frame placed through DoSetBounds or loaded already lies
+  // inside the screen, so unless a copied frame lies beyond it, only a
+  // smaller screen needs the walk over the frames, and growing stays
+  // constant time (a load of frames that widen the screen one by one stays
+  // linear).
   if (Value < 0 || Value > 65535) Value = 0;
-  for (int32_t i = 0; Value < Size && i < FImages->GetCount(); ++i)
-    Value = std::max(Value, FarEdge(*FImages->GetFrame(i)));
+  const bool walk = Value < Size || FFrameBeyondScreen;
+  for (int32_t i = 0; walk && i < FImages->GetCount(); ++i) Value = std::max(Value, FarEdge(*FImages->GetFrame(i)));
   if (Value == Size) return;
   StopDraw();
   Size = uint16_t(Value);

@@ -212,6 +212,20 @@ TEST(DocumentSize, NeverSmallerThanAFrameAndOnlyOf16Bits) {
   EXPECT_EQ(image.GetBitmap()->GetWidth(), 140);
 }
 
+// A copied frame keeps its place without growing the screen; the screen set
+// afterwards still covers it.
+TEST(DocumentSize, CoversAFrameCopiedBeyondIt) {
+  TGIFImage source;
+  MakeFrame(source, 20, 20, {kRed}, std::vector<uint8_t>(400, 0));
+  TGIFImage image;
+  image.Add(&source);
+  EXPECT_EQ(image.GetWidth(), 0);
+  image.SetWidth(5);
+  image.SetHeight(5);
+  EXPECT_EQ(image.GetWidth(), 20);
+  EXPECT_EQ(image.GetHeight(), 20);
+}
+
 TEST(DocumentSwitches, SpeedClampsAnimateAndTransparentNotifyOnlyChanges) {
   TGIFImage image;
   int changes = 0;
