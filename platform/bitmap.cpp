@@ -231,9 +231,9 @@ void TBitmap::Draw(TCanvas& ACanvas, const TRect& Rect) {
           stretched_mask.Get(), 0, 0, rop);
 }
 
-bool TBitmap::GetEmpty() { return FHandle == NullHandle; }
-int32_t TBitmap::GetWidth() { return FWidth; }
-int32_t TBitmap::GetHeight() { return FHeight; }
+bool TBitmap::GetEmpty() const { return FHandle == NullHandle; }
+int32_t TBitmap::GetWidth() const { return FWidth; }
+int32_t TBitmap::GetHeight() const { return FHeight; }
 void TBitmap::SetWidth(int32_t Value) { SetSize(Value, FHeight); }
 void TBitmap::SetHeight(int32_t Value) { SetSize(FWidth, Value); }
 

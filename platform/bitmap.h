@@ -40,9 +40,9 @@ class TBitmap : public TGraphic {
   // Copies the bitmap stretched into Rect under the canvas's copy mode, or,
   // when Transparent, only the pixels outside the mask.
   void Draw(TCanvas& ACanvas, const TRect& Rect) override;
-  bool GetEmpty() override;
-  int32_t GetWidth() override;
-  int32_t GetHeight() override;
+  bool GetEmpty() const override;
+  int32_t GetWidth() const override;
+  int32_t GetHeight() const override;
   // Resizing keeps the pixels of the overlapping top-left area; new pixels
   // are 0.
   void SetWidth(int32_t Value) override;

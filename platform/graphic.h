@@ -27,9 +27,9 @@ class TGraphic : public TPersistent {
   TGraphic& operator=(const TGraphic&) = delete;
 
   virtual void Draw(TCanvas& ACanvas, const TRect& Rect) = 0;
-  virtual bool GetEmpty() = 0;
-  virtual int32_t GetWidth() = 0;
-  virtual int32_t GetHeight() = 0;
+  virtual bool GetEmpty() const = 0;
+  virtual int32_t GetWidth() const = 0;
+  virtual int32_t GetHeight() const = 0;
   virtual void SetWidth(int32_t Value) = 0;
   virtual void SetHeight(int32_t Value) = 0;
   // The graphic's palette, which the graphic keeps; NullHandle for none.

@@ -27,9 +27,9 @@ class TIcon : public TGraphic {
   // Stretches the icon into Rect: the destination is ANDed with the mask and
   // XORed with the color bitmap.
   void Draw(TCanvas& ACanvas, const TRect& Rect) override;
-  bool GetEmpty() override { return FHandle.Get() == NullHandle; }
-  int32_t GetWidth() override { return FWidth; }
-  int32_t GetHeight() override { return FHeight; }
+  bool GetEmpty() const override { return FHandle.Get() == NullHandle; }
+  int32_t GetWidth() const override { return FWidth; }
+  int32_t GetHeight() const override { return FHeight; }
   // The size comes from the image; changing it throws EInvalidGraphicOperation.
   void SetWidth(int32_t Value) override;
   void SetHeight(int32_t Value) override;

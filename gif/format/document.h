@@ -66,9 +66,9 @@ class TGIFImage : public TGraphicEx {
   void LoadFromStream(host::TStream& Stream) override;
   void SaveToStream(host::TStream& Stream) override;
   void WriteData(host::TStream& Stream) override;
-  bool GetEmpty() override { return FImages->GetCount() == 0; }
-  int32_t GetWidth() override { return FHeader->GetLogicalScreenDescriptor().ScreenWidth; }
-  int32_t GetHeight() override { return FHeader->GetLogicalScreenDescriptor().ScreenHeight; }
+  bool GetEmpty() const override { return FImages->GetCount() == 0; }
+  int32_t GetWidth() const override { return FHeader->GetLogicalScreenDescriptor().ScreenWidth; }
+  int32_t GetHeight() const override { return FHeader->GetLogicalScreenDescriptor().ScreenHeight; }
 
   // The document as a graphic (document_graphic.cpp).
   //

@@ -27,9 +27,9 @@ class TNote : public TGraphic {
     TGraphic::Assign(Source);
   }
   void Draw(TCanvas&, const TRect&) override {}
-  bool GetEmpty() override { return Text.empty(); }
-  int32_t GetWidth() override { return int32_t(Text.size()); }
-  int32_t GetHeight() override { return 1; }
+  bool GetEmpty() const override { return Text.empty(); }
+  int32_t GetWidth() const override { return int32_t(Text.size()); }
+  int32_t GetHeight() const override { return 1; }
   void SetWidth(int32_t) override {}
   void SetHeight(int32_t) override {}
   void LoadFromStream(TStream& Stream) override {

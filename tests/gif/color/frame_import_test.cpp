@@ -300,9 +300,9 @@ class TSolidGraphic : public TGraphic {
     ACanvas.GetBrush()->SetColor(RGB(30, 60, 90));
     ACanvas.FillRect(Rect);
   }
-  bool GetEmpty() override { return false; }
-  int32_t GetWidth() override { return 3; }
-  int32_t GetHeight() override { return 2; }
+  bool GetEmpty() const override { return false; }
+  int32_t GetWidth() const override { return 3; }
+  int32_t GetHeight() const override { return 2; }
   void SetWidth(int32_t) override {}
   void SetHeight(int32_t) override {}
   void LoadFromStream(TStream&) override {}

@@ -48,9 +48,9 @@ class TBlinker : public TGraphic {
     FTimer.SetInterval(Delay);
     FTimer.SetEnabled(true);
   }
-  bool GetEmpty() override { return Colors.empty(); }
-  int32_t GetWidth() override { return 2; }
-  int32_t GetHeight() override { return 2; }
+  bool GetEmpty() const override { return Colors.empty(); }
+  int32_t GetWidth() const override { return 2; }
+  int32_t GetHeight() const override { return 2; }
   void SetWidth(int32_t) override {}
   void SetHeight(int32_t) override {}
   void LoadFromStream(TStream&) override {}
