@@ -1,5 +1,7 @@
 #include "support/bmp_fixture.h"
 
+#include "platform/byte_order.h"
+
 namespace gif_test {
 
 using namespace host;
@@ -55,11 +57,14 @@ std::vector<PALETTEENTRY> Entries(HPALETTE p) {
 }
 
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+  const size_t at = v.size();
+  v.resize(at + 4);
+  PutLE32(v.data() + at, x);
 }
 void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(uint8_t(x));
-  v.push_back(uint8_t(x >> 8));
+  const size_t at = v.size();
+  v.resize(at + 2);
+  PutLE16(v.data() + at, uint16_t(x));
 }
 
 std::vector<uint8_t> Bmp(int32_t W, int32_t H, int Bits, uint32_t Compression, const std::vector<uint8_t>& Extra,

@@ -19,18 +19,14 @@ namespace {
 
 using namespace gif_test;
 
-// Sets the platform identifier for the scope: VER_PLATFORM_WIN32_NT has the
-// single masked copy, any other value takes the two-pass composition.
-class TPlatformScope {
- public:
-  explicit TPlatformScope(int Platform) : FSaved(Win32Platform) { Win32Platform = Platform; }
-  ~TPlatformScope() { Win32Platform = FSaved; }
-  TPlatformScope(const TPlatformScope&) = delete;
-  TPlatformScope& operator=(const TPlatformScope&) = delete;
-
- private:
-  int FSaved;
-};
+// Sets the platform identifier until the returned guard ends:
+// VER_PLATFORM_WIN32_NT has the single masked copy, any other value takes the
+// two-pass composition.
+auto SetPlatform(int Platform) {
+  const int saved = Win32Platform;
+  Win32Platform = Platform;
+  return ScopeExit([saved] { Win32Platform = saved; });
+}
 
 constexpr int kMaskBltHost = VER_PLATFORM_WIN32_NT;
 constexpr int kTwoPassHost = 1;
@@ -98,7 +94,7 @@ TEST(FrameDraw, TransparentPixelsKeepTheCanvasInBothCopyPathsAtEveryStretch) {
       {-1, -1, 2, 1},  // unscaled, partly off the canvas
   };
   for (int platform : {kMaskBltHost, kTwoPassHost}) {
-    const TPlatformScope scope(platform);
+    const auto scope = SetPlatform(platform);
     for (const TRect& rect : rects) {
       for (bool transparent : {true, false}) {
         TTransparentFixture fixture;
@@ -124,7 +120,7 @@ TEST(FrameDraw, AFrameWithoutTransparentPixelsHasNoMaskAndIsDrawnOpaque) {
 }
 
 TEST(FrameDraw, TheTwoPassCompositionPutsBackTheCanvasColors) {
-  const TPlatformScope scope(kTwoPassHost);
+  const auto scope = SetPlatform(kTwoPassHost);
   TTransparentFixture fixture;
   auto canvas = PatternCanvas(6, 4);
   const HDC dc = canvas->GetCanvas()->GetHandle();
@@ -162,7 +158,7 @@ bool in_tile(int X, int Y) {
 TEST(FrameDraw, TilesRepeatTheFrameOnTheLogicalScreenGrid) {
   for (int platform : {kMaskBltHost, kTwoPassHost}) {
     for (bool transparent : {true, false}) {
-      const TPlatformScope scope(platform);
+      const auto scope = SetPlatform(platform);
       TGIFImage image;
       image.SetWidth(10);
       image.SetHeight(10);
@@ -214,7 +210,7 @@ TEST(FrameDraw, TransparentDrawingOnAPaletteScreen) {
   SetScreenBitsPerPixel(8);
   const ScopeExit restore([] { SetScreenBitsPerPixel(32); });
   for (int platform : {kMaskBltHost, kTwoPassHost}) {
-    const TPlatformScope scope(platform);
+    const auto scope = SetPlatform(platform);
     TTransparentFixture fixture;
     TBitmap canvas;
     canvas.SetSize(6, 4);
