@@ -1,6 +1,7 @@
 #include "gif/format/frame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -121,7 +122,12 @@ TRect TGIFFrame::GetBoundsRect() const {
 }
 
 void TGIFFrame::SetBoundsRect(const TRect& Rect) {
-  DoSetBounds(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+  // The sides are taken in 64 bits and saturated to 32: a side beyond 32 bits
+  // lies beyond the range DoSetBounds accepts, and stays beyond it saturated.
+  const auto side = [](int32_t From, int32_t To) {
+    return int32_t(std::clamp<int64_t>(int64_t(To) - From, INT32_MIN, INT32_MAX));
+  };
+  DoSetBounds(Rect.Left, Rect.Top, side(Rect.Left, Rect.Right), side(Rect.Top, Rect.Bottom));
 }
 
 void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {

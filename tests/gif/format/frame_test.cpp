@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "gif/format/document.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
@@ -223,6 +225,8 @@ TEST_F(FrameEditing, SizesBeyondTheLimitsAreRefused) {
       {"65535 x 65535", Rect(0, 0, 65535, 65535)},
       {"one side past the frame limit", Rect(0, 0, 16385, 16384)},
       {"the document's total", Rect(0, 0, 100, 51)},
+      {"a width beyond 32 bits", Rect(-1, 0, INT32_MAX, 1)},
+      {"a height beyond 32 bits", Rect(1, INT32_MAX, 2, INT32_MIN)},
   };
   for (const auto& c : refused) {
     EXPECT_THROW(second->SetBoundsRect(c.bounds), GIFException) << c.name;
