@@ -165,6 +165,7 @@ void TGIFRenderer::Clear() {
   StopAnimation();
   FBackground.reset();
   FPreviousBuffer.reset();
+  FSavesPrevious = false;
 }
 
 TBitmap* TGIFRenderer::GetBitmap() {
@@ -250,7 +251,8 @@ void TGIFRenderer::Initialize() {
     } else {
       FBackground.reset();
     }
-    if ((in_use & (1u << dmPrevious)) != 0) {
+    FSavesPrevious = (in_use & (1u << dmPrevious)) != 0;
+    if (FSavesPrevious) {
       FPreviousBuffer = std::make_unique<TBitmap>();
       FPreviousBuffer->SetSize(FBuffer->GetWidth(), FBuffer->GetHeight());
       if (FCanvas != nullptr) copy(*FPreviousBuffer, whole(*FPreviousBuffer), *FCanvas, FDestRect);
@@ -290,12 +292,19 @@ void TGIFRenderer::RenderFrame() {
   if (FNewPass) {
     RestoreBackground(area);
     FPrevDisposal = dmNoDisposal;
+    FPreviousBuffer.reset();
     FNewPass = false;
   }
   const TDisposalMethod disposal = known_disposal(FDisposal);
   const TDisposalMethod prev_disposal = known_disposal(FPrevDisposal);
-  if (disposal == dmPrevious && prev_disposal != dmPrevious && FPreviousBuffer)
+  if (disposal == dmPrevious && prev_disposal != dmPrevious && FSavesPrevious) {
+    // Dropped at the last new pass: made again for this run.
+    if (!FPreviousBuffer) {
+      FPreviousBuffer = std::make_unique<TBitmap>();
+      FPreviousBuffer->SetSize(FBuffer->GetWidth(), FBuffer->GetHeight());
+    }
     copy(*FPreviousBuffer, area, *FBuffer->GetCanvas(), area);
+  }
   switch (prev_disposal) {
     case dmBackground:
       if (FPrevFrame != nullptr) RestoreBackground(FPrevFrame->ScaleRect(area));

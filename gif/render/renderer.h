@@ -149,6 +149,7 @@ class TGIFRenderer : public TCustomGIFRenderer {
   TDisposalMethod FPrevDisposal = dmNone;
   TGIFFrame* FPrevFrame = nullptr;                 // not owned
   std::unique_ptr<host::TBitmap> FPreviousBuffer;  // owned: the composition before a run of dmPrevious
+  bool FSavesPrevious = false;                     // a frame of dmPrevious needs FPreviousBuffer (animated)
   std::unique_ptr<host::TBitmap> FBuffer;          // owned: the composition
   int32_t FFrameDelay = 0;
   bool FNeedRender = false;

@@ -307,6 +307,8 @@ TEST(RendererDisposal, TheAreaClearedIsTheScaledFrame) {
 // previous state, in a transparent document over the canvas: every pass
 // must look like the first. (Clearing only the last frame's area at the end
 // of a pass would leave the green dot in the second pass's first frame.)
+// The copy saved for the blue dot is dropped at each new pass, which starts
+// from nothing saved, and made again for the next blue dot.
 TEST(RendererPasses, EveryPassLooksLikeTheFirst) {
   for (bool clear_on_loop : {true, false}) {
     const ScopeExit restore([saved = GIFClearOnLoop] { GIFClearOnLoop = saved; });
@@ -318,12 +320,14 @@ TEST(RendererPasses, EveryPassLooksLikeTheFirst) {
     Dot(a.image, 2, kBlue, dmPrevious);
     a.SetLoops(0);
     TPlayer player(a.image, 3, 1);
-    player.Run(120 * 8);
-    ASSERT_EQ(player.Shown.size(), 9u);
+    player.Run(120 * 9);
+    ASSERT_EQ(player.Shown.size(), 10u);
     EXPECT_EQ(player.Shown[0], player.Canvas({kRed, P, P}));
     EXPECT_EQ(player.Shown[2], player.Canvas({kRed, kGreen, kBlue}));
+    // The last paint is the first frame of the fourth pass.
+    EXPECT_EQ(a.Renderer().GetPreviousBuffer() == nullptr, clear_on_loop);
     if (clear_on_loop) {
-      for (size_t i = 3; i < 9; ++i) EXPECT_EQ(player.Shown[i], player.Shown[i % 3]) << "paint " << i;
+      for (size_t i = 3; i < 10; ++i) EXPECT_EQ(player.Shown[i], player.Shown[i % 3]) << "paint " << i;
     } else {
       // Without clearing, the second pass starts over what the first left.
       EXPECT_EQ(player.Shown[3], player.Canvas({kRed, kGreen, P}));
