@@ -230,6 +230,34 @@ TEST(Optimize, FramesAreMergedWithTheFrameTheyAreDrawnOver) {
   EXPECT_EQ(Difference(*original, *image), std::nullopt);
 }
 
+// A frame that came transparent was laid out by its writer: merging it
+// takes its pixels only when they encode smaller. Over red and green in a
+// scattered order, an all-green frame packs best as it is (transparent
+// pixels scattered among the green would break its runs); the same
+// scattered frame packs best as transparent everywhere.
+TEST(Optimize, AFrameThatCameTransparentKeepsItsPixelsUnlessTheMergedOnesPackSmaller) {
+  std::vector<uint8_t> scattered(32);
+  for (size_t i = 0; i < scattered.size(); ++i) scattered[i] = uint8_t((0x9E3779B9u >> i) & 1);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> pixels;
+    bool merged;
+  } cases[] = {
+      {"all green", std::vector<uint8_t>(32, 1), false},
+      {"the picture beneath", scattered, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = MakeDocument(32, 1, kColors, {Frame(32, 1, scattered), Frame(32, 1, c.pixels).Transparent(2)});
+    auto original = Reloaded(*image);
+    Optimize(*image, {ooMerge});
+    const TGIFFrame& second = FrameAt(*image, 1);
+    const std::vector<uint8_t> pixels(second.GetData(), second.GetData() + second.GetDataSize());
+    EXPECT_EQ(pixels, c.merged ? std::vector<uint8_t>(32, 2) : c.pixels);
+    EXPECT_EQ(Difference(*original, *image), std::nullopt);
+  }
+}
+
 TEST(Optimize, CleanupDropsExtensionsThatCarryNoPicture) {
   const auto file = [](bool single) {
     gif_test::TGIFBuilder b;
@@ -288,6 +316,32 @@ TEST(Optimize, TransparentBordersAreCut) {
   Optimize(*image, {ooCrop});
   EXPECT_EQ(FrameAt(*image, 1).GetBoundsRect(), (TRect{1, 1, 2, 2}));
   EXPECT_EQ(Difference(*original, *image), std::nullopt);
+}
+
+// A frame cleared to the background may be cropped when the clear of its
+// transparent border shows nothing (the next frame covers it opaquely: the
+// clear goes too) or changes nothing (the frame before it was cleared around
+// it: the clear stays, smaller).
+TEST(Optimize, AFrameClearedToTheBackgroundIsCroppedWhereItsBorderShowsNothing) {
+  const struct {
+    const char* name;
+    TFrameFixture first, third;
+    TDisposalMethod after;
+  } cases[] = {
+      {"covered by the next frame", Frame(3, 1, {0, 0, 0}), Frame(3, 1, {3, 3, 3}), dmNone},
+      {"after a clear around it", Frame(3, 1, {0, 0, 0}).Disposal(dmBackground).Delay(5), Frame(1, 1, {3}),
+       dmBackground},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = MakeDocument(
+        3, 1, kColors, {c.first, Frame(3, 1, {2, 1, 2}).Transparent(2).Disposal(dmBackground).Delay(5), c.third});
+    auto original = Reloaded(*image);
+    Optimize(*image, {ooCrop});
+    EXPECT_EQ(FrameAt(*image, 1).GetBoundsRect(), (TRect{1, 0, 2, 1}));
+    EXPECT_EQ(ControlOf(*image, 1).GetDisposal(), c.after);
+    EXPECT_EQ(Difference(*original, *image), std::nullopt);
+  }
 }
 
 TEST(Optimize, GraphicControlsThatSetNothingAreDropped) {
