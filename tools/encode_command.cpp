@@ -407,10 +407,23 @@ TSource read_source(const std::string& FileName, const TArguments& Args, const T
 // made from a picture.
 void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Settings, std::vector<int32_t>& Made) {
   if (Source.Document) {
-    try {
-      Image.Add(Source.Document.get());
-    } catch (const host::Exception& e) {
-      throw ToolError(Source.Name + ": " + e.Message);
+    gif::TGIFImageList& frames = *Source.Document->GetImages();
+    for (int32_t i = 0; i < frames.GetCount(); ++i) {
+      gif::TGIFFrame* frame = frames.GetFrame(i);
+      try {
+        if (frame->GetEmpty()) {
+          // A frame of extensions only (a comment before the trailer): the
+          // copy of a frame takes nothing from an empty one, so its
+          // extensions are copied on their own.
+          auto copy = std::make_unique<gif::TGIFFrame>(&Image);  // joins the frame list
+          copy->GetExtensions()->Assign(frame->GetExtensions());
+          copy.release();
+        } else {
+          Image.Add(frame);
+        }
+      } catch (const host::Exception& e) {
+        throw ToolError(Source.Name + ": frame " + std::to_string(i) + ": " + e.Message);
+      }
     }
     return;
   }
@@ -529,9 +542,12 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   image.FDitherMode = settings.Dither;
   image.FReductionBits = settings.Bits;
   // Each frame grows the logical screen to its own size; the warning about
-  // that says nothing here, since every frame sits at the top left.
+  // that says nothing here, since every frame sits at the top left. The
+  // frames of a GIF input are copied through their bytes, which repeats
+  // the warnings their loading already reported.
+  bool copying_gif = false;
   image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
-    if (image.GetWarningMessageId() != gif::sScreenSizeExceeded)
+    if (!copying_gif && image.GetWarningMessageId() != gif::sScreenSizeExceeded)
       ReportWarning(Err, "encode", current, WarningPlace(image, Sender), WarningText(Message));
   };
   // The frames made here from pictures (GIF inputs keep their frames as
@@ -539,7 +555,9 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   std::vector<int32_t> made;
   const auto add = [&](TSource& Source) {
     current = Source.Name;
+    copying_gif = Source.Document != nullptr;
     add_source(image, Source, settings, made);
+    copying_gif = false;
   };
   // A global palette needs every picture before the first frame is made;
   // otherwise each input becomes frames as soon as it is read.

@@ -18,6 +18,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "platform/bitmap.h"
 #include "support/corpus.h"
+#include "support/gif_builder.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -474,6 +475,36 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
   const TProgramResult piped = Gifsmith({"encode", "-o", "-", opaque});
   ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
   EXPECT_EQ(piped.Out.rfind("GIF8", 0), 0u);
+}
+
+// GIF inputs, also from standard input: every frame arrives with all its
+// extensions, a frame of extensions only too.
+TEST_F(Encode, GifInputsKeepEveryFrame) {
+  // A 2-entry table; an extension of an unregistered label (which warns), a
+  // graphic control, a frame, and a comment after it that makes a frame
+  // without an image.
+  const TBytes commented = gif_test::TGIFBuilder()
+                               .Header()
+                               .Screen(2, 1, 0x80)
+                               .ColorTable({0x000000, 0xFFFFFF})
+                               .Extension(2, {{1, 2, 3}})
+                               .GraphicControl(0x04, 20, 0)
+                               .Frame(2, 1, {0, 1})
+                               .Comment("the end")
+                               .Trailer()
+                               .Data();
+  const std::string out = folder.File("out.gif");
+  const TProgramResult piped = gif_test::RunProgram(GIFSMITH_TOOL_PATH, {"encode", "-o", out, "-"}, commented);
+  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+  // Reported once, as it loads; copying the frame does not repeat it.
+  EXPECT_EQ(piped.Err,
+            "gifsmith encode: standard input: warning: unknown extension of frame 0: unknown extension type\n");
+  const std::string info = Gifsmith({"info", out}).Out;
+  EXPECT_NE(info.find("  gce: delay 20 cs, disposal keep\n"
+                      "frame 1: 0 x 0 at (0, 0), no pixels\n"
+                      "  comment: \"the end\"\n"),
+            std::string::npos)
+      << info;
 }
 
 // A 3 x 1 bitmap of 8 bits a pixel with three colors, (1, 2, 3), (9, 8, 7)
