@@ -404,8 +404,9 @@ TSource read_source(const std::string& FileName, const TArguments& Args, const T
 }
 
 // Adds the frames of Source to Image; Made receives the index of a frame
-// made from a picture.
-void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Settings, std::vector<int32_t>& Made) {
+// made from a picture, Origins where each new frame came from.
+void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Settings, std::vector<int32_t>& Made,
+                std::vector<TFrameOrigin>& Origins) {
   if (Source.Document) {
     gif::TGIFImageList& frames = *Source.Document->GetImages();
     for (int32_t i = 0; i < frames.GetCount(); ++i) {
@@ -424,6 +425,7 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Setting
       } catch (const host::Exception& e) {
         throw ToolError(Source.Name + ": frame " + std::to_string(i) + ": " + e.Message);
       }
+      Origins.push_back({Source.Name, i});
     }
     return;
   }
@@ -432,6 +434,7 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Setting
     reduce_refined(*Source.Picture, Settings);
   add_frame(Image, Source.Name, *Source.Picture, Settings);
   Made.push_back(Image.GetImages()->GetCount() - 1);
+  Origins.push_back({});
 }
 
 // With --global-palette, before any frame is made: one palette, from the
@@ -553,10 +556,12 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   // The frames made here from pictures (GIF inputs keep their frames as
   // they are), by their index in the output.
   std::vector<int32_t> made;
+  // Where each frame of the output came from, for the save's errors.
+  std::vector<TFrameOrigin> origins;
   const auto add = [&](TSource& Source) {
     current = Source.Name;
     copying_gif = Source.Document != nullptr;
-    add_source(image, Source, settings, made);
+    add_source(image, Source, settings, made, origins);
     copying_gif = false;
   };
   // A global palette needs every picture before the first frame is made;
@@ -605,7 +610,7 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
     extensions->Move(extensions->IndexOf(loop), 0);
   }
   current = DisplayName(settings.Output, true);
-  SaveDocument(image, settings.Output);
+  SaveDocument(image, settings.Output, origins);
   return ExitSuccess;
 }
 

@@ -478,8 +478,9 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
 }
 
 // GIF inputs, also from standard input: every frame arrives with all its
-// extensions, a frame of extensions only too.
-TEST_F(Encode, GifInputsKeepEveryFrame) {
+// extensions, a frame of extensions only too; pixels past their color table
+// fail the save, reported against the input and its frame.
+TEST_F(Encode, GifInputsKeepEveryFrameAndAnswerForTheirPixels) {
   // A 2-entry table; an extension of an unregistered label (which warns), a
   // graphic control, a frame, and a comment after it that makes a frame
   // without an image.
@@ -505,6 +506,36 @@ TEST_F(Encode, GifInputsKeepEveryFrame) {
                       "  comment: \"the end\"\n"),
             std::string::npos)
       << info;
+
+  // Frame 1 has a pixel of index 3.
+  const TBytes beyond = gif_test::TGIFBuilder()
+                            .Header()
+                            .Screen(2, 1, 0x80)
+                            .ColorTable({0x000000, 0xFFFFFF})
+                            .Frame(2, 1, {0, 1})
+                            .Frame(2, 1, {1, 3})
+                            .Trailer()
+                            .Data();
+  const std::string bad = folder.Write("bad.gif", beyond);
+  const std::string png = folder.Write("first.png", PngFile(1, 1, 3, {1, 2, 3}));
+  const std::string failed = folder.File("failed.gif");
+  const struct {
+    std::vector<std::string> inputs;
+    std::string error;
+  } cases[] = {
+      // The output's frame 2 is frame 1 of the second input.
+      {{png, bad}, bad + ": frame 1: color not in color table, so it cannot be written as " + failed},
+      {{"-"}, "standard input: frame 1: color not in color table, so it cannot be written as " + failed},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"encode", "-o", failed};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const TProgramResult r = gif_test::RunProgram(GIFSMITH_TOOL_PATH, args, beyond);
+    EXPECT_EQ(r.ExitCode, 1) << c.error;
+    EXPECT_NE(r.Err.find("warning: frame 1: pixel index beyond color table\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(c.error + "\n"), std::string::npos) << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(failed));
+  }
 }
 
 // A 3 x 1 bitmap of 8 bits a pixel with three colors, (1, 2, 3), (9, 8, 7)

@@ -270,6 +270,16 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   const std::string missing = folder.File("missing.gif");
   const std::string text_file = folder.Write("notes.gif", gif_test::TextBytes("not a picture"));
   const std::string truncated = folder.Write("truncated.gif", gif_test::TextBytes("GIF89a\x01"));
+  // Frame 1 has a pixel of index 3 in a table of 2 colors.
+  const TBytes past_the_table = TGIFBuilder()
+                                    .Header()
+                                    .Screen(2, 1, 0x80)
+                                    .ColorTable({0x000000, 0xFFFFFF})
+                                    .Frame(2, 1, {0, 1})
+                                    .Frame(2, 1, {1, 3})
+                                    .Trailer()
+                                    .Data();
+  const std::string beyond = folder.Write("beyond.gif", past_the_table);
   const std::string out = folder.File("out.gif");
   struct {
     const char* name;
@@ -294,6 +304,10 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
       {"copy of a broken file", {"copy", text_file, out}, 1, gif::sBadSignature},
       {"copy onto a folder", {"copy", fixture, folder.Path().string()}, 1, "Is a directory"},
       {"copy into a missing folder", {"copy", fixture, folder.File("no/such/out.gif")}, 1, "No such file or directory"},
+      {"copy of pixels past their color table",
+       {"copy", beyond, out},
+       1,
+       beyond + ": frame 1: color not in color table, so it cannot be written as " + out + "\n"},
       {"copy onto itself", {"copy", fixture, fixture}, 2, "is also an input"},
       {"copy onto itself by another name",
        {"copy", fixture, folder.Path().string() + "/./fixture.gif"},
@@ -307,7 +321,7 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
     EXPECT_NE(run.Err.find(c.message), std::string::npos) << c.name << ": " << run.Err;
   }
   // No failed copy left an output or a temporary file behind.
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fixture.gif", "notes.gif", "truncated.gif"}));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"beyond.gif", "fixture.gif", "notes.gif", "truncated.gif"}));
 }
 
 TEST_F(GifsmithTest, CopyIsIdempotentAndKeepsTheDescription) {
