@@ -536,7 +536,9 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   settings.GlobalPalette = args.Has("--global-palette");
   CheckOperands(settings.Output, args.Operands);
   // Only the optimized palettes have a size to choose.
-  if (args.Has("--bits") && settings.Reduction != gif::rmQuantize && settings.Reduction != gif::rmQuantizeWindows)
+  const bool fixed_palette_bits =
+      args.Has("--bits") && settings.Reduction != gif::rmQuantize && settings.Reduction != gif::rmQuantizeWindows;
+  if (fixed_palette_bits)
     ReportWarning(Err, "encode", "--bits", "", "has no effect with --reduction " + args.Options.at("--reduction"));
 
   std::string current;  // the file the document is working on, for warnings
@@ -578,12 +580,18 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   if (settings.GlobalPalette) {
     const bool pictures =
         std::any_of(sources.begin(), sources.end(), [](const TSource& S) { return S.Picture != nullptr; });
-    if (pictures)
-      share_palette(image, sources, settings);
-    else
-      ReportWarning(Err, "encode", "--global-palette", "", "has no effect without BMP, JPEG or PNG inputs");
+    if (pictures) share_palette(image, sources, settings);
     for (TSource& source : sources) add(source);
     if (pictures) share_color_table(image, sources, made, settings);
+  }
+  // GIF inputs keep their frames as they are: the options for the frames
+  // made from pictures do nothing without such frames.
+  if (made.empty()) {
+    for (const char* option :
+         {"--reduction", "--dither", "--bits", "--quality", "--global-palette", "--delay", "--transparent"}) {
+      if (!args.Has(option) || (option == std::string_view("--bits") && fixed_palette_bits)) continue;
+      ReportWarning(Err, "encode", option, "", "has no effect without BMP, JPEG or PNG inputs");
+    }
   }
   gif::TGIFImageList& frames = *image.GetImages();
   // A transparent pixel shows what lies below it: in an animation with any

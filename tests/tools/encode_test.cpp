@@ -465,6 +465,14 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
        {"encode", "--global-palette", "-o", out, gif},
        0,
        "--global-palette: warning: has no effect without BMP, JPEG or PNG inputs"},
+      {"a delay for GIF inputs only",
+       {"encode", "--delay", "5", "-o", out, gif},
+       0,
+       "gifsmith encode: --delay: warning: has no effect without BMP, JPEG or PNG inputs\n"},
+      {"a transparent color for GIF inputs only",
+       {"encode", "--transparent", "#123456", "-o", out, gif, gif},
+       0,
+       "gifsmith encode: --transparent: warning: has no effect without BMP, JPEG or PNG inputs\n"},
       {"output among the inputs", {"encode", "-o", opaque, opaque}, 2, "is also an input"},
   };
   for (const auto& c : cases) {
