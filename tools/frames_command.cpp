@@ -159,7 +159,13 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   const int32_t count = image.GetImages()->GetCount();
   const int32_t width = host::MulDiv(image.GetWidth(), settings.Scale, 100);
   const int32_t height = host::MulDiv(image.GetHeight(), settings.Scale, 100);
-  if (count > 0 && (width < 1 || height < 1)) throw ToolError(file_name + ": the logical screen is empty");
+  if (count > 0 && (image.GetWidth() < 1 || image.GetHeight() < 1))
+    throw ToolError(file_name + ": the logical screen is empty");
+  if (count > 0 && (width < 1 || height < 1))
+    throw ToolError(file_name + ": --scale " + std::to_string(settings.Scale) + " makes the " +
+                    std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight()) + " logical screen " +
+                    std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, which is empty; choose a larger --scale");
   if (int64_t(width) * height > kMaxCanvasPixels)
     throw ToolError(file_name + ": frames of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels are too large to write");
