@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gif/format/messages.h"
+#include "gif/version.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
 #include "support/gifsmith_tool.h"
@@ -244,14 +245,17 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
       {{"--help"}, "usage: gifsmith [--strict] COMMAND"},
       {{"-h"}, "usage: gifsmith [--strict] COMMAND"},
       {{"help"}, "usage: gifsmith [--strict] COMMAND"},
-      {{"info", "--help"}, "usage: gifsmith info [--json] FILE..."},
-      {{"help", "info"}, "usage: gifsmith info [--json] FILE..."},
-      {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith info"},
+      {{"info", "--help"}, "usage: gifsmith [--strict] info [--json] FILE..."},
+      {{"help", "info"}, "usage: gifsmith [--strict] info [--json] FILE..."},
+      {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith [--strict] info"},
       {{"copy", "--help"}, "usage: gifsmith [--strict] copy IN OUT"},
       {{"help", "encode"}, "usage: gifsmith [--strict] encode"},
       {{"help", "render"}, "usage: gifsmith [--strict] render"},
       {{"help", "frames"}, "usage: gifsmith [--strict] frames"},
       {{"frames", "--help"}, "usage: gifsmith [--strict] frames"},
+      {{"help", "optimize"}, "usage: gifsmith [--strict] optimize"},
+      {{"optimize", "--help"}, "usage: gifsmith [--strict] optimize"},
+      {{"--version"}, "gifsmith " GIFSMITH_VERSION "\n"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
@@ -259,9 +263,21 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
     EXPECT_EQ(run.Out.rfind(c.expected, 0), 0u) << run.Out;
     EXPECT_EQ(run.Err, "");
   }
+  // The tool's help lists every command and gives the warning lines as the
+  // commands write them; each command's help tells of --strict, of '-' and
+  // of its own warning lines alike.
   const std::string tool_help = Gifsmith({"--help"}).Out;
-  EXPECT_NE(tool_help.find("  info "), std::string::npos);
-  EXPECT_NE(tool_help.find("  copy "), std::string::npos);
+  EXPECT_NE(tool_help.find("'gifsmith COMMAND: FILE: warning: WHERE:"), std::string::npos) << tool_help;
+  for (const char* command : {"info", "copy", "encode", "render", "frames", "optimize"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(tool_help.find("  " + std::string(command) + " "), std::string::npos);
+    // As one line, whatever the wrapping.
+    const std::string help = std::regex_replace(Gifsmith({"help", command}).Out, std::regex("\\s+"), " ");
+    EXPECT_EQ(help.rfind("usage: gifsmith [--strict] " + std::string(command) + " ", 0), 0u) << help;
+    EXPECT_NE(help.find(" --strict exit with status 3 after any warning "), std::string::npos) << help;
+    EXPECT_NE(help.find(" may be '-' (standard input"), std::string::npos) << help;
+    EXPECT_NE(help.find("('gifsmith " + std::string(command) + ": "), std::string::npos) << help;
+  }
 }
 
 // Every failure leaves standard output empty and explains itself on
