@@ -280,6 +280,87 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
   }
 }
 
+// Each warning names its place in the file in words: the frame whose data
+// ends early, the frame list after its last frame, the trailer.
+TEST_F(GifsmithTest, WarningsNameTheirPlace) {
+  TGIFBuilder four;
+  four.Header().Screen(2, 1, 0x80).ColorTable({0x000000, 0xFFFFFF});
+  for (int i = 0; i < 3; ++i) four.Frame(2, 1, {0, 1});
+  const size_t three_frames = four.Data().size();
+  four.Frame(2, 1, {1, 0}).Trailer();
+  TBytes cut_in_data = four.Data();
+  // The descriptor, the code size and the first sub-block's length byte of
+  // frame 3, but not the codes the length announces.
+  cut_in_data.resize(three_frames + 10 + 2);
+  TBytes cut_in_descriptor = four.Data();
+  cut_in_descriptor.resize(three_frames + 5);
+  TBytes stray_byte = four.Data();
+  stray_byte.insert(stray_byte.end() - 1, 0x42);
+  const struct {
+    const char* name;
+    TBytes bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"cut inside frame 3's data", cut_in_data, {"frame 3: premature end of data"}},
+      {"cut inside frame 3's descriptor", cut_in_descriptor, {"after frame 2: premature end of data"}},
+      {"an unknown block after frame 3",
+       stray_byte,
+       {"after frame 3: unknown GIF block type", "trailer: invalid Image trailer"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder.Write("warned.gif", c.bytes);
+    const TProgramResult run = Gifsmith({"info", file});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    for (const std::string& warning : c.warnings)
+      EXPECT_NE(run.Err.find("gifsmith info: " + file + ": warning: " + warning + "\n"), std::string::npos) << run.Err;
+  }
+}
+
+// The disposal methods by name and the loop count of the first loop
+// extension, wherever it sits.
+TEST_F(GifsmithTest, InfoNamesDisposalsAndLoops) {
+  const auto still = [](uint8_t Disposal) {
+    return TGIFBuilder()
+        .Header()
+        .Screen(1, 1, 0x80)
+        .ColorTable({0, 0xFFFFFF})
+        .GraphicControl(uint8_t(Disposal << 2), 5, 0)
+        .Frame(1, 1, {0})
+        .Trailer()
+        .Data();
+  };
+  const auto animation = [](const std::vector<int>& Loops) {
+    TGIFBuilder b;
+    b.Header().Screen(1, 1, 0x80).ColorTable({0, 0xFFFFFF});
+    for (int loops : Loops) {
+      if (loops >= 0) b.Loop(uint16_t(loops));
+      b.Frame(1, 1, {0});
+    }
+    return b.Trailer().Data();
+  };
+  const struct {
+    const char* name;
+    TBytes bytes;
+    std::string line;
+  } cases[] = {
+      {"disposal 0", still(0), "  gce: delay 5 cs, disposal none\n"},
+      {"disposal 1", still(1), "  gce: delay 5 cs, disposal keep\n"},
+      {"disposal 2", still(2), "  gce: delay 5 cs, disposal background\n"},
+      {"disposal 3", still(3), "  gce: delay 5 cs, disposal previous\n"},
+      {"disposal 4", still(4), "  gce: delay 5 cs, disposal undefined 4\n"},
+      {"disposal 7", still(7), "  gce: delay 5 cs, disposal undefined 7\n"},
+      {"loop 0", animation({0, -1}), "  loops: forever, total delay 0.00 s\n"},
+      {"a loop extension on frame 1 only", animation({-1, 4}), "  loops: 4, total delay 0.00 s\n"},
+      {"the first of two loop extensions", animation({-1, 4, 9}), "  loops: 4, total delay 0.00 s\n"},
+  };
+  for (const auto& c : cases) {
+    const TProgramResult run = Gifsmith({"info", folder.Write("case.gif", c.bytes)});
+    ASSERT_EQ(run.ExitCode, 0) << c.name << ": " << run.Err;
+    EXPECT_NE(run.Out.find(c.line), std::string::npos) << c.name << ":\n" << run.Out;
+  }
+}
+
 // Every failure leaves standard output empty and explains itself on
 // standard error: exit 2 for a wrong command line, 1 when the work fails.
 TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
