@@ -86,16 +86,19 @@ int32_t frame_beyond_its_colors(const gif::TGIFImage& Image) {
 
 }  // namespace
 
-std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
+std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName,
+                                   const std::vector<TFrameOrigin>& Origins) {
   host::TMemoryStream stream;
   try {
     Image.SaveToStream(stream);
   } catch (const gif::GIFException& e) {
     // Pixels past their colors are the input's fault: name it and the frame.
     const int32_t frame = e.GetMessageId() == gif::sInvalidColor ? frame_beyond_its_colors(Image) : -1;
-    if (!Source.empty() && frame >= 0)
-      throw ToolError(DisplayName(Source) + ": frame " + std::to_string(frame) + ": " + WarningText(e.Message) +
+    if (frame >= 0 && size_t(frame) < Origins.size() && !Origins[size_t(frame)].Source.empty()) {
+      const TFrameOrigin& origin = Origins[size_t(frame)];
+      throw ToolError(origin.Source + ": frame " + std::to_string(origin.Frame) + ": " + WarningText(e.Message) +
                       ", so it cannot be written as " + DisplayName(FileName, true));
+    }
     throw ToolError(DisplayName(FileName, true) + ": " + e.Message);
   } catch (const host::Exception& e) {
     throw ToolError(DisplayName(FileName, true) + ": " + e.Message);
@@ -103,8 +106,19 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
   return stream.Bytes();
 }
 
+std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
+  std::vector<TFrameOrigin> origins;
+  if (!Source.empty())
+    for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) origins.push_back({DisplayName(Source), i});
+  return SavedDocument(Image, FileName, origins);
+}
+
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
   WriteOutputFile(FileName, SavedDocument(Image, FileName, Source));
+}
+
+void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::vector<TFrameOrigin>& Origins) {
+  WriteOutputFile(FileName, SavedDocument(Image, FileName, Origins));
 }
 
 void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& Bytes) {

@@ -40,10 +40,23 @@ std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std:
 // Reads FileName (ReadInputFile) and loads it.
 std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image);
 
+// Where a frame of a document to save came from: the input as messages
+// name it (DisplayName) and the frame's index there. An empty Source: a
+// frame made by the tool itself.
+struct TFrameOrigin {
+  std::string Source;
+  int32_t Frame = -1;
+};
+
 // The bytes of Image saved, for writing as FileName. Throws ToolError for
-// the document's failure; with Source (the input the document came from),
-// pixels past their color table are reported against Source and the frame
-// that holds them.
+// the document's failure; pixels past their color table are reported
+// against the input and the frame that hold them, which Origins gives for
+// each frame of Image (by index; a frame beyond the list, or one without a
+// source, is reported against FileName).
+std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName,
+                                   const std::vector<TFrameOrigin>& Origins);
+// The same for a document that is Source loaded (frame i its frame i); an
+// empty Source reports everything against FileName.
 std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "");
 
 // Saves Image as FileName ("-": standard output). The document is written to
@@ -52,6 +65,7 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
 // (SaveFileSafely). Throws ToolError for the document's failure and the
 // host's file exceptions for the file's.
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "");
+void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::vector<TFrameOrigin>& Origins);
 
 // Writes Bytes as FileName in the same manner.
 void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& Bytes);

@@ -404,13 +404,28 @@ TSource read_source(const std::string& FileName, const TArguments& Args, const T
 }
 
 // Adds the frames of Source to Image; Made receives the index of a frame
-// made from a picture.
-void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Settings, std::vector<int32_t>& Made) {
+// made from a picture, Origins where each new frame came from.
+void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Settings, std::vector<int32_t>& Made,
+                std::vector<TFrameOrigin>& Origins) {
   if (Source.Document) {
-    try {
-      Image.Add(Source.Document.get());
-    } catch (const host::Exception& e) {
-      throw ToolError(Source.Name + ": " + e.Message);
+    gif::TGIFImageList& frames = *Source.Document->GetImages();
+    for (int32_t i = 0; i < frames.GetCount(); ++i) {
+      gif::TGIFFrame* frame = frames.GetFrame(i);
+      try {
+        if (frame->GetEmpty()) {
+          // A frame of extensions only (a comment before the trailer): the
+          // copy of a frame takes nothing from an empty one, so its
+          // extensions are copied on their own.
+          auto copy = std::make_unique<gif::TGIFFrame>(&Image);  // joins the frame list
+          copy->GetExtensions()->Assign(frame->GetExtensions());
+          copy.release();
+        } else {
+          Image.Add(frame);
+        }
+      } catch (const host::Exception& e) {
+        throw ToolError(Source.Name + ": frame " + std::to_string(i) + ": " + e.Message);
+      }
+      Origins.push_back({Source.Name, i});
     }
     return;
   }
@@ -419,6 +434,7 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Setting
     reduce_refined(*Source.Picture, Settings);
   add_frame(Image, Source.Name, *Source.Picture, Settings);
   Made.push_back(Image.GetImages()->GetCount() - 1);
+  Origins.push_back({});
 }
 
 // With --global-palette, before any frame is made: one palette, from the
@@ -520,7 +536,9 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   settings.GlobalPalette = args.Has("--global-palette");
   CheckOperands(settings.Output, args.Operands);
   // Only the optimized palettes have a size to choose.
-  if (args.Has("--bits") && settings.Reduction != gif::rmQuantize && settings.Reduction != gif::rmQuantizeWindows)
+  const bool fixed_palette_bits =
+      args.Has("--bits") && settings.Reduction != gif::rmQuantize && settings.Reduction != gif::rmQuantizeWindows;
+  if (fixed_palette_bits)
     ReportWarning(Err, "encode", "--bits", "", "has no effect with --reduction " + args.Options.at("--reduction"));
 
   std::string current;  // the file the document is working on, for warnings
@@ -529,17 +547,24 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   image.FDitherMode = settings.Dither;
   image.FReductionBits = settings.Bits;
   // Each frame grows the logical screen to its own size; the warning about
-  // that says nothing here, since every frame sits at the top left.
+  // that says nothing here, since every frame sits at the top left. The
+  // frames of a GIF input are copied through their bytes, which repeats
+  // the warnings their loading already reported.
+  bool copying_gif = false;
   image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
-    if (image.GetWarningMessageId() != gif::sScreenSizeExceeded)
+    if (!copying_gif && image.GetWarningMessageId() != gif::sScreenSizeExceeded)
       ReportWarning(Err, "encode", current, WarningPlace(image, Sender), WarningText(Message));
   };
   // The frames made here from pictures (GIF inputs keep their frames as
   // they are), by their index in the output.
   std::vector<int32_t> made;
+  // Where each frame of the output came from, for the save's errors.
+  std::vector<TFrameOrigin> origins;
   const auto add = [&](TSource& Source) {
     current = Source.Name;
-    add_source(image, Source, settings, made);
+    copying_gif = Source.Document != nullptr;
+    add_source(image, Source, settings, made, origins);
+    copying_gif = false;
   };
   // A global palette needs every picture before the first frame is made;
   // otherwise each input becomes frames as soon as it is read.
@@ -555,12 +580,18 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   if (settings.GlobalPalette) {
     const bool pictures =
         std::any_of(sources.begin(), sources.end(), [](const TSource& S) { return S.Picture != nullptr; });
-    if (pictures)
-      share_palette(image, sources, settings);
-    else
-      ReportWarning(Err, "encode", "--global-palette", "", "has no effect without BMP, JPEG or PNG inputs");
+    if (pictures) share_palette(image, sources, settings);
     for (TSource& source : sources) add(source);
     if (pictures) share_color_table(image, sources, made, settings);
+  }
+  // GIF inputs keep their frames as they are: the options for the frames
+  // made from pictures do nothing without such frames.
+  if (made.empty()) {
+    for (const char* option :
+         {"--reduction", "--dither", "--bits", "--quality", "--global-palette", "--delay", "--transparent"}) {
+      if (!args.Has(option) || (option == std::string_view("--bits") && fixed_palette_bits)) continue;
+      ReportWarning(Err, "encode", option, "", "has no effect without BMP, JPEG or PNG inputs");
+    }
   }
   gif::TGIFImageList& frames = *image.GetImages();
   // A transparent pixel shows what lies below it: in an animation with any
@@ -587,7 +618,7 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
     extensions->Move(extensions->IndexOf(loop), 0);
   }
   current = DisplayName(settings.Output, true);
-  SaveDocument(image, settings.Output);
+  SaveDocument(image, settings.Output, origins);
   return ExitSuccess;
 }
 
@@ -596,19 +627,22 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
 extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG and GIF files",
                                        "usage: gifsmith [--strict] encode [OPTIONS] -o OUT IN...\n"
                                        "\n"
-                                       "Makes OUT from the files IN, in order ('-': standard input or output).\n"
-                                       "A BMP, JPEG or PNG file becomes one frame at the top left of a logical\n"
-                                       "screen as large as the largest; bitmaps of 1, 4 or 8 bits keep their own\n"
-                                       "colors, other pictures are reduced to at most 256 colors, and PNG pixels\n"
-                                       "with alpha below 128 become transparent. Grayscale and CMYK JPEG files\n"
-                                       "become RGB. A GIF file adds its frames as they are (position, color\n"
-                                       "table, extensions); the options below apply to the other inputs. In an\n"
-                                       "animation with transparent pixels every frame made here is disposed to\n"
-                                       "the background, so that no earlier frame shows through a later one. An\n"
-                                       "option that does nothing (--bits with a fixed palette, a --transparent\n"
-                                       "color no pixel has, --global-palette with GIF inputs only) is a warning.\n"
-                                       "OUT is replaced only when it has been written completely, and may not be\n"
-                                       "one of the inputs.\n"
+                                       "Makes OUT from the files IN, in order; IN and OUT may be '-' (standard\n"
+                                       "input, standard output). A BMP, JPEG or PNG file becomes one frame at the\n"
+                                       "top left of a logical screen as large as the largest; bitmaps of 1, 4 or 8\n"
+                                       "bits keep their own colors, other pictures are reduced to at most 256\n"
+                                       "colors, and PNG pixels with alpha below 128 become transparent. Grayscale\n"
+                                       "and CMYK JPEG files become RGB. A GIF file adds its frames as they are\n"
+                                       "(position, color table, extensions, and frames of extensions only); the\n"
+                                       "options below but -o and --loop apply to the other inputs. In an animation\n"
+                                       "with transparent pixels every frame made here is disposed to the\n"
+                                       "background, so that no earlier frame shows through a later one. Warnings\n"
+                                       "go to standard error ('gifsmith encode: IN: warning: frame 3: premature\n"
+                                       "end of data'); with --strict the exit status is then 3. An option that\n"
+                                       "does nothing is a warning that names it: --bits with a fixed palette, a\n"
+                                       "--transparent color no pixel has, and an option for pictures when all\n"
+                                       "inputs are GIF files. OUT is replaced only when it has been written\n"
+                                       "completely, and may not be one of the inputs.\n"
                                        "\n"
                                        "options:\n"
                                        "  -o, --output OUT     the GIF file to write\n"

@@ -159,7 +159,13 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   const int32_t count = image.GetImages()->GetCount();
   const int32_t width = host::MulDiv(image.GetWidth(), settings.Scale, 100);
   const int32_t height = host::MulDiv(image.GetHeight(), settings.Scale, 100);
-  if (count > 0 && (width < 1 || height < 1)) throw ToolError(file_name + ": the logical screen is empty");
+  if (count > 0 && (image.GetWidth() < 1 || image.GetHeight() < 1))
+    throw ToolError(file_name + ": the logical screen is empty");
+  if (count > 0 && (width < 1 || height < 1))
+    throw ToolError(file_name + ": --scale " + std::to_string(settings.Scale) + " makes the " +
+                    std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight()) + " logical screen " +
+                    std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, which is empty; choose a larger --scale");
   if (int64_t(width) * height > kMaxCanvasPixels)
     throw ToolError(file_name + ": frames of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels are too large to write");
@@ -242,10 +248,10 @@ extern const TSubcommand FramesCommand{
     "left alone. For each frame a line gives its position in the file, its\n"
     "delay as the file gives it and the time the renderer shows it at speed\n"
     "100. On a terminal, animations of more than 100 frames show their progress\n"
-    "on standard error. FILE may be '-' (standard input). Warnings are reported\n"
-    "on standard error ('FILE: warning: frame 3: premature end of data') and\n"
-    "do not stop the frames; with --strict the exit status is then 3. A\n"
-    "frame_*.png file of OUTDIR may not be FILE itself.\n"
+    "on standard error. FILE may be '-' (standard input). Warnings go to\n"
+    "standard error ('gifsmith frames: FILE: warning: frame 3: premature end\n"
+    "of data') and do not stop the frames; with --strict the exit status is\n"
+    "then 3. A frame_*.png file of OUTDIR may not be FILE itself.\n"
     "\n"
     "options:\n"
     "  --background COLOR   the canvas color, #rrggbb or transparent (the\n"

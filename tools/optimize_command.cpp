@@ -177,12 +177,14 @@ extern const TSubcommand OptimizeCommand{
     "(the delays as the files store them) or in the loop count, nothing is\n"
     "written and the exit status is 1. Otherwise prints the size before and\n"
     "after, the frames removed and what the cleanup dropped (on standard error\n"
-    "when OUT is '-'). Warnings found while loading are reported on standard\n"
-    "error; with --strict the exit status is then 3. OUT is replaced only when\n"
-    "it has been written completely, and may not be IN itself.\n"
+    "when OUT is '-'). Warnings found while loading go to standard error\n"
+    "('gifsmith optimize: IN: warning: frame 3: premature end of data'); with\n"
+    "--strict the exit status is then 3. OUT is replaced only when it has been\n"
+    "written completely, and may not be IN itself.\n"
     "\n"
     "options:\n"
     "  -o, --output OUT  the optimized file\n"
+    "  --strict          exit with status 3 after any warning\n"
     "  -h, --help        show this help\n",
     run_optimize};
 

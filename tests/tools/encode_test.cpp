@@ -18,6 +18,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "platform/bitmap.h"
 #include "support/corpus.h"
+#include "support/gif_builder.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -464,6 +465,14 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
        {"encode", "--global-palette", "-o", out, gif},
        0,
        "--global-palette: warning: has no effect without BMP, JPEG or PNG inputs"},
+      {"a delay for GIF inputs only",
+       {"encode", "--delay", "5", "-o", out, gif},
+       0,
+       "gifsmith encode: --delay: warning: has no effect without BMP, JPEG or PNG inputs\n"},
+      {"a transparent color for GIF inputs only",
+       {"encode", "--transparent", "#123456", "-o", out, gif, gif},
+       0,
+       "gifsmith encode: --transparent: warning: has no effect without BMP, JPEG or PNG inputs\n"},
       {"output among the inputs", {"encode", "-o", opaque, opaque}, 2, "is also an input"},
   };
   for (const auto& c : cases) {
@@ -474,6 +483,67 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
   const TProgramResult piped = Gifsmith({"encode", "-o", "-", opaque});
   ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
   EXPECT_EQ(piped.Out.rfind("GIF8", 0), 0u);
+}
+
+// GIF inputs, also from standard input: every frame arrives with all its
+// extensions, a frame of extensions only too; pixels past their color table
+// fail the save, reported against the input and its frame.
+TEST_F(Encode, GifInputsKeepEveryFrameAndAnswerForTheirPixels) {
+  // A 2-entry table; an extension of an unregistered label (which warns), a
+  // graphic control, a frame, and a comment after it that makes a frame
+  // without an image.
+  const TBytes commented = gif_test::TGIFBuilder()
+                               .Header()
+                               .Screen(2, 1, 0x80)
+                               .ColorTable({0x000000, 0xFFFFFF})
+                               .Extension(2, {{1, 2, 3}})
+                               .GraphicControl(0x04, 20, 0)
+                               .Frame(2, 1, {0, 1})
+                               .Comment("the end")
+                               .Trailer()
+                               .Data();
+  const std::string out = folder.File("out.gif");
+  const TProgramResult piped = gif_test::RunProgram(GIFSMITH_TOOL_PATH, {"encode", "-o", out, "-"}, commented);
+  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+  // Reported once, as it loads; copying the frame does not repeat it.
+  EXPECT_EQ(piped.Err,
+            "gifsmith encode: standard input: warning: unknown extension of frame 0: unknown extension type\n");
+  const std::string info = Gifsmith({"info", out}).Out;
+  EXPECT_NE(info.find("  gce: delay 20 cs, disposal keep\n"
+                      "frame 1: 0 x 0 at (0, 0), no pixels\n"
+                      "  comment: \"the end\"\n"),
+            std::string::npos)
+      << info;
+
+  // Frame 1 has a pixel of index 3.
+  const TBytes beyond = gif_test::TGIFBuilder()
+                            .Header()
+                            .Screen(2, 1, 0x80)
+                            .ColorTable({0x000000, 0xFFFFFF})
+                            .Frame(2, 1, {0, 1})
+                            .Frame(2, 1, {1, 3})
+                            .Trailer()
+                            .Data();
+  const std::string bad = folder.Write("bad.gif", beyond);
+  const std::string png = folder.Write("first.png", PngFile(1, 1, 3, {1, 2, 3}));
+  const std::string failed = folder.File("failed.gif");
+  const struct {
+    std::vector<std::string> inputs;
+    std::string error;
+  } cases[] = {
+      // The output's frame 2 is frame 1 of the second input.
+      {{png, bad}, bad + ": frame 1: color not in color table, so it cannot be written as " + failed},
+      {{"-"}, "standard input: frame 1: color not in color table, so it cannot be written as " + failed},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"encode", "-o", failed};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const TProgramResult r = gif_test::RunProgram(GIFSMITH_TOOL_PATH, args, beyond);
+    EXPECT_EQ(r.ExitCode, 1) << c.error;
+    EXPECT_NE(r.Err.find("warning: frame 1: pixel index beyond color table\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(c.error + "\n"), std::string::npos) << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(failed));
+  }
 }
 
 // A 3 x 1 bitmap of 8 bits a pixel with three colors, (1, 2, 3), (9, 8, 7)

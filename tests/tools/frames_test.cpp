@@ -166,6 +166,9 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
       {{in, "-"}, 2, "OUTDIR must be a folder, not '-'"},
       {{old_frame, folder.File("old")}, 2, "is also an input"},
       {{"--scale", "0", in, folder.File("out")}, 2, "invalid --scale '0'"},
+      {{"--scale", "10", in, folder.File("out")},
+       1,
+       in + ": --scale 10 makes the 3 x 1 logical screen 0 x 0 pixels, which is empty"},
       {{"--background", "#12345", in, folder.File("out")}, 2, "invalid --background"},
   };
   for (const Case& c : cases) {

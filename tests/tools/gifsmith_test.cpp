@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gif/format/messages.h"
+#include "gif/version.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
 #include "support/gifsmith_tool.h"
@@ -244,14 +245,17 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
       {{"--help"}, "usage: gifsmith [--strict] COMMAND"},
       {{"-h"}, "usage: gifsmith [--strict] COMMAND"},
       {{"help"}, "usage: gifsmith [--strict] COMMAND"},
-      {{"info", "--help"}, "usage: gifsmith info [--json] FILE..."},
-      {{"help", "info"}, "usage: gifsmith info [--json] FILE..."},
-      {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith info"},
+      {{"info", "--help"}, "usage: gifsmith [--strict] info [--json] FILE..."},
+      {{"help", "info"}, "usage: gifsmith [--strict] info [--json] FILE..."},
+      {{"info", "--json", "-h", "no-such-file"}, "usage: gifsmith [--strict] info"},
       {{"copy", "--help"}, "usage: gifsmith [--strict] copy IN OUT"},
       {{"help", "encode"}, "usage: gifsmith [--strict] encode"},
       {{"help", "render"}, "usage: gifsmith [--strict] render"},
       {{"help", "frames"}, "usage: gifsmith [--strict] frames"},
       {{"frames", "--help"}, "usage: gifsmith [--strict] frames"},
+      {{"help", "optimize"}, "usage: gifsmith [--strict] optimize"},
+      {{"optimize", "--help"}, "usage: gifsmith [--strict] optimize"},
+      {{"--version"}, "gifsmith " GIFSMITH_VERSION "\n"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
@@ -259,9 +263,102 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
     EXPECT_EQ(run.Out.rfind(c.expected, 0), 0u) << run.Out;
     EXPECT_EQ(run.Err, "");
   }
+  // The tool's help lists every command and gives the warning lines as the
+  // commands write them; each command's help tells of --strict, of '-' and
+  // of its own warning lines alike.
   const std::string tool_help = Gifsmith({"--help"}).Out;
-  EXPECT_NE(tool_help.find("  info "), std::string::npos);
-  EXPECT_NE(tool_help.find("  copy "), std::string::npos);
+  EXPECT_NE(tool_help.find("'gifsmith COMMAND: FILE: warning: WHERE:"), std::string::npos) << tool_help;
+  for (const char* command : {"info", "copy", "encode", "render", "frames", "optimize"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(tool_help.find("  " + std::string(command) + " "), std::string::npos);
+    // As one line, whatever the wrapping.
+    const std::string help = std::regex_replace(Gifsmith({"help", command}).Out, std::regex("\\s+"), " ");
+    EXPECT_EQ(help.rfind("usage: gifsmith [--strict] " + std::string(command) + " ", 0), 0u) << help;
+    EXPECT_NE(help.find(" --strict exit with status 3 after any warning "), std::string::npos) << help;
+    EXPECT_NE(help.find(" may be '-' (standard input"), std::string::npos) << help;
+    EXPECT_NE(help.find("('gifsmith " + std::string(command) + ": "), std::string::npos) << help;
+  }
+}
+
+// Each warning names its place in the file in words: the frame whose data
+// ends early, the frame list after its last frame, the trailer.
+TEST_F(GifsmithTest, WarningsNameTheirPlace) {
+  TGIFBuilder four;
+  four.Header().Screen(2, 1, 0x80).ColorTable({0x000000, 0xFFFFFF});
+  for (int i = 0; i < 3; ++i) four.Frame(2, 1, {0, 1});
+  const size_t three_frames = four.Data().size();
+  four.Frame(2, 1, {1, 0}).Trailer();
+  TBytes cut_in_data = four.Data();
+  // The descriptor, the code size and the first sub-block's length byte of
+  // frame 3, but not the codes the length announces.
+  cut_in_data.resize(three_frames + 10 + 2);
+  TBytes cut_in_descriptor = four.Data();
+  cut_in_descriptor.resize(three_frames + 5);
+  TBytes stray_byte = four.Data();
+  stray_byte.insert(stray_byte.end() - 1, 0x42);
+  const struct {
+    const char* name;
+    TBytes bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"cut inside frame 3's data", cut_in_data, {"frame 3: premature end of data"}},
+      {"cut inside frame 3's descriptor", cut_in_descriptor, {"after frame 2: premature end of data"}},
+      {"an unknown block after frame 3",
+       stray_byte,
+       {"after frame 3: unknown GIF block type", "trailer: invalid Image trailer"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder.Write("warned.gif", c.bytes);
+    const TProgramResult run = Gifsmith({"info", file});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    for (const std::string& warning : c.warnings)
+      EXPECT_NE(run.Err.find("gifsmith info: " + file + ": warning: " + warning + "\n"), std::string::npos) << run.Err;
+  }
+}
+
+// The disposal methods by name and the loop count of the first loop
+// extension, wherever it sits.
+TEST_F(GifsmithTest, InfoNamesDisposalsAndLoops) {
+  const auto still = [](uint8_t Disposal) {
+    return TGIFBuilder()
+        .Header()
+        .Screen(1, 1, 0x80)
+        .ColorTable({0, 0xFFFFFF})
+        .GraphicControl(uint8_t(Disposal << 2), 5, 0)
+        .Frame(1, 1, {0})
+        .Trailer()
+        .Data();
+  };
+  const auto animation = [](const std::vector<int>& Loops) {
+    TGIFBuilder b;
+    b.Header().Screen(1, 1, 0x80).ColorTable({0, 0xFFFFFF});
+    for (int loops : Loops) {
+      if (loops >= 0) b.Loop(uint16_t(loops));
+      b.Frame(1, 1, {0});
+    }
+    return b.Trailer().Data();
+  };
+  const struct {
+    const char* name;
+    TBytes bytes;
+    std::string line;
+  } cases[] = {
+      {"disposal 0", still(0), "  gce: delay 5 cs, disposal none\n"},
+      {"disposal 1", still(1), "  gce: delay 5 cs, disposal keep\n"},
+      {"disposal 2", still(2), "  gce: delay 5 cs, disposal background\n"},
+      {"disposal 3", still(3), "  gce: delay 5 cs, disposal previous\n"},
+      {"disposal 4", still(4), "  gce: delay 5 cs, disposal undefined 4\n"},
+      {"disposal 7", still(7), "  gce: delay 5 cs, disposal undefined 7\n"},
+      {"loop 0", animation({0, -1}), "  loops: forever, total delay 0.00 s\n"},
+      {"a loop extension on frame 1 only", animation({-1, 4}), "  loops: 4, total delay 0.00 s\n"},
+      {"the first of two loop extensions", animation({-1, 4, 9}), "  loops: 4, total delay 0.00 s\n"},
+  };
+  for (const auto& c : cases) {
+    const TProgramResult run = Gifsmith({"info", folder.Write("case.gif", c.bytes)});
+    ASSERT_EQ(run.ExitCode, 0) << c.name << ": " << run.Err;
+    EXPECT_NE(run.Out.find(c.line), std::string::npos) << c.name << ":\n" << run.Out;
+  }
 }
 
 // Every failure leaves standard output empty and explains itself on
@@ -270,6 +367,16 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   const std::string missing = folder.File("missing.gif");
   const std::string text_file = folder.Write("notes.gif", gif_test::TextBytes("not a picture"));
   const std::string truncated = folder.Write("truncated.gif", gif_test::TextBytes("GIF89a\x01"));
+  // Frame 1 has a pixel of index 3 in a table of 2 colors.
+  const TBytes past_the_table = TGIFBuilder()
+                                    .Header()
+                                    .Screen(2, 1, 0x80)
+                                    .ColorTable({0x000000, 0xFFFFFF})
+                                    .Frame(2, 1, {0, 1})
+                                    .Frame(2, 1, {1, 3})
+                                    .Trailer()
+                                    .Data();
+  const std::string beyond = folder.Write("beyond.gif", past_the_table);
   const std::string out = folder.File("out.gif");
   struct {
     const char* name;
@@ -294,6 +401,10 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
       {"copy of a broken file", {"copy", text_file, out}, 1, gif::sBadSignature},
       {"copy onto a folder", {"copy", fixture, folder.Path().string()}, 1, "Is a directory"},
       {"copy into a missing folder", {"copy", fixture, folder.File("no/such/out.gif")}, 1, "No such file or directory"},
+      {"copy of pixels past their color table",
+       {"copy", beyond, out},
+       1,
+       beyond + ": frame 1: color not in color table, so it cannot be written as " + out + "\n"},
       {"copy onto itself", {"copy", fixture, fixture}, 2, "is also an input"},
       {"copy onto itself by another name",
        {"copy", fixture, folder.Path().string() + "/./fixture.gif"},
@@ -307,7 +418,7 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
     EXPECT_NE(run.Err.find(c.message), std::string::npos) << c.name << ": " << run.Err;
   }
   // No failed copy left an output or a temporary file behind.
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fixture.gif", "notes.gif", "truncated.gif"}));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"beyond.gif", "fixture.gif", "notes.gif", "truncated.gif"}));
 }
 
 TEST_F(GifsmithTest, CopyIsIdempotentAndKeepsTheDescription) {

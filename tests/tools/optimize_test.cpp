@@ -129,6 +129,38 @@ TEST(OptimizeCommand, RefusesAResultThatShowsAnotherAnimation) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("out.gif")));
 }
 
+// The rules of every command: an output that is the input is refused before
+// anything is written, a warning names its place, --strict turns it into
+// exit status 3 with the work done.
+TEST(OptimizeCommand, FollowsTheRulesOfEveryCommand) {
+  const TTempFolder folder;
+  TBytes warned = Animation();
+  warned.insert(warned.end() - 1, 0x42);  // a stray byte before the trailer
+  const std::string in = folder.Write("in.gif", warned);
+  const std::string out = folder.File("out.gif");
+  const TProgramResult itself = Gifsmith({"optimize", in, "-o", folder.Path().string() + "/./in.gif"});
+  EXPECT_EQ(itself.ExitCode, 2);
+  EXPECT_NE(itself.Err.find("is also an input"), std::string::npos) << itself.Err;
+  EXPECT_EQ(ReadFileBytes(in), warned);
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } cases[] = {
+      {{"optimize", in, "-o", out}, 0},
+      {{"--strict", "optimize", in, "-o", out}, 3},
+      {{"optimize", "--strict", in, "-o", out}, 3},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(out);
+    const TProgramResult run = Gifsmith(c.args);
+    EXPECT_EQ(run.ExitCode, c.exit_code) << run.Err;
+    EXPECT_NE(run.Err.find("gifsmith optimize: " + in + ": warning: after frame 2: unknown GIF block type\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_TRUE(std::filesystem::exists(out));
+  }
+}
+
 TEST(OptimizeCommand, StandardStreamsAndUsageErrors) {
   const TBytes input = Animation();
   const TProgramResult piped = Gifsmith({"optimize", "-", "-o", "-"}, input);
