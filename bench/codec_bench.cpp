@@ -278,8 +278,7 @@ void giflib_encode(benchmark::State& State, size_t Index) {
     for (const uint32_t c : Colors) entries.push_back({GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)});
     return GifMakeMapObject(int(entries.size()), entries.data());
   };
-  size_t bytes = 0;
-  for (auto _ : State) {
+  const auto write = [&] {
     TBytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, write_memory, &error);
@@ -287,9 +286,11 @@ void giflib_encode(benchmark::State& State, size_t Index) {
     EGifPutScreenDesc(gif, sample.Width, sample.Height, 8, 0, global);
     for (const TSampleFrame& frame : sample.Frames) {
       if (frame.TransparentIndex >= 0 || frame.Delay != 0 || frame.Disposal != 0) {
-        const GraphicsControlBlock control{frame.Disposal, false, frame.Delay, frame.TransparentIndex};
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
+        // The block as ours writes it: no transparent index unless flagged.
+        const bool transparent = frame.TransparentIndex >= 0;
+        const GifByteType extension[4] = {GifByteType(frame.Disposal << 2 | (transparent ? 1 : 0)),
+                                          GifByteType(frame.Delay), GifByteType(frame.Delay >> 8),
+                                          GifByteType(transparent ? frame.TransparentIndex : 0)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
       }
       ColorMapObject* local = color_map(frame.LocalColors);
@@ -308,8 +309,22 @@ void giflib_encode(benchmark::State& State, size_t Index) {
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(global);
-    bytes = out.size();
+    return out;
+  };
+  // giflib's file is ours but for the version (bytes 3 to 5) and the
+  // screen's color resolution (bits 4 to 6 of byte 10), and without a global
+  // table the size bits beside its flag.
+  TBytes theirs = write();
+  TBytes ours = file.File;
+  for (TBytes* bytes : {&theirs, &ours}) {
+    if (bytes->size() < 11) continue;
+    std::fill(bytes->begin() + 3, bytes->begin() + 6, 0);
+    uint8_t& packed = (*bytes)[10];
+    packed = (packed & 0x80) != 0 ? uint8_t(packed & 0x8F) : 0;
   }
+  if (theirs != ours) State.SkipWithError("giflib's file differs from ours");
+  size_t bytes = 0;
+  for (auto _ : State) bytes = write().size();
   set_counters(State, file, bytes);
 }
 
