@@ -318,15 +318,33 @@ void TRefinedPalette::AddImage(TDIB& DIB) {
   const int32_t Height = DIB.GetBitmap()->GetHeight();
   for (int32_t Row = 0; Row < Height; ++Row) {
     const uint8_t* Pixel = DIB.GetScanline(Row);
-    for (int32_t x = 0; x < Width; ++x, Pixel += 3) {
-      const uint8_t Blue = Pixel[0], Green = Pixel[1], Red = Pixel[2];
-      TGroup& Group = FGroups[group_of(Red, Green, Blue)];
-      ++Group.Count;
-      Group.Red += Red;
-      Group.Green += Green;
-      Group.Blue += Blue;
+    for (int32_t x = 0; x < Width;) {
+      if (FPending == FlushPixels) Flush();
+      const int32_t Run = int32_t(std::min(int64_t(Width - x), FlushPixels - FPending));
+      for (int32_t n = 0; n < Run; ++n, Pixel += 3) {
+        const uint8_t Blue = Pixel[0], Green = Pixel[1], Red = Pixel[2];
+        TGroup& Group = FGroups[group_of(Red, Green, Blue)];
+        ++Group.Count;
+        Group.Red += Red;
+        Group.Green += Green;
+        Group.Blue += Blue;
+      }
+      FPending += Run;
+      x += Run;
     }
   }
+}
+
+void TRefinedPalette::Flush() {
+  FTotals.resize(FGroups.size());
+  for (size_t g = 0; g < FGroups.size(); ++g) {
+    FTotals[g].Count += FGroups[g].Count;
+    FTotals[g].Red += FGroups[g].Red;
+    FTotals[g].Green += FGroups[g].Green;
+    FTotals[g].Blue += FGroups[g].Blue;
+    FGroups[g] = TGroup{};
+  }
+  FPending = 0;
 }
 
 // The points of the rounds are the histogram's groups, at their mean colors
@@ -335,15 +353,12 @@ void TRefinedPalette::AddImage(TDIB& DIB) {
 HPALETTE TRefinedPalette::CreatePalette(int32_t Rounds) const {
   std::vector<TPoint> Points;
   for (size_t g = 0; g < FGroups.size(); ++g) {
-    const TGroup& Group = FGroups[g];
+    TSum Group{FGroups[g].Count, FGroups[g].Red, FGroups[g].Green, FGroups[g].Blue};
+    if (!FTotals.empty())
+      Group = {Group.Count + FTotals[g].Count, Group.Red + FTotals[g].Red, Group.Green + FTotals[g].Green,
+               Group.Blue + FTotals[g].Blue};
     if (Group.Count == 0) continue;
-    TPoint p{TSum{Group.Count, Group.Red, Group.Green, Group.Blue}.Mean(),
-             Group.Count,
-             Group.Red,
-             Group.Green,
-             Group.Blue,
-             uint32_t(g),
-             {0, 0, 0}};
+    TPoint p{Group.Mean(), Group.Count, Group.Red, Group.Green, Group.Blue, uint32_t(g), {0, 0, 0}};
     for (int32_t k = 0; k < Bits; ++k)
       for (int32_t c = 0; c < 3; ++c) p.Level[c] |= uint8_t(((g >> (3 * k + 2 - c)) & 1) << k);
     Points.push_back(p);

@@ -14,7 +14,8 @@
 
 namespace gif {
 
-// Owns its histogram (8 MiB).
+// Owns its histogram: 4 MiB, and 8 MiB of totals once its images add up to
+// more than FlushPixels (16.8 million) pixels.
 class TRefinedPalette {
  public:
   // Rounds that CreatePalette runs at most unless told otherwise. They stop
@@ -38,14 +39,26 @@ class TRefinedPalette {
   host::HPALETTE CreatePalette(int32_t Rounds = DefaultRounds) const;
 
  private:
+  // The pixels of a group since the last flush: 32 bits hold the sums of
+  // FlushPixels pixels.
   struct TGroup {
+    uint32_t Count = 0;
+    uint32_t Red = 0, Green = 0, Blue = 0;
+  };
+  struct TTotal {
     int64_t Count = 0;
     int64_t Red = 0, Green = 0, Blue = 0;
   };
+  static constexpr int64_t FlushPixels = UINT32_MAX / 255;
+  // Adds the groups to the totals and empties them.
+  void Flush();
+
   int32_t FColors;
   // 2^(3 * HistogramBits), indexed by the top bits of red, green and blue
   // interleaved (red highest in each three)
   std::vector<TGroup> FGroups;
+  int64_t FPending = 0;         // pixels in FGroups
+  std::vector<TTotal> FTotals;  // as FGroups, of the pixels before the last flush; empty before the first
 };
 
 // The refined palette of Colors entries for one bitmap, which is converted
