@@ -127,9 +127,8 @@ std::vector<TColor> split_boxes(const std::vector<TPoint>& Points, size_t Wanted
     TBox& Box = Boxes[Best];
     if (Box.Gain <= 0) break;
     const auto First = Order.begin();
-    const auto Middle =
-        std::partition(First + std::ptrdiff_t(Box.Begin), First + std::ptrdiff_t(Box.End),
-                       [&](uint32_t i) { return Points[i].Level[Box.Axis] < Box.Level; });
+    const auto Middle = std::partition(First + std::ptrdiff_t(Box.Begin), First + std::ptrdiff_t(Box.End),
+                                       [&](uint32_t i) { return Points[i].Level[Box.Axis] < Box.Level; });
     TBox Upper{size_t(Middle - First), Box.End, {}};
     for (size_t k = Upper.Begin; k < Upper.End; ++k) Upper.Sum.Add(Points[Order[k]]);
     Box.End = Upper.Begin;
@@ -263,8 +262,7 @@ class TLloyd {
       const int32_t d = std::max(v - l, h - v);
       return d * d;
     };
-    return reach(c.Red, Low.Red, High.Red) + reach(c.Green, Low.Green, High.Green) +
-           reach(c.Blue, Low.Blue, High.Blue);
+    return reach(c.Red, Low.Red, High.Red) + reach(c.Green, Low.Green, High.Green) + reach(c.Blue, Low.Blue, High.Blue);
   }
   // The point to the nearest of Count candidates, its distance (at most
   // 3 * 4080^2, 26 bits) above the center's number (8 bits) in one key: the
@@ -301,8 +299,8 @@ class TLloyd {
 
   std::vector<TPoint> FPoints;
   std::vector<TColor> FCenters;
-  std::vector<TSum> FSums;        // per center, of its points
-  std::vector<float> FDistance;   // per point, the square distance to its center
+  std::vector<TSum> FSums;       // per center, of its points
+  std::vector<float> FDistance;  // per point, the square distance to its center
   double FError = 0;
   std::vector<TFixed> FFixed;      // per point, its color
   std::vector<TCandidate> FLists;  // the candidates of the cubes being searched, a run of FCenters.size() per depth

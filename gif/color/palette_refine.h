@@ -20,8 +20,8 @@ class TRefinedPalette {
  public:
   // Rounds that CreatePalette runs at most unless told otherwise. They stop
   // early once a round removes less than 1/2000 of the square error left
-  // (after 20 to 30 on a photograph); the rounds after that gain hundredths
-  // of a decibel.
+  // (after 26 on reduce_bench's photograph); the rounds after that gain
+  // hundredths of a decibel.
   static constexpr int32_t DefaultRounds = 32;
   // Colors are classified by their top HistogramBits bits per channel; each
   // group keeps the exact sums of its colors.
