@@ -1,26 +1,28 @@
-// A palette better than the octree's for the images it is made for: the
-// octree palette of all their pixels, improved by a few rounds of k-means
-// (Lloyd's algorithm) over their joint color histogram. It is an ordinary
+// A palette better than the octree's for the images it is made for: their
+// joint color histogram is cut into boxes of colors, each cut where it
+// removes the most square error, and the boxes' means are improved by rounds
+// of k-means (Lloyd's algorithm) over the histogram. It is an ordinary
 // palette, so the images are then reduced through it with rmPalette and any
-// dither mode; the octree and the reductions stay as they are.
+// dither mode; the reductions stay as they are.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "gif/color/dib.h"
-#include "gif/color/quantizer.h"
 #include "platform/gdi.h"
 
 namespace gif {
 
-// Owns its octree and its histogram (8 MiB).
+// Owns its histogram: 4 MiB, and 8 MiB of totals once its images add up to
+// more than FlushPixels (16.8 million) pixels.
 class TRefinedPalette {
  public:
-  // Rounds that CreatePalette runs unless told otherwise, a balance of time
-  // and fidelity: on a photograph the rounds after them gain a few tenths of
-  // a decibel. Rounds stop early when no color group changes its entry.
-  static constexpr int32_t DefaultRounds = 16;
+  // Rounds that CreatePalette runs at most unless told otherwise. They stop
+  // early once a round removes less than 1/2000 of the square error left
+  // (after 26 on reduce_bench's photograph); the rounds after that gain
+  // hundredths of a decibel.
+  static constexpr int32_t DefaultRounds = 32;
   // Colors are classified by their top HistogramBits bits per channel; each
   // group keeps the exact sums of its colors.
   static constexpr int32_t HistogramBits = 6;
@@ -32,18 +34,31 @@ class TRefinedPalette {
 
   // Adds every pixel of a 24-bit reader's bitmap.
   void AddImage(TDIB& DIB);
-  // A new palette owned by the caller: the octree palette of the pixels
-  // added so far after Rounds rounds of k-means; NullHandle before any pixel.
+  // A new palette owned by the caller for the pixels added so far, after at
+  // most Rounds rounds of k-means; NullHandle before any pixel.
   host::HPALETTE CreatePalette(int32_t Rounds = DefaultRounds) const;
 
  private:
+  // The pixels of a group since the last flush: 32 bits hold the sums of
+  // FlushPixels pixels.
   struct TGroup {
+    uint32_t Count = 0;
+    uint32_t Red = 0, Green = 0, Blue = 0;
+  };
+  struct TTotal {
     int64_t Count = 0;
     int64_t Red = 0, Green = 0, Blue = 0;
   };
+  static constexpr int64_t FlushPixels = UINT32_MAX / 255;
+  // Adds the groups to the totals and empties them.
+  void Flush();
+
   int32_t FColors;
-  TColorQuantizer FQuantizer;   // the seed
-  std::vector<TGroup> FGroups;  // 2^(3 * HistogramBits), indexed by the top bits of red, green, blue
+  // 2^(3 * HistogramBits), indexed by the top bits of red, green and blue
+  // interleaved (red highest in each three)
+  std::vector<TGroup> FGroups;
+  int64_t FPending = 0;         // pixels in FGroups
+  std::vector<TTotal> FTotals;  // as FGroups, of the pixels before the last flush; empty before the first
 };
 
 // The refined palette of Colors entries for one bitmap, which is converted

@@ -87,6 +87,33 @@ TEST(RefinedPalette, OnePaletteServesSeveralImages) {
   EXPECT_EQ(entries_of(Palette.Get()), (std::set<TRgb>{{200, 10, 10}, {10, 10, 200}}));
 }
 
+TEST(RefinedPalette, SumsStayExactPastThirtyTwoBits) {
+  // 4096 x 4112 white pixels, 257 short of what a 32-bit sum of 255s holds,
+  // then 4096 x 1024 of (255, 252, 252), of the same group, whose first row
+  // crosses that mark: one entry, the mean of all, (255, 254.4, 254.4).
+  const auto plain = [](int32_t Width, int32_t Height, uint8_t Red, uint8_t Green, uint8_t Blue) {
+    auto Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetPixelFormat(pf24bit);
+    Bitmap->SetSize(Width, Height);
+    for (int32_t y = 0; y < Height; ++y) {
+      uint8_t* Row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
+      for (int32_t x = 0; x < Width; ++x) {
+        Row[3 * x] = Blue;
+        Row[3 * x + 1] = Green;
+        Row[3 * x + 2] = Red;
+      }
+    }
+    return Bitmap;
+  };
+  TRefinedPalette Refined(1);
+  for (const auto& Image : {plain(4096, 4112, 255, 255, 255), plain(4096, 1024, 255, 252, 252)}) {
+    TDIBReader Reader(*Image, pf24bit);
+    Refined.AddImage(Reader);
+  }
+  const TOwnedPalette Palette(Refined.CreatePalette());
+  EXPECT_EQ(entries_of(Palette.Get()), (std::set<TRgb>{{255, 254, 254}}));
+}
+
 TEST(RefinedPalette, NoPixelsNoPalette) {
   EXPECT_EQ(TRefinedPalette(16).CreatePalette(), NullHandle);
   TBitmap Empty;
