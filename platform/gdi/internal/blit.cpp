@@ -71,9 +71,15 @@ class Converter {
         FKind = Lookup;
       } else if (dst.indexed() && src.bpp == dst.bpp && same_colors(colors, colors_of(dst))) {
         FKind = Identity;
-      } else {
+      } else if (dst.indexed()) {
         for (size_t i = 0; i < FTable.size(); ++i)
           FTable[i] = value_of(dst, i < colors.size() ? color_of(colors[i]) : clBlack);
+        FKind = Lookup;
+      } else {
+        // value_of for a direct-color destination, its channels found once.
+        const DirectFormat to(dst);
+        for (size_t i = 0; i < FTable.size(); ++i)
+          FTable[i] = to.Encode(i < colors.size() ? color_of(colors[i]) : clBlack);
         FKind = Lookup;
       }
     } else if (dst.monochrome) {
