@@ -41,22 +41,21 @@ class TMaskBits {
 
   void MarkRow(int32_t Row, const uint8_t* Pixels) {
     uint8_t* out = FBits.get() + size_t(Row) * FRowWidth;
-    uint8_t bits = 0;
-    uint8_t bit = 0x80;
-    for (int32_t x = 0; x < FWidth; ++x) {
-      if (Pixels[x] == FIndex) bits |= bit;
-      bit >>= 1;
-      if (bit == 0) {
-        *out++ = bits;
-        FUsed = FUsed || bits != 0;
-        bits = 0;
-        bit = 0x80;
-      }
+    uint8_t any = 0;
+    int32_t x = 0;
+    for (; x + 8 <= FWidth; x += 8) {
+      const uint8_t bits = transparent_bits(Pixels + x);
+      *out++ = bits;
+      any |= bits;
     }
-    if (bits != 0) {
+    if (x < FWidth) {
+      uint8_t bits = 0;
+      for (int32_t k = 0; x + k < FWidth; ++k)
+        if (Pixels[x + k] == FIndex) bits |= uint8_t(0x80 >> k);
       *out = bits;
-      FUsed = true;
+      any |= bits;
     }
+    FUsed = FUsed || any != 0;
   }
 
   // None when the host cannot make the mask.
@@ -69,6 +68,20 @@ class TMaskBits {
   int32_t FHeight;
   uint8_t FIndex;
   bool FUsed = false;
+
+  // The mask byte of 8 pixels, found for all 8 at once in a 64-bit word:
+  // pixel k is byte k, the bytes equal to the index become 0, each 0 byte
+  // sets its top bit (exactly: no carry crosses a byte), and one multiply
+  // gathers the 8 top bits into the word's top byte with pixel 0 highest
+  // (bit 8k moves to 63 - k; no two partial products meet, so none carries).
+  uint8_t transparent_bits(const uint8_t* Pixels) const {
+    uint64_t word = 0;
+    for (int k = 0; k < 8; ++k) word |= uint64_t(Pixels[k]) << (8 * k);
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t diff = word ^ (uint64_t(FIndex) * 0x0101010101010101ull);
+    const uint64_t zero = ~(((diff & low7) + low7) | diff | low7);
+    return uint8_t(((zero >> 7) * 0x8040201008040201ull) >> 56);
+  }
 };
 
 // A new, empty render target. Above the allocation threshold it becomes a

@@ -1,8 +1,15 @@
 #include "platform/gdi/internal/bitmaps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
+
+#if defined(__linux__) && __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace host::internal {
 
@@ -39,12 +46,32 @@ bool lay_out(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
   return true;
 }
 
+// A large block of fresh pixel memory is asked to be backed by huge pages
+// before it is first touched: a 4000 x 3000 composition buffer of 48 MB
+// otherwise takes some 12,000 page faults, which cost several times the
+// writing of its pixels. Only the whole huge pages inside the block are
+// advised, and only where the system knows the advice.
+void advise_huge_pages([[maybe_unused]] uint8_t* block, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t huge = size_t(2) << 20;
+  if (size < 2 * huge) return;
+  const uintptr_t start = (uintptr_t(block) + huge - 1) & ~uintptr_t(huge - 1);
+  const uintptr_t end = (uintptr_t(block) + size) & ~uintptr_t(huge - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace
 
 bool allocate(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
   if (!lay_out(b, width, height, bpp)) return false;
+  const size_t size = size_t(b.stride) * size_t(b.height);
   try {
-    b.pixels.assign(size_t(b.stride) * size_t(b.height), 0);
+    std::vector<uint8_t> block;
+    block.reserve(size);
+    advise_huge_pages(block.data(), size);
+    block.resize(size);
+    b.pixels = std::move(block);
   } catch (const std::bad_alloc&) {
     SetLastError(ENOMEM);
     return false;

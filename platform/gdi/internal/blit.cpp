@@ -71,9 +71,15 @@ class Converter {
         FKind = Lookup;
       } else if (dst.indexed() && src.bpp == dst.bpp && same_colors(colors, colors_of(dst))) {
         FKind = Identity;
-      } else {
+      } else if (dst.indexed()) {
         for (size_t i = 0; i < FTable.size(); ++i)
           FTable[i] = value_of(dst, i < colors.size() ? color_of(colors[i]) : clBlack);
+        FKind = Lookup;
+      } else {
+        // value_of for a direct-color destination, its channels found once.
+        const DirectFormat to(dst);
+        for (size_t i = 0; i < FTable.size(); ++i)
+          FTable[i] = to.Encode(i < colors.size() ? color_of(colors[i]) : clBlack);
         FKind = Lookup;
       }
     } else if (dst.monochrome) {
@@ -148,6 +154,30 @@ class Converter {
   std::vector<CacheEntry> FCache;
   uint32_t FBackground = 0;
 };
+
+// Writes Colors[S[i]] to 32-bit pixel i of D for i in [0, N) where bit
+// First + i of the mask row Bits (leftmost pixel in the top bit) is 0, and
+// keeps the pixel where it is 1. Mask bytes of all 1s or all 0s skip or
+// copy their 8 pixels without looking at each bit.
+void masked_lookup_row(uint8_t* d, const uint8_t* s, const uint8_t* bits, int32_t first, int32_t n,
+                       const uint32_t* colors) {
+  const auto put = [&](int32_t i, bool keep) {
+    if (!keep) std::memcpy(d + size_t(i) * 4, &colors[s[i]], 4);
+  };
+  const auto bit_at = [&](int32_t i) { return ((bits[(first + i) >> 3] >> (7 - ((first + i) & 7))) & 1) != 0; };
+  int32_t i = 0;
+  for (; i < n && ((first + i) & 7) != 0; ++i) put(i, bit_at(i));
+  for (; i + 8 <= n; i += 8) {
+    const uint8_t m = bits[(first + i) >> 3];
+    if (m == 0xFF) continue;
+    if (m == 0) {
+      for (int32_t k = 0; k < 8; ++k) put(i + k, false);
+      continue;
+    }
+    for (int32_t k = 0; k < 8; ++k) put(i + k, ((m >> (7 - k)) & 1) != 0);
+  }
+  for (; i < n; ++i) put(i, bit_at(i));
+}
 
 // Maps destination offsets 0..n to source coordinates: nearest neighbour,
 // mirrored when the signs of the two extents differ.
@@ -269,25 +299,27 @@ bool Blit::Run() {
   }
 
   // Indexed rows onto 32-bit rows, not stretched across, copied or masked
-  // (a frame drawn onto a composition buffer): one table look-up a pixel.
+  // (a frame drawn onto a composition buffer): one table look-up a pixel,
+  // and under a mask a whole mask byte at a time where its 8 pixels agree.
   const std::vector<uint32_t>* table = convert ? convert->Table() : nullptr;
   if (contiguous && table != nullptr && src->bpp == 8 && dst->bpp == 32 && table->size() == 256 &&
       ((mask == nullptr && fore == 0xCC) || (mask != nullptr && fore == 0xAA && back == 0xCC))) {
-    uint8_t bytes[256][4];
-    for (size_t i = 0; i < 256; ++i) PutLE32(bytes[i], (*table)[i] & keep);
+    uint32_t colors[256];  // each as the 4 bytes it is stored as
+    for (size_t i = 0; i < 256; ++i) {
+      uint8_t bytes[4];
+      PutLE32(bytes, (*table)[i] & keep);
+      std::memcpy(&colors[i], bytes, 4);
+    }
     for (int32_t j = y0; j < y1; ++j) {
       const uint8_t* s = src->row(ys[size_t(j)]) + xs[size_t(x0)];
       uint8_t* d = dst->row(y + j) + size_t(x + x0) * 4;
       if (mask == nullptr) {
-        for (int32_t i = 0; i < n; ++i) std::memcpy(d + size_t(i) * 4, bytes[s[i]], 4);
+        for (int32_t i = 0; i < n; ++i) std::memcpy(d + size_t(i) * 4, &colors[s[i]], 4);
         continue;
       }
-      // Mask bit 1 keeps the destination.
-      const uint8_t* m = mask->row(my + ys[size_t(j)] - sy);
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t bit = mask_xs[size_t(i)];
-        if (((m[bit >> 3] >> (7 - (bit & 7))) & 1) == 0) std::memcpy(d + size_t(i) * 4, bytes[s[i]], 4);
-      }
+      // Not stretched across, the mask's columns run on one by one from
+      // mask_xs[0]. Mask bit 1 keeps the destination.
+      masked_lookup_row(d, s, mask->row(my + ys[size_t(j)] - sy), mask_xs[0], n, colors);
     }
     return true;
   }

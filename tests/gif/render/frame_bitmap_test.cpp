@@ -69,6 +69,11 @@ TEST(FrameBitmap, MaskLayoutsInBothRenderers) {
        {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
        {"........X", "X........"}},
       {"width 17, three words", 17, 1, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}, {"X.......X.......X"}},
+      {"width 16, every bit of a byte set in one and clear in the other",
+       16,
+       1,
+       {1, 0, 1, 0, 1, 0, 1, 0, 2, 1, 2, 1, 2, 1, 2, 1},
+       {"X.X.X.X..X.X.X.X"}},
       {"transparent index never used", 4, 1, {0, 2, 0, 2}, {}},
   };
   for (bool dither : {false, true}) {

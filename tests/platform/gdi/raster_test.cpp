@@ -188,5 +188,44 @@ TEST(MaskedCopy, ForegroundWhereTheMaskIsSetBackgroundElsewhere) {
   EXPECT_FALSE(MaskBlt(dst.dc, 0, 0, 3, 2, src.dc, 0, 0, mask, 1, 1, 0xCCAA0029));
 }
 
+TEST(MaskedCopy, IndexedOntoTrueColorAsTheGeneralRoutineDoesIt) {
+  // An 8-bit source onto 32 bits goes through a color table a mask byte at a
+  // time; the same colors from a 32-bit source go pixel by pixel through the
+  // general routine. Mask bytes of all 1s, all 0s and mixed, from a column
+  // inside a byte and ending inside one.
+  constexpr int32_t W = 40;
+  std::vector<RGBQUAD> colors(256);
+  for (int i = 0; i < 256; ++i) colors[size_t(i)] = RGBQUAD{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+  TDibSurface indexed(W, 2, 8, colors), direct(W, 2, 32);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      const auto index = uint8_t(x * 5 + y * 3 + 1);
+      static_cast<uint8_t*>(indexed.bits)[y * W + x] = index;
+      SetPixel(direct.dc, x, y, RGB(colors[index].rgbRed, colors[index].rgbGreen, colors[index].rgbBlue));
+    }
+  const TOwnedBitmap mask(
+      MonoBitmap({"1111111100000000101101001111111100000000", "0000000011111111010010110000000011111111"}));
+  struct Case {
+    const char* name;
+    int32_t x, sx, mx, w;
+  } cases[] = {
+      {"whole rows", 0, 0, 0, W},
+      {"mask and source from inside a byte", 2, 6, 3, 30},
+      {"mask from inside a byte, source from 0", 0, 0, 7, 33},
+      {"within one byte", 1, 9, 10, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDibSurface fast(W, 2, 32), general(W, 2, 32);
+    for (TDibSurface* dst : {&fast, &general})
+      for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < W; ++x) SetPixel(dst->dc, x, y, RGB(x, y, 99));
+    ASSERT_TRUE(MaskBlt(fast.dc, c.x, 0, c.w, 2, indexed.dc, c.sx, 0, mask.Get(), c.mx, 0, 0xCCAA0029));
+    ASSERT_TRUE(MaskBlt(general.dc, c.x, 0, c.w, 2, direct.dc, c.sx, 0, mask.Get(), c.mx, 0, 0xCCAA0029));
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < W; ++x) ASSERT_EQ(fast.At(x, y), general.At(x, y)) << x << "," << y;
+  }
+}
+
 }  // namespace
 }  // namespace host
