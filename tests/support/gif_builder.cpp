@@ -197,4 +197,15 @@ TGIFBuilder& TGIFBuilder::Bytes(const TBytes& Values) {
 
 TGIFBuilder& TGIFBuilder::LE16(uint16_t Value) { return Byte(uint8_t(Value)).Byte(uint8_t(Value >> 8)); }
 
+TBytes PixelPastTableGIF() {
+  return TGIFBuilder()
+      .Header()
+      .Screen(2, 1, 0x80)
+      .ColorTable({0x000000, 0xFFFFFF})
+      .Frame(2, 1, {0, 1})
+      .Frame(2, 1, {1, 3})
+      .Trailer()
+      .Data();
+}
+
 }  // namespace gif_test

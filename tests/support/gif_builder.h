@@ -100,4 +100,8 @@ class TGIFBuilder {
   TBytes FData;
 };
 
+// A 2 x 1 file of two frames under a global table of 2 colors, the second
+// frame with a pixel of index 3: it loads with a warning and cannot be saved.
+TBytes PixelPastTableGIF();
+
 }  // namespace gif_test

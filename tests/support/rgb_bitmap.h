@@ -20,6 +20,8 @@ struct TRgb {
 // A 24-bit bitmap of Pixels (rows top to bottom), then converted to Format.
 std::unique_ptr<host::TBitmap> MakeBitmap(int32_t Width, int32_t Height, const std::vector<TRgb>& Pixels,
                                           host::TPixelFormat Format = host::pf24bit);
+// A 24-bit bitmap of one color.
+std::unique_ptr<host::TBitmap> MakeFilledBitmap(int32_t Width, int32_t Height, TRgb Color);
 // The entries of a palette in order.
 std::vector<TRgb> RgbEntries(host::HPALETTE Palette);
 // The summed square error, over the three channels of every pixel, of an

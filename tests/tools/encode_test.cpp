@@ -516,14 +516,7 @@ TEST_F(Encode, GifInputsKeepEveryFrameAndAnswerForTheirPixels) {
       << info;
 
   // Frame 1 has a pixel of index 3.
-  const TBytes beyond = gif_test::TGIFBuilder()
-                            .Header()
-                            .Screen(2, 1, 0x80)
-                            .ColorTable({0x000000, 0xFFFFFF})
-                            .Frame(2, 1, {0, 1})
-                            .Frame(2, 1, {1, 3})
-                            .Trailer()
-                            .Data();
+  const TBytes beyond = gif_test::PixelPastTableGIF();
   const std::string bad = folder.Write("bad.gif", beyond);
   const std::string png = folder.Write("first.png", PngFile(1, 1, 3, {1, 2, 3}));
   const std::string failed = folder.File("failed.gif");

@@ -367,16 +367,7 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   const std::string missing = folder.File("missing.gif");
   const std::string text_file = folder.Write("notes.gif", gif_test::TextBytes("not a picture"));
   const std::string truncated = folder.Write("truncated.gif", gif_test::TextBytes("GIF89a\x01"));
-  // Frame 1 has a pixel of index 3 in a table of 2 colors.
-  const TBytes past_the_table = TGIFBuilder()
-                                    .Header()
-                                    .Screen(2, 1, 0x80)
-                                    .ColorTable({0x000000, 0xFFFFFF})
-                                    .Frame(2, 1, {0, 1})
-                                    .Frame(2, 1, {1, 3})
-                                    .Trailer()
-                                    .Data();
-  const std::string beyond = folder.Write("beyond.gif", past_the_table);
+  const std::string beyond = folder.Write("beyond.gif", gif_test::PixelPastTableGIF());
   const std::string out = folder.File("out.gif");
   struct {
     const char* name;

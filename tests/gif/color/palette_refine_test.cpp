@@ -16,6 +16,7 @@ using namespace host;
 namespace {
 
 using gif_test::MakeBitmap;
+using gif_test::MakeFilledBitmap;
 using gif_test::SquareError;
 using gif_test::TRgb;
 
@@ -91,22 +92,9 @@ TEST(RefinedPalette, SumsStayExactPastThirtyTwoBits) {
   // 4096 x 4112 white pixels, 257 short of what a 32-bit sum of 255s holds,
   // then 4096 x 1024 of (255, 252, 252), of the same group, whose first row
   // crosses that mark: one entry, the mean of all, (255, 254.4, 254.4).
-  const auto plain = [](int32_t Width, int32_t Height, uint8_t Red, uint8_t Green, uint8_t Blue) {
-    auto Bitmap = std::make_unique<TBitmap>();
-    Bitmap->SetPixelFormat(pf24bit);
-    Bitmap->SetSize(Width, Height);
-    for (int32_t y = 0; y < Height; ++y) {
-      uint8_t* Row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
-      for (int32_t x = 0; x < Width; ++x) {
-        Row[3 * x] = Blue;
-        Row[3 * x + 1] = Green;
-        Row[3 * x + 2] = Red;
-      }
-    }
-    return Bitmap;
-  };
   TRefinedPalette Refined(1);
-  for (const auto& Image : {plain(4096, 4112, 255, 255, 255), plain(4096, 1024, 255, 252, 252)}) {
+  for (const auto& Image :
+       {MakeFilledBitmap(4096, 4112, {255, 255, 255}), MakeFilledBitmap(4096, 1024, {255, 252, 252})}) {
     TDIBReader Reader(*Image, pf24bit);
     Refined.AddImage(Reader);
   }
