@@ -31,7 +31,7 @@ size_t index_of(TResourceString Message) { return size_t(Message.Id); }
 
 }  // namespace
 
-TResourceString::operator std::string() const { return current_texts().at(index_of(*this)); }
+TResourceString::operator const std::string&() const { return current_texts().at(index_of(*this)); }
 
 const char* DefaultMessageText(TResourceString Message) { return default_texts.at(index_of(Message)); }
 

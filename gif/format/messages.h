@@ -73,11 +73,13 @@ enum class TMessageId : uint16_t {
 inline constexpr std::size_t MessageCount = 0 GIFSMITH_MESSAGE_TABLE(GIFSMITH_MESSAGE_ONE);
 #undef GIFSMITH_MESSAGE_ONE
 
-// An entry of the table. Converting it to a string reads the entry's text at
-// that moment; comparing two compares identifiers, whatever the texts are.
+// An entry of the table. Converting it to a string gives the entry's current
+// text as the table holds it, not a copy, so passing it on costs nothing
+// (whoever keeps the text copies it: SetMessageText changes that string);
+// comparing two compares identifiers, whatever the texts are.
 struct TResourceString {
   TMessageId Id;
-  operator std::string() const;  // the current text
+  operator const std::string&() const;
   std::string Text() const { return *this; }
   friend bool operator==(TResourceString, TResourceString) = default;
 };
