@@ -70,6 +70,8 @@ void TGIFHeader::Prepare() {
 namespace {
 // The first three bytes, up to a zero byte, compared with "GIF" in any case.
 bool has_signature(const uint8_t (&record)[6]) {
+  // Nearly every file has it in capitals, which need no case mapping.
+  if (record[0] == 'G' && record[1] == 'I' && record[2] == 'F') return true;
   char text[4] = {};
   for (int i = 0; i < 3 && record[i] != 0; ++i) text[i] = char(std::toupper(record[i]));
   return std::strcmp(text, "GIF") == 0;
