@@ -30,8 +30,9 @@ void TGIFColorMap::SetCapacity(int32_t Size) {
 }
 
 void TGIFColorMap::Clear() {
+  // The storage stays for the next table (a document loaded again reads one
+  // of the same size).
   FColorMap.clear();
-  FColorMap.shrink_to_fit();
   FCount = 0;
   FOptimized = false;
 }
