@@ -269,8 +269,8 @@ void TGIFFrame::Assign(TPersistent* Source) {
     NewImage();
     if (FData && frame->FData)
       std::memcpy(FData.get(), frame->FData.get(), size_t(std::min(FDataSize, frame->FDataSize)));
-    FColorMap->Assign(frame->GetActiveColorMap());
-    FExtensions->Assign(frame->FExtensions.get());
+    FColorMap.Assign(frame->GetActiveColorMap());
+    FExtensions.Assign(&frame->FExtensions);
     if (frame->FBitmap) {
       NewBitmap();
       FBitmap->Assign(frame->FBitmap.get());

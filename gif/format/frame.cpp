@@ -38,23 +38,20 @@ void TImageDescriptor::Encode(uint8_t (&Bytes)[FileSize]) const {
   Bytes[9] = PackedFields;
 }
 
-TGIFFrame::TGIFFrame(TGIFImage* GIFImage) : TGIFItem(GIFImage) {
-  FExtensions = std::make_unique<TGIFExtensionList>(this);
-  FColorMap = std::make_unique<TGIFLocalColorMap>(this);
-  FImageDescriptor = TImageDescriptor{};
+TGIFFrame::TGIFFrame(TGIFImage* GIFImage) : TGIFItem(GIFImage), FColorMap(this), FExtensions(this) {
   GIFImage->GetImages()->Add(this);
 }
 
+// The members go after the body: the (emptied) extension list first, then
+// the local color map, which tells the frame it changed.
 TGIFFrame::~TGIFFrame() {
   if (FImage != nullptr) FImage->GetImages()->Remove(this);
   Clear();
-  FExtensions.reset();
-  FColorMap.reset();
 }
 
 void TGIFFrame::Clear() {
-  FExtensions->Clear();
-  FColorMap->Clear();
+  FExtensions.Clear();
+  FColorMap.Clear();
   FreeImage();
   DoSetBounds(0, 0, 0, 0);
   FGCE = nullptr;
@@ -175,26 +172,26 @@ TGIFColorMap* TGIFFrame::GetActiveColorMap() {
 }
 
 const TGIFColorMap* TGIFFrame::GetActiveColorMap() const {
-  if (FColorMap->GetCount() > 0) return FColorMap.get();
+  if (FColorMap.GetCount() > 0) return &FColorMap;
   if (FImage->GetColorMap()->GetCount() > 0) return FImage->GetColorMap();
-  return FColorMap.get();
+  return &FColorMap;
 }
 
 bool TGIFFrame::GetTransparent() const { return FGCE != nullptr && FGCE->GetTransparent(); }
 
 TGIFVersion TGIFFrame::GetVersion() const {
-  if (FColorMap->GetOptimized()) return gv89a;
+  if (FColorMap.GetOptimized()) return gv89a;
   TGIFVersion version = gv87a;
-  for (int32_t i = 0; i < FExtensions->GetCount() && version < gv89a; ++i)
-    version = std::max(version, FExtensions->GetExtension(i)->GetVersion());
+  for (int32_t i = 0; i < FExtensions.GetCount() && version < gv89a; ++i)
+    version = std::max(version, FExtensions.GetExtension(i)->GetVersion());
   return version;
 }
 
 void TGIFFrame::Prepare() {
   uint8_t packed = FImageDescriptor.PackedFields & 0x50;
-  if (FColorMap->GetCount() > 0) {
+  if (FColorMap.GetCount() > 0) {
     packed |= IDLocalColorTable;
-    if (FColorMap->GetOptimized()) packed |= IDSort;
+    if (FColorMap.GetOptimized()) packed |= IDSort;
     packed |= uint8_t(GetColorResolution() & IDColorTableSize);
   }
   FImageDescriptor.PackedFields = packed;
@@ -202,7 +199,7 @@ void TGIFFrame::Prepare() {
 
 void TGIFFrame::LoadFromStream(TStream& Stream) {
   Clear();
-  FExtensions->LoadFromStream(Stream);
+  FExtensions.LoadFromStream(Stream);
   uint8_t b = 0;
   if (Stream.Read(&b, 1) != 1) return;
   Stream.Seek(-1, soCurrent);
@@ -231,7 +228,7 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
   }
 
   if (FImageDescriptor.PackedFields & IDLocalColorTable)
-    FColorMap->LoadFromStream(Stream, 2 << (FImageDescriptor.PackedFields & IDColorTableSize));
+    FColorMap.LoadFromStream(Stream, 2 << (FImageDescriptor.PackedFields & IDColorTableSize));
 
   // A few header bytes may announce gigabytes of pixels: refuse before allocating.
   const int64_t pixels = int64_t(GetWidth()) * GetHeight();
@@ -254,13 +251,13 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
 }
 
 void TGIFFrame::SaveToStream(TStream& Stream) {
-  FExtensions->SaveToStream(Stream);
+  FExtensions.SaveToStream(Stream);
   if (GetEmpty()) return;
   Prepare();
   uint8_t descriptor[TImageDescriptor::FileSize];
   FImageDescriptor.Encode(descriptor);
   Stream.WriteBuffer(descriptor, sizeof(descriptor));
-  FColorMap->SaveToStream(Stream);
+  FColorMap.SaveToStream(Stream);
   Compress(Stream);
 }
 
@@ -290,9 +287,9 @@ void TGIFFrame::Decompress(TStream& Stream) {
 void TGIFFrame::Compress(TStream& Stream) {
   int32_t bits_per_pixel;
   int32_t max_colors;
-  if (FColorMap->GetCount() > 0) {
-    max_colors = FColorMap->GetCount();
-    bits_per_pixel = FColorMap->GetBitsPerPixel();
+  if (FColorMap.GetCount() > 0) {
+    max_colors = FColorMap.GetCount();
+    bits_per_pixel = FColorMap.GetBitsPerPixel();
   } else {
     bits_per_pixel = FImage->GetBitsPerPixel();
     // A document without any color table (valid GIF: the decoder picks the

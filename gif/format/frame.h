@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gif/color/color_map.h"
+#include "gif/format/extension.h"
 #include "gif/format/item.h"
 #include "platform/bitmap.h"
 
@@ -15,7 +16,6 @@ class TCanvas;
 
 namespace gif {
 
-class TGIFExtensionList;
 class TGIFGraphicControlExtension;
 
 // The transparent index that Merge gives a frame which draws with the global
@@ -95,15 +95,15 @@ class TGIFFrame : public TGIFItem {
   // The local color map when it has entries, else the document's.
   TGIFColorMap* GetActiveColorMap();
   const TGIFColorMap* GetActiveColorMap() const;
-  TGIFColorMap* GetColorMap() { return FColorMap.get(); }
-  const TGIFColorMap* GetColorMap() const { return FColorMap.get(); }
-  TGIFExtensionList* GetExtensions() { return FExtensions.get(); }
-  const TGIFExtensionList* GetExtensions() const { return FExtensions.get(); }
+  TGIFColorMap* GetColorMap() { return &FColorMap; }
+  const TGIFColorMap* GetColorMap() const { return &FColorMap; }
+  TGIFExtensionList* GetExtensions() { return &FExtensions; }
+  const TGIFExtensionList* GetExtensions() const { return &FExtensions; }
   TGIFGraphicControlExtension* GetGraphicControlExtension() { return FGCE; }
   const TGIFGraphicControlExtension* GetGraphicControlExtension() const { return FGCE; }
   // Set and reset by the graphic control extension itself.
   void SetGraphicControlExtension(TGIFGraphicControlExtension* GCE) { FGCE = GCE; }
-  int32_t GetBitsPerPixel() const { return FColorMap->GetBitsPerPixel(); }
+  int32_t GetBitsPerPixel() const { return FColorMap.GetBitsPerPixel(); }
   int32_t GetColorResolution() const { return GetBitsPerPixel() - 1; }
   bool GetTransparent() const;
   void Prepare();
@@ -206,10 +206,10 @@ class TGIFFrame : public TGIFItem {
   host::TOwnedPalette FLocalPalette;       // the cached host palette
   std::unique_ptr<uint8_t[]> FData;        // the pixel buffer, Width x Height, and the decoder's write slack
   int32_t FDataSize = 0;
-  std::unique_ptr<TGIFLocalColorMap> FColorMap;  // owned, empty when none
+  TGIFLocalColorMap FColorMap;  // empty when none
   TImageDescriptor FImageDescriptor;
-  std::unique_ptr<TGIFExtensionList> FExtensions;  // owned, in file order
-  TGIFGraphicControlExtension* FGCE = nullptr;     // not owned: one of FExtensions
+  TGIFExtensionList FExtensions;                // in file order
+  TGIFGraphicControlExtension* FGCE = nullptr;  // not owned: one of FExtensions
 };
 
 }  // namespace gif

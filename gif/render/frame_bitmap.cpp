@@ -255,8 +255,8 @@ HPALETTE TGIFFrame::GetPalette() {
     FLocalPalette.Reset(WebPalette());
     return FLocalPalette.Get();
   }
-  if (FColorMap->GetCount() > 0) {
-    FLocalPalette.Reset(FColorMap->ExportPalette());
+  if (FColorMap.GetCount() > 0) {
+    FLocalPalette.Reset(FColorMap.ExportPalette());
     return FLocalPalette.Get();
   }
   return FImage->GetPalette();
