@@ -53,7 +53,8 @@ void TGIFFrame::Clear() {
   FExtensions.Clear();
   FColorMap.Clear();
   FreeImage();
-  DoSetBounds(0, 0, 0, 0);
+  // Bounds that are all 0 (a new frame's) stay as they are.
+  if (GetLeft() != 0 || GetTop() != 0 || GetWidth() != 0 || GetHeight() != 0) DoSetBounds(0, 0, 0, 0);
   FGCE = nullptr;
   FreeBitmap();
   FreeMask();
