@@ -75,8 +75,13 @@ void TGIFStream::Progress(TObject* Sender) {
 
 TGIFReader::TGIFReader(TStream& Stream, int32_t ABufferSize)
     : TGIFStream(Stream), FBufferSize(std::max(ABufferSize, 255)), FStreamSize(Stream.GetSize()) {
-  FBuffer = std::make_unique_for_overwrite<uint8_t[]>(size_t(FBufferSize));
-  FData = FBuffer.get();
+  if (FBufferSize <= InlineBufferSize) {
+    FBuffer = FInlineBuffer;
+  } else {
+    FHeapBuffer = std::make_unique_for_overwrite<uint8_t[]>(size_t(FBufferSize));
+    FBuffer = FHeapBuffer.get();
+  }
+  FData = FBuffer;
 }
 
 int32_t TGIFReader::Read(void* Buffer, int32_t Count) {
@@ -101,8 +106,8 @@ int32_t TGIFReader::Read(void* Buffer, int32_t Count) {
 }
 
 void TGIFReader::GetData() {
-  if (FBufferCount > 0 && FData != FBuffer.get()) std::memmove(FBuffer.get(), FData, size_t(FBufferCount));
-  FData = FBuffer.get();
+  if (FBufferCount > 0 && FData != FBuffer) std::memmove(FBuffer, FData, size_t(FBufferCount));
+  FData = FBuffer;
   uint8_t* fill = FData + FBufferCount;
   while (!FEOF && FBufferCount < FBufferSize) {
     uint8_t length_byte = 0;
@@ -132,7 +137,7 @@ void TGIFReader::GetData() {
 
 void TGIFReader::SkipData() {
   FBufferCount = 0;
-  FData = FBuffer.get();
+  FData = FBuffer;
   if (!FEOF) {
     uint8_t length = 0;
     while (FStream->Read(&length, 1) == 1 && length != 0) FStream->Seek(length, soCurrent);

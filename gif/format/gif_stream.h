@@ -44,18 +44,27 @@ class TGIFReader : public TGIFStream {
  public:
   HOST_CLASS_NAME(TGIFReader)
   TGIFReader(host::TStream& Stream, int32_t ABufferSize);
+  TGIFReader(const TGIFReader&) = delete;
+  TGIFReader& operator=(const TGIFReader&) = delete;
   int32_t Read(void* Buffer, int32_t Count) override;
   bool GetEOF() const { return FEOF && FBufferCount == 0; }
   void GetData();
   void SkipData();
 
  private:
-  std::unique_ptr<uint8_t[]> FBuffer;  // owned, FBufferSize bytes
-  uint8_t* FData;                      // next unread byte in FBuffer
+  // A buffer up to this size (that of the default GIFFileBufferSize) is
+  // part of the reader, a larger one comes from the heap: a reader is made
+  // for every frame, and small frames would otherwise pay for an allocation.
+  static constexpr int32_t InlineBufferSize = 4096;
+
+  uint8_t* FBuffer;                        // FBufferSize bytes: FInlineBuffer or FHeapBuffer
+  std::unique_ptr<uint8_t[]> FHeapBuffer;  // owned, when the buffer is larger than the inline one
+  uint8_t* FData;                          // next unread byte in FBuffer
   int32_t FBufferSize;
   int32_t FBufferCount = 0;
   bool FEOF = false;
   int64_t FStreamSize;  // size of the host stream, which does not change while it is read
+  uint8_t FInlineBuffer[InlineBufferSize];
 };
 
 // Packs bytes into sub-blocks of up to 255 bytes. The last, partial block is
