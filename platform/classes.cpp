@@ -266,9 +266,14 @@ void TStream::SetSize(int64_t) { throw EStreamError("Stream does not support res
 // TMemoryStream
 
 int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
-  if (Count <= 0 || FPosition >= GetSize()) return 0;
-  const int64_t n = std::min<int64_t>(Count, GetSize() - FPosition);
-  std::memcpy(Buffer, FData.data() + FPosition, size_t(n));
+  const int64_t size = GetSize();
+  if (Count <= 0 || FPosition >= size) return 0;
+  const int64_t n = std::min<int64_t>(Count, size - FPosition);
+  // Readers of block structure take most bytes one at a time.
+  if (n == 1)
+    *static_cast<uint8_t*>(Buffer) = FData[size_t(FPosition)];
+  else
+    std::memcpy(Buffer, FData.data() + FPosition, size_t(n));
   FPosition += n;
   return int32_t(n);
 }
