@@ -444,107 +444,96 @@ void lzw_decoder::run() {
     }
   }
 
+  if (!settle()) return;
   const uint8_t* const buffer = reader.GetBuffer();
   uint16_t* const lengths = length.data();
   uint32_t* const positions = position.data();
   uint64_t* const heads = head.data();
-  // The state the fast path works on, moved to the members and back around
-  // the slow path.
-  int32_t start_bit = 0, last_bit = 0, code_bits = 0, free_code = 0, widen_at = 0;
-  uint8_t* o = nullptr;
-  uint8_t* lim = nullptr;
-  uint32_t previous_length = 0, previous_start = 0;
-  uint64_t previous_head = 0;
-  const auto load = [&] {
-    start_bit = reader.GetStartBit();
-    last_bit = reader.GetLastBit();
-    o = out;
-    lim = limit;
-    code_bits = bits;
-    free_code = next;
-    widen_at = grow_at;
-    previous_length = prev_length;
-    previous_start = prev_start;
-    previous_head = prev_head;
+  // Head, the first pixels of a string of Length, followed by Pixel.
+  const auto extend = [](uint64_t Head, uint32_t Length, uint8_t Pixel) {
+    return Length < 8 ? Head | uint64_t(Pixel) << (8 * Length) : Head;
   };
-  const auto save = [&] {
+  // The string decoded last is settled from here on. The fast path works on
+  // local copies of the state and stores them back for the slow path, which
+  // takes the code the fast path stops at.
+  for (;;) {
+    // A code is taken in place while it starts at or before stop_bit; mask
+    // keeps its bits. Codes widen when the next free code passes the mask,
+    // up to 12 bits.
+    int32_t start_bit = reader.GetStartBit();
+    int32_t code_bits = bits;
+    int32_t stop_bit = reader.GetLastBit() - code_bits;
+    uint32_t mask = (1u << code_bits) - 1;
+    int32_t free_code = next;
+    uint8_t* o = out;
+    uint8_t* const lim = limit;
+    uint32_t previous_length = prev_length;
+    uint32_t previous_start = prev_start;
+    uint64_t previous_head = prev_head;
+    int32_t code = -1;  // the code for the slow path; -1: to be read
+    while (start_bit <= stop_bit) {
+      const int32_t c = int32_t((GetLE32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & mask);
+      start_bit += code_bits;
+      // A settled string, or the previous string followed by its own first
+      // pixel (the entry made now; a full dictionary has no such code), with
+      // room before the limit; anything else goes to the slow path.
+      uint32_t len;
+      uint64_t h;
+      if (c < free_code) {
+        len = lengths[c];
+        if (int64_t(len) >= lim - o) {
+          code = c;
+          break;
+        }
+        h = heads[c];
+        store_head(o, h);
+        if (len > 8) copy_chunks(o + 8, image + positions[c] + 8, int64_t(len) - 8);
+      } else if (c == free_code) {
+        len = previous_length + 1;
+        if (int64_t(len) >= lim - o) {
+          code = c;
+          break;
+        }
+        h = extend(previous_head, previous_length, uint8_t(previous_head));
+        store_head(o, h);
+        if (len > 8) copy_chunks(o + 8, image + previous_start + 8, int64_t(len) - 8);
+      } else {
+        code = c;
+        break;
+      }
+      if (free_code <= GIFCodeMax) {
+        const size_t e = size_t(free_code);
+        lengths[e] = uint16_t(previous_length + 1);
+        positions[e] = previous_start;
+        heads[e] = extend(previous_head, previous_length, uint8_t(h));
+        if (++free_code > int32_t(mask) && code_bits < GIFCodeBits) {
+          ++code_bits;
+          --stop_bit;
+          mask = 2 * mask + 1;
+        }
+      }
+      prev = c;
+      previous_length = len;
+      previous_start = uint32_t(o - image);
+      previous_head = h;
+      o += len;
+    }
     reader.SetStartBit(start_bit);
     out = o;
     bits = code_bits;
     next = free_code;
-    grow_at = widen_at;
+    grow_at = code_bits < GIFCodeBits ? 1 << code_bits : INT32_MAX;
     prev_length = previous_length;
     prev_start = previous_start;
     prev_head = previous_head;
     first = uint8_t(previous_head);
-  };
-  // Hands Code to the slow path, and the codes after it while the string
-  // decoded last is not settled; false when decoding ends.
-  const auto slow = [&](int32_t Code) {
-    save();
-    if (!slow_code(Code) || !settle()) return false;
-    load();
-    return true;
-  };
-
-  if (!settle()) return;
-  load();
-  // The string decoded last is settled from here on.
-  for (;;) {
-    int32_t code;
-    if (last_bit - start_bit >= code_bits) {
-      code = int32_t((GetLE32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & ((1u << code_bits) - 1));
-      start_bit += code_bits;
-    } else {
-      save();
-      code = reader.ReadBits(code_bits);
-      load();
+    // The code that lacks bits in the window is read as the bit reader
+    // reads it, refilling it.
+    if (code < 0) {
+      code = reader.ReadBits(bits);
       if (code < 0) return;
     }
-
-    // A settled string, or the previous string followed by its own first
-    // pixel (the entry made now; a full dictionary has no such code), with
-    // room before the limit.
-    uint32_t len;
-    uint64_t h;
-    if (code < free_code) {
-      len = lengths[code];
-      if (int64_t(len) >= lim - o) {
-        if (!slow(code)) return;
-        continue;
-      }
-      h = heads[code];
-      store_head(o, h);
-      if (len > 8) copy_chunks(o + 8, image + positions[code] + 8, int64_t(len) - 8);
-    } else if (code == free_code) {
-      len = previous_length + 1;
-      if (int64_t(len) >= lim - o) {
-        if (!slow(code)) return;
-        continue;
-      }
-      h = previous_length < 8 ? previous_head | uint64_t(uint8_t(previous_head)) << (8 * previous_length)
-                              : previous_head;
-      store_head(o, h);
-      if (len > 8) copy_chunks(o + 8, image + previous_start + 8, int64_t(len) - 8);
-    } else {
-      if (!slow(code)) return;
-      continue;
-    }
-    if (free_code <= GIFCodeMax) {
-      const size_t e = size_t(free_code);
-      lengths[e] = uint16_t(previous_length + 1);
-      positions[e] = previous_start;
-      heads[e] = previous_length < 8 ? previous_head | uint64_t(uint8_t(h)) << (8 * previous_length) : previous_head;
-      if (++free_code >= widen_at) {
-        ++code_bits;
-        widen_at = 2 * widen_at <= GIFCodeMax ? 2 * widen_at : INT32_MAX;
-      }
-    }
-    prev = code;
-    previous_length = len;
-    previous_start = uint32_t(o - image);
-    previous_head = h;
-    o += len;
+    if (!slow_code(code) || !settle()) return;
   }
 }
 
