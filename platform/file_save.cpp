@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/scope_exit.h"
 
@@ -48,11 +49,20 @@ void remove_pending_and_end(int Signal) {
   std::raise(Signal);
 }
 
+// The owner and group a replacement file takes over from the file it
+// replaces.
+struct TOwner {
+  uid_t User;
+  gid_t Group;
+};
+
 // A temporary file beside Target, removed on destruction unless renamed
 // over Target.
 class TTemporaryFile {
  public:
-  TTemporaryFile(const std::string& FileName, const std::string& Target, mode_t Mode) : FTarget(Target) {
+  TTemporaryFile(const std::string& FileName, const std::string& Target, mode_t Mode,
+                 std::optional<TOwner> Owner = std::nullopt)
+      : FTarget(Target) {
     const std::filesystem::path target(Target);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::string name = ".";
@@ -65,6 +75,11 @@ class TTemporaryFile {
       std::memcpy(pending_name, FName.c_str(), FName.size() + 1);
       pending = 1;
     }
+    // The old file's owner and group, as far as this user may give them
+    // (root: both; others: a group they belong to), before the mode, which
+    // a change of owner may clear bits of.
+    if (Owner && ::fchown(FHandle, Owner->User, Owner->Group) != 0)
+      static_cast<void>(::fchown(FHandle, uid_t(-1), Owner->Group));
     ::fchmod(FHandle, Mode);
   }
   ~TTemporaryFile() {
@@ -122,7 +137,7 @@ void SaveFileSafely(const std::string& FileName, const std::function<void(TStrea
     return;
   }
   ::close(handle);
-  TTemporaryFile(FileName, target, info.st_mode & 07777).Write(FileName, Write);
+  TTemporaryFile(FileName, target, info.st_mode & 07777, TOwner{info.st_uid, info.st_gid}).Write(FileName, Write);
 }
 
 void RemoveTemporaryFilesOnSignal() {

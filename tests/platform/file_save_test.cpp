@@ -143,6 +143,21 @@ TEST(SaveFileSafely, ADeviceIsWrittenInPlaceAndItsFailureReported) {
 
 // Another user's read-only file in a folder anyone may write to: renaming
 // over it would work, and is refused like opening it.
+TEST(SaveFileSafely, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  TTempFolder folder;
+  const std::string file = folder.Write("theirs.gif", kOld);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ::chmod(file.c_str(), 0664);
+  save(file);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(read(file), kNew);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+}
+
 TEST(SaveFileSafely, AFileTheUserCannotWriteIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   TTempFolder folder;
