@@ -31,6 +31,13 @@ void copy(TBitmap& Dest, const TRect& DestArea, TCanvas& Source, const TRect& So
 
 TRect whole(TBitmap& Bitmap) { return TRect{0, 0, Bitmap.GetWidth(), Bitmap.GetHeight()}; }
 
+// A new bitmap of Buffer's size, for a saved copy of the composition.
+std::unique_ptr<TBitmap> same_size_as(TBitmap& Buffer) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(Buffer.GetWidth(), Buffer.GetHeight());
+  return bitmap;
+}
+
 }  // namespace
 
 // TCustomGIFRenderer
@@ -245,16 +252,14 @@ void TGIFRenderer::Initialize() {
     // Over an opaque document the background color is filled in directly
     // (RestoreBackground), so only a snapshot of the canvas is kept.
     if ((in_use & (1u << dmBackground)) != 0 && over_canvas) {
-      FBackground = std::make_unique<TBitmap>();
-      FBackground->SetSize(FBuffer->GetWidth(), FBuffer->GetHeight());
+      FBackground = same_size_as(*FBuffer);
       copy(*FBackground, whole(*FBackground), *FCanvas, FDestRect);
     } else {
       FBackground.reset();
     }
     FSavesPrevious = (in_use & (1u << dmPrevious)) != 0;
     if (FSavesPrevious) {
-      FPreviousBuffer = std::make_unique<TBitmap>();
-      FPreviousBuffer->SetSize(FBuffer->GetWidth(), FBuffer->GetHeight());
+      FPreviousBuffer = same_size_as(*FBuffer);
       if (FCanvas != nullptr) copy(*FPreviousBuffer, whole(*FPreviousBuffer), *FCanvas, FDestRect);
     } else {
       FPreviousBuffer.reset();
@@ -299,10 +304,7 @@ void TGIFRenderer::RenderFrame() {
   const TDisposalMethod prev_disposal = known_disposal(FPrevDisposal);
   if (disposal == dmPrevious && prev_disposal != dmPrevious && FSavesPrevious) {
     // Dropped at the last new pass: made again for this run.
-    if (!FPreviousBuffer) {
-      FPreviousBuffer = std::make_unique<TBitmap>();
-      FPreviousBuffer->SetSize(FBuffer->GetWidth(), FBuffer->GetHeight());
-    }
+    if (!FPreviousBuffer) FPreviousBuffer = same_size_as(*FBuffer);
     copy(*FPreviousBuffer, area, *FBuffer->GetCanvas(), area);
   }
   switch (prev_disposal) {
