@@ -36,6 +36,12 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   return int32_t(result);
 }
 
+uint8_t PercentOf(int64_t Done, int64_t Total) {
+  if (Total <= 0) return 0;
+  const int64_t done = std::clamp<int64_t>(Done, 0, Total);
+  return uint8_t((done * 200 + Total) / (2 * Total));
+}
+
 int32_t StrToInt(const std::string& S) {
   const auto fail = [&]() -> int32_t { throw EConvertError("'" + S + "' is not a valid integer value"); };
   size_t i = S.find_first_not_of(' ');

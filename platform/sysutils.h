@@ -77,6 +77,10 @@ bool IsRectEmpty(const TRect& R);
 // a * b / c computed exactly and rounded to the nearest integer, halves away
 // from zero; -1 when c is 0.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+// The share Done of Total in percent, rounded to the nearest integer, halves
+// upward, in 64 bits: 0 to 100 (Done is clamped to 0..Total), 0 when Total
+// is not above 0. For progress reports over counts and stream positions.
+uint8_t PercentOf(int64_t Done, int64_t Total);
 
 // The integer S spells in decimal, with an optional sign and leading blanks,
 // or in hexadecimal after "$" or "0x". Throws EConvertError ("'S' is not a

@@ -14,13 +14,6 @@ namespace gif {
 using namespace host;
 
 namespace {
-// a * 100 / c rounded to the nearest integer, halves upward, in 64 bits.
-uint8_t percent_of(int64_t a, int64_t c) {
-  if (c <= 0) return 0;
-  const int64_t p = (a * 200 + c) / (2 * c);
-  return uint8_t(std::clamp<int64_t>(p, 0, 255));
-}
-
 // Reads bytes until one is not 0; false when the stream ends first.
 bool read_nonzero(TStream& stream, uint8_t& b) {
   do {
@@ -72,7 +65,7 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
       delete frame;
       throw;
     }
-    FImage->Progress(this, psRunning, percent_of(Stream.GetPosition(), Stream.GetSize()), GIFImageRenderOnLoad,
+    FImage->Progress(this, psRunning, PercentOf(Stream.GetPosition(), Stream.GetSize()), GIFImageRenderOnLoad,
                      EmptyRect, sProgressLoading);
     if (frame->GetEmpty() && frame->GetExtensions()->GetCount() == 0) delete frame;
     if (!read_nonzero(Stream, b)) return;
@@ -84,7 +77,7 @@ void TGIFImageList::SaveToStream(TStream& Stream) {
   const int32_t count = GetCount();
   for (int32_t i = 0; i < count; ++i) {
     GetFrame(i)->SaveToStream(Stream);
-    FImage->Progress(this, psRunning, percent_of(i + 1, count), false, EmptyRect, sProgressSaving);
+    FImage->Progress(this, psRunning, PercentOf(i + 1, count), false, EmptyRect, sProgressSaving);
   }
 }
 

@@ -71,13 +71,6 @@ constexpr int32_t interlaced_report_countdown = 10000;
 // the slack the buffer has after the pixels.
 constexpr int64_t write_slack = 16;
 
-uint8_t load_percent(TStream& Stream) {
-  const int64_t size = Stream.GetSize();
-  if (size <= 0) return 0;
-  const int64_t position = std::clamp<int64_t>(Stream.GetPosition(), 0, size);
-  return uint8_t((position * 100 + size / 2) / size);
-}
-
 // The first (up to) eight pixels of a string as a 64-bit value, the first
 // pixel in the low byte, stored in that byte order whatever the host's.
 inline void store_head(uint8_t* Dest, uint64_t Head) {
@@ -275,7 +268,7 @@ bool lzw_decoder::put(const uint8_t* Source, int64_t Count) {
     Source += part;
     n -= part;
     if (out - image == report_at) {
-      if (target.Progress) target.Progress(load_percent(stream));
+      if (target.Progress) target.Progress(PercentOf(stream.GetPosition(), stream.GetSize()));
       report_at += report_step;
     }
   }

@@ -237,9 +237,7 @@ class TOptimizer {
 
  private:
   void Report() {
-    const int64_t percent = FMaxProg > 0 ? (FProg * 200 + FMaxProg) / (2 * FMaxProg) : 0;
-    FImage.Progress(&FImage, psRunning, uint8_t(std::clamp<int64_t>(percent, 0, 100)), false, EmptyRect,
-                    sProgressOptimizing);
+    FImage.Progress(&FImage, psRunning, PercentOf(FProg, FMaxProg), false, EmptyRect, sProgressOptimizing);
   }
 
   // Phase 1. The logical screen's background color is named by its
