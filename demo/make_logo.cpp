@@ -118,9 +118,9 @@ void make_logo(gif::TGIFImage& image) {
   for (host::TColor color : kColors) image.GetColorMap()->Add(color);
   image.GetHeader()->SetBackgroundColorIndex(kClear);
   for (int step = 0; step < kFrames; ++step) {
-    auto* frame = new gif::TGIFFrame(&image);                     // owned by the document
-    if (step == 0) new gif::TGIFAppExtNSLoop(frame);              // loops forever; owned by the frame
-    auto* control = new gif::TGIFGraphicControlExtension(frame);  // owned by the frame
+    auto* frame = &gif::NewItem<gif::TGIFFrame>(&image);
+    if (step == 0) gif::NewItem<gif::TGIFAppExtNSLoop>(frame);  // loops forever
+    auto* control = &gif::NewItem<gif::TGIFGraphicControlExtension>(frame);
     control->SetDelay(step == kFrames - 1 ? 40 : 8);
     control->SetTransparent(true);
     control->SetTransparentColorIndex(kClear);

@@ -330,7 +330,7 @@ void apply_transparency(const std::string& Name, gif::TGIFColorMap& Map, std::sp
     for (size_t i = 0; i < pixels.size(); ++i)
       if (masked(made, i)) pixels[i] = uint8_t(index);
     gif::TGIFGraphicControlExtension* gce = made.Frame->GetGraphicControlExtension();
-    if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(made.Frame);  // joins the frame's extensions
+    if (gce == nullptr) gce = &gif::NewItem<gif::TGIFGraphicControlExtension>(made.Frame);
     gce->SetTransparentColorIndex(uint8_t(index));
     gce->SetTransparent(true);
   }
@@ -416,9 +416,8 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Setting
           // A frame of extensions only (a comment before the trailer): the
           // copy of a frame takes nothing from an empty one, so its
           // extensions are copied on their own.
-          auto copy = std::make_unique<gif::TGIFFrame>(&Image);  // joins the frame list
-          copy->GetExtensions()->Assign(frame->GetExtensions());
-          copy.release();
+          gif::NewItem<gif::TGIFFrame>(
+              &Image, [&](gif::TGIFFrame& Copy) { Copy.GetExtensions()->Assign(frame->GetExtensions()); });
         } else {
           Image.Add(frame);
         }
@@ -605,13 +604,13 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
     gif::TGIFFrame& frame = *frames.GetFrame(made[i]);
     if (settings.Delays.empty() && !clear_each) continue;
     gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
-    if (gce == nullptr) gce = new gif::TGIFGraphicControlExtension(&frame);  // joins the frame's extensions
+    if (gce == nullptr) gce = &gif::NewItem<gif::TGIFGraphicControlExtension>(&frame);
     if (!settings.Delays.empty()) gce->SetDelay(uint16_t(settings.Delays[std::min(i, settings.Delays.size() - 1)]));
     if (clear_each) gce->SetDisposal(gif::dmBackground);
   }
   if (settings.Loop) {
     gif::TGIFFrame* first = frames.GetFrame(0);
-    auto* loop = new gif::TGIFAppExtNSLoop(first);  // joins the frame's extensions
+    auto* loop = &gif::NewItem<gif::TGIFAppExtNSLoop>(first);
     loop->SetLoops(uint16_t(*settings.Loop));
     // Players look for the loop before the first graphic control.
     gif::TGIFExtensionList* extensions = first->GetExtensions();

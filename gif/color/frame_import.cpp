@@ -124,7 +124,7 @@ void import_24bit(TDIB& Source, TGIFFrame& Frame, const TRowProgress& Progress) 
 }
 
 TGIFGraphicControlExtension* make_transparent(TGIFFrame& Frame, uint8_t Index) {
-  auto* gce = new TGIFGraphicControlExtension(&Frame);  // joins the frame's extension list
+  auto* gce = &NewItem<TGIFGraphicControlExtension>(&Frame);
   gce->SetTransparent(true);
   gce->SetTransparentColorIndex(Index);
   return gce;

@@ -48,11 +48,10 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
       Warning(gsWarning, sBadBlock);
       break;
     }
-    auto* frame = new TGIFFrame(FImage);  // joins this list at once
+    TGIFFrame* frame = nullptr;
     try {
-      frame->LoadFromStream(Stream);
+      frame = &NewItem<TGIFFrame>(FImage, [&](TGIFFrame& Frame) { Frame.LoadFromStream(Stream); });
     } catch (const GIFException& e) {
-      delete frame;
       // Partial downloads are common: data that ends inside a frame's
       // descriptor, color table or extensions, after at least one complete
       // frame, keeps the frames before it (a cut inside the pixel data
@@ -61,13 +60,10 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
       if (!ran_out_of_data(e, Stream) || !has_image()) throw;
       Warning(gsWarning, sOutOfData);
       return;
-    } catch (...) {
-      delete frame;
-      throw;
     }
     FImage->Progress(this, psRunning, PercentOf(Stream.GetPosition(), Stream.GetSize()), GIFImageRenderOnLoad,
                      EmptyRect, sProgressLoading);
-    if (frame->GetEmpty() && frame->GetExtensions()->GetCount() == 0) delete frame;
+    if (frame->GetEmpty() && frame->GetExtensions()->GetCount() == 0) Delete(IndexOf(frame));
     if (!read_nonzero(Stream, b)) return;
   }
   Stream.Seek(-1, soCurrent);

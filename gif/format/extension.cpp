@@ -125,11 +125,7 @@ void TGIFExtensionList::LoadFromStream(TStream& Stream) {
     const TGIFExtensionClass* extension_class = TGIFExtension::FindExtension(Stream);
     if (extension_class == nullptr) Error(sUnknownExtension);
     Stream.Seek(-1, soCurrent);
-    // The new extension is already in this list; freeing it on a failed
-    // read takes it out again.
-    std::unique_ptr<TGIFExtension> extension(extension_class->Create(FFrame));
-    extension->LoadFromStream(Stream);
-    Add(extension.release());
+    NewItem(*extension_class, FFrame, [&](TGIFExtension& Extension) { Extension.LoadFromStream(Stream); });
     if (Stream.Read(&b, 1) != 1) return;
   }
   Stream.Seek(-1, soCurrent);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "gif/format/item.h"
@@ -60,7 +61,7 @@ template <class T, class Base = TGIFExtensionClass>
 class TGIFExtensionClassOf final : public Base {
  public:
   using Base::Base;
-  T* Create(TGIFFrame* AFrame) const override { return new T(AFrame); }
+  T* Create(TGIFFrame* AFrame) const override { return &NewItem<T>(AFrame); }
 };
 
 // Base of the extension elements. An extension joins its frame's extension
@@ -161,5 +162,11 @@ class TGIFExtensionList : public TGIFList {
  private:
   TGIFFrame* FFrame;  // not owned: the frame whose extensions these are
 };
+
+// NewItem for an extension whose class is known by its descriptor.
+template <class TSetup>
+TGIFExtension& NewItem(const TGIFExtensionClass& Class, TGIFFrame* AFrame, TSetup&& Setup) {
+  return set_up_new_item(*Class.Create(AFrame), std::forward<TSetup>(Setup));
+}
 
 }  // namespace gif

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "gif/format/types.h"
 
@@ -82,5 +83,32 @@ class TGIFList : public host::TPersistent {
 
   host::TList FItems;  // item references; the items themselves are owned by this list
 };
+
+// The one way an element is made. TItem's constructor adds the new item to
+// its owner's list (a frame to its document's frame list, an extension to its
+// frame's extension list), which owns it from then on. Setup, when given,
+// then gets the item (to load or assign it); when it throws, the item is
+// freed, which takes it out of its list again, and the exception goes on.
+template <class TItem, class TOwner>
+TItem& NewItem(TOwner* Owner) {
+  return *new TItem(Owner);
+}
+
+// Setup's half of NewItem, for an item that has just joined its list.
+template <class TItem, class TSetup>
+TItem& set_up_new_item(TItem& Item, TSetup&& Setup) {
+  try {
+    std::forward<TSetup>(Setup)(Item);
+  } catch (...) {
+    delete &Item;
+    throw;
+  }
+  return Item;
+}
+
+template <class TItem, class TOwner, class TSetup>
+TItem& NewItem(TOwner* Owner, TSetup&& Setup) {
+  return set_up_new_item(NewItem<TItem>(Owner), std::forward<TSetup>(Setup));
+}
 
 }  // namespace gif

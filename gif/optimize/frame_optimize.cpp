@@ -210,7 +210,7 @@ void TGIFFrame::Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared) {
     }
   }
   if (obtained) {
-    TGIFGraphicControlExtension* gce = FGCE != nullptr ? FGCE : new TGIFGraphicControlExtension(this);
+    TGIFGraphicControlExtension* gce = FGCE != nullptr ? FGCE : &NewItem<TGIFGraphicControlExtension>(this);
     // The index first: setting the flag checks the index already there.
     gce->SetTransparentColorIndex(dest_index);
     gce->SetTransparent(true);

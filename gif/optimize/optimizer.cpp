@@ -404,8 +404,8 @@ class TOptimizer {
       const TGIFAppExtNSLoop* loop = first_loop(FImage);
       TGIFFrame& first = *FFrames.GetFrame(0);
       if (loop != nullptr && loop->GetFrame() != &first) {
-        auto* moved = new TGIFAppExtNSLoop(&first);  // joins the first frame's extensions
-        moved->Assign(const_cast<TGIFAppExtNSLoop*>(loop));
+        auto* moved = &NewItem<TGIFAppExtNSLoop>(
+            &first, [&](TGIFAppExtNSLoop& Copy) { Copy.Assign(const_cast<TGIFAppExtNSLoop*>(loop)); });
         first.GetExtensions()->Move(first.GetExtensions()->GetCount() - 1, 0);
         loop = moved;
       }

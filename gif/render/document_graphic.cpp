@@ -24,14 +24,7 @@ namespace {
 // A new frame joins the document's frame list at once; it leaves it again
 // when the copy or import fails.
 TGIFFrame* add_frame(TGIFImage& Image, TPersistent* Source) {
-  auto* frame = new TGIFFrame(&Image);
-  try {
-    frame->Assign(Source);
-  } catch (...) {
-    delete frame;
-    throw;
-  }
-  return frame;
+  return &NewItem<TGIFFrame>(&Image, [&](TGIFFrame& Frame) { Frame.Assign(Source); });
 }
 
 void fill(TCanvas& Canvas, const TRect& Rect, TGraphicsColor Color) {
