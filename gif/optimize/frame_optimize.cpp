@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 
+#include "gif/format/disposal.h"
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/settings.h"
+#include "gif/optimize/pixel_use.h"
 #include "platform/sysutils.h"
 
 namespace gif {
@@ -37,11 +39,6 @@ bool CanMakeTransparent(const TGIFFrame& Frame) {
   return global >= 1 && global < 256;
 }
 
-bool uses(const TGIFFrame& Frame, int32_t Index) {
-  const uint8_t* data = Frame.GetData();
-  return std::find(data, data + Frame.GetDataSize(), uint8_t(Index)) != data + Frame.GetDataSize();
-}
-
 // A frame with a local table gets a new entry of it. A frame that draws
 // with the global table borrows the transparent index of the first
 // transparent frame that draws with that table too, unless its own pixels
@@ -54,7 +51,7 @@ bool uses(const TGIFFrame& Frame, int32_t Index) {
 std::optional<uint8_t> GetTransparentColorIndex(TGIFFrame& Frame, TGIFGlobalTransparentIndex* Shared) {
   TGIFColorMap& local = *Frame.GetColorMap();
   if (local.GetCount() > 0) {
-    if (uses(Frame, local.GetCount())) return std::nullopt;
+    if (uses_index(Frame, uint8_t(local.GetCount()))) return std::nullopt;
     return uint8_t(local.Add(GIFDefaultTransparentColor));
   }
   TGIFImage& image = *Frame.GetImage();
@@ -71,8 +68,8 @@ std::optional<uint8_t> GetTransparentColorIndex(TGIFFrame& Frame, TGIFGlobalTran
       if (candidate < global.GetCount()) index = candidate;
     }
   }
-  if (index < 0 || uses(Frame, index)) {
-    if (uses(Frame, global.GetCount())) return std::nullopt;
+  if (index < 0 || uses_index(Frame, uint8_t(index))) {
+    if (uses_index(Frame, uint8_t(global.GetCount()))) return std::nullopt;
     index = global.Add(GIFDefaultTransparentColor);
   }
   if (Shared != nullptr) *Shared = TGIFGlobalTransparentIndex{true, uint8_t(index)};
@@ -84,11 +81,6 @@ std::optional<uint8_t> GetTransparentColorIndex(TGIFFrame& Frame, TGIFGlobalTran
 void shown_colors(const TGIFColorMap& Map, uint32_t (&Colors)[256]) {
   std::fill(std::begin(Colors), std::end(Colors), 0u);
   for (int32_t i = 0; i < Map.GetCount(); ++i) Colors[i] = TGIFColorMap::RGB2Color(Map.Entry(i));
-}
-
-bool is_disposed_of(const TGIFFrame& Frame) {
-  const TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
-  return gce != nullptr && (gce->GetDisposal() == dmBackground || gce->GetDisposal() == dmPrevious);
 }
 
 }  // namespace
@@ -156,7 +148,7 @@ void TGIFFrame::Crop() {
 
 void TGIFFrame::Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared) {
   // A previous frame that is disposed of leaves none of its pixels on screen.
-  if (GetEmpty() || Previous == nullptr || Previous->GetEmpty() || is_disposed_of(*Previous)) return;
+  if (GetEmpty() || Previous == nullptr || Previous->GetEmpty() || disposal_effect(Previous) != deKeep) return;
   TRect overlap;
   if (!IntersectRect(overlap, GetBoundsRect(), Previous->GetBoundsRect())) return;
   const TGIFColorMap& source_map = *Previous->GetActiveColorMap();
@@ -172,7 +164,7 @@ void TGIFFrame::Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared) {
   // that no pixel uses behind the table's end; pixels cannot be written
   // with it, so such a frame takes a new index like an opaque one.
   if (have_dest && dest_index >= dest_map.GetCount()) {
-    if (uses(*this, dest_index)) return;
+    if (uses_index(*this, dest_index)) return;
     have_dest = false;
   }
   if (!have_dest && !CanMakeTransparent(*this)) return;

@@ -20,12 +20,15 @@
 #include <vector>
 
 #include "gif/format/application_extension.h"
+#include "gif/format/disposal.h"
 #include "gif/format/document.h"
 #include "gif/format/extension.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/loop_extension.h"
 #include "gif/format/text_extension.h"
 #include "gif/lzw/lzw_encoder.h"
+#include "gif/optimize/pixel_use.h"
 #include "platform/scope_exit.h"
 #include "platform/sysutils.h"
 
@@ -34,24 +37,6 @@ namespace gif {
 using namespace host;
 
 namespace {
-
-// True when Value occurs among the Count bytes at Buf.
-bool Scan(const uint8_t* Buf, uint8_t Value, int32_t Count) {
-  return Count > 0 && std::find(Buf, Buf + Count, Value) != Buf + Count;
-}
-
-// What composing does after a frame: keep it, clear its rectangle to the
-// background, or bring back the picture from before it. A frame without a
-// graphic control extension is kept; codes 4 to 7 keep it too.
-enum class TAfter { Keep, Background, Previous };
-
-TAfter after(const TGIFFrame* Frame) {
-  const TGIFGraphicControlExtension* gce = Frame != nullptr ? Frame->GetGraphicControlExtension() : nullptr;
-  if (gce == nullptr) return TAfter::Keep;
-  if (gce->GetDisposal() == dmBackground) return TAfter::Background;
-  if (gce->GetDisposal() == dmPrevious) return TAfter::Previous;
-  return TAfter::Keep;
-}
 
 bool contains(const TRect& Outer, const TRect& Inner) {
   return Outer.Left <= Inner.Left && Outer.Top <= Inner.Top && Outer.Right >= Inner.Right &&
@@ -91,10 +76,10 @@ bool background_shows(const TGIFImage& Image, const TGIFFrame* Skip) {
     if (previous == nullptr) {
       if (!contains(rect, screen)) return true;
     } else {
-      const TAfter disposal = after(previous);
-      if (disposal == TAfter::Background && !contains(rect, previous->GetBoundsRect())) return true;
-      if (disposal == TAfter::Previous && initial_run && !contains(rect, screen)) return true;
-      initial_run = initial_run && disposal == TAfter::Previous;
+      const TDisposalEffect disposal = disposal_effect(previous);
+      if (disposal == deBackground && !contains(rect, previous->GetBoundsRect())) return true;
+      if (disposal == dePrevious && initial_run && !contains(rect, screen)) return true;
+      initial_run = initial_run && disposal == dePrevious;
     }
     previous = frame;
   }
@@ -111,17 +96,6 @@ bool pixels_outside_tables(const TGIFImage& Image) {
       return true;
   }
   return false;
-}
-
-// The loop extension that composing reads: the first in frame order.
-const TGIFAppExtNSLoop* first_loop(const TGIFImage& Image) {
-  const TGIFImageList& frames = *Image.GetImages();
-  for (int32_t i = 0; i < frames.GetCount(); ++i) {
-    const TGIFExtensionList& list = *frames.GetFrame(i)->GetExtensions();
-    for (int32_t j = 0; j < list.GetCount(); ++j)
-      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(list.GetExtension(j))) return loop;
-  }
-  return nullptr;
 }
 
 bool is_metadata(const TGIFExtension* Extension) {
@@ -283,7 +257,7 @@ class TOptimizer {
       const TGIFFrame& frame = *FFrames.GetFrame(i);
       if (!frame.GetTransparent()) continue;
       const uint8_t index = frame.GetGraphicControlExtension()->GetTransparentColorIndex();
-      unused[size_t(i)] = !Scan(frame.GetData(), index, frame.GetDataSize());
+      unused[size_t(i)] = !uses_index(frame, index);
       any_kept = any_kept || !unused[size_t(i)];
       if (unused[size_t(i)] && first_unused < 0) first_unused = i;
     }
@@ -308,13 +282,12 @@ class TOptimizer {
       ++FProg;
       TGIFFrame& frame = *FFrames.GetFrame(i);
       const TGIFFrame& next = *FFrames.GetFrame(i + 1);
-      const TAfter disposal = after(&frame);
-      if (disposal == TAfter::Keep || next.GetTransparent()) continue;
+      const TDisposalEffect disposal = disposal_effect(&frame);
+      if (disposal == deKeep || next.GetTransparent()) continue;
       TRect overlap;
       if (!IntersectRect(overlap, frame.GetBoundsRect(), next.GetBoundsRect())) continue;
-      const bool restores_more =
-          disposal == TAfter::Previous &&
-          (after(&next) == TAfter::Previous || after(shown_before(FFrames, i)) == TAfter::Background);
+      const bool restores_more = disposal == dePrevious && (disposal_effect(&next) == dePrevious ||
+                                                            disposal_effect(shown_before(FFrames, i)) == deBackground);
       if (overlap == frame.GetBoundsRect() && !next.GetEmpty() && !restores_more)
         frame.GetGraphicControlExtension()->SetDisposal(dmNone);
       Report();
@@ -337,7 +310,7 @@ class TOptimizer {
     // previous picture (frame 0 at the latest), found once for all frames.
     std::vector<int32_t> beneath(size_t(count), 0);
     for (int32_t j = 1; j < count; ++j)
-      beneath[size_t(j)] = after(FFrames.GetFrame(j)) == TAfter::Previous ? beneath[size_t(j - 1)] : j;
+      beneath[size_t(j)] = disposal_effect(FFrames.GetFrame(j)) == dePrevious ? beneath[size_t(j - 1)] : j;
     TGIFGlobalTransparentIndex shared;
     std::vector<uint8_t> saved;
     for (int32_t i = count - 1; i >= 1; --i) {
@@ -401,7 +374,7 @@ class TOptimizer {
     const bool keep_metadata = FOptions.Contains(ooKeepMetadata);
     const TGIFAppExtNSLoop* kept_loop = nullptr;
     if (FLive > 1) {
-      const TGIFAppExtNSLoop* loop = first_loop(FImage);
+      const TGIFAppExtNSLoop* loop = first_loop_extension(FImage);
       TGIFFrame& first = *FFrames.GetFrame(0);
       if (loop != nullptr && loop->GetFrame() != &first) {
         auto* moved = &NewItem<TGIFAppExtNSLoop>(
@@ -432,7 +405,7 @@ class TOptimizer {
     int32_t transparent = 0;
     for (int32_t i = 0; i < FFrames.GetCount(); ++i) transparent += FFrames.GetFrame(i)->GetTransparent();
     // No frame holding it is removed, so it stays the same one.
-    const TGIFAppExtNSLoop* kept_loop = first_loop(FImage);
+    const TGIFAppExtNSLoop* kept_loop = first_loop_extension(FImage);
     for (int32_t i = FFrames.GetCount() - 1; i >= 0; --i) {
       ++FProg;
       const TGIFFrame& frame = *FFrames.GetFrame(i);
@@ -451,7 +424,7 @@ class TOptimizer {
     const TGIFFrame* previous = shown_before(FFrames, I);
     const TGIFFrame* next = shown_after(FFrames, I);
     const TRect keep = frame.GetCropRect();
-    if (gce.GetDisposal() == dmBackground) {
+    if (disposal_effect(gce.GetDisposal()) == deBackground) {
       // Cropping shrinks the area cleared after the frame, so earlier frames
       // would stay where its transparent border cleared them. That clear
       // shows nothing when no frame follows or the next one covers it
@@ -462,7 +435,7 @@ class TOptimizer {
       // right after a clear of a rectangle around it; transparent
       // everywhere, the frame then draws nothing and its clear changes
       // nothing.
-      const bool border_clear = previous == nullptr || (after(previous) == TAfter::Background &&
+      const bool border_clear = previous == nullptr || (disposal_effect(previous) == deBackground &&
                                                         contains(previous->GetBoundsRect(), frame.GetBoundsRect()));
       if (!clear_unseen && !border_clear) return false;
       if (clear_unseen || IsRectEmpty(keep)) gce.SetDisposal(dmNone);
@@ -480,7 +453,8 @@ class TOptimizer {
     //     show its background color instead of what lies beneath;
     //   - it does not hold the loop extension, or metadata that is kept.
     // Otherwise it stays as one transparent pixel.
-    const bool removable = FLive > 1 && gce.GetDelay() == 0 && previous != nullptr && after(previous) == TAfter::Keep &&
+    const bool removable = FLive > 1 && gce.GetDelay() == 0 && previous != nullptr &&
+                           disposal_effect(previous) == deKeep &&
                            !(Transparent == 1 && background_shows(FImage, &frame)) &&
                            !(KeptLoop != nullptr && KeptLoop->GetFrame() == &frame) &&
                            !(FOptions.Contains(ooKeepMetadata) && holds(frame, is_metadata)) && !KeepsTable(frame);

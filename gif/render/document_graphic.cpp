@@ -9,6 +9,7 @@
 #include "gif/format/error.h"
 #include "gif/format/settings.h"
 #include "gif/render/renderer.h"
+#include "gif/render/solid_fill.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/colors.h"
@@ -25,12 +26,6 @@ namespace {
 // when the copy or import fails.
 TGIFFrame* add_frame(TGIFImage& Image, TPersistent* Source) {
   return &NewItem<TGIFFrame>(&Image, [&](TGIFFrame& Frame) { Frame.Assign(Source); });
-}
-
-void fill(TCanvas& Canvas, const TRect& Rect, TGraphicsColor Color) {
-  Canvas.GetBrush()->SetColor(Color);
-  Canvas.GetBrush()->SetStyle(bsSolid);
-  Canvas.FillRect(Rect);
 }
 
 bool holds_picture(const TClipboard& Clipboard) {
@@ -79,7 +74,7 @@ void TGIFImage::Draw(TCanvas& ACanvas, const TRect& Rect) {
   }
   // Still: the first frame only, also of a document of several frames.
   TGIFFrame* first = FImages->GetFrame(0);
-  if (!GetTransparent() && first->GetTransparent()) fill(ACanvas, Rect, EffectiveBackgroundColor());
+  if (!GetTransparent() && first->GetTransparent()) fill_solid(ACanvas, Rect, EffectiveBackgroundColor());
   first->Draw(ACanvas, Rect, GetTransparent(), false);
 }
 
@@ -106,7 +101,7 @@ TBitmap* TGIFImage::GetBitmap() {
     bitmap->SetSize(GetWidth(), GetHeight());
     if (TBitmap* frame_bitmap = first->GetBitmap()) bitmap->SetPalette(CopyPalette(frame_bitmap->GetPalette()));
     const TRect whole{0, 0, GetWidth(), GetHeight()};
-    if (first->GetTransparent()) fill(*bitmap->GetCanvas(), whole, EffectiveBackgroundColor());
+    if (first->GetTransparent()) fill_solid(*bitmap->GetCanvas(), whole, EffectiveBackgroundColor());
     first->Draw(*bitmap->GetCanvas(), whole, true, false);
   }
   FBitmap = std::move(bitmap);

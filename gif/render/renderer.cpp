@@ -1,10 +1,12 @@
 #include "gif/render/renderer.h"
 
 #include "gif/format/application_extension.h"
+#include "gif/format/disposal.h"
 #include "gif/format/document.h"
-#include "gif/format/extension.h"
 #include "gif/format/frame.h"
+#include "gif/format/loop_extension.h"
 #include "gif/format/settings.h"
+#include "gif/render/solid_fill.h"
 #include "platform/gdi.h"
 
 namespace gif {
@@ -12,16 +14,6 @@ namespace gif {
 using namespace host;
 
 namespace {
-
-// Codes 4 to 7 of the disposal field mean what dmNone means.
-TDisposalMethod known_disposal(TDisposalMethod Disposal) { return Disposal <= dmPrevious ? Disposal : dmNone; }
-
-void fill(TBitmap& Bitmap, const TRect& Area, TGraphicsColor Color) {
-  TCanvas& canvas = *Bitmap.GetCanvas();
-  canvas.GetBrush()->SetColor(Color);
-  canvas.GetBrush()->SetStyle(bsSolid);
-  canvas.FillRect(Area);
-}
 
 void copy(TBitmap& Dest, const TRect& DestArea, TCanvas& Source, const TRect& SourceArea) {
   TCanvas& canvas = *Dest.GetCanvas();
@@ -229,35 +221,23 @@ void TGIFRenderer::Initialize() {
   FBuffer->GetCanvas()->SetCopyMode(SRCCOPY);
 
   // The first loop extension of the document sets the number of passes.
-  [&] {
-    TGIFImageList& frames = *FImage->GetImages();
-    for (int32_t i = 0; i < frames.GetCount(); ++i) {
-      const TGIFExtensionList& extensions = *frames.GetFrame(i)->GetExtensions();
-      for (int32_t e = 0; e < extensions.GetCount(); ++e) {
-        if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(extensions.GetExtension(e))) {
-          SetLoopMax(loop->GetLoops());
-          return;
-        }
-      }
-    }
-  }();
+  if (const TGIFAppExtNSLoop* loop = first_loop_extension(*FImage)) SetLoopMax(loop->GetLoops());
 
   const bool over_canvas = FTransparent && FImage->GetIsTransparent() && FCanvas != nullptr;
   if (FAnimate) {
     // The disposal methods in use decide which saved buffers are needed.
-    uint32_t in_use = GIFClearOnLoop ? 1u << dmBackground : 0;
+    uint32_t in_use = GIFClearOnLoop ? 1u << deBackground : 0;
     for (int32_t i = 0; i < FImage->GetImages()->GetCount(); ++i)
-      if (const auto* gce = FImage->GetImages()->GetFrame(i)->GetGraphicControlExtension())
-        in_use |= 1u << known_disposal(gce->GetDisposal());
+      in_use |= 1u << disposal_effect(FImage->GetImages()->GetFrame(i));
     // Over an opaque document the background color is filled in directly
     // (RestoreBackground), so only a snapshot of the canvas is kept.
-    if ((in_use & (1u << dmBackground)) != 0 && over_canvas) {
+    if ((in_use & (1u << deBackground)) != 0 && over_canvas) {
       FBackground = same_size_as(*FBuffer);
       copy(*FBackground, whole(*FBackground), *FCanvas, FDestRect);
     } else {
       FBackground.reset();
     }
-    FSavesPrevious = (in_use & (1u << dmPrevious)) != 0;
+    FSavesPrevious = (in_use & (1u << dePrevious)) != 0;
     if (FSavesPrevious) {
       FPreviousBuffer = same_size_as(*FBuffer);
       if (FCanvas != nullptr) copy(*FPreviousBuffer, whole(*FPreviousBuffer), *FCanvas, FDestRect);
@@ -269,7 +249,7 @@ void TGIFRenderer::Initialize() {
   if (over_canvas)
     copy(*FBuffer, whole(*FBuffer), *FCanvas, FDestRect);
   else
-    fill(*FBuffer, whole(*FBuffer), FBackgroundColor);
+    fill_solid(*FBuffer->GetCanvas(), whole(*FBuffer), FBackgroundColor);
 }
 
 void TGIFRenderer::RestoreBackground(const TRect& Area) {
@@ -278,7 +258,7 @@ void TGIFRenderer::RestoreBackground(const TRect& Area) {
     // is nothing to restore from; the area stays as it is.
     if (FBackground) copy(*FBuffer, Area, *FBackground->GetCanvas(), Area);
   } else {
-    fill(*FBuffer, Area, FBackgroundColor);
+    fill_solid(*FBuffer->GetCanvas(), Area, FBackgroundColor);
   }
 }
 
@@ -300,21 +280,21 @@ void TGIFRenderer::RenderFrame() {
     FPreviousBuffer.reset();
     FNewPass = false;
   }
-  const TDisposalMethod disposal = known_disposal(FDisposal);
-  const TDisposalMethod prev_disposal = known_disposal(FPrevDisposal);
-  if (disposal == dmPrevious && prev_disposal != dmPrevious && FSavesPrevious) {
+  const TDisposalEffect disposal = disposal_effect(FDisposal);
+  const TDisposalEffect prev_disposal = disposal_effect(FPrevDisposal);
+  if (disposal == dePrevious && prev_disposal != dePrevious && FSavesPrevious) {
     // Dropped at the last new pass: made again for this run.
     if (!FPreviousBuffer) FPreviousBuffer = same_size_as(*FBuffer);
     copy(*FPreviousBuffer, area, *FBuffer->GetCanvas(), area);
   }
   switch (prev_disposal) {
-    case dmBackground:
+    case deBackground:
       if (FPrevFrame != nullptr) RestoreBackground(FPrevFrame->ScaleRect(area));
       break;
-    case dmPrevious:
+    case dePrevious:
       if (FPreviousBuffer) copy(*FBuffer, area, *FPreviousBuffer->GetCanvas(), area);
       break;
-    default:
+    case deKeep:
       break;
   }
   {
