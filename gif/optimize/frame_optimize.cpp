@@ -27,12 +27,12 @@ bool column_is(const uint8_t* Data, int32_t Width, int32_t Column, int32_t Top, 
 
 bool row_is(const uint8_t* Data, int32_t Width, int32_t Row, int32_t Left, int32_t Right, uint8_t Index) {
   const uint8_t* row = Data + size_t(Row) * size_t(Width);
-  return std::all_of(row + Left, row + Right + 1, [Index](uint8_t p) { return p == Index; });
+  return std::all_of(row + Left, row + Right + 1, [Index](uint8_t Pixel) { return Pixel == Index; });
 }
 
 // A non-transparent frame can only become transparent when a color table
 // entry can be found for it.
-bool CanMakeTransparent(const TGIFFrame& Frame) {
+bool can_make_transparent(const TGIFFrame& Frame) {
   const int32_t local = Frame.GetColorMap()->GetCount();
   if (local > 0) return local < 256;
   const int32_t global = Frame.GetImage()->GetColorMap()->GetCount();
@@ -48,7 +48,7 @@ bool CanMakeTransparent(const TGIFFrame& Frame) {
 // made, which the following frames borrow in turn. None when the frame's
 // pixels hold the new entry's index already (only pixels outside their
 // table can), which would turn them transparent too.
-std::optional<uint8_t> GetTransparentColorIndex(TGIFFrame& Frame, TGIFGlobalTransparentIndex* Shared) {
+std::optional<uint8_t> transparent_index_for(TGIFFrame& Frame, TGIFGlobalTransparentIndex* Shared) {
   TGIFColorMap& local = *Frame.GetColorMap();
   if (local.GetCount() > 0) {
     if (uses_index(Frame, uint8_t(local.GetCount()))) return std::nullopt;
@@ -167,7 +167,7 @@ void TGIFFrame::Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared) {
     if (uses_index(*this, dest_index)) return;
     have_dest = false;
   }
-  if (!have_dest && !CanMakeTransparent(*this)) return;
+  if (!have_dest && !can_make_transparent(*this)) return;
   const bool source_transparent = Previous->GetTransparent();
   const uint8_t source_index = source_transparent ? Previous->FGCE->GetTransparentColorIndex() : 0;
 
@@ -188,7 +188,7 @@ void TGIFFrame::Merge(TGIFFrame* Previous, TGIFGlobalTransparentIndex* Shared) {
       if (dest_colors[d[x]] != source_colors[s[x]]) continue;
       if (!have_dest) {
         // Nothing is replaced yet when no index can be had.
-        const std::optional<uint8_t> index = GetTransparentColorIndex(*this, Shared);
+        const std::optional<uint8_t> index = transparent_index_for(*this, Shared);
         if (!index) {
           FreeBitmap();
           FreeMask();

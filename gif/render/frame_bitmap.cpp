@@ -44,7 +44,7 @@ class TMaskBits {
     uint8_t any = 0;
     int32_t x = 0;
     for (; x + 8 <= FWidth; x += 8) {
-      const uint8_t bits = transparent_bits(Pixels + x);
+      const uint8_t bits = TransparentBits(Pixels + x);
       *out++ = bits;
       any |= bits;
     }
@@ -74,12 +74,12 @@ class TMaskBits {
   // sets its top bit (exactly: no carry crosses a byte), and one multiply
   // gathers the 8 top bits into the word's top byte with pixel 0 highest
   // (bit 8k moves to 63 - k; no two partial products meet, so none carries).
-  uint8_t transparent_bits(const uint8_t* Pixels) const {
+  uint8_t TransparentBits(const uint8_t* Pixels) const {
     uint64_t word = 0;
     for (int k = 0; k < 8; ++k) word |= uint64_t(Pixels[k]) << (8 * k);
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     const uint64_t diff = word ^ (uint64_t(FIndex) * 0x0101010101010101ull);
-    const uint64_t zero = ~(((diff & low7) + low7) | diff | low7);
+    const uint64_t zero = ~(((diff & kLow7) + kLow7) | diff | kLow7);
     return uint8_t(((zero >> 7) * 0x8040201008040201ull) >> 56);
   }
 };

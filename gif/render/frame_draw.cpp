@@ -20,8 +20,8 @@ namespace {
 // offset inside Rect, a logical screen width apart across and a height apart
 // down, while the corner lies inside Rect. A step of 0 would never leave
 // the first tile, so such a screen has no tiles.
-template <typename Fn>
-void for_each_tile(const TRect& Rect, int32_t Left, int32_t Top, int32_t StepX, int32_t StepY, Fn Draw) {
+template <typename TDrawTile>
+void for_each_tile(const TRect& Rect, int32_t Left, int32_t Top, int32_t StepX, int32_t StepY, TDrawTile Draw) {
   if (StepX <= 0 || StepY <= 0) return;
   for (int64_t x = int64_t(Rect.Left) + Left; x < Rect.Right; x += StepX)
     for (int64_t y = int64_t(Rect.Top) + Top; y < Rect.Bottom; y += StepY) Draw(int32_t(x), int32_t(y));

@@ -48,11 +48,11 @@ struct TSmallDocument {
   }
 };
 
-// The colors of a 4 x 2 canvas, row after row, with P for the pattern.
-constexpr TColor P = 0xFFFFFFFF;
-std::vector<TColor> Canvas4x2(std::vector<TColor> Colors) {
+// The colors of a 4 x 2 canvas, row after row, with kUnder for the pattern.
+constexpr TColor kUnder = 0xFFFFFFFF;
+std::vector<TColor> canvas_4x2(std::vector<TColor> Colors) {
   for (size_t i = 0; i < Colors.size(); ++i)
-    if (Colors[i] == P) Colors[i] = PatternColor(int32_t(i % 4), int32_t(i / 4));
+    if (Colors[i] == kUnder) Colors[i] = PatternColor(int32_t(i % 4), int32_t(i / 4));
   return Colors;
 }
 
@@ -61,7 +61,7 @@ TEST(DocumentDraw, TheFirstFrameInPlaceTransparentlyOrOverTheBackground) {
     TSmallDocument doc;
     auto canvas = PatternCanvas(4, 2);
     doc.image.Draw(*canvas->GetCanvas(), TRect{0, 0, 4, 2});
-    EXPECT_EQ(PixelColors(*canvas), Canvas4x2({P, P, P, P, P, kRed, P, P}));
+    EXPECT_EQ(PixelColors(*canvas), canvas_4x2({kUnder, kUnder, kUnder, kUnder, kUnder, kRed, kUnder, kUnder}));
   }
   {
     // Opaque, with a transparent first frame: the rectangle is filled with
@@ -70,7 +70,7 @@ TEST(DocumentDraw, TheFirstFrameInPlaceTransparentlyOrOverTheBackground) {
     doc.image.SetTransparent(false);
     auto canvas = PatternCanvas(4, 2);
     doc.image.Draw(*canvas->GetCanvas(), TRect{0, 0, 4, 2});
-    EXPECT_EQ(PixelColors(*canvas), Canvas4x2({kBlue, kBlue, kBlue, kBlue, kBlue, kRed, kWhite, kBlue}));
+    EXPECT_EQ(PixelColors(*canvas), canvas_4x2({kBlue, kBlue, kBlue, kBlue, kBlue, kRed, kWhite, kBlue}));
   }
   {
     // The canvas's stretch-draw of the document scales the logical screen.
@@ -91,14 +91,14 @@ TEST(DocumentDraw, OnlyTheFirstFrameOfSeveralWithoutAnimation) {
   MakeFrame(doc.image, 4, 2, {}, std::vector<uint8_t>(8, 1));
   auto canvas = PatternCanvas(4, 2);
   doc.image.Draw(*canvas->GetCanvas(), TRect{0, 0, 4, 2});
-  EXPECT_EQ(PixelColors(*canvas), Canvas4x2({P, P, P, P, P, kRed, P, P}));
+  EXPECT_EQ(PixelColors(*canvas), canvas_4x2({kUnder, kUnder, kUnder, kUnder, kUnder, kRed, kUnder, kUnder}));
 
   // Animated, the renderer composes the first frame over the canvas.
   doc.image.SetAnimate(true);
   auto animated = PatternCanvas(4, 2);
   doc.image.Draw(*animated->GetCanvas(), TRect{0, 0, 4, 2});
   EXPECT_NE(doc.image.GetRenderer(), nullptr);
-  EXPECT_EQ(PixelColors(*animated), Canvas4x2({P, P, P, P, P, kRed, P, P}));
+  EXPECT_EQ(PixelColors(*animated), canvas_4x2({kUnder, kUnder, kUnder, kUnder, kUnder, kRed, kUnder, kUnder}));
   doc.image.StopDraw();
   EXPECT_EQ(doc.image.GetRenderer(), nullptr);
   // A single frame is drawn still whatever Animate says.
@@ -106,7 +106,7 @@ TEST(DocumentDraw, OnlyTheFirstFrameOfSeveralWithoutAnimation) {
   auto again = PatternCanvas(4, 2);
   doc.image.Draw(*again->GetCanvas(), TRect{0, 0, 4, 2});
   EXPECT_EQ(doc.image.GetRenderer(), nullptr);
-  EXPECT_EQ(PixelColors(*again), Canvas4x2({P, P, P, P, P, kRed, P, P}));
+  EXPECT_EQ(PixelColors(*again), canvas_4x2({kUnder, kUnder, kUnder, kUnder, kUnder, kRed, kUnder, kUnder}));
 }
 
 TEST(DocumentDraw, ADrawInsideADrawReturnsAtOnceAndTheGuardIsReleasedOnErrors) {
@@ -124,7 +124,7 @@ TEST(DocumentDraw, ADrawInsideADrawReturnsAtOnceAndTheGuardIsReleasedOnErrors) {
   doc.image.Draw(*canvas->GetCanvas(), TRect{0, 0, 4, 2});
   EXPECT_EQ(nested, 2);
   EXPECT_EQ(PixelColors(*inner), PixelColors(*PatternCanvas(4, 2)));
-  EXPECT_EQ(PixelColors(*canvas), Canvas4x2({P, P, P, P, P, kRed, P, P}));
+  EXPECT_EQ(PixelColors(*canvas), canvas_4x2({kUnder, kUnder, kUnder, kUnder, kUnder, kRed, kUnder, kUnder}));
 }
 
 TEST(DocumentBitmap, TheFirstFrameOnTheLogicalScreenKeptUntilFreed) {
@@ -136,7 +136,7 @@ TEST(DocumentBitmap, TheFirstFrameOnTheLogicalScreenKeptUntilFreed) {
   EXPECT_EQ(still->GetWidth(), 4);
   EXPECT_EQ(still->GetHeight(), 2);
   // Transparent first frame: the background color below it.
-  EXPECT_EQ(PixelColors(*still), Canvas4x2({kBlue, kBlue, kBlue, kBlue, kBlue, kRed, kBlue, kBlue}));
+  EXPECT_EQ(PixelColors(*still), canvas_4x2({kBlue, kBlue, kBlue, kBlue, kBlue, kRed, kBlue, kBlue}));
   EXPECT_EQ(doc.image.GetBitmap(), still);
   // The bitmap reports its changes as the document's.
   changes = 0;
@@ -263,21 +263,21 @@ TEST(DocumentTransparency, AnyTransparentFrameMakesTheDocumentTransparent) {
 }
 
 TEST(DocumentBackground, EffectiveColorFromTheDrawColorTheScreenOrTheWindow) {
-  struct Case {
+  struct TCase {
     const char* name;
     bool global_table;
     TColor draw_color;
     TGIFDithering dithering;
     TColor expected;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"the screen's background index", true, clNone, gdDisabled, kBlue},
       {"the draw color", true, RGB(1, 2, 3), gdDisabled, RGB(1, 2, 3)},
       {"a system color as its RGB value", true, clBtnFace, gdDisabled, ColorToRGB(clBtnFace)},
       {"the window color without a global table", false, clNone, gdDisabled, ColorToRGB(clWindow)},
       {"snapped to the web palette", true, RGB(100, 200, 30), gdEnabled, RGB(102, 153, 0)},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TSmallDocument doc;
     if (!c.global_table) doc.image.GetColorMap()->Clear();
     doc.image.FDrawBackgroundColor = c.draw_color;
@@ -288,7 +288,7 @@ TEST(DocumentBackground, EffectiveColorFromTheDrawColorTheScreenOrTheWindow) {
 
 // Three frames of 1 x 1 with a comment, a loop count and a graphic
 // control; the second has a local color table.
-gif_test::TBytes ThreeFrames() {
+gif_test::TBytes three_frames() {
   return gif_test::TGIFBuilder()
       .Header()
       .Screen(1, 1, 0x80)
@@ -305,19 +305,19 @@ gif_test::TBytes ThreeFrames() {
       .Data();
 }
 
-std::unique_ptr<TGIFImage> Load(const gif_test::TBytes& Bytes) {
+std::unique_ptr<TGIFImage> load(const gif_test::TBytes& Bytes) {
   gif_test::TLoadOutcome loaded = gif_test::LoadGif(Bytes);
   EXPECT_FALSE(loaded.Error) << *loaded.Error;
   return std::move(loaded.Image);
 }
 
-gif_test::TBytes Saved(TGIFImage& Image) { return gif_test::SaveGif(Image).value(); }
+gif_test::TBytes saved(TGIFImage& Image) { return gif_test::SaveGif(Image).value(); }
 
 // What a document shows and carries, frame by frame: the place and pixels,
 // the colors the frame draws with and its extension blocks as written. (A
 // copied frame takes the colors it draws with as its own table, so the
 // files of a copy and of its source need not be the same.)
-std::string Content(TGIFImage& Image) {
+std::string content(TGIFImage& Image) {
   std::ostringstream text;
   text << Image.GetWidth() << "x" << Image.GetHeight();
   for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) {
@@ -337,14 +337,14 @@ std::string Content(TGIFImage& Image) {
 }
 
 TEST(DocumentEquals, OnlyTheVeryDocument) {
-  auto a = Load(ThreeFrames());
-  auto b = Load(ThreeFrames());
+  auto a = load(three_frames());
+  auto b = load(three_frames());
   EXPECT_FALSE(a->Equals(b.get()));
   EXPECT_TRUE(a->Equals(a.get()));
 }
 
 TEST(DocumentAssign, CopiesFramesAndSettingsReportingThroughTheSourcesHandlers) {
-  auto source = Load(ThreeFrames());
+  auto source = load(three_frames());
   source->FDrawBackgroundColor = kGreen;
   source->SetAnimate(true);
   source->SetTransparent(false);
@@ -379,11 +379,11 @@ TEST(DocumentAssign, CopiesFramesAndSettingsReportingThroughTheSourcesHandlers) 
   EXPECT_EQ(own_warnings, 1);
   copy.Progress(&copy, psStarting, 0, false, EmptyRect, "after the copy");
   EXPECT_EQ(own_log.Records.size(), 1u);
-  EXPECT_EQ(Content(copy), Content(*source));
+  EXPECT_EQ(content(copy), content(*source));
 }
 
 TEST(DocumentAssign, AFailedCopyKeepsTheFramesCopiedSoFarAndTheOwnHandlers) {
-  auto source = Load(ThreeFrames());
+  auto source = load(three_frames());
   TProgressLog source_log(*source);
   source_log.Abort = true;
   TGIFImage copy;
@@ -397,10 +397,10 @@ TEST(DocumentAssign, AFailedCopyKeepsTheFramesCopiedSoFarAndTheOwnHandlers) {
 }
 
 TEST(DocumentAssign, NothingItselfPicturesBitmapsAndRefusals) {
-  auto image = Load(ThreeFrames());
-  const gif_test::TBytes before = Saved(*image);
+  auto image = load(three_frames());
+  const gif_test::TBytes before = saved(*image);
   image->Assign(image.get());
-  EXPECT_EQ(Saved(*image), before);
+  EXPECT_EQ(saved(*image), before);
 
   TBitmap bitmap;
   bitmap.SetPixelFormat(pf24bit);
@@ -453,17 +453,17 @@ TEST(DocumentImport, AFrameFromADocumentIsItsStillPicture) {
   std::vector<TColor> colors;
   for (int32_t i = 0; i < frame->GetDataSize(); ++i)
     colors.push_back(frame->GetColorMap()->GetColor(frame->GetData()[i]));
-  EXPECT_EQ(colors, Canvas4x2({kBlue, kBlue, kBlue, kBlue, kBlue, kRed, kBlue, kBlue}));
+  EXPECT_EQ(colors, canvas_4x2({kBlue, kBlue, kBlue, kBlue, kBlue, kRed, kBlue, kBlue}));
 }
 
 TEST(DocumentPicture, ThroughAPictureAndTheClipboardAndBackEverythingStays) {
-  auto original = Load(ThreeFrames());
+  auto original = load(three_frames());
   TPicture picture;
   picture.SetGraphic(original.get());
   auto* held = dynamic_cast<TGIFImage*>(picture.GetGraphic());
   ASSERT_NE(held, nullptr);
   EXPECT_NE(held, original.get());
-  EXPECT_EQ(Content(*held), Content(*original));
+  EXPECT_EQ(content(*held), content(*original));
 
   Clipboard().Assign(&picture);
   EXPECT_TRUE(Clipboard().HasFormat(CF_GIF));
@@ -473,12 +473,12 @@ TEST(DocumentPicture, ThroughAPictureAndTheClipboardAndBackEverythingStays) {
   back.Assign(&Clipboard());
   EXPECT_FALSE(Clipboard().IsOpen());
   EXPECT_GT(changes, 0);
-  EXPECT_EQ(Content(back), Content(*original));
+  EXPECT_EQ(content(back), content(*original));
 
   TPicture from_clipboard;
   from_clipboard.Assign(&Clipboard());
   ASSERT_NE(dynamic_cast<TGIFImage*>(from_clipboard.GetGraphic()), nullptr);
-  EXPECT_EQ(Content(*dynamic_cast<TGIFImage*>(from_clipboard.GetGraphic())), Content(*original));
+  EXPECT_EQ(content(*dynamic_cast<TGIFImage*>(from_clipboard.GetGraphic())), content(*original));
   Clipboard().Clear();
 }
 

@@ -26,13 +26,13 @@ using gif_test::PaletteColors;
 using gif_test::SetTransparentIndex;
 using gif_test::TProgressLog;
 using gif_test::TProgressRecord;
-using Rows = std::vector<std::vector<uint8_t>>;
+using TRows = std::vector<std::vector<uint8_t>>;
 
-const std::vector<TGraphicsColor> three_colors = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+const std::vector<TGraphicsColor> kThreeColors = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
 
 TEST(FrameBitmap, ExactRenderingKeepsIndicesAndColorsAndIsCached) {
   TGIFImage image;
-  TGIFFrame* frame = MakeFrame(image, 3, 2, three_colors, {0, 1, 2, 2, 1, 0});
+  TGIFFrame* frame = MakeFrame(image, 3, 2, kThreeColors, {0, 1, 2, 2, 1, 0});
   EXPECT_FALSE(frame->GetHasBitmap());
   TBitmap* bitmap = frame->GetBitmap();
   ASSERT_NE(bitmap, nullptr);
@@ -40,10 +40,10 @@ TEST(FrameBitmap, ExactRenderingKeepsIndicesAndColorsAndIsCached) {
   EXPECT_EQ(bitmap->GetPixelFormat(), pf8bit);
   EXPECT_EQ(bitmap->GetWidth(), 3);
   EXPECT_EQ(bitmap->GetHeight(), 2);
-  EXPECT_EQ(IndexRows(*bitmap), (Rows{{0, 1, 2}, {2, 1, 0}}));
+  EXPECT_EQ(IndexRows(*bitmap), (TRows{{0, 1, 2}, {2, 1, 0}}));
   const std::vector<uint32_t> colors = PaletteColors(bitmap->GetPalette());
   ASSERT_GE(colors.size(), 3u);
-  EXPECT_EQ(std::vector<uint32_t>(colors.begin(), colors.begin() + 3), three_colors);
+  EXPECT_EQ(std::vector<uint32_t>(colors.begin(), colors.begin() + 3), kThreeColors);
   EXPECT_EQ(frame->GetMask(), NullHandle);
   EXPECT_FALSE(frame->HasMask());
 
@@ -56,7 +56,7 @@ TEST(FrameBitmap, ExactRenderingKeepsIndicesAndColorsAndIsCached) {
 }
 
 TEST(FrameBitmap, MaskLayoutsInBothRenderers) {
-  struct Case {
+  struct TCase {
     const char* name;
     int width, height;
     std::vector<uint8_t> pixels;
@@ -77,11 +77,11 @@ TEST(FrameBitmap, MaskLayoutsInBothRenderers) {
       {"transparent index never used", 4, 1, {0, 2, 0, 2}, {}},
   };
   for (bool dither : {false, true}) {
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (dither ? ", dithered" : ", exact"));
       TGIFImage image;
       image.FDithering = dither ? gdEnabled : gdDisabled;
-      TGIFFrame* frame = MakeFrame(image, c.width, c.height, three_colors, c.pixels);
+      TGIFFrame* frame = MakeFrame(image, c.width, c.height, kThreeColors, c.pixels);
       SetTransparentIndex(frame, 1);
       ASSERT_NE(frame->GetBitmap(), nullptr);
       if (c.mask.empty()) {
@@ -99,7 +99,7 @@ TEST(FrameBitmap, MaskLayoutsInBothRenderers) {
 
 TEST(FrameBitmap, HasMaskRendersOnlyWhileAMaskIsOwed) {
   TGIFImage image;
-  TGIFFrame* frame = MakeFrame(image, 2, 1, three_colors, {0, 2});
+  TGIFFrame* frame = MakeFrame(image, 2, 1, kThreeColors, {0, 2});
   SetTransparentIndex(frame, 1);
   TProgressLog log(image);
   EXPECT_FALSE(frame->HasMask());
@@ -116,7 +116,7 @@ TEST(FrameBitmap, HasMaskRendersOnlyWhileAMaskIsOwed) {
 
 TEST(FrameBitmap, EmptyFrameHasNoBitmapButItsRenderersGiveOneOfItsSize) {
   TGIFImage image;
-  TGIFFrame* frame = MakeFrame(image, 4, 3, three_colors, std::vector<uint8_t>(12, 1));
+  TGIFFrame* frame = MakeFrame(image, 4, 3, kThreeColors, std::vector<uint8_t>(12, 1));
   SetTransparentIndex(frame, 1);
   frame->FreeImage();
   TProgressLog log(image);
@@ -135,7 +135,7 @@ TEST(FrameBitmap, EmptyFrameHasNoBitmapButItsRenderersGiveOneOfItsSize) {
 TEST(FrameBitmap, OneBitTargetAboveTheAllocationThreshold) {
   ScopeExit restore([saved = BitmapAllocationThreshold] { BitmapAllocationThreshold = saved; });
   TGIFImage image;
-  TGIFFrame* frame = MakeFrame(image, 5, 4, three_colors, std::vector<uint8_t>(20, 0));
+  TGIFFrame* frame = MakeFrame(image, 5, 4, kThreeColors, std::vector<uint8_t>(20, 0));
   frame->FreeImage();  // an empty frame keeps the target's format
   BitmapAllocationThreshold = 20;
   EXPECT_EQ(frame->DoGetBitmap()->GetPixelFormat(), pfDevice);
@@ -146,7 +146,7 @@ TEST(FrameBitmap, OneBitTargetAboveTheAllocationThreshold) {
 
 TEST(FrameBitmap, ProgressEvery32RowsThenEnding) {
   TGIFImage image;
-  TGIFFrame* frame = MakeFrame(image, 1, 100, three_colors, std::vector<uint8_t>(100, 0));
+  TGIFFrame* frame = MakeFrame(image, 1, 100, kThreeColors, std::vector<uint8_t>(100, 0));
   TProgressLog log(image);
   ASSERT_NE(frame->GetBitmap(), nullptr);
   const std::vector<TProgressRecord> want = {
@@ -161,7 +161,7 @@ TEST(FrameBitmap, AbortReturnsNilAndTheNextCallRendersWithTheMask) {
     SCOPED_TRACE(dither ? "dithered" : "exact");
     TGIFImage image;
     image.FDithering = dither ? gdEnabled : gdDisabled;
-    TGIFFrame* frame = MakeFrame(image, 2, 40, three_colors, std::vector<uint8_t>(80, 1));
+    TGIFFrame* frame = MakeFrame(image, 2, 40, kThreeColors, std::vector<uint8_t>(80, 1));
     SetTransparentIndex(frame, 1);
     TProgressLog log(image);
     log.Abort = true;
@@ -207,8 +207,8 @@ TEST(FrameBitmap, DitheredRenderingUsesTheWebPaletteAndSkipsTransparentPixels) {
   EXPECT_EQ(std::vector<uint32_t>(colors.begin(), colors.begin() + 216), web);
   // Row 1 runs right to left; index 86 is web gray 102, also the fill of
   // the transparent gray.
-  EXPECT_EQ(IndexRows(*bitmap), (Rows{{51, 86, 86}, {51, 86, 86}}));
-  EXPECT_EQ(IndexRows(*opaque->GetBitmap()), (Rows{{51, 86, 129}, {51, 129, 86}}));
+  EXPECT_EQ(IndexRows(*bitmap), (TRows{{51, 86, 86}, {51, 86, 86}}));
+  EXPECT_EQ(IndexRows(*opaque->GetBitmap()), (TRows{{51, 86, 129}, {51, 129, 86}}));
   EXPECT_EQ(MaskRows(frame->GetMask()), (std::vector<std::string>{".X.", "..X"}));
 }
 
@@ -216,19 +216,19 @@ TEST(FrameBitmap, DitheredPixelsBeyondTheColorMapAreBlack) {
   TGIFImage image;
   image.FDithering = gdEnabled;
   TGIFFrame* frame = MakeFrame(image, 2, 1, {RGB(255, 255, 255), RGB(255, 255, 255)}, {1, 200});
-  EXPECT_EQ(IndexRows(*frame->GetBitmap()), (Rows{{215, 0}}));
+  EXPECT_EQ(IndexRows(*frame->GetBitmap()), (TRows{{215, 0}}));
 }
 
 TEST(FramePalette, ResolutionOrder) {
   TGIFImage image;
   image.GetColorMap()->Add(RGB(1, 2, 3));
-  TGIFFrame* local = MakeFrame(image, 1, 1, three_colors, {0});
+  TGIFFrame* local = MakeFrame(image, 1, 1, kThreeColors, {0});
   TGIFFrame* global = MakeFrame(image, 1, 1, {}, {0});
 
   const HPALETTE palette = local->GetPalette();
   EXPECT_EQ(local->GetPalette(), palette);
   EXPECT_EQ(local->GetLocalPalette(), palette);
-  EXPECT_EQ(PaletteColors(palette), three_colors);
+  EXPECT_EQ(PaletteColors(palette), kThreeColors);
   EXPECT_EQ(global->GetPalette(), image.GetPalette());
   EXPECT_EQ(global->GetLocalPalette(), NullHandle);
 
@@ -238,7 +238,7 @@ TEST(FramePalette, ResolutionOrder) {
 
   TGIFImage dithered;
   dithered.FDithering = gdEnabled;
-  TGIFFrame* web = MakeFrame(dithered, 1, 1, three_colors, {0});
+  TGIFFrame* web = MakeFrame(dithered, 1, 1, kThreeColors, {0});
   const std::vector<uint32_t> colors = PaletteColors(web->GetPalette());
   ASSERT_EQ(colors.size(), 216u);
   EXPECT_EQ(colors[5], RGB(0, 0, 255));
@@ -247,7 +247,7 @@ TEST(FramePalette, ResolutionOrder) {
 
 TEST(FramePalette, NewPaletteDropsADifferentBitmapAndReportsTheChange) {
   TGIFImage image;
-  TGIFFrame* frame = MakeFrame(image, 2, 1, three_colors, {0, 1});
+  TGIFFrame* frame = MakeFrame(image, 2, 1, kThreeColors, {0, 1});
   int changes = 0;
   image.OnChange = [&](TObject*) { ++changes; };
   ASSERT_NE(frame->GetBitmap(), nullptr);
@@ -273,10 +273,10 @@ TEST(FramePalette, NewPaletteDropsADifferentBitmapAndReportsTheChange) {
 
 TEST(FrameBitmap, AssignToABitmapCopiesTheRendering) {
   TGIFImage image;
-  TGIFFrame* frame = MakeFrame(image, 2, 1, three_colors, {2, 0});
+  TGIFFrame* frame = MakeFrame(image, 2, 1, kThreeColors, {2, 0});
   TBitmap copy;
   copy.Assign(frame);
-  EXPECT_EQ(IndexRows(copy), (Rows{{2, 0}}));
+  EXPECT_EQ(IndexRows(copy), (TRows{{2, 0}}));
   TStringList text;
   EXPECT_THROW(text.Assign(frame), EConvertError);
 }

@@ -22,7 +22,7 @@ using namespace gif_test;
 // Sets the platform identifier until the returned guard ends:
 // VER_PLATFORM_WIN32_NT has the single masked copy, any other value takes the
 // two-pass composition.
-auto SetPlatform(int Platform) {
+auto set_platform(int Platform) {
   const int saved = Win32Platform;
   Win32Platform = Platform;
   return ScopeExit([saved] { Win32Platform = saved; });
@@ -32,12 +32,12 @@ constexpr int kMaskBltHost = VER_PLATFORM_WIN32_NT;
 constexpr int kTwoPassHost = 1;
 
 TEST(FrameScaleRect, EdgesScaleWithTheLogicalScreenFromTheFarEdges) {
-  struct Case {
+  struct TCase {
     const char* name;
     int screen_w, screen_h, left, top, w, h;
     TRect dest, expected;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"doubled", 100, 100, 10, 20, 30, 40, {0, 0, 200, 200}, {20, 40, 80, 120}},
       {"the screen's own size", 100, 100, 10, 20, 30, 40, {0, 0, 100, 100}, {10, 20, 40, 60}},
       {"moved", 100, 100, 10, 20, 30, 40, {5, 7, 105, 107}, {15, 27, 45, 67}},
@@ -46,7 +46,7 @@ TEST(FrameScaleRect, EdgesScaleWithTheLogicalScreenFromTheFarEdges) {
       {"rounded far edges", 3, 1, 1, 0, 1, 1, {0, 0, 4, 1}, {1, 0, 3, 1}},
       {"shrunk", 10, 10, 5, 5, 5, 5, {0, 0, 3, 3}, {2, 2, 3, 3}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TGIFImage image;
     image.SetWidth(c.screen_w);
     image.SetHeight(c.screen_h);
@@ -74,11 +74,11 @@ struct TTransparentFixture {
   // The canvas after drawing into Rect: pattern outside Rect and, when
   // Transparent, under transparent pixels; the frame's colors elsewhere.
   std::vector<TColor> Expected(int CanvasW, int CanvasH, const TRect& Rect, bool Transparent) const {
-    return CanvasColors(CanvasW, CanvasH, [&](int x, int y) {
-      if (x < Rect.Left || x >= Rect.Right || y < Rect.Top || y >= Rect.Bottom) return PatternColor(x, y);
+    return CanvasColors(CanvasW, CanvasH, [&](int X, int Y) {
+      if (X < Rect.Left || X >= Rect.Right || Y < Rect.Top || Y >= Rect.Bottom) return PatternColor(X, Y);
       const uint8_t index =
-          pixels[size_t(source_index(x - Rect.Left, y - Rect.Top, 3, 2, Rect.Width(), Rect.Height()))];
-      return Transparent && index == 3 ? PatternColor(x, y) : colors[index];
+          pixels[size_t(source_index(X - Rect.Left, Y - Rect.Top, 3, 2, Rect.Width(), Rect.Height()))];
+      return Transparent && index == 3 ? PatternColor(X, Y) : colors[index];
     });
   }
 };
@@ -94,7 +94,7 @@ TEST(FrameDraw, TransparentPixelsKeepTheCanvasInBothCopyPathsAtEveryStretch) {
       {-1, -1, 2, 1},  // unscaled, partly off the canvas
   };
   for (int platform : {kMaskBltHost, kTwoPassHost}) {
-    const auto scope = SetPlatform(platform);
+    const auto scope = set_platform(platform);
     for (const TRect& rect : rects) {
       for (bool transparent : {true, false}) {
         TTransparentFixture fixture;
@@ -120,7 +120,7 @@ TEST(FrameDraw, AFrameWithoutTransparentPixelsHasNoMaskAndIsDrawnOpaque) {
 }
 
 TEST(FrameDraw, TheTwoPassCompositionPutsBackTheCanvasColors) {
-  const auto scope = SetPlatform(kTwoPassHost);
+  const auto scope = set_platform(kTwoPassHost);
   TTransparentFixture fixture;
   auto canvas = PatternCanvas(6, 4);
   const HDC dc = canvas->GetCanvas()->GetHandle();
@@ -142,8 +142,8 @@ TEST(FrameDraw, PlacedOnTheScaledLogicalScreen) {
   auto canvas = PatternCanvas(8, 8);
   frame->Draw(*canvas->GetCanvas(), TRect{0, 0, 8, 8}, false, false);
   // ScaleRect: (2, 4, 6, 6).
-  EXPECT_EQ(PixelColors(*canvas), CanvasColors(8, 8, [](int x, int y) {
-              return x < 2 || x >= 6 || y < 4 || y >= 6 ? PatternColor(x, y) : x < 4 ? kRed : kGreen;
+  EXPECT_EQ(PixelColors(*canvas), CanvasColors(8, 8, [](int X, int Y) {
+              return X < 2 || X >= 6 || Y < 4 || Y >= 6 ? PatternColor(X, Y) : X < 4 ? kRed : kGreen;
             }));
 }
 
@@ -151,14 +151,14 @@ TEST(FrameDraw, PlacedOnTheScaledLogicalScreen) {
 // tiled into (0, 0, 17, 17) of a 25 x 25 canvas: corners at 5 and 15 (25 is
 // past the rectangle), the last ones drawn whole beyond it.
 bool in_tile(int X, int Y) {
-  const auto covered = [](int v) { return (v >= 5 && v < 10) || (v >= 15 && v < 20); };
+  const auto covered = [](int V) { return (V >= 5 && V < 10) || (V >= 15 && V < 20); };
   return covered(X) && covered(Y);
 }
 
 TEST(FrameDraw, TilesRepeatTheFrameOnTheLogicalScreenGrid) {
   for (int platform : {kMaskBltHost, kTwoPassHost}) {
     for (bool transparent : {true, false}) {
-      const auto scope = SetPlatform(platform);
+      const auto scope = set_platform(platform);
       TGIFImage image;
       image.SetWidth(10);
       image.SetHeight(10);
@@ -172,11 +172,11 @@ TEST(FrameDraw, TilesRepeatTheFrameOnTheLogicalScreenGrid) {
       auto canvas = PatternCanvas(25, 25);
       frame->Draw(*canvas->GetCanvas(), TRect{0, 0, 17, 17}, transparent, true);
       EXPECT_EQ(PixelColors(*canvas), CanvasColors(25, 25,
-                                                   [&](int x, int y) {
-                                                     const bool corner = (x == 5 || x == 15) && (y == 5 || y == 15);
-                                                     return !in_tile(x, y) ? PatternColor(x, y)
+                                                   [&](int X, int Y) {
+                                                     const bool corner = (X == 5 || X == 15) && (Y == 5 || Y == 15);
+                                                     return !in_tile(X, Y) ? PatternColor(X, Y)
                                                             : !corner      ? kRed
-                                                            : transparent  ? PatternColor(x, y)
+                                                            : transparent  ? PatternColor(X, Y)
                                                                            : kWhite;
                                                    }))
           << "platform " << platform << (transparent ? ", transparent" : ", opaque");
@@ -197,7 +197,7 @@ TEST(FrameDraw, AnEmptyFrameDrawsNothing) {
   TGIFImage image;
   image.SetWidth(2);
   image.SetHeight(2);
-  auto* frame = new TGIFFrame(&image);  // owned by the document's frame list
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);
   auto canvas = PatternCanvas(2, 2);
   frame->Draw(*canvas->GetCanvas(), TRect{0, 0, 2, 2}, true, false);
   frame->Draw(*canvas->GetCanvas(), TRect{0, 0, 2, 2}, false, true);
@@ -210,15 +210,15 @@ TEST(FrameDraw, TransparentDrawingOnAPaletteScreen) {
   SetScreenBitsPerPixel(8);
   const ScopeExit restore([] { SetScreenBitsPerPixel(32); });
   for (int platform : {kMaskBltHost, kTwoPassHost}) {
-    const auto scope = SetPlatform(platform);
+    const auto scope = set_platform(platform);
     TTransparentFixture fixture;
     TBitmap canvas;
     canvas.SetSize(6, 4);
     canvas.GetCanvas()->GetBrush()->SetColor(RGB(255, 255, 0));
     canvas.GetCanvas()->FillRect(TRect{0, 0, 6, 4});
     fixture.frame->Draw(*canvas.GetCanvas(), TRect{0, 0, 6, 4}, true, false);
-    const std::vector<TColor> expected = CanvasColors(6, 4, [&](int x, int y) {
-      const uint8_t index = fixture.pixels[size_t(source_index(x, y, 3, 2, 6, 4))];
+    const std::vector<TColor> expected = CanvasColors(6, 4, [&](int X, int Y) {
+      const uint8_t index = fixture.pixels[size_t(source_index(X, Y, 3, 2, 6, 4))];
       return index == 3 ? RGB(255, 255, 0) : fixture.colors[index];
     });
     EXPECT_EQ(PixelColors(canvas), expected) << "platform " << platform;

@@ -27,15 +27,15 @@ namespace {
 
 using namespace gif_test;
 
-constexpr TColor P = 0xFFFFFFFF;  // the canvas's own pixel
+constexpr TColor kUnder = 0xFFFFFFFF;  // the canvas's own pixel
 
 // A 1 x 1 frame of Color at (X, 0) with a graphic control of Disposal and
 // Delay; the frame's second color, white, is transparent when Transparent.
-TGIFFrame* Dot(TGIFImage& Image, int X, TColor Color, TDisposalMethod Disposal, uint16_t Delay = 10,
-               bool Transparent = false) {
+TGIFFrame* add_dot(TGIFImage& Image, int X, TColor Color, TDisposalMethod Disposal, uint16_t Delay = 10,
+                   bool Transparent = false) {
   TGIFFrame* frame = MakeFrame(Image, 1, 1, {Color, kWhite}, {uint8_t(Transparent ? 1 : 0)});
   frame->SetLeft(X);
-  auto* gce = new TGIFGraphicControlExtension(frame);  // owned by the frame's extensions
+  auto* gce = &NewItem<TGIFGraphicControlExtension>(frame);
   gce->SetDisposal(Disposal);
   gce->SetDelay(Delay);
   if (Transparent) {
@@ -53,10 +53,7 @@ struct TAnimation {
     image.SetHeight(Height);
     image.SetAnimate(true);
   }
-  void SetLoops(uint16_t Loops) {
-    auto* loop = new TGIFAppExtNSLoop(image.GetImages()->GetFrame(0));  // owned by the frame's extensions
-    loop->SetLoops(Loops);
-  }
+  void SetLoops(uint16_t Loops) { NewItem<TGIFAppExtNSLoop>(image.GetImages()->GetFrame(0)).SetLoops(Loops); }
   TGIFRenderer& Renderer() { return *dynamic_cast<TGIFRenderer*>(image.GetRenderer()); }
 };
 
@@ -74,33 +71,33 @@ class TPlayer {
 
   void Paint() {
     FImage.Draw(*FCanvas->GetCanvas(), TRect{0, 0, FCanvas->GetWidth(), FCanvas->GetHeight()});
-    Shown.push_back(PixelColors(*FCanvas));
-    Times.push_back(Clock.Now());
+    FShown.push_back(PixelColors(*FCanvas));
+    FTimes.push_back(FClock.Now());
   }
   // The first paint, then every timer due up to Until milliseconds, each
   // followed by the paint its change asks for.
   void Run(uint32_t Until) {
     Paint();
-    for (std::optional<uint32_t> next = Application().NextTimerDue(); next && Clock.Now() + *next <= Until;
+    for (std::optional<uint32_t> next = Application().NextTimerDue(); next && FClock.Now() + *next <= Until;
          next = Application().NextTimerDue()) {
-      Clock.Advance(*next);
+      FClock.Advance(*next);
       FDirty = false;
       Application().ProcessMessages();
       if (FDirty) Paint();
     }
   }
-  // The colors of the canvas with P for its own pixels.
+  // The colors of the canvas with kUnder for its own pixels.
   std::vector<TColor> Canvas(std::vector<TColor> Colors) const {
     for (size_t i = 0; i < Colors.size(); ++i)
-      if (Colors[i] == P)
+      if (Colors[i] == kUnder)
         Colors[i] = PatternColor(int32_t(i % size_t(FCanvas->GetWidth())), int32_t(i / size_t(FCanvas->GetWidth())));
     return Colors;
   }
   TBitmap& Bitmap() { return *FCanvas; }
 
-  TVirtualClock Clock;
-  std::vector<std::vector<TColor>> Shown;
-  std::vector<uint32_t> Times;
+  TVirtualClock FClock;
+  std::vector<std::vector<TColor>> FShown;
+  std::vector<uint32_t> FTimes;
 
  private:
   TGIFImage& FImage;
@@ -111,20 +108,20 @@ class TPlayer {
 // Two frames of 120 ms on a 2 x 1 screen: a red dot, then a green one.
 struct TRedThenGreen : TAnimation {
   TRedThenGreen() : TAnimation(2, 1) {
-    Dot(image, 0, kRed, dmNone);
-    Dot(image, 1, kGreen, dmNone);
+    add_dot(image, 0, kRed, dmNone);
+    add_dot(image, 1, kGreen, dmNone);
   }
 };
 
 TEST(RendererDelay, FromTheGraphicControlTheModuleSettingsAndTheSpeed) {
-  struct Case {
+  struct TCase {
     const char* name;
     bool control;
     uint16_t delay;
     int32_t speed;
     uint32_t expected;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"10 cs", true, 10, 100, 120},
       {"0 takes the default", true, 0, 100, 120},
       {"1 is raised", true, 1, 100, 36},
@@ -133,14 +130,14 @@ TEST(RendererDelay, FromTheGraphicControlTheModuleSettingsAndTheSpeed) {
       {"speed 500", true, 10, 500, 24},
       {"speed 0 is the slowest", true, 10, 0, 12000},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TAnimation a(2, 1);
     if (c.control) {
-      Dot(a.image, 0, kRed, dmNone, c.delay);
+      add_dot(a.image, 0, kRed, dmNone, c.delay);
     } else {
       MakeFrame(a.image, 1, 1, {kRed}, {0});
     }
-    Dot(a.image, 1, kGreen, dmNone);
+    add_dot(a.image, 1, kGreen, dmNone);
     a.image.SetAnimationSpeed(c.speed);
     TPlayer player(a.image, 2, 1);
     player.Paint();
@@ -154,92 +151,92 @@ TEST(RendererDelay, TheTimeSpentDrawingIsDeducted) {
   TPlayer player(a.image, 2, 1);
   // Rendering the first frame's bitmap takes 50 ms on the virtual clock.
   a.image.OnProgress = [&](TObject*, TProgressStage Stage, uint8_t, bool, const TRect&, const std::string&) {
-    if (Stage == psStarting) player.Clock.Advance(50);
+    if (Stage == psStarting) player.FClock.Advance(50);
   };
   player.Paint();
   EXPECT_EQ(Application().NextTimerDue(), 70u);
 }
 
 TEST(RendererLoops, FromTheLoopExtensionOnePassWithoutAndEndlessForZero) {
-  struct Case {
+  struct TCase {
     const char* name;
     std::optional<uint16_t> loops;
     size_t frames_shown;  // paints before the animation ends, the halting one included
   };
-  const Case cases[] = {{"no loop extension", std::nullopt, 3}, {"3 passes", 3, 7}, {"1 pass", 1, 3}};
-  for (const Case& c : cases) {
+  const TCase cases[] = {{"no loop extension", std::nullopt, 3}, {"3 passes", 3, 7}, {"1 pass", 1, 3}};
+  for (const TCase& c : cases) {
     TRedThenGreen a;
     if (c.loops) a.SetLoops(*c.loops);
     TPlayer player(a.image, 2, 1);
     player.Run(100000);
-    ASSERT_EQ(player.Shown.size(), c.frames_shown) << c.name;
+    ASSERT_EQ(player.FShown.size(), c.frames_shown) << c.name;
     // Halted on the last frame: still animating, no timer armed.
-    EXPECT_EQ(player.Shown.back(), player.Canvas({kRed, kGreen})) << c.name;
+    EXPECT_EQ(player.FShown.back(), player.Canvas({kRed, kGreen})) << c.name;
     EXPECT_TRUE(a.Renderer().GetAnimating()) << c.name;
     EXPECT_FALSE(Application().NextTimerDue()) << c.name;
-    for (size_t i = 1; i + 1 < player.Times.size(); ++i) EXPECT_EQ(player.Times[i], 120u * i) << c.name;
+    for (size_t i = 1; i + 1 < player.FTimes.size(); ++i) EXPECT_EQ(player.FTimes[i], 120u * i) << c.name;
   }
   TRedThenGreen endless;
   endless.SetLoops(0);
   TPlayer player(endless.image, 2, 1);
   player.Run(120 * 50);
-  EXPECT_EQ(player.Shown.size(), 51u);
+  EXPECT_EQ(player.FShown.size(), 51u);
   EXPECT_EQ(endless.Renderer().GetLoopCount(), 25);
   EXPECT_TRUE(Application().NextTimerDue());
 }
 
 TEST(RendererLoops, HaltsOnTheLastFrameThatIsNotEmptyAsItWasComposed) {
   TAnimation a(2, 1);
-  Dot(a.image, 0, kRed, dmNone);
+  add_dot(a.image, 0, kRed, dmNone);
   // Over the red dot, transparent there; disposed to the background.
   TGIFFrame* second = MakeFrame(a.image, 2, 1, {kGreen, kWhite}, {1, 0});
-  auto* gce = new TGIFGraphicControlExtension(second);  // owned by the frame's extensions
+  auto* gce = &NewItem<TGIFGraphicControlExtension>(second);
   gce->SetDisposal(dmBackground);
   gce->SetTransparentColorIndex(1);
   gce->SetTransparent(true);
-  new TGIFFrame(&a.image);  // empty; owned by the document's frame list
+  NewItem<TGIFFrame>(&a.image);  // empty
   TPlayer player(a.image, 2, 1);
   player.Run(100000);
-  ASSERT_EQ(player.Shown.size(), 3u);
-  EXPECT_EQ(player.Shown[1], player.Canvas({kRed, kGreen}));
-  EXPECT_EQ(player.Shown[2], player.Shown[1]);
+  ASSERT_EQ(player.FShown.size(), 3u);
+  EXPECT_EQ(player.FShown[1], player.Canvas({kRed, kGreen}));
+  EXPECT_EQ(player.FShown[2], player.FShown[1]);
   EXPECT_EQ(a.Renderer().GetFrameIndex(), 1);
 }
 
 TEST(RendererLoops, ADocumentOfEmptyFramesEndsAfterOnePass) {
   TAnimation a(2, 1);
-  new TGIFFrame(&a.image);  // owned by the document's frame list
-  new TGIFFrame(&a.image);
+  NewItem<TGIFFrame>(&a.image);
+  NewItem<TGIFFrame>(&a.image);
   a.SetLoops(0);
   TPlayer player(a.image, 2, 1);
   player.Run(100000);
   // Nothing but the buffer's first fill is ever shown.
   const TColor back = a.image.EffectiveBackgroundColor();
-  for (const std::vector<TColor>& shown : player.Shown) EXPECT_EQ(shown, (std::vector<TColor>{back, back}));
-  EXPECT_LE(player.Shown.size(), 2u);
+  for (const std::vector<TColor>& shown : player.FShown) EXPECT_EQ(shown, (std::vector<TColor>{back, back}));
+  EXPECT_LE(player.FShown.size(), 2u);
   EXPECT_FALSE(Application().NextTimerDue());
 }
 
 TEST(RendererDisposal, EachMethodUndoesThePreviousFrameBeforeTheNext) {
-  struct Case {
+  struct TCase {
     const char* name;
     TDisposalMethod first;  // of a red dot at x 0, then a green one at x 1
     bool opaque_document;
     std::vector<TColor> second;
   };
   const TColor back = RGB(9, 9, 9);
-  const Case cases[] = {
+  const TCase cases[] = {
       {"dmNone keeps it", dmNone, false, {kRed, kGreen}},
       {"dmNoDisposal keeps it", dmNoDisposal, false, {kRed, kGreen}},
       {"code 5 is dmNone", TDisposalMethod(5), false, {kRed, kGreen}},
-      {"dmBackground restores the canvas under a transparent document", dmBackground, false, {P, kGreen}},
+      {"dmBackground restores the canvas under a transparent document", dmBackground, false, {kUnder, kGreen}},
       {"dmBackground fills with the background color", dmBackground, true, {back, kGreen}},
-      {"dmPrevious restores what was before it", dmPrevious, false, {P, kGreen}},
+      {"dmPrevious restores what was before it", dmPrevious, false, {kUnder, kGreen}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TAnimation a(2, 1);
-    Dot(a.image, 0, kRed, c.first);
-    Dot(a.image, 1, kGreen, dmNone, 10, true);
+    add_dot(a.image, 0, kRed, c.first);
+    add_dot(a.image, 1, kGreen, dmNone, 10, true);
     // The green frame's transparent index makes the document transparent;
     // its pixel is opaque.
     a.image.GetImages()->GetFrame(1)->GetScanline(0)[0] = 0;
@@ -249,23 +246,23 @@ TEST(RendererDisposal, EachMethodUndoesThePreviousFrameBeforeTheNext) {
     }
     TPlayer player(a.image, 2, 1);
     player.Run(130);
-    ASSERT_EQ(player.Shown.size(), 2u) << c.name;
-    EXPECT_EQ(player.Shown[1], player.Canvas(c.second)) << c.name;
+    ASSERT_EQ(player.FShown.size(), 2u) << c.name;
+    EXPECT_EQ(player.FShown[1], player.Canvas(c.second)) << c.name;
   }
 }
 
 TEST(RendererDisposal, ARunOfPreviousFramesSharesOneSavedCopy) {
   TAnimation a(4, 1);
   MakeFrame(a.image, 4, 1, {kRed}, {0, 0, 0, 0});
-  Dot(a.image, 1, kGreen, dmPrevious);
-  Dot(a.image, 2, kBlue, dmPrevious);
-  Dot(a.image, 3, kWhite, dmNone);
+  add_dot(a.image, 1, kGreen, dmPrevious);
+  add_dot(a.image, 2, kBlue, dmPrevious);
+  add_dot(a.image, 3, kWhite, dmNone);
   TPlayer player(a.image, 4, 1);
   player.Run(400);
-  ASSERT_EQ(player.Shown.size(), 4u);
-  EXPECT_EQ(player.Shown[1], player.Canvas({kRed, kGreen, kRed, kRed}));
-  EXPECT_EQ(player.Shown[2], player.Canvas({kRed, kRed, kBlue, kRed}));
-  EXPECT_EQ(player.Shown[3], player.Canvas({kRed, kRed, kRed, kWhite}));
+  ASSERT_EQ(player.FShown.size(), 4u);
+  EXPECT_EQ(player.FShown[1], player.Canvas({kRed, kGreen, kRed, kRed}));
+  EXPECT_EQ(player.FShown[2], player.Canvas({kRed, kRed, kBlue, kRed}));
+  EXPECT_EQ(player.FShown[3], player.Canvas({kRed, kRed, kRed, kWhite}));
   EXPECT_NE(a.Renderer().GetPreviousBuffer(), nullptr);
 }
 
@@ -283,8 +280,8 @@ TEST(RendererDisposal, SavedBuffersExistOnlyWhenADisposalNeedsThem) {
     // The background is kept only as a snapshot of the canvas under a
     // transparent document; an opaque one is filled with its color.
     TAnimation a(2, 1);
-    Dot(a.image, 0, kRed, dmBackground);
-    Dot(a.image, 1, kGreen, dmNone, 10, transparent);
+    add_dot(a.image, 0, kRed, dmBackground);
+    add_dot(a.image, 1, kGreen, dmNone, 10, transparent);
     TPlayer player(a.image, 2, 1);
     player.Paint();
     EXPECT_EQ(a.Renderer().GetBackgroundBuffer() != nullptr, transparent);
@@ -294,13 +291,13 @@ TEST(RendererDisposal, SavedBuffersExistOnlyWhenADisposalNeedsThem) {
 
 TEST(RendererDisposal, TheAreaClearedIsTheScaledFrame) {
   TAnimation a(2, 1);
-  Dot(a.image, 0, kRed, dmBackground);
-  Dot(a.image, 1, kGreen, dmNone, 10, true);
+  add_dot(a.image, 0, kRed, dmBackground);
+  add_dot(a.image, 1, kGreen, dmNone, 10, true);
   TPlayer player(a.image, 4, 2);
   player.Run(130);
-  ASSERT_EQ(player.Shown.size(), 2u);
-  EXPECT_EQ(player.Shown[0], player.Canvas({kRed, kRed, P, P, kRed, kRed, P, P}));
-  EXPECT_EQ(player.Shown[1], player.Canvas({P, P, P, P, P, P, P, P}));
+  ASSERT_EQ(player.FShown.size(), 2u);
+  EXPECT_EQ(player.FShown[0], player.Canvas({kRed, kRed, kUnder, kUnder, kRed, kRed, kUnder, kUnder}));
+  EXPECT_EQ(player.FShown[1], player.Canvas({kUnder, kUnder, kUnder, kUnder, kUnder, kUnder, kUnder, kUnder}));
 }
 
 // Red, green and blue dots at x 0, 1 and 2, the last one disposed to the
@@ -314,23 +311,23 @@ TEST(RendererPasses, EveryPassLooksLikeTheFirst) {
     const ScopeExit restore([saved = GIFClearOnLoop] { GIFClearOnLoop = saved; });
     GIFClearOnLoop = clear_on_loop;
     TAnimation a(3, 1);
-    Dot(a.image, 0, kRed, dmNone);
-    Dot(a.image, 1, kGreen, dmNone, 10, true);
+    add_dot(a.image, 0, kRed, dmNone);
+    add_dot(a.image, 1, kGreen, dmNone, 10, true);
     a.image.GetImages()->GetFrame(1)->GetScanline(0)[0] = 0;
-    Dot(a.image, 2, kBlue, dmPrevious);
+    add_dot(a.image, 2, kBlue, dmPrevious);
     a.SetLoops(0);
     TPlayer player(a.image, 3, 1);
     player.Run(120 * 9);
-    ASSERT_EQ(player.Shown.size(), 10u);
-    EXPECT_EQ(player.Shown[0], player.Canvas({kRed, P, P}));
-    EXPECT_EQ(player.Shown[2], player.Canvas({kRed, kGreen, kBlue}));
+    ASSERT_EQ(player.FShown.size(), 10u);
+    EXPECT_EQ(player.FShown[0], player.Canvas({kRed, kUnder, kUnder}));
+    EXPECT_EQ(player.FShown[2], player.Canvas({kRed, kGreen, kBlue}));
     // The last paint is the first frame of the fourth pass.
     EXPECT_EQ(a.Renderer().GetPreviousBuffer() == nullptr, clear_on_loop);
     if (clear_on_loop) {
-      for (size_t i = 3; i < 10; ++i) EXPECT_EQ(player.Shown[i], player.Shown[i % 3]) << "paint " << i;
+      for (size_t i = 3; i < 10; ++i) EXPECT_EQ(player.FShown[i], player.FShown[i % 3]) << "paint " << i;
     } else {
       // Without clearing, the second pass starts over what the first left.
-      EXPECT_EQ(player.Shown[3], player.Canvas({kRed, kGreen, P}));
+      EXPECT_EQ(player.FShown[3], player.Canvas({kRed, kGreen, kUnder}));
     }
   }
 }
@@ -338,8 +335,8 @@ TEST(RendererPasses, EveryPassLooksLikeTheFirst) {
 TEST(RendererRestart, AnotherCanvasOrRectangleStartsAgainAtTheFirstFrame) {
   // Transparent, so that the canvas shows beside the red dot.
   TAnimation a(2, 1);
-  Dot(a.image, 0, kRed, dmNone);
-  Dot(a.image, 1, kGreen, dmNone, 10, true);
+  add_dot(a.image, 0, kRed, dmNone);
+  add_dot(a.image, 1, kGreen, dmNone, 10, true);
   TPlayer player(a.image, 2, 1);
   player.Run(130);
   EXPECT_EQ(a.Renderer().GetFrameIndex(), 1);
