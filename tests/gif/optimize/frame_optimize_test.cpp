@@ -20,7 +20,7 @@ using host::TRect;
 
 using TPixels = std::vector<uint8_t>;
 
-TPixels PixelsOf(const TGIFFrame& Frame) {
+TPixels pixels_of(const TGIFFrame& Frame) {
   if (Frame.GetEmpty()) return {};
   return TPixels(Frame.GetData(), Frame.GetData() + Frame.GetDataSize());
 }
@@ -29,10 +29,10 @@ TEST(Crop, LeavesOpaqueAndEmptyFramesAlone) {
   auto image = MakeDocument(4, 1, {0x000000, 0xFFFFFF}, {Frame(4, 1, {0, 1, 1, 0}), Frame(0, 0, {}).Transparent(0)});
   for (TGIFFrame* frame : {image->GetImages()->GetFrame(0), image->GetImages()->GetFrame(1)}) {
     const TRect bounds = frame->GetBoundsRect();
-    const TPixels pixels = PixelsOf(*frame);
+    const TPixels pixels = pixels_of(*frame);
     frame->Crop();
     EXPECT_EQ(frame->GetBoundsRect(), bounds);
-    EXPECT_EQ(PixelsOf(*frame), pixels);
+    EXPECT_EQ(pixels_of(*frame), pixels);
   }
 }
 
@@ -46,7 +46,7 @@ TEST(Crop, CutsTransparentBordersAndKeepsPixelsInPlace) {
   TGIFFrame& frame = *image->GetImages()->GetFrame(0);
   frame.Crop();
   EXPECT_EQ(frame.GetBoundsRect(), (TRect{7, 8, 12, 10}));
-  EXPECT_EQ(PixelsOf(frame), (TPixels{1, 2, 1, 2, 1, 1, 2, 1, 2, 1}));
+  EXPECT_EQ(pixels_of(frame), (TPixels{1, 2, 1, 2, 1, 1, 2, 1, 2, 1}));
 }
 
 TEST(Crop, FrameWithoutTransparentBorderKeepsItsBoundsAndLosesItsBitmap) {
@@ -55,12 +55,12 @@ TEST(Crop, FrameWithoutTransparentBorderKeepsItsBoundsAndLosesItsBitmap) {
   ASSERT_NE(frame.GetBitmap(), nullptr);
   frame.Crop();
   EXPECT_EQ(frame.GetBoundsRect(), (TRect{0, 0, 3, 1}));
-  EXPECT_EQ(PixelsOf(frame), (TPixels{1, 0, 1}));
+  EXPECT_EQ(pixels_of(frame), (TPixels{1, 0, 1}));
   EXPECT_FALSE(frame.GetHasBitmap());
 }
 
 TEST(Crop, FullyTransparentFrameShrinksToOnePixelOrIsCleared) {
-  struct Case {
+  struct TCase {
     const char* name;
     bool several_frames;
     uint16_t delay;
@@ -71,7 +71,7 @@ TEST(Crop, FullyTransparentFrameShrinksToOnePixelOrIsCleared) {
       {"among others, delay 5", true, 5, false},
       {"among others, delay 0", true, 0, true},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<TFrameFixture> frames = {Frame(2, 2, {3, 3, 3, 3}).At(2, 1).Transparent(3).Delay(c.delay)};
     if (c.several_frames) frames.push_back(Frame(1, 1, {0}));
@@ -83,7 +83,7 @@ TEST(Crop, FullyTransparentFrameShrinksToOnePixelOrIsCleared) {
       EXPECT_EQ(frame.GetExtensions()->GetCount(), 0);
     } else {
       EXPECT_EQ(frame.GetBoundsRect(), (TRect{0, 0, 1, 1}));
-      EXPECT_EQ(PixelsOf(frame), TPixels{3});
+      EXPECT_EQ(pixels_of(frame), TPixels{3});
       ASSERT_NE(frame.GetGraphicControlExtension(), nullptr);
       EXPECT_EQ(frame.GetGraphicControlExtension()->GetDelay(), c.delay);
     }
@@ -150,7 +150,7 @@ TEST(Merge, ReplacesPixelsThatRepeatThePreviousFrame) {
     auto image = MakeDocument(3, 1, global, {c.previous, c.frame});
     TGIFFrame& frame = *image->GetImages()->GetFrame(1);
     frame.Merge(image->GetImages()->GetFrame(0));
-    EXPECT_EQ(PixelsOf(frame), c.merged);
+    EXPECT_EQ(pixels_of(frame), c.merged);
     EXPECT_EQ(frame.GetTransparent() ? frame.GetGraphicControlExtension()->GetTransparentColorIndex() : -1,
               c.transparent);
     EXPECT_EQ(image->GetColorMap()->GetCount(), c.global_colors);
@@ -169,7 +169,7 @@ TEST(Merge, NewTransparentEntryHasTheDefaultTransparentColor) {
   // The frame had no graphic control extension: it has one now.
   ASSERT_NE(frame.GetGraphicControlExtension(), nullptr);
   EXPECT_TRUE(frame.GetTransparent());
-  EXPECT_EQ(PixelsOf(frame), (TPixels{1, 0}));
+  EXPECT_EQ(pixels_of(frame), (TPixels{1, 0}));
 }
 
 TEST(Merge, BorrowsTheIndexOfATransparentFrameOfTheGlobalTable) {
@@ -179,7 +179,7 @@ TEST(Merge, BorrowsTheIndexOfATransparentFrameOfTheGlobalTable) {
   TGIFFrame& frame = *image->GetImages()->GetFrame(1);
   frame.Merge(image->GetImages()->GetFrame(0));
   // The frame with a local table lends nothing; the last one lends 2.
-  EXPECT_EQ(PixelsOf(frame), (TPixels{2, 0}));
+  EXPECT_EQ(pixels_of(frame), (TPixels{2, 0}));
   EXPECT_EQ(frame.GetGraphicControlExtension()->GetTransparentColorIndex(), 2);
   EXPECT_EQ(image->GetColorMap()->GetCount(), 3);
 }
@@ -191,7 +191,7 @@ TEST(Merge, DoesNotBorrowAnIndexItsOwnPixelsUse) {
                             {Frame(2, 1, {0, 1}), Frame(2, 1, {0, 2}), Frame(2, 1, {1, 1}).Transparent(2)});
   TGIFFrame& frame = *image->GetImages()->GetFrame(1);
   frame.Merge(image->GetImages()->GetFrame(0));
-  EXPECT_EQ(PixelsOf(frame), (TPixels{3, 2}));
+  EXPECT_EQ(pixels_of(frame), (TPixels{3, 2}));
   EXPECT_EQ(frame.GetGraphicControlExtension()->GetTransparentColorIndex(), 3);
   EXPECT_EQ(image->GetColorMap()->GetCount(), 4);
 }
@@ -215,7 +215,7 @@ TEST(Merge, FrameWithAFullTableIsLeftAlone) {
   auto image = MakeDocument(2, 1, full, {Frame(2, 1, {7, 7}), Frame(2, 1, {7, 7})});
   TGIFFrame& frame = *image->GetImages()->GetFrame(1);
   frame.Merge(image->GetImages()->GetFrame(0));
-  EXPECT_EQ(PixelsOf(frame), (TPixels{7, 7}));
+  EXPECT_EQ(pixels_of(frame), (TPixels{7, 7}));
   EXPECT_FALSE(frame.GetTransparent());
 }
 
@@ -231,7 +231,7 @@ TEST(Merge, TransparentIndexBehindTheTableIsReplacedByAUsableOne) {
   frame.Merge(image->GetImages()->GetFrame(0));
   const uint8_t index = frame.GetGraphicControlExtension()->GetTransparentColorIndex();
   EXPECT_LT(index, image->GetColorMap()->GetCount());
-  EXPECT_EQ(PixelsOf(frame), (TPixels{index, index, black}));
+  EXPECT_EQ(pixels_of(frame), (TPixels{index, index, black}));
 }
 
 }  // namespace

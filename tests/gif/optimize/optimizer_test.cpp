@@ -15,6 +15,7 @@
 #include "gif/format/extension.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
 #include "gif/format/settings.h"
 #include "gif/format/text_extension.h"
 #include "gif/optimize/animation_pass.h"
@@ -37,9 +38,9 @@ const TGIFOptimizeOptions kAll = {ooCrop, ooMerge, ooCleanup, ooColorMap};
 // Red, green, blue and white as indices 0 to 3.
 const std::vector<uint32_t> kColors = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 
-void Optimize(TGIFImage& Image, TGIFOptimizeOptions Options = kAll) { Image.Optimize(Options, rmNone, dmNearest, 8); }
+void optimize(TGIFImage& Image, TGIFOptimizeOptions Options = kAll) { Image.Optimize(Options, rmNone, dmNearest, 8); }
 
-std::unique_ptr<TGIFImage> Reloaded(TGIFImage& Image) {
+std::unique_ptr<TGIFImage> reloaded(TGIFImage& Image) {
   const std::optional<TBytes> bytes = gif_test::SaveGif(Image);
   if (!bytes) throw std::runtime_error("the document cannot be saved");
   gif_test::TLoadOutcome outcome = gif_test::LoadGif(*bytes);
@@ -48,39 +49,40 @@ std::unique_ptr<TGIFImage> Reloaded(TGIFImage& Image) {
 }
 
 // What a reader of the saved document sees.
-TGIFAnimationPass PassOf(TGIFImage& Image) { return ComposeAnimationPass(*Reloaded(Image)); }
+TGIFAnimationPass pass_of(TGIFImage& Image) { return ComposeAnimationPass(*reloaded(Image)); }
 
-std::optional<std::string> Difference(TGIFImage& Before, TGIFImage& After) {
-  return AnimationPassDifference(PassOf(Before), PassOf(After));
+std::optional<std::string> difference(TGIFImage& Before, TGIFImage& After) {
+  return AnimationPassDifference(pass_of(Before), pass_of(After));
 }
 
-TGIFFrame& FrameAt(TGIFImage& Image, int32_t Index) { return *Image.GetImages()->GetFrame(Index); }
+TGIFFrame& frame_at(TGIFImage& Image, int32_t Index) { return *Image.GetImages()->GetFrame(Index); }
 
-TGIFGraphicControlExtension& ControlOf(TGIFImage& Image, int32_t Index) {
-  return *FrameAt(Image, Index).GetGraphicControlExtension();
+TGIFGraphicControlExtension& control_of(TGIFImage& Image, int32_t Index) {
+  return *frame_at(Image, Index).GetGraphicControlExtension();
 }
 
 // Phase 5 as first designed, for one frame: crop it, and remove it when
 // that left it empty.
-void CropAndRemove(TGIFImage& Image, int32_t Index) {
-  FrameAt(Image, Index).Crop();
-  if (FrameAt(Image, Index).GetEmpty()) Image.GetImages()->Delete(Index);
+void crop_and_remove(TGIFImage& Image, int32_t Index) {
+  frame_at(Image, Index).Crop();
+  if (frame_at(Image, Index).GetEmpty()) Image.GetImages()->Delete(Index);
 }
 
-template <class T>
-int32_t CountOf(const TGIFImage& Image) {
+template <class TExtension>
+int32_t count_of(const TGIFImage& Image) {
   int32_t count = 0;
   for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) {
     const TGIFExtensionList& list = *Image.GetImages()->GetFrame(i)->GetExtensions();
-    for (int32_t j = 0; j < list.GetCount(); ++j) count += dynamic_cast<const T*>(list.GetExtension(j)) != nullptr;
+    for (int32_t j = 0; j < list.GetCount(); ++j)
+      count += dynamic_cast<const TExtension*>(list.GetExtension(j)) != nullptr;
   }
   return count;
 }
 
-TGIFAppExtNSLoop* AddLoop(TGIFFrame& Frame, uint16_t Loops) {
-  auto* loop = new TGIFAppExtNSLoop(&Frame);  // joins the frame
-  loop->SetLoops(Loops);
-  return loop;
+TGIFAppExtNSLoop* add_loop(TGIFFrame& Frame, uint16_t Loops) {
+  TGIFAppExtNSLoop& loop = NewItem<TGIFAppExtNSLoop>(&Frame);
+  loop.SetLoops(Loops);
+  return &loop;
 }
 
 // ---------------------------------------------------------------------------
@@ -91,7 +93,7 @@ TEST(Optimize, EmptyDocumentIsLeftWithoutReports) {
   gif_test::TProgressLog progress(image);
   int changes = 0;
   image.OnChange = [&](host::TObject*) { ++changes; };
-  Optimize(image);
+  optimize(image);
   EXPECT_TRUE(progress.Records.empty());
   EXPECT_EQ(changes, 0);
 }
@@ -105,7 +107,7 @@ TEST(Optimize, NoOptionsStillReportsAndNotifiesAndChangesNothing) {
     EXPECT_EQ(Sender, image.get());
     ++changes;
   };
-  Optimize(*image, {});
+  optimize(*image, {});
   ASSERT_GE(progress.Records.size(), 2u);
   EXPECT_EQ(progress.Records.front(), (gif_test::TProgressRecord{host::psStarting, 0, false, "Optimizing"}));
   EXPECT_EQ(progress.Records.back(), (gif_test::TProgressRecord{host::psEnding, 100, false, "Optimizing"}));
@@ -118,7 +120,7 @@ TEST(Optimize, ProgressRunsFromStartToEnd) {
                             {Frame(2, 1, {0, 1}).Local({0xFF0000, 0x00FF00}), Frame(2, 1, {0, 1}).Transparent(2),
                              Frame(2, 1, {2, 2}).Transparent(2).Delay(4), Frame(2, 1, {0, 0})});
   gif_test::TProgressLog progress(*image);
-  Optimize(*image);
+  optimize(*image);
   int last = 0;
   for (const gif_test::TProgressRecord& record : progress.Records) {
     EXPECT_EQ(record.Message, "Optimizing");
@@ -138,7 +140,7 @@ TEST(Optimize, FailureEndsTheReportsAtZeroWithoutAChange) {
   progress.Abort = true;
   int changes = 0;
   image->OnChange = [&](host::TObject*) { ++changes; };
-  EXPECT_THROW(Optimize(*image), host::EAbort);
+  EXPECT_THROW(optimize(*image), host::EAbort);
   EXPECT_EQ(progress.Records.back(), (gif_test::TProgressRecord{host::psEnding, 0, false, "Optimizing"}));
   EXPECT_EQ(changes, 0);
 }
@@ -175,25 +177,25 @@ TEST(Optimize, WriteDataOptimizesOnlyWhenTheSettingAsks) {
 TEST(Optimize, ColorTablesAreSortedByUseAndTrimmed) {
   auto image = MakeDocument(3, 1, kColors,
                             {Frame(3, 1, {2, 2, 0}), Frame(3, 1, {2, 1, 0}).Local({0, 0x111111, 0x222222, 0x333333})});
-  auto original = Reloaded(*image);
-  Optimize(*image, {ooColorMap});
+  auto original = reloaded(*image);
+  optimize(*image, {ooColorMap});
   // Blue, then red, which is also the background color.
   ASSERT_EQ(image->GetColorMap()->GetCount(), 2);
   EXPECT_EQ(image->GetColorMap()->GetColor(0), 0xFF0000u);
   EXPECT_EQ(image->GetHeader()->GetBackgroundColorIndex(), 1);
-  EXPECT_EQ(FrameAt(*image, 1).GetColorMap()->GetCount(), 3);
-  EXPECT_EQ(Difference(*original, *image), std::nullopt);
+  EXPECT_EQ(frame_at(*image, 1).GetColorMap()->GetCount(), 3);
+  EXPECT_EQ(difference(*original, *image), std::nullopt);
 }
 
 TEST(Optimize, UnusedTransparencyIsDropped) {
   auto image = MakeDocument(2, 1, kColors, {Frame(2, 1, {0, 1}).Transparent(2), Frame(2, 1, {0, 2}).Transparent(2)});
-  Optimize(*image, {ooCleanup});
-  EXPECT_FALSE(FrameAt(*image, 0).GetTransparent());
-  EXPECT_TRUE(FrameAt(*image, 1).GetTransparent());
+  optimize(*image, {ooCleanup});
+  EXPECT_FALSE(frame_at(*image, 0).GetTransparent());
+  EXPECT_TRUE(frame_at(*image, 1).GetTransparent());
 }
 
 TEST(Optimize, DisposalCoveredByAnOpaqueFrameIsDropped) {
-  struct Case {
+  struct TCase {
     const char* name;
     TFrameFixture next;
     TDisposalMethod after;
@@ -203,15 +205,15 @@ TEST(Optimize, DisposalCoveredByAnOpaqueFrameIsDropped) {
       {"covered in part", Frame(1, 1, {1}).At(1, 0), dmBackground},
       {"covered by a transparent frame", Frame(2, 1, {1, 2}).At(1, 0).Transparent(2), dmBackground},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto image = MakeDocument(4, 1, kColors,
                               {Frame(4, 1, {3, 3, 3, 3}), Frame(2, 1, {0, 0}).At(1, 0).Disposal(dmBackground).Delay(5),
                                c.next, Frame(1, 1, {2})});
-    auto original = Reloaded(*image);
-    Optimize(*image, {ooCleanup});
-    EXPECT_EQ(ControlOf(*image, 1).GetDisposal(), c.after);
-    EXPECT_EQ(Difference(*original, *image), std::nullopt);
+    auto original = reloaded(*image);
+    optimize(*image, {ooCleanup});
+    EXPECT_EQ(control_of(*image, 1).GetDisposal(), c.after);
+    EXPECT_EQ(difference(*original, *image), std::nullopt);
   }
 }
 
@@ -221,13 +223,13 @@ TEST(Optimize, FramesAreMergedWithTheFrameTheyAreDrawnOver) {
   auto image = MakeDocument(3, 1, kColors,
                             {Frame(3, 1, {0, 0, 0}), Frame(3, 1, {1, 1, 1}),
                              Frame(3, 1, {2, 2, 2}).Disposal(dmPrevious), Frame(3, 1, {1, 2, 1})});
-  auto original = Reloaded(*image);
-  Optimize(*image, {ooMerge});
-  const TGIFFrame& last = FrameAt(*image, 3);
+  auto original = reloaded(*image);
+  optimize(*image, {ooMerge});
+  const TGIFFrame& last = frame_at(*image, 3);
   ASSERT_TRUE(last.GetTransparent());
   const uint8_t index = last.GetGraphicControlExtension()->GetTransparentColorIndex();
   EXPECT_EQ(std::vector<uint8_t>(last.GetData(), last.GetData() + 3), (std::vector<uint8_t>{index, 2, index}));
-  EXPECT_EQ(Difference(*original, *image), std::nullopt);
+  EXPECT_EQ(difference(*original, *image), std::nullopt);
 }
 
 // A frame that came transparent was laid out by its writer: merging it
@@ -249,26 +251,26 @@ TEST(Optimize, AFrameThatCameTransparentKeepsItsPixelsUnlessTheMergedOnesPackSma
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto image = MakeDocument(32, 1, kColors, {Frame(32, 1, scattered), Frame(32, 1, c.pixels).Transparent(2)});
-    auto original = Reloaded(*image);
-    Optimize(*image, {ooMerge});
-    const TGIFFrame& second = FrameAt(*image, 1);
+    auto original = reloaded(*image);
+    optimize(*image, {ooMerge});
+    const TGIFFrame& second = frame_at(*image, 1);
     const std::vector<uint8_t> pixels(second.GetData(), second.GetData() + second.GetDataSize());
     EXPECT_EQ(pixels, c.merged ? std::vector<uint8_t>(32, 2) : c.pixels);
-    EXPECT_EQ(Difference(*original, *image), std::nullopt);
+    EXPECT_EQ(difference(*original, *image), std::nullopt);
   }
 }
 
 TEST(Optimize, CleanupDropsExtensionsThatCarryNoPicture) {
-  const auto file = [](bool single) {
+  const auto file = [](bool Single) {
     gif_test::TGIFBuilder b;
     b.Header().Screen(1, 1, 0x80).ColorTable({0xFF0000, 0x00FF00}).Loop(0).Comment("made by hand");
     b.Application("XMP DataXMP", {gif_test::TextBytes("<x/>")});
     b.Extension(0x01, {{0, 0, 0, 0, 1, 0, 1, 0, 8, 8, 0, 1}, gif_test::TextBytes("hi")});
     b.GraphicControl(0, 10, 0).Frame(1, 1, {0});
-    if (!single) b.Comment("second").GraphicControl(0, 10, 0).Frame(1, 1, {1});
+    if (!Single) b.Comment("second").GraphicControl(0, 10, 0).Frame(1, 1, {1});
     return b.Trailer().Data();
   };
-  struct Case {
+  struct TCase {
     const char* name;
     bool single;
     TGIFOptimizeOptions options;
@@ -278,16 +280,16 @@ TEST(Optimize, CleanupDropsExtensionsThatCarryNoPicture) {
       {"one frame", true, {ooCleanup}, 0, 0, 0},
       {"metadata kept", false, {ooCleanup, ooKeepMetadata}, 1, 2, 1},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     gif_test::TLoadOutcome loaded = gif_test::LoadGif(file(c.single));
     ASSERT_FALSE(loaded.Error);
     TGIFImage& image = *loaded.Image;
-    Optimize(image, c.options);
-    EXPECT_EQ(CountOf<TGIFAppExtNSLoop>(image), c.loops);
-    EXPECT_EQ(CountOf<TGIFCommentExtension>(image), c.comments);
-    EXPECT_EQ(CountOf<TGIFUnknownAppExtension>(image), c.applications);
-    EXPECT_EQ(CountOf<TGIFTextExtension>(image), 0);
+    optimize(image, c.options);
+    EXPECT_EQ(count_of<TGIFAppExtNSLoop>(image), c.loops);
+    EXPECT_EQ(count_of<TGIFCommentExtension>(image), c.comments);
+    EXPECT_EQ(count_of<TGIFUnknownAppExtension>(image), c.applications);
+    EXPECT_EQ(count_of<TGIFTextExtension>(image), 0);
   }
 }
 
@@ -297,25 +299,25 @@ TEST(Optimize, FullyTransparentFramesAreRemovedOrShrunk) {
     auto image = MakeDocument(2, 2, kColors,
                               {Frame(2, 2, {0, 1, 2, 3}).Delay(5),
                                Frame(2, 1, {2, 2}).At(0, 1).Transparent(2).Delay(delay), Frame(1, 1, {1}).Delay(5)});
-    auto original = Reloaded(*image);
-    Optimize(*image, {ooCrop});
+    auto original = reloaded(*image);
+    optimize(*image, {ooCrop});
     if (delay == 0) {
       EXPECT_EQ(image->GetImages()->GetCount(), 2);
     } else {
       ASSERT_EQ(image->GetImages()->GetCount(), 3);
-      EXPECT_EQ(FrameAt(*image, 1).GetBoundsRect(), (TRect{0, 0, 1, 1}));
+      EXPECT_EQ(frame_at(*image, 1).GetBoundsRect(), (TRect{0, 0, 1, 1}));
     }
-    EXPECT_EQ(Difference(*original, *image), std::nullopt);
+    EXPECT_EQ(difference(*original, *image), std::nullopt);
   }
 }
 
 TEST(Optimize, TransparentBordersAreCut) {
   auto image = MakeDocument(
       4, 2, kColors, {Frame(4, 2, {0, 0, 0, 0, 0, 0, 0, 0}), Frame(4, 2, {3, 3, 3, 3, 3, 1, 3, 3}).Transparent(3)});
-  auto original = Reloaded(*image);
-  Optimize(*image, {ooCrop});
-  EXPECT_EQ(FrameAt(*image, 1).GetBoundsRect(), (TRect{1, 1, 2, 2}));
-  EXPECT_EQ(Difference(*original, *image), std::nullopt);
+  auto original = reloaded(*image);
+  optimize(*image, {ooCrop});
+  EXPECT_EQ(frame_at(*image, 1).GetBoundsRect(), (TRect{1, 1, 2, 2}));
+  EXPECT_EQ(difference(*original, *image), std::nullopt);
 }
 
 // A frame cleared to the background may be cropped when the clear of its
@@ -336,16 +338,16 @@ TEST(Optimize, AFrameClearedToTheBackgroundIsCroppedWhereItsBorderShowsNothing) 
     SCOPED_TRACE(c.name);
     auto image = MakeDocument(
         3, 1, kColors, {c.first, Frame(3, 1, {2, 1, 2}).Transparent(2).Disposal(dmBackground).Delay(5), c.third});
-    auto original = Reloaded(*image);
-    Optimize(*image, {ooCrop});
-    EXPECT_EQ(FrameAt(*image, 1).GetBoundsRect(), (TRect{1, 0, 2, 1}));
-    EXPECT_EQ(ControlOf(*image, 1).GetDisposal(), c.after);
-    EXPECT_EQ(Difference(*original, *image), std::nullopt);
+    auto original = reloaded(*image);
+    optimize(*image, {ooCrop});
+    EXPECT_EQ(frame_at(*image, 1).GetBoundsRect(), (TRect{1, 0, 2, 1}));
+    EXPECT_EQ(control_of(*image, 1).GetDisposal(), c.after);
+    EXPECT_EQ(difference(*original, *image), std::nullopt);
   }
 }
 
 TEST(Optimize, GraphicControlsThatSetNothingAreDropped) {
-  struct Case {
+  struct TCase {
     const char* name;
     std::vector<TFrameFixture> frames;
     std::vector<bool> kept;
@@ -357,28 +359,28 @@ TEST(Optimize, GraphicControlsThatSetNothingAreDropped) {
         Frame(1, 1, {3}).At(1, 0)},
        {false, true, true, false}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto image = MakeDocument(2, 1, kColors, c.frames);
-    Optimize(*image, {ooCleanup});
+    optimize(*image, {ooCleanup});
     ASSERT_EQ(image->GetImages()->GetCount(), int32_t(c.kept.size()));
     for (size_t i = 0; i < c.kept.size(); ++i)
-      EXPECT_EQ(FrameAt(*image, int32_t(i)).GetGraphicControlExtension() != nullptr, c.kept[i]) << i;
+      EXPECT_EQ(frame_at(*image, int32_t(i)).GetGraphicControlExtension() != nullptr, c.kept[i]) << i;
   }
 }
 
 TEST(Optimize, UserInputKeepsTheGraphicControl) {
   auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0})});
-  ControlOf(*image, 0).SetUserInput(true);
-  Optimize(*image, {ooCleanup});
-  EXPECT_NE(FrameAt(*image, 0).GetGraphicControlExtension(), nullptr);
+  control_of(*image, 0).SetUserInput(true);
+  optimize(*image, {ooCleanup});
+  EXPECT_NE(frame_at(*image, 0).GetGraphicControlExtension(), nullptr);
 }
 
 TEST(Optimize, EmptyFrameWithExtensionsStays) {
   auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0}).Delay(5), Frame(0, 0, {}).Delay(5)});
-  Optimize(*image);
+  optimize(*image);
   ASSERT_EQ(image->GetImages()->GetCount(), 2);
-  EXPECT_NE(FrameAt(*image, 1).GetGraphicControlExtension(), nullptr);
+  EXPECT_NE(frame_at(*image, 1).GetGraphicControlExtension(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -403,15 +405,15 @@ TEST(Optimize, KeepsThePictureWherePlainStepsWouldNot) {
              {Frame(3, 1, {0, 0, 0}), Frame(3, 1, {2, 1, 2}).Transparent(2).Disposal(dmBackground).Delay(5),
               Frame(1, 1, {3}).At(1, 0)});
        },
-       [](TGIFImage& image) { FrameAt(image, 1).Crop(); },
-       [](TGIFImage& image) { EXPECT_EQ(FrameAt(image, 1).GetWidth(), 3); }},
+       [](TGIFImage& Image) { frame_at(Image, 1).Crop(); },
+       [](TGIFImage& Image) { EXPECT_EQ(frame_at(Image, 1).GetWidth(), 3); }},
       {"a transparent frame cleared to the background is not removed",
        [] {
          return MakeDocument(3, 1, kColors,
                              {Frame(3, 1, {0, 0, 0}), Frame(3, 1, {2, 2, 2}).Transparent(2).Disposal(dmBackground),
                               Frame(1, 1, {1}).At(1, 0)});
        },
-       [](TGIFImage& image) { CropAndRemove(image, 1); }},
+       [](TGIFImage& Image) { crop_and_remove(Image, 1); }},
       {"a transparent frame cleared to the background is not shrunk",
        [] {
          return MakeDocument(
@@ -419,108 +421,108 @@ TEST(Optimize, KeepsThePictureWherePlainStepsWouldNot) {
              {Frame(3, 1, {0, 0, 0}), Frame(3, 1, {2, 2, 2}).Transparent(2).Disposal(dmBackground).Delay(5),
               Frame(1, 1, {1}).At(1, 0)});
        },
-       [](TGIFImage& image) { CropAndRemove(image, 1); }},
+       [](TGIFImage& Image) { crop_and_remove(Image, 1); }},
       {"a frame disposed to the previous picture before another keeps its disposal",
        [] {
          return MakeDocument(2, 1, kColors,
                              {Frame(2, 1, {0, 0}), Frame(1, 1, {1}).Disposal(dmPrevious),
                               Frame(2, 1, {2, 2}).Disposal(dmPrevious), Frame(1, 1, {1}).At(1, 0)});
        },
-       [](TGIFImage& image) { ControlOf(image, 1).SetDisposal(dmNone); },
-       [](TGIFImage& image) { EXPECT_EQ(ControlOf(image, 1).GetDisposal(), dmPrevious); }},
+       [](TGIFImage& Image) { control_of(Image, 1).SetDisposal(dmNone); },
+       [](TGIFImage& Image) { EXPECT_EQ(control_of(Image, 1).GetDisposal(), dmPrevious); }},
       {"a frame disposed to the previous picture after a clear keeps its disposal",
        [] {
          return MakeDocument(
              2, 1, kColors,
              {Frame(2, 1, {3, 3}).Disposal(dmBackground), Frame(1, 1, {1}).Disposal(dmPrevious), Frame(1, 1, {2})});
        },
-       [](TGIFImage& image) { ControlOf(image, 1).SetDisposal(dmNone); },
-       [](TGIFImage& image) { EXPECT_EQ(ControlOf(image, 1).GetDisposal(), dmPrevious); }},
+       [](TGIFImage& Image) { control_of(Image, 1).SetDisposal(dmNone); },
+       [](TGIFImage& Image) { EXPECT_EQ(control_of(Image, 1).GetDisposal(), dmPrevious); }},
       {"the loop extension of a later frame moves to the first",
        [] {
          auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0}).Delay(10), Frame(1, 1, {1}).Delay(10)});
-         AddLoop(FrameAt(*image, 1), 3);
+         add_loop(frame_at(*image, 1), 3);
          return image;
        },
-       [](TGIFImage& image) { FrameAt(image, 1).GetExtensions()->Delete(1); },
-       [](TGIFImage& image) {
-         ASSERT_EQ(CountOf<TGIFAppExtNSLoop>(image), 1);
-         EXPECT_NE(dynamic_cast<TGIFAppExtNSLoop*>(FrameAt(image, 0).GetExtensions()->GetExtension(0)), nullptr);
+       [](TGIFImage& Image) { frame_at(Image, 1).GetExtensions()->Delete(1); },
+       [](TGIFImage& Image) {
+         ASSERT_EQ(count_of<TGIFAppExtNSLoop>(Image), 1);
+         EXPECT_NE(dynamic_cast<TGIFAppExtNSLoop*>(frame_at(Image, 0).GetExtensions()->GetExtension(0)), nullptr);
        }},
       {"the background index follows its color",
        [] {
          // White is used once, red three times: red comes first.
          return MakeDocument(3, 1, {0xFFFFFF, 0xFF0000}, {Frame(2, 1, {0, 1}), Frame(2, 1, {1, 1})});
        },
-       [](TGIFImage& image) { image.GetColorMap()->Optimize(); },
-       [](TGIFImage& image) {
-         EXPECT_EQ(image.GetColorMap()->GetColor(image.GetHeader()->GetBackgroundColorIndex()), 0xFFFFFFu);
+       [](TGIFImage& Image) { Image.GetColorMap()->Optimize(); },
+       [](TGIFImage& Image) {
+         EXPECT_EQ(Image.GetColorMap()->GetColor(Image.GetHeader()->GetBackgroundColorIndex()), 0xFFFFFFu);
        }},
       {"an unused background color is added back",
        [] {
          return MakeDocument(2, 1, {0xFFFFFF, 0xFF0000}, {Frame(1, 1, {1})});
        },
-       [](TGIFImage& image) { image.GetColorMap()->Optimize(); },
-       [](TGIFImage& image) {
-         EXPECT_EQ(image.GetColorMap()->GetColor(image.GetHeader()->GetBackgroundColorIndex()), 0xFFFFFFu);
+       [](TGIFImage& Image) { Image.GetColorMap()->Optimize(); },
+       [](TGIFImage& Image) {
+         EXPECT_EQ(Image.GetColorMap()->GetColor(Image.GetHeader()->GetBackgroundColorIndex()), 0xFFFFFFu);
        }},
       {"a document that shows its background color is not merged into transparency",
        [] {
          return MakeDocument(3, 1, kColors, {Frame(2, 1, {0, 0}), Frame(2, 1, {0, 1})});
        },
-       [](TGIFImage& image) { FrameAt(image, 1).Merge(&FrameAt(image, 0)); },
-       [](TGIFImage& image) { EXPECT_FALSE(FrameAt(image, 1).GetTransparent()); }},
+       [](TGIFImage& Image) { frame_at(Image, 1).Merge(&frame_at(Image, 0)); },
+       [](TGIFImage& Image) { EXPECT_FALSE(frame_at(Image, 1).GetTransparent()); }},
       {"the last transparency flag stays where what lies beneath shows",
        [] {
          return MakeDocument(3, 1, kColors, {Frame(2, 1, {0, 1}).Transparent(2)});
        },
-       [](TGIFImage& image) { ControlOf(image, 0).SetTransparent(false); }},
+       [](TGIFImage& Image) { control_of(Image, 0).SetTransparent(false); }},
       {"the last transparent frame stays where what lies beneath shows",
        [] {
          return MakeDocument(3, 1, kColors, {Frame(2, 1, {0, 1}), Frame(1, 1, {2}).Transparent(2)});
        },
-       [](TGIFImage& image) { CropAndRemove(image, 1); },
-       [](TGIFImage& image) { EXPECT_EQ(image.GetImages()->GetCount(), 2); }},
+       [](TGIFImage& Image) { crop_and_remove(Image, 1); },
+       [](TGIFImage& Image) { EXPECT_EQ(Image.GetImages()->GetCount(), 2); }},
       {"a transparent frame after a clear shows a picture of its own",
        [] {
          return MakeDocument(
              2, 1, kColors,
              {Frame(2, 1, {0, 0}).Disposal(dmBackground), Frame(2, 1, {2, 2}).Transparent(2), Frame(1, 1, {1})});
        },
-       [](TGIFImage& image) { CropAndRemove(image, 1); }},
+       [](TGIFImage& Image) { crop_and_remove(Image, 1); }},
       {"the first frame, transparent everywhere, shows the initial picture",
        [] {
          return MakeDocument(1, 1, kColors, {Frame(1, 1, {2}).Transparent(2), Frame(1, 1, {0}).Delay(10)});
        },
-       [](TGIFImage& image) { CropAndRemove(image, 0); }},
+       [](TGIFImage& Image) { crop_and_remove(Image, 0); }},
       {"a transparent frame holding the loop extension stays",
        [] {
          auto image = MakeDocument(
              1, 1, kColors, {Frame(1, 1, {0}).Delay(10), Frame(1, 1, {2}).Transparent(2), Frame(1, 1, {1}).Delay(10)});
-         AddLoop(FrameAt(*image, 1), 5);
+         add_loop(frame_at(*image, 1), 5);
          return image;
        },
-       [](TGIFImage& image) { CropAndRemove(image, 1); },
+       [](TGIFImage& Image) { crop_and_remove(Image, 1); },
        [](TGIFImage&) {},
        {ooCrop}},
       {"a graphic control followed by a second one stays",
        [] {
          auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0}), Frame(1, 1, {1}).Delay(10)});
-         auto* second = new TGIFGraphicControlExtension(&FrameAt(*image, 0));  // joins the frame's extensions
+         auto* second = &NewItem<TGIFGraphicControlExtension>(&frame_at(*image, 0));
          second->SetDelay(50);
          return image;
        },
-       [](TGIFImage& image) { FrameAt(image, 0).GetExtensions()->Delete(0); }},
+       [](TGIFImage& Image) { frame_at(Image, 0).GetExtensions()->Delete(0); }},
   };
   for (const TMendCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto original = c.make();
     auto plain = c.make();
     c.plain(*plain);
-    EXPECT_NE(Difference(*original, *plain), std::nullopt) << "the fixture does not show the fault";
+    EXPECT_NE(difference(*original, *plain), std::nullopt) << "the fixture does not show the fault";
     auto optimized = c.make();
-    Optimize(*optimized, c.options);
-    EXPECT_EQ(Difference(*original, *optimized), std::nullopt);
+    optimize(*optimized, c.options);
+    EXPECT_EQ(difference(*original, *optimized), std::nullopt);
     c.check(*optimized);
   }
 }

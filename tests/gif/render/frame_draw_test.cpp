@@ -7,6 +7,7 @@
 
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
+#include "gif/format/item.h"
 #include "platform/canvas.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"

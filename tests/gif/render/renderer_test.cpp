@@ -11,6 +11,7 @@
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
 #include "gif/format/settings.h"
 #include "gif/render/renderer.h"
 #include "platform/canvas.h"
