@@ -24,9 +24,9 @@ TBytes header() {
 }
 
 // A 1 x 1 frame: its descriptor and the codes clear, 0, end in one sub-block.
-void tiny_frame(TBytes& bytes) {
+void tiny_frame(TBytes& Bytes) {
   const uint8_t frame[] = {',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
-  bytes.insert(bytes.end(), std::begin(frame), std::end(frame));
+  Bytes.insert(Bytes.end(), std::begin(frame), std::end(frame));
 }
 
 TBytes many_frames(int64_t Count) {

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "gif/format/document.h"
+#include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
 
 namespace {
 
@@ -52,8 +54,8 @@ TBytes save(gif::TGIFImage& Image) {
 constexpr int kRuns = 3;
 
 struct TResult {
-  size_t Bytes = 0;
-  double Seconds = 0;
+  size_t bytes = 0;
+  double seconds = 0;
 };
 
 // Load, optimize with all four phases, save; none when the file does not
@@ -68,11 +70,11 @@ std::optional<TResult> run_ours(const TBytes& Input) {
       host::TMemoryStream stream(Input);
       image.LoadFromStream(stream);
       image.Optimize({gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap}, gif::rmNone, gif::dmNearest, 8);
-      best.Bytes = save(image).size();
+      best.bytes = save(image).size();
     } catch (const host::Exception&) {
       return std::nullopt;
     }
-    best.Seconds = std::min(best.Seconds, seconds_since(start));
+    best.seconds = std::min(best.seconds, seconds_since(start));
   }
   return best;
 }
@@ -93,8 +95,8 @@ std::optional<TResult> run_gifsicle(const fs::path& In, const fs::path& Out, con
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
       return std::nullopt;
-    best.Seconds = std::min(best.Seconds, seconds_since(start));
-    best.Bytes = size_t(fs::file_size(Out));
+    best.seconds = std::min(best.seconds, seconds_since(start));
+    best.bytes = size_t(fs::file_size(Out));
   }
   return best;
 }
@@ -133,13 +135,13 @@ uint8_t sprite_pixel(int32_t X, int32_t Y) { return uint8_t(kBackgroundColors + 
 // One frame's pixels: what Pixel gives at each screen position.
 gif::TGIFFrame* add_frame(gif::TGIFImage& Image, const std::function<uint8_t(int32_t, int32_t)>& Pixel,
                           gif::TDisposalMethod Disposal, int32_t Transparent) {
-  auto* frame = new gif::TGIFFrame(&Image);  // joins the document
+  gif::TGIFFrame* frame = &gif::NewItem<gif::TGIFFrame>(&Image);
   frame->SetBoundsRect(host::TRect{0, 0, kWidth, kHeight});
   for (int32_t y = 0; y < kHeight; ++y) {
     uint8_t* row = frame->GetScanline(y);
     for (int32_t x = 0; x < kWidth; ++x) row[x] = Pixel(x, y);
   }
-  auto* gce = new gif::TGIFGraphicControlExtension(frame);  // joins the frame
+  auto* gce = &gif::NewItem<gif::TGIFGraphicControlExtension>(frame);
   gce->SetDelay(5);
   gce->SetDisposal(Disposal);
   if (Transparent >= 0) {
@@ -165,9 +167,9 @@ std::unique_ptr<gif::TGIFImage> new_document(int32_t GlobalColors) {
 }
 
 struct TGenerated {
-  const char* Name;
-  const char* What;
-  std::function<std::unique_ptr<gif::TGIFImage>()> Make;
+  const char* name;
+  const char* what;
+  std::function<std::unique_ptr<gif::TGIFImage>()> make;
 };
 
 const TGenerated kGenerated[] = {
@@ -176,7 +178,7 @@ const TGenerated kGenerated[] = {
        auto image = new_document(kTransparent);
        for (int32_t n = 0; n < kFrames; ++n)
          add_frame(
-             *image, [n](int32_t x, int32_t y) { return scene(n, x, y); }, gif::dmNone, -1);
+             *image, [n](int32_t X, int32_t Y) { return scene(n, X, Y); }, gif::dmNone, -1);
        return image;
      }},
     {"redraw-local", "the same, each frame with a local table in an order of its own",
@@ -184,10 +186,10 @@ const TGenerated kGenerated[] = {
        auto image = new_document(0);
        for (int32_t n = 0; n < kFrames; ++n) {
          // Entry i of frame n holds color (i + 7n) mod 80.
-         const auto color_of = [n](int32_t i) { return (i + 7 * n) % kTransparent; };
+         const auto color_of = [n](int32_t I) { return (I + 7 * n) % kTransparent; };
          gif::TGIFFrame* frame = add_frame(
              *image,
-             [&](int32_t x, int32_t y) { return uint8_t((scene(n, x, y) + kTransparent * 8 - 7 * n) % kTransparent); },
+             [&](int32_t X, int32_t Y) { return uint8_t((scene(n, X, Y) + kTransparent * 8 - 7 * n) % kTransparent); },
              gif::dmNone, -1);
          for (int32_t i = 0; i < kTransparent; ++i) frame->GetColorMap()->Add(palette_color(color_of(i)));
        }
@@ -200,9 +202,9 @@ const TGenerated kGenerated[] = {
          const host::TPoint at = sprite_at(n);
          add_frame(
              *image,
-             [at](int32_t x, int32_t y) {
-               return x >= at.X && x < at.X + kSprite && y >= at.Y && y < at.Y + kSprite
-                          ? sprite_pixel(x - at.X, y - at.Y)
+             [at](int32_t X, int32_t Y) {
+               return X >= at.X && X < at.X + kSprite && Y >= at.Y && Y < at.Y + kSprite
+                          ? sprite_pixel(X - at.X, Y - at.Y)
                           : kTransparent;
              },
              gif::dmBackground, kTransparent);
@@ -215,7 +217,7 @@ const TGenerated kGenerated[] = {
        add_frame(*image, background_at, gif::dmNone, -1);
        for (int32_t n = 1; n < kFrames; ++n)
          add_frame(
-             *image, [n](int32_t x, int32_t y) { return scene(n, x, y); }, gif::dmPrevious, -1);
+             *image, [n](int32_t X, int32_t Y) { return scene(n, X, Y); }, gif::dmPrevious, -1);
        return image;
      }},
     {"full-table", "full-frame redraws with all 256 global colors in use",
@@ -226,10 +228,10 @@ const TGenerated kGenerated[] = {
        for (int32_t n = 0; n < kFrames; ++n)
          add_frame(
              *image,
-             [n](int32_t x, int32_t y) {
+             [n](int32_t X, int32_t Y) {
                const host::TPoint at = sprite_at(n);
-               if (x >= at.X && x < at.X + kSprite && y >= at.Y && y < at.Y + kSprite) return uint8_t(255 - (x - at.X));
-               return uint8_t((x * 7 + y * 13 + (x * y) / 11) % 256);
+               if (X >= at.X && X < at.X + kSprite && Y >= at.Y && Y < at.Y + kSprite) return uint8_t(255 - (X - at.X));
+               return uint8_t((X * 7 + Y * 13 + (X * Y) / 11) % 256);
              },
              gif::dmNone, -1);
        return image;
@@ -237,9 +239,9 @@ const TGenerated kGenerated[] = {
 };
 
 struct TRow {
-  std::string Name;
-  size_t Input = 0;
-  std::optional<TResult> Ours, O1, O2;
+  std::string name;
+  size_t input = 0;
+  std::optional<TResult> ours, o1, o2;
 };
 
 void print_header() {
@@ -248,26 +250,26 @@ void print_header() {
 }
 
 void print_row(const TRow& Row) {
-  const auto bytes = [](const std::optional<TResult>& r) { return r ? std::to_string(r->Bytes) : std::string("-"); };
-  const auto time = [](const std::optional<TResult>& r) {
+  const auto bytes = [](const std::optional<TResult>& R) { return R ? std::to_string(R->bytes) : std::string("-"); };
+  const auto time = [](const std::optional<TResult>& R) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4f", r ? r->Seconds : 0.0);
-    return r ? std::string(text) : std::string("-");
+    std::snprintf(text, sizeof text, "%.4f", R ? R->seconds : 0.0);
+    return R ? std::string(text) : std::string("-");
   };
-  std::printf("%-28s %10zu %10s %10s %10s %9s %9s %9s\n", Row.Name.c_str(), Row.Input, bytes(Row.Ours).c_str(),
-              bytes(Row.O1).c_str(), bytes(Row.O2).c_str(), time(Row.Ours).c_str(), time(Row.O1).c_str(),
-              time(Row.O2).c_str());
+  std::printf("%-28s %10zu %10s %10s %10s %9s %9s %9s\n", Row.name.c_str(), Row.input, bytes(Row.ours).c_str(),
+              bytes(Row.o1).c_str(), bytes(Row.o2).c_str(), time(Row.ours).c_str(), time(Row.o1).c_str(),
+              time(Row.o2).c_str());
 }
 
 TRow measure(const std::string& Name, const fs::path& File, const fs::path& Scratch, bool Gifsicle) {
   TRow row;
-  row.Name = Name;
+  row.name = Name;
   const TBytes input = read_file(File);
-  row.Input = input.size();
-  row.Ours = run_ours(input);
+  row.input = input.size();
+  row.ours = run_ours(input);
   if (Gifsicle) {
-    row.O1 = run_gifsicle(File, Scratch / "o1.gif", "-O1");
-    row.O2 = run_gifsicle(File, Scratch / "o2.gif", "-O2");
+    row.o1 = run_gifsicle(File, Scratch / "o1.gif", "-O1");
+    row.o2 = run_gifsicle(File, Scratch / "o2.gif", "-O2");
   }
   return row;
 }
@@ -281,9 +283,9 @@ double optimize_many(int32_t Count) {
   image.SetHeight(64);
   for (uint32_t c : {0x000000u, 0xFFFFFFu, 0x0000FFu}) image.GetColorMap()->Add(c);
   for (int32_t n = 0; n < Count; ++n) {
-    auto* frame = new gif::TGIFFrame(&image);
+    gif::TGIFFrame* frame = &gif::NewItem<gif::TGIFFrame>(&image);
     frame->SetBoundsRect(host::TRect{(n % 7) * 8, (n % 5) * 8, (n % 7) * 8 + 8, (n % 5) * 8 + 8});
-    auto* gce = new gif::TGIFGraphicControlExtension(frame);
+    auto* gce = &gif::NewItem<gif::TGIFGraphicControlExtension>(frame);
     const bool empty = n % 3 == 2;
     for (int32_t y = 0; y < 8; ++y)
       for (int32_t x = 0; x < 8; ++x) frame->GetScanline(y)[x] = empty ? 2 : uint8_t((x + y + n) % 2);
@@ -327,12 +329,12 @@ int main(int argc, char** argv) {
               kWidth, kHeight, kRuns);
   print_header();
   for (const TGenerated& generated : kGenerated) {
-    const fs::path file = generated_dir / (std::string(generated.Name) + ".gif");
-    auto image = generated.Make();
+    const fs::path file = generated_dir / (std::string(generated.name) + ".gif");
+    auto image = generated.make();
     write_file(file, save(*image));
-    print_row(measure(generated.Name, file, scratch, gifsicle));
+    print_row(measure(generated.name, file, scratch, gifsicle));
   }
-  for (const TGenerated& generated : kGenerated) std::printf("  %-16s %s\n", generated.Name, generated.What);
+  for (const TGenerated& generated : kGenerated) std::printf("  %-16s %s\n", generated.name, generated.what);
 
   std::vector<fs::path> files;
   if (fs::is_directory(corpus))
@@ -340,8 +342,8 @@ int main(int argc, char** argv) {
       if (entry.is_regular_file() && entry.path().extension() == ".gif") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   TRow total;
-  total.Name = "corpus animations";
-  total.Ours = total.O1 = total.O2 = TResult{};
+  total.name = "corpus animations";
+  total.ours = total.o1 = total.o2 = TResult{};
   int animations = 0;
   int not_larger = 0;
   if (list) print_header();
@@ -357,23 +359,23 @@ int main(int argc, char** argv) {
     }
     if (image.GetImages()->GetCount() < 2) continue;
     const TRow row = measure(fs::relative(file, corpus).string(), file, scratch, gifsicle);
-    if (!row.Ours || (gifsicle && (!row.O1 || !row.O2))) continue;
+    if (!row.ours || (gifsicle && (!row.o1 || !row.o2))) continue;
     if (list) print_row(row);
     ++animations;
-    total.Input += row.Input;
-    total.Ours->Bytes += row.Ours->Bytes;
-    total.Ours->Seconds += row.Ours->Seconds;
+    total.input += row.input;
+    total.ours->bytes += row.ours->bytes;
+    total.ours->seconds += row.ours->seconds;
     if (gifsicle) {
-      total.O1->Bytes += row.O1->Bytes;
-      total.O1->Seconds += row.O1->Seconds;
-      total.O2->Bytes += row.O2->Bytes;
-      total.O2->Seconds += row.O2->Seconds;
-      not_larger += row.Ours->Bytes <= row.O2->Bytes;
+      total.o1->bytes += row.o1->bytes;
+      total.o1->seconds += row.o1->seconds;
+      total.o2->bytes += row.o2->bytes;
+      total.o2->seconds += row.o2->seconds;
+      not_larger += row.ours->bytes <= row.o2->bytes;
     }
   }
   std::printf("\nCorpus (%s): %d animations that every program reads; totals:\n", corpus.string().c_str(), animations);
   print_header();
-  if (!gifsicle) total.O1 = total.O2 = std::nullopt;
+  if (!gifsicle) total.o1 = total.o2 = std::nullopt;
   print_row(total);
   if (gifsicle) std::printf("ours no larger than -O2 on %d of %d\n", not_larger, animations);
 

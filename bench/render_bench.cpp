@@ -27,6 +27,7 @@
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
 #include "gif/render/renderer.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -42,7 +43,7 @@ using TBytes = std::vector<uint8_t>;
 constexpr uint8_t kTransparent = 255;
 
 TGIFFrame* add_frame(TGIFImage& Image, int32_t Width, int32_t Height, const TBytes& Pixels) {
-  auto* frame = new TGIFFrame(&Image);  // owned by the document's frame list
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&Image);
   frame->SetWidth(Width);
   frame->SetHeight(Height);
   for (int32_t y = 0; y < Height; ++y)
@@ -67,29 +68,29 @@ void add_colors(TGIFImage& Image) {
 
 const TBytes& animation_file() {
   static const TBytes file = [] {
-    constexpr int32_t size = 500;
+    constexpr int32_t kSize = 500;
     TGIFImage image;
     add_colors(image);
-    image.SetWidth(size);
-    image.SetHeight(size);
+    image.SetWidth(kSize);
+    image.SetHeight(kSize);
     std::mt19937 random(7);
     for (int32_t f = 0; f < 200; ++f) {
-      TBytes pixels(size_t(size) * size);
+      TBytes pixels(size_t(kSize) * kSize);
       // Discs drifting over a slowly changing pattern; outside the discs a
       // third of the pixels (in bands) are transparent.
       const double cx = 250 + 180 * std::sin(f / 17.0), cy = 250 + 180 * std::cos(f / 23.0);
-      for (int32_t y = 0; y < size; ++y)
-        for (int32_t x = 0; x < size; ++x) {
+      for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x) {
           const double d = std::hypot(x - cx, y - cy);
           uint8_t index = uint8_t(((x + f) / 8 + (y / 8) * 3) % 250);
           if (d < 90)
             index = uint8_t(200 + int(d) / 10 + int(random() % 3));
           else if (f > 0 && ((x + y + f * 3) / 20) % 3 == 0)
             index = kTransparent;
-          pixels[size_t(y) * size + size_t(x)] = index;
+          pixels[size_t(y) * kSize + size_t(x)] = index;
         }
-      TGIFFrame* frame = add_frame(image, size, size, pixels);
-      auto* gce = new TGIFGraphicControlExtension(frame);  // owned by the frame's extensions
+      TGIFFrame* frame = add_frame(image, kSize, kSize, pixels);
+      auto* gce = &NewItem<TGIFGraphicControlExtension>(frame);
       gce->SetDelay(4);
       gce->SetDisposal(f % 3 == 0 ? dmNone : f % 3 == 1 ? dmBackground : dmPrevious);
       if (f > 0) {
@@ -104,16 +105,16 @@ const TBytes& animation_file() {
 
 const TBytes& still_file() {
   static const TBytes file = [] {
-    constexpr int32_t width = 4000, height = 3000;
+    constexpr int32_t kWidth = 4000, kHeight = 3000;
     TGIFImage image;
     add_colors(image);
     std::mt19937 random(11);
-    TBytes pixels(size_t(width) * height);
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x)
-        pixels[size_t(y) * width + size_t(x)] =
+    TBytes pixels(size_t(kWidth) * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x)
+        pixels[size_t(y) * kWidth + size_t(x)] =
             uint8_t(int(120 + 100 * std::sin(x / 310.0) * std::cos(y / 270.0) + int(random() % 7)) & 255);
-    add_frame(image, width, height, pixels);
+    add_frame(image, kWidth, kHeight, pixels);
     return saved(image);
   }();
   return file;
@@ -208,17 +209,17 @@ BENCHMARK_CAPTURE(ours_compose, still_4000x3000, still_file)->Unit(benchmark::kM
 
 int main(int argc, char** argv) {
   struct TSaveOption {
-    std::string Flag;
-    const TBytes& (*File)();
+    std::string flag;
+    const TBytes& (*file)();
   };
   const TSaveOption saves[] = {{"--save_animation=", animation_file}, {"--save_still=", still_file}};
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     bool taken = false;
     for (const TSaveOption& save : saves) {
-      if (i == 0 || std::strncmp(argv[i], save.Flag.c_str(), save.Flag.size()) != 0) continue;
-      TMemoryStream(save.File()).SaveToFile(argv[i] + save.Flag.size());
-      std::cerr << "saved " << (argv[i] + save.Flag.size()) << "\n";
+      if (i == 0 || std::strncmp(argv[i], save.flag.c_str(), save.flag.size()) != 0) continue;
+      TMemoryStream(save.file()).SaveToFile(argv[i] + save.flag.size());
+      std::cerr << "saved " << (argv[i] + save.flag.size()) << "\n";
       taken = true;
     }
     if (!taken) rest.push_back(argv[i]);
