@@ -8,8 +8,8 @@
 #include "gif/format/document.h"
 #include "platform/controls/application.h"
 #include "platform/file_save.h"
-#include "tools/json_writer.h"
-#include "tools/png_writer.h"
+#include "tools/io/json_writer.h"
+#include "tools/io/png_writer.h"
 
 using namespace host;
 
@@ -60,11 +60,11 @@ void write_file(const std::string& FileName, const std::vector<uint8_t>& Bytes) 
 
 std::vector<uint8_t> png_of(const std::string& FileName, const TRGBPicture& Picture) {
   tool::TRGBAImage image;
-  image.Width = Picture.Width;
-  image.Height = Picture.Height;
-  image.Pixels.reserve(Picture.Pixels.size() / 3 * 4);
+  image.width = Picture.Width;
+  image.height = Picture.Height;
+  image.pixels.reserve(Picture.Pixels.size() / 3 * 4);
   for (size_t i = 0; i < Picture.Pixels.size(); i += 3)
-    image.Pixels.insert(image.Pixels.end(), {Picture.Pixels[i], Picture.Pixels[i + 1], Picture.Pixels[i + 2], 255});
+    image.pixels.insert(image.pixels.end(), {Picture.Pixels[i], Picture.Pixels[i + 1], Picture.Pixels[i + 2], 255});
   return tool::EncodePNG(FileName, image);
 }
 

@@ -5,7 +5,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/text_extension.h"
 #include "tools/fnv1a.h"
-#include "tools/json_writer.h"
+#include "tools/io/json_writer.h"
 #include "tools/warnings.h"
 
 namespace tool {

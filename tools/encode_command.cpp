@@ -28,8 +28,8 @@
 #include "gif/format/settings.h"
 #include "platform/bitmap.h"
 #include "tools/document_io.h"
-#include "tools/jpeg_reader.h"
-#include "tools/png_reader.h"
+#include "tools/io/jpeg_reader.h"
+#include "tools/io/png_reader.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 
@@ -134,15 +134,15 @@ struct TInput {
 // without opaque pixels), so that they bring no colors of their own into
 // the color table and no strange errors into the dithering.
 void matte(TRGBAImage& Image, const std::vector<bool>& Transparent) {
-  const size_t width = size_t(Image.Width);
+  const size_t width = size_t(Image.width);
   const auto first_opaque = std::find(Transparent.begin(), Transparent.end(), false);
   std::array<uint8_t, 3> fallback = {0, 0, 0};
   if (first_opaque != Transparent.end()) {
-    const uint8_t* p = &Image.Pixels[size_t(first_opaque - Transparent.begin()) * 4];
+    const uint8_t* p = &Image.pixels[size_t(first_opaque - Transparent.begin()) * 4];
     fallback = {p[0], p[1], p[2]};
   }
-  for (size_t y = 0; y < size_t(Image.Height); ++y) {
-    uint8_t* row = &Image.Pixels[y * width * 4];
+  for (size_t y = 0; y < size_t(Image.height); ++y) {
+    uint8_t* row = &Image.pixels[y * width * 4];
     const auto begin = Transparent.begin() + std::ptrdiff_t(y * width);
     const auto opaque = std::find(begin, begin + std::ptrdiff_t(width), false);
     std::array<uint8_t, 3> color = fallback;
@@ -166,11 +166,11 @@ void matte(TRGBAImage& Image, const std::vector<bool>& Transparent) {
 // The true-color path: a mask from alpha and the transparent color, the
 // transparent pixels matted, and a 24-bit bitmap.
 void prepare_true_color(TRGBAImage& Image, const TSettings& Settings, TInput& Input) {
-  const size_t count = size_t(Image.Width) * size_t(Image.Height);
+  const size_t count = size_t(Image.width) * size_t(Image.height);
   std::vector<bool> transparent(count);
   bool any = false;
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = &Image.Pixels[i * 4];
+    const uint8_t* p = &Image.pixels[i * 4];
     const bool keyed = Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
     Input.HasTransparentColor = Input.HasTransparentColor || keyed;
     const bool clear = p[3] < 128 || keyed;
@@ -182,11 +182,11 @@ void prepare_true_color(TRGBAImage& Image, const TSettings& Settings, TInput& In
     Input.Transparent = std::move(transparent);
   }
   Input.Bitmap.SetPixelFormat(host::pf24bit);
-  Input.Bitmap.SetSize(Image.Width, Image.Height);
-  for (int32_t y = 0; y < Image.Height; ++y) {
+  Input.Bitmap.SetSize(Image.width, Image.height);
+  for (int32_t y = 0; y < Image.height; ++y) {
     auto* row = static_cast<uint8_t*>(Input.Bitmap.ScanLine(y));
-    const uint8_t* p = &Image.Pixels[size_t(y) * size_t(Image.Width) * 4];
-    for (int32_t x = 0; x < Image.Width; ++x, p += 4, row += 3) {
+    const uint8_t* p = &Image.pixels[size_t(y) * size_t(Image.width) * 4];
+    for (int32_t x = 0; x < Image.width; ++x, p += 4, row += 3) {
       row[0] = p[2];
       row[1] = p[1];
       row[2] = p[0];
@@ -201,13 +201,13 @@ TRGBAImage rgba_of(host::TBitmap& Bitmap) {
   copy.Assign(&Bitmap);
   copy.SetPixelFormat(host::pf24bit);
   TRGBAImage image;
-  image.Width = copy.GetWidth();
-  image.Height = copy.GetHeight();
-  image.Pixels.resize(size_t(image.Width) * size_t(image.Height) * 4);
-  uint8_t* out = image.Pixels.data();
-  for (int32_t y = 0; y < image.Height; ++y) {
+  image.width = copy.GetWidth();
+  image.height = copy.GetHeight();
+  image.pixels.resize(size_t(image.width) * size_t(image.height) * 4);
+  uint8_t* out = image.pixels.data();
+  for (int32_t y = 0; y < image.height; ++y) {
     const auto* row = static_cast<const uint8_t*>(copy.ScanLine(y));
-    for (int32_t x = 0; x < image.Width; ++x, row += 3, out += 4) {
+    for (int32_t x = 0; x < image.width; ++x, row += 3, out += 4) {
       out[0] = row[2];
       out[1] = row[1];
       out[2] = row[0];
@@ -228,7 +228,7 @@ void load_input(const std::string& FileName, const std::vector<uint8_t>& bytes, 
   if (IsPNG(bytes) || IsJPEG(bytes)) {
     TRGBAImage image = IsPNG(bytes) ? ReadPNG(FileName, bytes, 65535, gif::GIFMaximumImagePixels)
                                     : ReadJPEG(FileName, bytes, 65535, gif::GIFMaximumImagePixels, Input.Warning);
-    check_size(image.Width, image.Height);
+    check_size(image.width, image.height);
     prepare_true_color(image, Settings, Input);
     return;
   }
@@ -248,10 +248,10 @@ void load_input(const std::string& FileName, const std::vector<uint8_t>& bytes, 
     Input.Palette = true;
     if (!Settings.Transparent) return;
     const TRGBAImage image = rgba_of(Input.Bitmap);
-    std::vector<bool> transparent(size_t(image.Width) * size_t(image.Height));
+    std::vector<bool> transparent(size_t(image.width) * size_t(image.height));
     bool any = false;
     for (size_t i = 0; i < transparent.size(); ++i) {
-      const uint8_t* p = &image.Pixels[i * 4];
+      const uint8_t* p = &image.pixels[i * 4];
       transparent[i] = host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
       any = any || transparent[i];
     }

@@ -19,7 +19,7 @@
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
 #include "tools/document_io.h"
-#include "tools/png_writer.h"
+#include "tools/io/png_writer.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 
@@ -198,10 +198,10 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
       first.Compose();
       if (second) second->Compose();
       TRGBAImage picture;
-      picture.Width = width;
-      picture.Height = height;
-      picture.Pixels.resize(size_t(width) * size_t(height) * 4);
-      uint8_t* pixel = picture.Pixels.data();
+      picture.width = width;
+      picture.height = height;
+      picture.pixels.resize(size_t(width) * size_t(height) * 4);
+      uint8_t* pixel = picture.pixels.data();
       for (int32_t y = 0; y < height; ++y) {
         const uint8_t* a = first.Row(y);
         const uint8_t* b = second ? second->Row(y) : a;

@@ -11,7 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
 #include "tools/document_io.h"
-#include "tools/png_writer.h"
+#include "tools/io/png_writer.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 
@@ -107,9 +107,9 @@ struct TCanvasBitmap {
 // nothing, so a pixel that differs between the two is one nothing covered.
 TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) {
   TRGBAImage out;
-  out.Width = Size.Width;
-  out.Height = Size.Height;
-  out.Pixels.resize(size_t(Size.Width) * size_t(Size.Height) * 4);
+  out.width = Size.Width;
+  out.height = Size.Height;
+  out.pixels.resize(size_t(Size.Width) * size_t(Size.Height) * 4);
   TCanvasBitmap first(Size);
   draw(Image, Settings, first.Bitmap, Settings.Background.value_or(host::clBlack));
   std::optional<TCanvasBitmap> second;
@@ -117,7 +117,7 @@ TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) 
     second.emplace(Size);
     draw(Image, Settings, second->Bitmap, host::clWhite);
   }
-  uint8_t* pixel = out.Pixels.data();
+  uint8_t* pixel = out.pixels.data();
   for (int32_t y = 0; y < Size.Height; ++y) {
     const uint8_t* a = first.Row(y);
     const uint8_t* b = second ? second->Row(y) : a;

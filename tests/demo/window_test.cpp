@@ -86,10 +86,10 @@ class DemoWindow : public ::testing::Test {
       run.Program.Err = "the screenshot is no PNG";
       return run;
     }
-    run.Screen.Width = png->Width;
-    run.Screen.Height = png->Height;
-    for (int32_t y = 0; y < png->Height; ++y)
-      for (int32_t x = 0; x < png->Width; ++x)
+    run.Screen.Width = png->width;
+    run.Screen.Height = png->height;
+    for (int32_t y = 0; y < png->height; ++y)
+      for (int32_t x = 0; x < png->width; ++x)
         run.Screen.Colors.push_back(host::TColor(gif_test::PixelAt(*png, x, y) & 0xFFFFFF));
 #endif
     return run;

@@ -189,10 +189,10 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
 // the file declares). Pixels of alpha 0 are equal whatever their color.
 // Returns the number of differing pixels.
 int Differences(const TRGBAPicture& Ours, const TRGBAPicture& Expected) {
-  if (Ours.Width < Expected.Width || Ours.Height < Expected.Height) return Expected.Width * Expected.Height;
+  if (Ours.width < Expected.width || Ours.height < Expected.height) return Expected.width * Expected.height;
   int differences = 0;
-  for (int32_t y = 0; y < Expected.Height; ++y)
-    for (int32_t x = 0; x < Expected.Width; ++x) {
+  for (int32_t y = 0; y < Expected.height; ++y)
+    for (int32_t x = 0; x < Expected.width; ++x) {
       const uint32_t a = PixelAt(Ours, x, y);
       const uint32_t b = PixelAt(Expected, x, y);
       differences += a != b && (a >> 24 != 0 || b >> 24 != 0);
@@ -271,12 +271,12 @@ TEST(FramesCorpus, TheConfSuitesFramesWhereItsRulesAndOursAgree) {
         continue;
       }
       TRGBAPicture expected;
-      expected.Width = width;
-      expected.Height = height;
+      expected.width = width;
+      expected.height = height;
       const auto pixels = gif_test::ReadFileBytes(suite + "/" + ini[names[k]]["pixels"]);
       ASSERT_TRUE(pixels);
       ASSERT_EQ(pixels->size(), size_t(width) * size_t(height) * 4);
-      expected.Pixels = *pixels;
+      expected.pixels = *pixels;
       EXPECT_EQ(Differences(mine->Picture, expected), 0);
       const std::string& delay = ini[names[k]]["delay"];
       if (mine->Index == ends[k]) {
@@ -339,11 +339,11 @@ TEST(FramesCorpus, TheSuitesOfExpectedPicturesFrameForFrame) {
       ASSERT_TRUE(bytes && bytes->size() >= 16);
       uint32_t size[2];
       std::memcpy(size, bytes->data() + 8, 8);
-      expected.Width = int32_t(size[0]);
-      expected.Height = int32_t(size[1]);
+      expected.width = int32_t(size[0]);
+      expected.height = int32_t(size[1]);
       ASSERT_EQ(bytes->size(), 16 + size_t(size[0]) * size[1] * 4);
       for (size_t p = 16; p < bytes->size(); p += 4)
-        expected.Pixels.insert(expected.Pixels.end(), {(*bytes)[p + 2], (*bytes)[p + 1], (*bytes)[p], (*bytes)[p + 3]});
+        expected.pixels.insert(expected.pixels.end(), {(*bytes)[p + 2], (*bytes)[p + 1], (*bytes)[p], (*bytes)[p + 3]});
     } else {
       auto picture = gif_test::ReadPNGFile(corpus + "/" + c.Picture);
       ASSERT_TRUE(picture);
