@@ -18,6 +18,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "platform/bitmap.h"
 #include "support/corpus.h"
+#include "support/crc32.h"
 #include "support/gif_builder.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -41,15 +42,6 @@ TProgramResult Gifsmith(const std::vector<std::string>& Args) { return gif_test:
 // --- Writing PNG files: zlib streams of stored blocks, which every decoder
 // reads, so the tests need no compressor.
 
-uint32_t Crc32(const TBytes& Bytes, size_t From) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = From; i < Bytes.size(); ++i) {
-    crc ^= Bytes[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
 void PutBE32(TBytes& Out, uint32_t Value) {
   for (int shift = 24; shift >= 0; shift -= 8) Out.push_back(uint8_t(Value >> shift));
 }
@@ -59,7 +51,7 @@ void Chunk(TBytes& Png, const char* Type, const TBytes& Data) {
   TBytes body(Type, Type + 4);
   body.insert(body.end(), Data.begin(), Data.end());
   Png.insert(Png.end(), body.begin(), body.end());
-  PutBE32(Png, Crc32(body, 0));
+  PutBE32(Png, gif_test::Crc32(body));
 }
 
 // An 8-bit RGB (Channels 3) or RGBA (Channels 4) PNG.
