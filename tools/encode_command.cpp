@@ -60,19 +60,19 @@ constexpr TNamed<gif::TDitherMode> kDitherModes[] = {
 
 template <class T, size_t N>
 T parse_name(const TArguments& Args, std::string_view Option, const TNamed<T> (&Names)[N], T Default) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return Default;
+  const auto found = Args.options.find(Option);
+  if (found == Args.options.end()) return Default;
   for (const TNamed<T>& named : Names)
     if (named.name == found->second) return named.value;
   std::string choices;
   for (const TNamed<T>& named : Names) choices += (choices.empty() ? "" : ", ") + std::string(named.name);
-  throw UsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
+  throw TUsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
 }
 
 // "--delay 10" or "--delay 10,20,5": hundredths of a second, one a frame.
 std::vector<int32_t> parse_delays(const TArguments& Args) {
-  const auto found = Args.Options.find("--delay");
-  if (found == Args.Options.end()) return {};
+  const auto found = Args.options.find("--delay");
+  if (found == Args.options.end()) return {};
   std::vector<int32_t> delays;
   const std::string& text = found->second;
   for (size_t start = 0;;) {
@@ -81,7 +81,7 @@ std::vector<int32_t> parse_delays(const TArguments& Args) {
     int32_t value = 0;
     const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (part.empty() || error != std::errc() || end != part.data() + part.size() || value < 0 || value > 65535)
-      throw UsageError("invalid --delay '" + text + "' (whole numbers from 0 to 65535, separated by commas)");
+      throw TUsageError("invalid --delay '" + text + "' (whole numbers from 0 to 65535, separated by commas)");
     delays.push_back(value);
     if (comma == std::string::npos) return delays;
     start = comma + 1;
@@ -95,10 +95,10 @@ gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TP
     frame = Image.Add(&Input.bitmap);
   } catch (const gif::GIFException& e) {
     if (Settings.reduction == gif::rmNone && e.GetMessageId() == gif::sTooManyColors)
-      throw ToolError(FileName + ": more than 256 colors; choose a --reduction other than none");
-    throw ToolError(FileName + ": " + e.Message);
+      throw TToolError(FileName + ": more than 256 colors; choose a --reduction other than none");
+    throw TToolError(FileName + ": " + e.Message);
   } catch (const host::Exception& e) {
-    throw ToolError(FileName + ": " + e.Message);
+    throw TToolError(FileName + ": " + e.Message);
   }
   // A shared table is trimmed and given its transparent entry once every
   // frame is made (ShareColorTable).
@@ -134,7 +134,7 @@ TSource read_source(const std::string& FileName, const TArguments& Args, const T
   if (is_gif(bytes)) {
     source.document = std::make_unique<gif::TGIFImage>();
     for (const TWarningRecord& warning : LoadDocument(FileName, bytes, *source.document))
-      ReportWarning(Err, "encode", source.name, warning.Place, WarningText(warning.Message));
+      ReportWarning(Err, "encode", source.name, warning.place, WarningText(warning.message));
     return source;
   }
   source.picture = std::make_unique<TPictureInput>();
@@ -143,7 +143,7 @@ TSource read_source(const std::string& FileName, const TArguments& Args, const T
   if (!input.warning.empty()) ReportWarning(Err, "encode", source.name, "", WarningText(input.warning));
   if (Settings.transparent && !input.has_transparent_color)
     ReportWarning(Err, "encode", source.name, "",
-                  "no pixel has the --transparent color " + Args.Options.at("--transparent"));
+                  "no pixel has the --transparent color " + Args.options.at("--transparent"));
   return source;
 }
 
@@ -166,7 +166,7 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TEncodeSettings& S
           Image.Add(frame);
         }
       } catch (const host::Exception& e) {
-        throw ToolError(Source.name + ": frame " + std::to_string(i) + ": " + e.Message);
+        throw TToolError(Source.name + ": frame " + std::to_string(i) + ": " + e.Message);
       }
       Origins.push_back({Source.name, i});
     }
@@ -182,27 +182,27 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TEncodeSettings& S
 
 int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
   const TArguments args = ParseArguments(Args, kEncodeOptions, OperandsOf(Args, kEncodeOptions));
-  if (args.Operands.empty()) throw UsageError("missing input file");
+  if (args.operands.empty()) throw TUsageError("missing input file");
   TEncodeSettings settings;
-  if (args.Has("-o")) settings.output = args.Options.at("-o");
-  if (args.Has("--output")) settings.output = args.Options.at("--output");
-  if (settings.output.empty()) throw UsageError("missing -o OUT");
+  if (args.Has("-o")) settings.output = args.options.at("-o");
+  if (args.Has("--output")) settings.output = args.options.at("--output");
+  if (settings.output.empty()) throw TUsageError("missing -o OUT");
   settings.reduction = parse_name(args, "--reduction", kReductions, gif::rmQuantize);
   settings.dither = parse_name(args, "--dither", kDitherModes, gif::dmFloydSteinberg);
   settings.bits = ParseNumber(args, "--bits", 1, 8).value_or(8);
   settings.quality = parse_name(args, "--quality", kQualities, qlNormal);
   if (settings.quality == qlBest && settings.reduction != gif::rmQuantize)
-    throw UsageError("--quality best needs --reduction quantize");
+    throw TUsageError("--quality best needs --reduction quantize");
   settings.delays = parse_delays(args);
   settings.loop = ParseNumber(args, "--loop", 0, 65535);
   settings.transparent = ParseColor(args, "--transparent");
   settings.global_palette = args.Has("--global-palette");
-  CheckOperands(settings.output, args.Operands);
+  CheckOperands(settings.output, args.operands);
   // Only the optimized palettes have a size to choose.
   const bool fixed_palette_bits =
       args.Has("--bits") && settings.reduction != gif::rmQuantize && settings.reduction != gif::rmQuantizeWindows;
   if (fixed_palette_bits)
-    ReportWarning(Err, "encode", "--bits", "", "has no effect with --reduction " + args.Options.at("--reduction"));
+    ReportWarning(Err, "encode", "--bits", "", "has no effect with --reduction " + args.options.at("--reduction"));
 
   std::string current;  // the file the document is working on, for warnings
   gif::TGIFImage image;
@@ -232,7 +232,7 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   // A global palette needs every picture before the first frame is made;
   // otherwise each input becomes frames as soon as it is read.
   std::vector<TSource> sources;
-  for (const std::string& file_name : args.Operands) {
+  for (const std::string& file_name : args.operands) {
     current = DisplayName(file_name);
     TSource source = read_source(file_name, args, settings, Err);
     if (settings.global_palette)
@@ -286,7 +286,7 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   }
   current = DisplayName(settings.output, true);
   SaveDocument(image, settings.output, origins);
-  return ExitSuccess;
+  return kExitSuccess;
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ void ApplyTransparency(const std::string& Name, gif::TGIFColorMap& Map, std::spa
     if (unused != uses.end()) {
       index = int32_t(unused - uses.begin());
     } else if (!input.reduced) {
-      throw ToolError(Name + ": 256 colors in use leave no room for a transparent one" +
-                      (input.palette ? "" : "; choose a --reduction other than none"));
+      throw TToolError(Name + ": 256 colors in use leave no room for a transparent one" +
+                       (input.palette ? "" : "; choose a --reduction other than none"));
     } else {
       index = int32_t(std::min_element(uses.begin(), uses.end()) - uses.begin());
       const gif::TGIFColor gone = Map.Entry(index);
@@ -115,7 +115,7 @@ void SharePalette(gif::TGIFImage& Image, std::span<TPictureInput* const> Picture
         for (int32_t x = 0; x < bitmap.GetWidth(); ++x, pixel += 3) {
           if (!seen.insert(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16).second) continue;
           if (count == 256)
-            throw ToolError(
+            throw TToolError(
                 "--global-palette: the pictures have more than 256 colors together; choose a --reduction other than "
                 "none");
           table[size_t(count++)] = host::RGBQUAD{pixel[0], pixel[1], pixel[2], 0};

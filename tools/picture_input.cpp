@@ -106,10 +106,10 @@ TRGBAImage rgba_of(host::TBitmap& Bitmap) {
 void LoadPicture(const std::string& FileName, const std::vector<uint8_t>& Bytes, const TEncodeSettings& Settings,
                  TPictureInput& Input) {
   const auto check_size = [&](int64_t Width, int64_t Height) {
-    if (Width == 0 || Height == 0) throw ToolError(FileName + ": the picture is empty");
+    if (Width == 0 || Height == 0) throw TToolError(FileName + ": the picture is empty");
     if (Width > 65535 || Height > 65535 || Width * Height > gif::GIFMaximumImagePixels)
-      throw ToolError(FileName + ": the picture (" + std::to_string(Width) + " x " + std::to_string(Height) +
-                      ") is too large for a GIF frame");
+      throw TToolError(FileName + ": the picture (" + std::to_string(Width) + " x " + std::to_string(Height) +
+                       ") is too large for a GIF frame");
   };
   if (IsPNG(Bytes) || IsJPEG(Bytes)) {
     TRGBAImage image = IsPNG(Bytes) ? ReadPNG(FileName, Bytes, 65535, gif::GIFMaximumImagePixels)
@@ -119,12 +119,12 @@ void LoadPicture(const std::string& FileName, const std::vector<uint8_t>& Bytes,
     return;
   }
   if (Bytes.size() < 2 || Bytes[0] != 'B' || Bytes[1] != 'M')
-    throw ToolError(FileName + ": not a BMP, JPEG or PNG file");
+    throw TToolError(FileName + ": not a BMP, JPEG or PNG file");
   try {
     host::TMemoryStream stream(Bytes);
     Input.bitmap.LoadFromStream(stream);
   } catch (const host::Exception& e) {
-    throw ToolError(FileName + ": " + e.Message);
+    throw TToolError(FileName + ": " + e.Message);
   }
   check_size(Input.bitmap.GetWidth(), Input.bitmap.GetHeight());
   const host::TPixelFormat format = Input.bitmap.GetPixelFormat();
