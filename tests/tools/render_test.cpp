@@ -262,9 +262,9 @@ constexpr const char* kDifferenceNames[dfCount] = {"uncovered screen", "index be
 
 // A corpus file, what our library loaded and what the tool rendered.
 struct TRendered {
-  std::string Path;  // relative to the corpus
-  std::unique_ptr<gif::TGIFImage> Image;
-  TRGBAPicture Picture;
+  std::string path;  // relative to the corpus
+  std::unique_ptr<gif::TGIFImage> image;
+  TRGBAPicture picture;
 };
 
 // Larger files add time, not cases.
@@ -305,11 +305,11 @@ std::vector<TRendered> RenderCorpus(const TTempFolder& Folder) {
 // difference by one of our rules and counting it; a difference no rule
 // explains fails.
 void Compare(const TRendered& File, const TRGBAPicture& Peer, const char* PeerName, int (&Counts)[dfCount]) {
-  SCOPED_TRACE(std::string(PeerName) + ": " + File.Path);
-  const TRGBAPicture& ours = File.Picture;
+  SCOPED_TRACE(std::string(PeerName) + ": " + File.path);
+  const TRGBAPicture& ours = File.picture;
   ASSERT_LE(Peer.width, ours.width);
   ASSERT_LE(Peer.height, ours.height);
-  gif::TGIFFrame* frame = File.Image->GetImages()->GetFrame(0);
+  gif::TGIFFrame* frame = File.image->GetImages()->GetFrame(0);
   const bool transparent = frame->GetTransparent();
   const int32_t colors = frame->GetActiveColorMap()->GetCount();
   std::optional<uint32_t> fill;  // the peer's color around the frame
@@ -354,7 +354,7 @@ TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDif
     std::vector<std::string> args = {"-c", kPillowFirstFrames, folder.Path().string()};
     for (size_t i = 0; i < files.size(); ++i) {
       args.push_back(std::to_string(i));
-      args.push_back(*gif_test::CorpusFile(files[i].Path));
+      args.push_back(*gif_test::CorpusFile(files[i].path));
     }
     const TProgramResult run = gif_test::RunProgram(gif_test::PillowPython, args);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
@@ -374,7 +374,7 @@ TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDif
     int counts[dfCount] = {};
     int compared = 0;
     for (const TRendered& file : files) {
-      const std::optional<TRGBAPicture> peer = ImageMagickFrame(*gif_test::CorpusFile(file.Path));
+      const std::optional<TRGBAPicture> peer = ImageMagickFrame(*gif_test::CorpusFile(file.path));
       if (!peer) continue;
       ++compared;
       Compare(file, *peer, "ImageMagick", counts);
