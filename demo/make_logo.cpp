@@ -35,7 +35,7 @@ enum : uint8_t {
   kColorCount
 };
 
-constexpr host::TColor rgb(int r, int g, int b) { return host::TColor(r | g << 8 | b << 16); }
+constexpr host::TColor rgb(int Red, int Green, int Blue) { return host::TColor(Red | Green << 8 | Blue << 16); }
 
 constexpr host::TColor kColors[kColorCount] = {
     rgb(240, 240, 240), rgb(24, 46, 92), rgb(30, 58, 112),  rgb(37, 70, 132),   rgb(44, 82, 150), rgb(120, 150, 210),

@@ -8,8 +8,8 @@
 #include "gif/format/document.h"
 #include "platform/controls/application.h"
 #include "platform/file_save.h"
-#include "tools/json_writer.h"
-#include "tools/png_writer.h"
+#include "tools/io/json_writer.h"
+#include "tools/io/png_writer.h"
 
 using namespace host;
 
@@ -60,11 +60,11 @@ void write_file(const std::string& FileName, const std::vector<uint8_t>& Bytes) 
 
 std::vector<uint8_t> png_of(const std::string& FileName, const TRGBPicture& Picture) {
   tool::TRGBAImage image;
-  image.Width = Picture.Width;
-  image.Height = Picture.Height;
-  image.Pixels.reserve(Picture.Pixels.size() / 3 * 4);
+  image.width = Picture.Width;
+  image.height = Picture.Height;
+  image.pixels.reserve(Picture.Pixels.size() / 3 * 4);
   for (size_t i = 0; i < Picture.Pixels.size(); i += 3)
-    image.Pixels.insert(image.Pixels.end(), {Picture.Pixels[i], Picture.Pixels[i + 1], Picture.Pixels[i + 2], 255});
+    image.pixels.insert(image.pixels.end(), {Picture.Pixels[i], Picture.Pixels[i + 1], Picture.Pixels[i + 2], 255});
   return tool::EncodePNG(FileName, image);
 }
 
@@ -86,7 +86,7 @@ bool ParseScreenshotOptions(int argc, char** argv, bool& Screenshot, TScreenshot
     const std::string value = argv[i + 1];
     if (option == "--screenshot") {
       Screenshot = true;
-      Options.File = value;
+      Options.file = value;
     } else if (option == "--after") {
       int32_t after = -1;
       try {
@@ -97,14 +97,14 @@ bool ParseScreenshotOptions(int argc, char** argv, bool& Screenshot, TScreenshot
         Error = "--after takes milliseconds, not " + value;
         return false;
       }
-      Options.After = uint32_t(after);
+      Options.after = uint32_t(after);
     } else if (option == "--edit2") {
-      Options.SetEdit2 = true;
-      Options.Edit2 = value;
+      Options.set_edit2 = true;
+      Options.edit2 = value;
     } else if (option == "--click") {
-      Options.Clicks.push_back(value);
+      Options.clicks.push_back(value);
     } else {
-      Options.State = value;
+      Options.state = value;
     }
   }
   if (!Screenshot && argc > 1) {
@@ -116,7 +116,7 @@ bool ParseScreenshotOptions(int argc, char** argv, bool& Screenshot, TScreenshot
 
 TScreenshot::TScreenshot(const TScreenshotOptions& Options, TForm1& Form, TFltkWidgetSet& WidgetSet)
     : FOptions(Options), FForm(Form), FWidgetSet(WidgetSet) {
-  for (const std::string& name : FOptions.Clicks)
+  for (const std::string& name : FOptions.clicks)
     if (dynamic_cast<TButton*>(FForm.FindControl(name)) == nullptr)
       throw Exception("--click " + name + ": the form has no button of that name");
   // The presses happen once the loop runs and the window is up, as a
@@ -129,23 +129,23 @@ TScreenshot::TScreenshot(const TScreenshotOptions& Options, TForm1& Form, TFltkW
 
 void TScreenshot::Press() {
   FPressTimer.SetEnabled(false);
-  if (FOptions.SetEdit2) FForm.Edit2->SetText(FOptions.Edit2);
-  for (const std::string& name : FOptions.Clicks) {
+  if (FOptions.set_edit2) FForm.Edit2->SetText(FOptions.edit2);
+  for (const std::string& name : FOptions.clicks) {
     auto* button = static_cast<TButton*>(FForm.FindControl(name));
     Application().Dispatch([button] { button->Click(); });
   }
-  FCaptureTimer.SetInterval(std::max<uint32_t>(FOptions.After, 1));
+  FCaptureTimer.SetInterval(std::max<uint32_t>(FOptions.after, 1));
   FCaptureTimer.SetEnabled(true);
 }
 
 void TScreenshot::Capture() {
   FCaptureTimer.SetEnabled(false);
   try {
-    write_file(FOptions.File, png_of(FOptions.File, FWidgetSet.CaptureClientArea(FForm)));
-    if (!FOptions.State.empty()) {
+    write_file(FOptions.file, png_of(FOptions.file, FWidgetSet.CaptureClientArea(FForm)));
+    if (!FOptions.state.empty()) {
       const std::string state =
           describe_state(FForm, TFltkWidgetSet::FaceName(TFltkWidgetSet::FontFace(*FForm.GetFont()))) + "\n";
-      write_file(FOptions.State, std::vector<uint8_t>(state.begin(), state.end()));
+      write_file(FOptions.state, std::vector<uint8_t>(state.begin(), state.end()));
     }
     FExitCode = 0;
   } catch (const std::exception& e) {

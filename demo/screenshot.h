@@ -14,12 +14,12 @@
 class TForm1;
 
 struct TScreenshotOptions {
-  std::string File;       // the PNG to write
-  uint32_t After = 300;   // milliseconds the loop runs after the presses
-  bool SetEdit2 = false;  // Edit2's text is Edit2 when set
-  std::string Edit2;
-  std::vector<std::string> Clicks;  // names of the buttons to press, in order
-  std::string State;                // the JSON file to write; none when empty
+  std::string file;        // the PNG to write
+  uint32_t after = 300;    // milliseconds the loop runs after the presses
+  bool set_edit2 = false;  // Edit2's text is Edit2 when set
+  std::string edit2;
+  std::vector<std::string> clicks;  // names of the buttons to press, in order
+  std::string state;                // the JSON file to write; none when empty
 };
 
 // Reads the program's arguments: none for the window alone, or
@@ -28,7 +28,7 @@ struct TScreenshotOptions {
 bool ParseScreenshotOptions(int argc, char** argv, bool& Screenshot, TScreenshotOptions& Options, std::string& Error);
 
 // Arms the screenshot on the application's loop: once the loop runs, sets
-// Edit2, presses the buttons, and after Options.After milliseconds captures
+// Edit2, presses the buttons, and after Options.after milliseconds captures
 // the form, writes the files and terminates the application.
 class TScreenshot {
  public:

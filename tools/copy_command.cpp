@@ -9,14 +9,14 @@ namespace {
 
 int run_copy(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
   const TArguments args = ParseArguments(Args, {}, 2);
-  const std::string& in = args.Operands[0];
-  const std::string& out = args.Operands[1];
+  const std::string& in = args.operands[0];
+  const std::string& out = args.operands[1];
   CheckOperands(out, {in});
   gif::TGIFImage image;
   for (const TWarningRecord& warning : LoadDocument(in, image))
-    ReportWarning(Err, "copy", DisplayName(in), warning.Place, WarningText(warning.Message));
+    ReportWarning(Err, "copy", DisplayName(in), warning.place, WarningText(warning.message));
   SaveDocument(image, out, in);
-  return ExitSuccess;
+  return kExitSuccess;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/text_extension.h"
 #include "tools/fnv1a.h"
-#include "tools/json_writer.h"
+#include "tools/io/json_writer.h"
 #include "tools/warnings.h"
 
 namespace tool {
@@ -72,45 +72,45 @@ std::string ident_text(const gif::TGIFApplicationRec& Ident) {
 TExtensionInfo describe_extension(gif::TGIFExtension& Extension) {
   TExtensionInfo info;
   if (auto* gce = dynamic_cast<gif::TGIFGraphicControlExtension*>(&Extension)) {
-    info.Type = "gce";
-    info.GCE = describe_gce(*gce);
+    info.type = "gce";
+    info.gce = describe_gce(*gce);
   } else if (auto* comment = dynamic_cast<gif::TGIFCommentExtension*>(&Extension)) {
-    info.Type = "comment";
-    info.Text = join_lines(comment->GetText());
+    info.type = "comment";
+    info.text = join_lines(comment->GetText());
   } else if (auto* text = dynamic_cast<gif::TGIFTextExtension*>(&Extension)) {
-    info.Type = "text";
-    info.Text = join_lines(text->GetText());
+    info.type = "text";
+    info.text = join_lines(text->GetText());
   } else if (auto* loop = dynamic_cast<gif::TGIFAppExtNSLoop*>(&Extension)) {
-    info.Type = "loop";
-    info.Ident = ident_text(loop->GetIdent());
-    info.Loops = loop->GetLoops();
-    info.BufferSize = loop->GetBufferSize();
+    info.type = "loop";
+    info.ident = ident_text(loop->GetIdent());
+    info.loops = loop->GetLoops();
+    info.buffer_size = loop->GetBufferSize();
   } else if (auto* application = dynamic_cast<gif::TGIFApplicationExtension*>(&Extension)) {
-    info.Type = "application";
-    info.Ident = ident_text(application->GetIdent());
-    info.Bytes = chain_data(Extension, 14);
+    info.type = "application";
+    info.ident = ident_text(application->GetIdent());
+    info.bytes = chain_data(Extension, 14);
   } else {
-    info.Type = "unknown";
-    info.Label = Extension.GetExtensionType();
-    info.Bytes = chain_data(Extension, 2);
+    info.type = "unknown";
+    info.label = Extension.GetExtensionType();
+    info.bytes = chain_data(Extension, 2);
   }
   return info;
 }
 
 TFrameInfo describe_frame(gif::TGIFFrame& Frame) {
   TFrameInfo info;
-  info.Left = Frame.GetLeft();
-  info.Top = Frame.GetTop();
-  info.Width = Frame.GetWidth();
-  info.Height = Frame.GetHeight();
-  info.Interlaced = Frame.GetInterlaced();
-  info.LocalColors = describe_colors(*Frame.GetColorMap());
-  if (const gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension()) info.GCE = describe_gce(*gce);
+  info.left = Frame.GetLeft();
+  info.top = Frame.GetTop();
+  info.width = Frame.GetWidth();
+  info.height = Frame.GetHeight();
+  info.interlaced = Frame.GetInterlaced();
+  info.local_colors = describe_colors(*Frame.GetColorMap());
+  if (const gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension()) info.gce = describe_gce(*gce);
   // Writable: unregistered extensions are described through SaveToStream.
   gif::TGIFExtensionList& extensions = *Frame.GetExtensions();
   for (int32_t i = 0; i < extensions.GetCount(); ++i)
-    info.Extensions.push_back(describe_extension(*extensions.GetExtension(i)));
-  if (!Frame.GetEmpty()) info.PixelsHash = FNV1a64(Frame.GetData(), size_t(Frame.GetDataSize()));
+    info.extensions.push_back(describe_extension(*extensions.GetExtension(i)));
+  if (!Frame.GetEmpty()) info.pixels_hash = FNV1a64(Frame.GetData(), size_t(Frame.GetDataSize()));
   return info;
 }
 
@@ -122,57 +122,57 @@ void write_colors(TJsonWriter& Json, std::string_view Name, const std::vector<st
 }
 
 void write_gce_fields(TJsonWriter& Json, const TGCEInfo& GCE) {
-  Json.Field("delay", GCE.Delay);
-  Json.Field("disposal", GCE.Disposal);
-  Json.Field("transparent", GCE.Transparent);
-  Json.Field("transparent_index", GCE.TransparentIndex);
-  Json.Field("user_input", GCE.UserInput);
+  Json.Field("delay", GCE.delay);
+  Json.Field("disposal", GCE.disposal);
+  Json.Field("transparent", GCE.transparent);
+  Json.Field("transparent_index", GCE.transparent_index);
+  Json.Field("user_input", GCE.user_input);
 }
 
 void write_extension(TJsonWriter& Json, const TExtensionInfo& Extension) {
   Json.BeginObject();
-  Json.Field("type", Extension.Type);
-  if (Extension.Type == "gce") {
-    write_gce_fields(Json, Extension.GCE);
-  } else if (Extension.Type == "comment" || Extension.Type == "text") {
-    Json.Field("text", Extension.Text);
-  } else if (Extension.Type == "loop") {
-    Json.Field("ident", Extension.Ident);
-    Json.Field("loops", Extension.Loops);
-    Json.Field("buffer_size", Extension.BufferSize);
-  } else if (Extension.Type == "application") {
-    Json.Field("ident", Extension.Ident);
-    Json.Field("bytes", int64_t(Extension.Bytes.size()));
+  Json.Field("type", Extension.type);
+  if (Extension.type == "gce") {
+    write_gce_fields(Json, Extension.gce);
+  } else if (Extension.type == "comment" || Extension.type == "text") {
+    Json.Field("text", Extension.text);
+  } else if (Extension.type == "loop") {
+    Json.Field("ident", Extension.ident);
+    Json.Field("loops", Extension.loops);
+    Json.Field("buffer_size", Extension.buffer_size);
+  } else if (Extension.type == "application") {
+    Json.Field("ident", Extension.ident);
+    Json.Field("bytes", int64_t(Extension.bytes.size()));
   } else {
-    Json.Field("label", Extension.Label);
-    Json.Field("bytes", int64_t(Extension.Bytes.size()));
+    Json.Field("label", Extension.label);
+    Json.Field("bytes", int64_t(Extension.bytes.size()));
   }
   Json.EndObject();
 }
 
 void write_frame(TJsonWriter& Json, const TFrameInfo& Frame) {
   Json.BeginObject();
-  Json.Field("left", Frame.Left);
-  Json.Field("top", Frame.Top);
-  Json.Field("width", Frame.Width);
-  Json.Field("height", Frame.Height);
-  Json.Field("interlaced", Frame.Interlaced);
-  write_colors(Json, "local_colors", Frame.LocalColors);
+  Json.Field("left", Frame.left);
+  Json.Field("top", Frame.top);
+  Json.Field("width", Frame.width);
+  Json.Field("height", Frame.height);
+  Json.Field("interlaced", Frame.interlaced);
+  write_colors(Json, "local_colors", Frame.local_colors);
   Json.Key("gce");
-  if (Frame.GCE) {
+  if (Frame.gce) {
     Json.BeginObject();
-    write_gce_fields(Json, *Frame.GCE);
+    write_gce_fields(Json, *Frame.gce);
     Json.EndObject();
   } else {
     Json.Null();
   }
   Json.Key("extensions");
   Json.BeginArray();
-  for (const TExtensionInfo& extension : Frame.Extensions) write_extension(Json, extension);
+  for (const TExtensionInfo& extension : Frame.extensions) write_extension(Json, extension);
   Json.EndArray();
   Json.Key("pixels_fnv1a64");
-  if (Frame.PixelsHash) {
-    Json.String(HashToHex(*Frame.PixelsHash));
+  if (Frame.pixels_hash) {
+    Json.String(HashToHex(*Frame.pixels_hash));
   } else {
     Json.Null();
   }
@@ -193,59 +193,59 @@ TDocumentInfo DescribeDocument(gif::TGIFImage& Image, const std::vector<uint8_t>
   // bytes may stand before the signature.
   for (size_t at = 0; at <= 4 && at + 6 <= Bytes.size(); ++at) {
     if (Bytes[at] == 'G' && Bytes[at + 1] == 'I' && Bytes[at + 2] == 'F') {
-      info.Version.assign(Bytes.begin() + std::ptrdiff_t(at + 3), Bytes.begin() + std::ptrdiff_t(at + 6));
+      info.version.assign(Bytes.begin() + std::ptrdiff_t(at + 3), Bytes.begin() + std::ptrdiff_t(at + 6));
       break;
     }
   }
-  info.FileBytes = int64_t(Bytes.size());
+  info.file_bytes = int64_t(Bytes.size());
   const gif::TGIFHeader& header = *Image.GetHeader();
-  info.Width = Image.GetWidth();
-  info.Height = Image.GetHeight();
-  info.BackgroundIndex = header.GetBackgroundColorIndex();
-  info.Aspect = header.GetAspectRatio();
-  info.GlobalColors = describe_colors(*Image.GetColorMap());
+  info.width = Image.GetWidth();
+  info.height = Image.GetHeight();
+  info.background_index = header.GetBackgroundColorIndex();
+  info.aspect = header.GetAspectRatio();
+  info.global_colors = describe_colors(*Image.GetColorMap());
   gif::TGIFImageList& frames = *Image.GetImages();
   for (int32_t i = 0; i < frames.GetCount(); ++i) {
     gif::TGIFFrame& frame = *frames.GetFrame(i);
-    info.Frames.push_back(describe_frame(frame));
-    if (const auto* gce = frame.GetGraphicControlExtension()) info.DelayTotal += gce->GetDelay();
+    info.frames.push_back(describe_frame(frame));
+    if (const auto* gce = frame.GetGraphicControlExtension()) info.delay_total += gce->GetDelay();
     const gif::TGIFExtensionList& extensions = *frame.GetExtensions();
-    for (int32_t e = 0; e < extensions.GetCount() && !info.Loops; ++e)
+    for (int32_t e = 0; e < extensions.GetCount() && !info.loops; ++e)
       if (const auto* loop = dynamic_cast<const gif::TGIFAppExtNSLoop*>(extensions.GetExtension(e)))
-        info.Loops = loop->GetLoops();
+        info.loops = loop->GetLoops();
   }
-  info.Warnings = std::move(Warnings);
+  info.warnings = std::move(Warnings);
   return info;
 }
 
 void WriteInfoJson(const TDocumentInfo& Info, std::ostream& Out) {
   TJsonWriter json(Out);
   json.BeginObject();
-  json.Field("version", Info.Version);
+  json.Field("version", Info.version);
   json.Key("loops");
-  if (Info.Loops) {
-    json.Number(int64_t(*Info.Loops));
+  if (Info.loops) {
+    json.Number(int64_t(*Info.loops));
   } else {
     json.Null();
   }
-  json.Field("delay_total_cs", Info.DelayTotal);
-  json.Field("file_bytes", Info.FileBytes);
-  json.Field("width", Info.Width);
-  json.Field("height", Info.Height);
-  json.Field("background_index", Info.BackgroundIndex);
-  json.Field("aspect", Info.Aspect);
-  write_colors(json, "global_colors", Info.GlobalColors);
+  json.Field("delay_total_cs", Info.delay_total);
+  json.Field("file_bytes", Info.file_bytes);
+  json.Field("width", Info.width);
+  json.Field("height", Info.height);
+  json.Field("background_index", Info.background_index);
+  json.Field("aspect", Info.aspect);
+  write_colors(json, "global_colors", Info.global_colors);
   json.Key("frames");
   json.BeginArray();
-  for (const TFrameInfo& frame : Info.Frames) write_frame(json, frame);
+  for (const TFrameInfo& frame : Info.frames) write_frame(json, frame);
   json.EndArray();
   json.Key("warnings");
   json.BeginArray();
-  for (const TWarningRecord& warning : Info.Warnings) {
+  for (const TWarningRecord& warning : Info.warnings) {
     json.BeginObject();
-    json.Field("sender", warning.Sender);
-    json.Field("message", warning.Message);
-    json.Field("where", warning.Place);
+    json.Field("sender", warning.sender);
+    json.Field("message", warning.message);
+    json.Field("where", warning.place);
     json.EndObject();
   }
   json.EndArray();
@@ -257,65 +257,65 @@ void WriteInfoJson(const TDocumentInfo& Info, std::ostream& Out) {
 // ends and control bytes stay on one line.
 void WriteInfoSummary(const TDocumentInfo& Info, std::string_view FileName, std::ostream& Out) {
   // The version bytes as they are, escaped as in JSON but without quotes.
-  const std::string version = JsonQuote(Info.Version);
-  Out << FileName << ": GIF" << version.substr(1, version.size() - 2) << ", " << Info.Width << " x " << Info.Height
-      << " logical screen, " << Info.Frames.size() << (Info.Frames.size() == 1 ? " frame" : " frames") << ", "
-      << Info.FileBytes << " bytes\n";
+  const std::string version = JsonQuote(Info.version);
+  Out << FileName << ": GIF" << version.substr(1, version.size() - 2) << ", " << Info.width << " x " << Info.height
+      << " logical screen, " << Info.frames.size() << (Info.frames.size() == 1 ? " frame" : " frames") << ", "
+      << Info.file_bytes << " bytes\n";
   Out << "  global colors: ";
-  if (Info.GlobalColors.empty()) {
+  if (Info.global_colors.empty()) {
     Out << "none";
   } else {
-    Out << Info.GlobalColors.size();
+    Out << Info.global_colors.size();
   }
-  Out << ", background index " << Info.BackgroundIndex << ", aspect " << Info.Aspect << '\n';
+  Out << ", background index " << Info.background_index << ", aspect " << Info.aspect << '\n';
   Out << "  loops: ";
-  if (!Info.Loops) {
+  if (!Info.loops) {
     Out << "no loop extension";
-  } else if (*Info.Loops == 0) {
+  } else if (*Info.loops == 0) {
     Out << "forever";
   } else {
-    Out << *Info.Loops;
+    Out << *Info.loops;
   }
-  const int64_t hundredths = Info.DelayTotal % 100;
-  Out << ", total delay " << Info.DelayTotal / 100 << '.' << (hundredths < 10 ? "0" : "") << hundredths << " s\n";
-  for (size_t i = 0; i < Info.Frames.size(); ++i) {
-    const TFrameInfo& frame = Info.Frames[i];
-    Out << "frame " << i << ": " << frame.Width << " x " << frame.Height << " at (" << frame.Left << ", " << frame.Top
+  const int64_t hundredths = Info.delay_total % 100;
+  Out << ", total delay " << Info.delay_total / 100 << '.' << (hundredths < 10 ? "0" : "") << hundredths << " s\n";
+  for (size_t i = 0; i < Info.frames.size(); ++i) {
+    const TFrameInfo& frame = Info.frames[i];
+    Out << "frame " << i << ": " << frame.width << " x " << frame.height << " at (" << frame.left << ", " << frame.top
         << ")";
-    if (frame.Interlaced) Out << ", interlaced";
-    if (!frame.LocalColors.empty()) Out << ", " << frame.LocalColors.size() << " local colors";
-    if (frame.PixelsHash) {
-      Out << ", pixels " << HashToHex(*frame.PixelsHash);
+    if (frame.interlaced) Out << ", interlaced";
+    if (!frame.local_colors.empty()) Out << ", " << frame.local_colors.size() << " local colors";
+    if (frame.pixels_hash) {
+      Out << ", pixels " << HashToHex(*frame.pixels_hash);
     } else {
       Out << ", no pixels";
     }
     Out << '\n';
-    for (const TExtensionInfo& extension : frame.Extensions) {
-      Out << "  " << extension.Type << ": ";
-      if (extension.Type == "gce") {
-        Out << "delay " << extension.GCE.Delay << " cs, disposal " << DisposalName(extension.GCE.Disposal);
-        if (extension.GCE.Transparent) Out << ", transparent index " << int(extension.GCE.TransparentIndex);
-        if (extension.GCE.UserInput) Out << ", user input";
-      } else if (extension.Type == "comment" || extension.Type == "text") {
-        Out << JsonQuote(extension.Text);
-      } else if (extension.Type == "loop") {
-        Out << JsonQuote(extension.Ident) << ", loops " << extension.Loops;
-        if (extension.Loops == 0) Out << " (forever)";
-        if (extension.BufferSize > 0) Out << ", buffer size " << extension.BufferSize;
-      } else if (extension.Type == "application") {
-        Out << JsonQuote(extension.Ident) << ", " << extension.Bytes.size() << " bytes";
+    for (const TExtensionInfo& extension : frame.extensions) {
+      Out << "  " << extension.type << ": ";
+      if (extension.type == "gce") {
+        Out << "delay " << extension.gce.delay << " cs, disposal " << DisposalName(extension.gce.disposal);
+        if (extension.gce.transparent) Out << ", transparent index " << int(extension.gce.transparent_index);
+        if (extension.gce.user_input) Out << ", user input";
+      } else if (extension.type == "comment" || extension.type == "text") {
+        Out << JsonQuote(extension.text);
+      } else if (extension.type == "loop") {
+        Out << JsonQuote(extension.ident) << ", loops " << extension.loops;
+        if (extension.loops == 0) Out << " (forever)";
+        if (extension.buffer_size > 0) Out << ", buffer size " << extension.buffer_size;
+      } else if (extension.type == "application") {
+        Out << JsonQuote(extension.ident) << ", " << extension.bytes.size() << " bytes";
       } else {
         static constexpr char hex[] = "0123456789abcdef";
-        Out << "label 0x" << hex[extension.Label >> 4] << hex[extension.Label & 15] << ", " << extension.Bytes.size()
+        Out << "label 0x" << hex[extension.label >> 4] << hex[extension.label & 15] << ", " << extension.bytes.size()
             << " bytes";
       }
       Out << '\n';
     }
   }
-  for (const TWarningRecord& warning : Info.Warnings) {
+  for (const TWarningRecord& warning : Info.warnings) {
     Out << "warning: ";
-    if (!warning.Place.empty()) Out << warning.Place << ": ";
-    Out << WarningText(warning.Message) << '\n';
+    if (!warning.place.empty()) Out << warning.place << ": ";
+    Out << WarningText(warning.message) << '\n';
   }
 }
 

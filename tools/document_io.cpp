@@ -35,15 +35,15 @@ std::string DisplayName(const std::string& FileName, bool Output) {
 std::vector<uint8_t> ReadInputFile(const std::string& FileName) {
   if (IsStandardStream(FileName)) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) throw ToolError("standard input: cannot read");
+    if (std::cin.bad()) throw TToolError("standard input: cannot read");
     return bytes;
   }
   std::error_code error;
-  if (std::filesystem::is_directory(FileName, error)) throw ToolError(FileName + ": " + system_reason(EISDIR));
+  if (std::filesystem::is_directory(FileName, error)) throw TToolError(FileName + ": " + system_reason(EISDIR));
   std::ifstream file(FileName, std::ios::binary);
-  if (!file) throw ToolError(FileName + ": " + system_reason(errno));
+  if (!file) throw TToolError(FileName + ": " + system_reason(errno));
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw ToolError(FileName + ": cannot read: " + system_reason(errno));
+  if (file.bad()) throw TToolError(FileName + ": cannot read: " + system_reason(errno));
   return bytes;
 }
 
@@ -59,7 +59,7 @@ std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std:
     host::TMemoryStream stream(Bytes);
     Image.LoadFromStream(stream);
   } catch (const host::Exception& e) {
-    throw ToolError(DisplayName(FileName) + ": " + e.Message);
+    throw TToolError(DisplayName(FileName) + ": " + e.Message);
   }
   return warnings;
 }
@@ -94,14 +94,14 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
   } catch (const gif::GIFException& e) {
     // Pixels past their colors are the input's fault: name it and the frame.
     const int32_t frame = e.GetMessageId() == gif::sInvalidColor ? frame_beyond_its_colors(Image) : -1;
-    if (frame >= 0 && size_t(frame) < Origins.size() && !Origins[size_t(frame)].Source.empty()) {
+    if (frame >= 0 && size_t(frame) < Origins.size() && !Origins[size_t(frame)].source.empty()) {
       const TFrameOrigin& origin = Origins[size_t(frame)];
-      throw ToolError(origin.Source + ": frame " + std::to_string(origin.Frame) + ": " + WarningText(e.Message) +
-                      ", so it cannot be written as " + DisplayName(FileName, true));
+      throw TToolError(origin.source + ": frame " + std::to_string(origin.frame) + ": " + WarningText(e.Message) +
+                       ", so it cannot be written as " + DisplayName(FileName, true));
     }
-    throw ToolError(DisplayName(FileName, true) + ": " + e.Message);
+    throw TToolError(DisplayName(FileName, true) + ": " + e.Message);
   } catch (const host::Exception& e) {
-    throw ToolError(DisplayName(FileName, true) + ": " + e.Message);
+    throw TToolError(DisplayName(FileName, true) + ": " + e.Message);
   }
   return stream.Bytes();
 }
@@ -125,7 +125,7 @@ void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& By
   if (IsStandardStream(FileName)) {
     std::cout.flush();
     if (std::fwrite(Bytes.data(), 1, Bytes.size(), stdout) != Bytes.size() || std::fflush(stdout) != 0)
-      throw ToolError("standard output: cannot write: " + system_reason(errno));
+      throw TToolError("standard output: cannot write: " + system_reason(errno));
     return;
   }
   host::SaveFileSafely(FileName, [&Bytes](host::TStream& Stream) {
@@ -139,14 +139,14 @@ void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& By
 
 void CheckOperands(const std::string& Output, const std::vector<std::string>& Inputs) {
   if (std::count_if(Inputs.begin(), Inputs.end(), IsStandardStream) > 1)
-    throw UsageError("standard input ('-') can be read only once");
+    throw TUsageError("standard input ('-') can be read only once");
   struct stat out {};
   if (IsStandardStream(Output) || ::stat(Output.c_str(), &out) != 0) return;
   for (const std::string& input : Inputs) {
     struct stat in {};
     if (!IsStandardStream(input) && ::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
         in.st_ino == out.st_ino)
-      throw UsageError("the output '" + Output + "' is also an input ('" + input + "'); choose another output");
+      throw TUsageError("the output '" + Output + "' is also an input ('" + input + "'); choose another output");
   }
 }
 

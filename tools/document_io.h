@@ -20,7 +20,7 @@ inline bool IsStandardStream(const std::string& FileName) { return FileName == "
 std::string DisplayName(const std::string& FileName, bool Output = false);
 
 // The whole content of FileName, or of standard input for "-". A file that
-// cannot be opened or read, or a folder, throws ToolError with the name and
+// cannot be opened or read, or a folder, throws TToolError with the name and
 // the reason.
 std::vector<uint8_t> ReadInputFile(const std::string& FileName);
 
@@ -28,13 +28,13 @@ std::vector<uint8_t> ReadInputFile(const std::string& FileName);
 // element that reported it, the text, and where in the file it is in a
 // user's words (WarningPlace).
 struct TWarningRecord {
-  std::string Sender;
-  std::string Message;
-  std::string Place;
+  std::string sender;
+  std::string message;
+  std::string place;
 };
 
 // Loads Bytes (read from FileName) into Image and returns the warnings in
-// the order they arrived; a file the library rejects throws ToolError.
+// the order they arrived; a file the library rejects throws TToolError.
 std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std::vector<uint8_t>& Bytes,
                                          gif::TGIFImage& Image);
 // Reads FileName (ReadInputFile) and loads it.
@@ -44,11 +44,11 @@ std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFI
 // name it (DisplayName) and the frame's index there. An empty Source: a
 // frame made by the tool itself.
 struct TFrameOrigin {
-  std::string Source;
-  int32_t Frame = -1;
+  std::string source;
+  int32_t frame = -1;
 };
 
-// The bytes of Image saved, for writing as FileName. Throws ToolError for
+// The bytes of Image saved, for writing as FileName. Throws TToolError for
 // the document's failure; pixels past their color table are reported
 // against the input and the frame that hold them, which Origins gives for
 // each frame of Image (by index; a frame beyond the list, or one without a
@@ -62,7 +62,7 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
 // Saves Image as FileName ("-": standard output). The document is written to
 // memory first (SavedDocument), so a document that cannot be saved leaves
 // FileName untouched; a file is then written through the host's safe save
-// (SaveFileSafely). Throws ToolError for the document's failure and the
+// (SaveFileSafely). Throws TToolError for the document's failure and the
 // host's file exceptions for the file's.
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "");
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::vector<TFrameOrigin>& Origins);
@@ -72,7 +72,7 @@ void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& By
 
 // Refuses, before anything is written, an output that is one of the inputs
 // (the same file by device and inode, whatever the names), and standard
-// input given more than once. Throws UsageError.
+// input given more than once. Throws TUsageError.
 void CheckOperands(const std::string& Output, const std::vector<std::string>& Inputs);
 
 }  // namespace tool

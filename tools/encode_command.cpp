@@ -1,35 +1,24 @@
 // gifsmith encode: make a GIF from BMP, JPEG and PNG files, one frame each,
 // and the frames of GIF files.
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <optional>
-#include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
+#include <vector>
 
-#include "gif/color/color_reduction.h"
-#include "gif/color/dib.h"
-#include "gif/color/palette_refine.h"
-#include "gif/color/quantizer.h"
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
 #include "gif/format/exception.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/messages.h"
-#include "gif/format/settings.h"
-#include "platform/bitmap.h"
 #include "tools/document_io.h"
-#include "tools/jpeg_reader.h"
-#include "tools/png_reader.h"
+#include "tools/encode_palette.h"
+#include "tools/encode_settings.h"
+#include "tools/picture_input.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 
@@ -37,18 +26,18 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionRule encode_options[] = {
+constexpr TOptionRule kEncodeOptions[] = {
     {"-o", true},      {"--output", true}, {"--reduction", true},   {"--dither", true},          {"--bits", true},
     {"--delay", true}, {"--loop", true},   {"--transparent", true}, {"--global-palette", false}, {"--quality", true},
 };
 
 template <class T>
 struct TNamed {
-  std::string_view Name;
-  T Value;
+  std::string_view name;
+  T value;
 };
 
-constexpr TNamed<gif::TColorReduction> reductions[] = {
+constexpr TNamed<gif::TColorReduction> kReductions[] = {
     {"none", gif::rmNone},
     {"windows20", gif::rmWindows20},
     {"windows256", gif::rmWindows256},
@@ -60,11 +49,9 @@ constexpr TNamed<gif::TColorReduction> reductions[] = {
     {"quantize-windows", gif::rmQuantizeWindows},
 };
 
-// best: the octree palette refined by k-means (gif/color/palette_refine.h).
-enum class TQuality { Normal, Best };
-constexpr TNamed<TQuality> qualities[] = {{"normal", TQuality::Normal}, {"best", TQuality::Best}};
+constexpr TNamed<TQuality> kQualities[] = {{"normal", qlNormal}, {"best", qlBest}};
 
-constexpr TNamed<gif::TDitherMode> dither_modes[] = {
+constexpr TNamed<gif::TDitherMode> kDitherModes[] = {
     {"nearest", gif::dmNearest}, {"floyd-steinberg", gif::dmFloydSteinberg},
     {"stucki", gif::dmStucki},   {"sierra", gif::dmSierra},
     {"jajuni", gif::dmJaJuNi},   {"steve-arche", gif::dmSteveArche},
@@ -73,36 +60,19 @@ constexpr TNamed<gif::TDitherMode> dither_modes[] = {
 
 template <class T, size_t N>
 T parse_name(const TArguments& Args, std::string_view Option, const TNamed<T> (&Names)[N], T Default) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return Default;
+  const auto found = Args.options.find(Option);
+  if (found == Args.options.end()) return Default;
   for (const TNamed<T>& named : Names)
-    if (named.Name == found->second) return named.Value;
+    if (named.name == found->second) return named.value;
   std::string choices;
-  for (const TNamed<T>& named : Names) choices += (choices.empty() ? "" : ", ") + std::string(named.Name);
-  throw UsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
-}
-
-struct TSettings {
-  std::string Output;
-  gif::TColorReduction Reduction;
-  gif::TDitherMode Dither;
-  int32_t Bits;
-  TQuality Quality;
-  std::vector<int32_t> Delays;  // one a frame, the last repeated; empty: none set
-  std::optional<int32_t> Loop;
-  std::optional<gif::TGraphicsColor> Transparent;
-  bool GlobalPalette = false;  // one color table for every frame made from a picture
-};
-
-// The color of transparent pixels in the color table.
-gif::TGraphicsColor transparent_color(const TSettings& Settings) {
-  return Settings.Transparent.value_or(gif::GIFDefaultTransparentColor);
+  for (const TNamed<T>& named : Names) choices += (choices.empty() ? "" : ", ") + std::string(named.name);
+  throw TUsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
 }
 
 // "--delay 10" or "--delay 10,20,5": hundredths of a second, one a frame.
 std::vector<int32_t> parse_delays(const TArguments& Args) {
-  const auto found = Args.Options.find("--delay");
-  if (found == Args.Options.end()) return {};
+  const auto found = Args.options.find("--delay");
+  if (found == Args.options.end()) return {};
   std::vector<int32_t> delays;
   const std::string& text = found->second;
   for (size_t start = 0;;) {
@@ -111,261 +81,34 @@ std::vector<int32_t> parse_delays(const TArguments& Args) {
     int32_t value = 0;
     const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (part.empty() || error != std::errc() || end != part.data() + part.size() || value < 0 || value > 65535)
-      throw UsageError("invalid --delay '" + text + "' (whole numbers from 0 to 65535, separated by commas)");
+      throw TUsageError("invalid --delay '" + text + "' (whole numbers from 0 to 65535, separated by commas)");
     delays.push_back(value);
     if (comma == std::string::npos) return delays;
     start = comma + 1;
   }
 }
 
-// One input made ready for the document: the bitmap to import and, per
-// pixel, whether it is to be transparent.
-struct TInput {
-  host::TBitmap Bitmap;
-  std::vector<bool> Transparent;     // empty when no pixel is
-  bool Reduced = false;              // the import reduces its colors
-  bool Palette = false;              // a palette bitmap, whose colors the import keeps
-  bool HasTransparentColor = false;  // some pixel has the --transparent color
-  std::string Warning;               // damage the decoder worked around, in its words
-};
-
-// Transparent pixels take the color of their nearest opaque neighbour on
-// the left (on the right at the start of a row; the row above for a row
-// without opaque pixels), so that they bring no colors of their own into
-// the color table and no strange errors into the dithering.
-void matte(TRGBAImage& Image, const std::vector<bool>& Transparent) {
-  const size_t width = size_t(Image.Width);
-  const auto first_opaque = std::find(Transparent.begin(), Transparent.end(), false);
-  std::array<uint8_t, 3> fallback = {0, 0, 0};
-  if (first_opaque != Transparent.end()) {
-    const uint8_t* p = &Image.Pixels[size_t(first_opaque - Transparent.begin()) * 4];
-    fallback = {p[0], p[1], p[2]};
-  }
-  for (size_t y = 0; y < size_t(Image.Height); ++y) {
-    uint8_t* row = &Image.Pixels[y * width * 4];
-    const auto begin = Transparent.begin() + std::ptrdiff_t(y * width);
-    const auto opaque = std::find(begin, begin + std::ptrdiff_t(width), false);
-    std::array<uint8_t, 3> color = fallback;
-    if (opaque != begin + std::ptrdiff_t(width)) {
-      const uint8_t* p = row + size_t(opaque - begin) * 4;
-      color = {p[0], p[1], p[2]};
-    } else if (y > 0) {
-      std::copy_n(row - width * 4, width * 4, row);
-      continue;
-    }
-    for (size_t x = 0; x < width; ++x) {
-      uint8_t* p = row + x * 4;
-      if (begin[std::ptrdiff_t(x)])
-        std::copy(color.begin(), color.end(), p);
-      else
-        color = {p[0], p[1], p[2]};
-    }
-  }
-}
-
-// The true-color path: a mask from alpha and the transparent color, the
-// transparent pixels matted, and a 24-bit bitmap.
-void prepare_true_color(TRGBAImage& Image, const TSettings& Settings, TInput& Input) {
-  const size_t count = size_t(Image.Width) * size_t(Image.Height);
-  std::vector<bool> transparent(count);
-  bool any = false;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = &Image.Pixels[i * 4];
-    const bool keyed = Settings.Transparent && host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
-    Input.HasTransparentColor = Input.HasTransparentColor || keyed;
-    const bool clear = p[3] < 128 || keyed;
-    transparent[i] = clear;
-    any = any || clear;
-  }
-  if (any) {
-    matte(Image, transparent);
-    Input.Transparent = std::move(transparent);
-  }
-  Input.Bitmap.SetPixelFormat(host::pf24bit);
-  Input.Bitmap.SetSize(Image.Width, Image.Height);
-  for (int32_t y = 0; y < Image.Height; ++y) {
-    auto* row = static_cast<uint8_t*>(Input.Bitmap.ScanLine(y));
-    const uint8_t* p = &Image.Pixels[size_t(y) * size_t(Image.Width) * 4];
-    for (int32_t x = 0; x < Image.Width; ++x, p += 4, row += 3) {
-      row[0] = p[2];
-      row[1] = p[1];
-      row[2] = p[0];
-    }
-  }
-  Input.Reduced = Settings.Reduction != gif::rmNone;
-}
-
-// The RGBA pixels of a host bitmap, opaque.
-TRGBAImage rgba_of(host::TBitmap& Bitmap) {
-  host::TBitmap copy;
-  copy.Assign(&Bitmap);
-  copy.SetPixelFormat(host::pf24bit);
-  TRGBAImage image;
-  image.Width = copy.GetWidth();
-  image.Height = copy.GetHeight();
-  image.Pixels.resize(size_t(image.Width) * size_t(image.Height) * 4);
-  uint8_t* out = image.Pixels.data();
-  for (int32_t y = 0; y < image.Height; ++y) {
-    const auto* row = static_cast<const uint8_t*>(copy.ScanLine(y));
-    for (int32_t x = 0; x < image.Width; ++x, row += 3, out += 4) {
-      out[0] = row[2];
-      out[1] = row[1];
-      out[2] = row[0];
-      out[3] = 255;
-    }
-  }
-  return image;
-}
-
-void load_input(const std::string& FileName, const std::vector<uint8_t>& bytes, const TSettings& Settings,
-                TInput& Input) {
-  const auto check_size = [&](int64_t Width, int64_t Height) {
-    if (Width == 0 || Height == 0) throw ToolError(FileName + ": the picture is empty");
-    if (Width > 65535 || Height > 65535 || Width * Height > gif::GIFMaximumImagePixels)
-      throw ToolError(FileName + ": the picture (" + std::to_string(Width) + " x " + std::to_string(Height) +
-                      ") is too large for a GIF frame");
-  };
-  if (IsPNG(bytes) || IsJPEG(bytes)) {
-    TRGBAImage image = IsPNG(bytes) ? ReadPNG(FileName, bytes, 65535, gif::GIFMaximumImagePixels)
-                                    : ReadJPEG(FileName, bytes, 65535, gif::GIFMaximumImagePixels, Input.Warning);
-    check_size(image.Width, image.Height);
-    prepare_true_color(image, Settings, Input);
-    return;
-  }
-  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M')
-    throw ToolError(FileName + ": not a BMP, JPEG or PNG file");
-  try {
-    host::TMemoryStream stream(bytes);
-    Input.Bitmap.LoadFromStream(stream);
-  } catch (const host::Exception& e) {
-    throw ToolError(FileName + ": " + e.Message);
-  }
-  check_size(Input.Bitmap.GetWidth(), Input.Bitmap.GetHeight());
-  const host::TPixelFormat format = Input.Bitmap.GetPixelFormat();
-  if (!Settings.GlobalPalette && (format == host::pf1bit || format == host::pf4bit || format == host::pf8bit)) {
-    // Palette bitmaps keep their own colors (unless they share the global
-    // one); only the transparent color needs their pixels as colors.
-    Input.Palette = true;
-    if (!Settings.Transparent) return;
-    const TRGBAImage image = rgba_of(Input.Bitmap);
-    std::vector<bool> transparent(size_t(image.Width) * size_t(image.Height));
-    bool any = false;
-    for (size_t i = 0; i < transparent.size(); ++i) {
-      const uint8_t* p = &image.Pixels[i * 4];
-      transparent[i] = host::RGB(p[0], p[1], p[2]) == *Settings.Transparent;
-      any = any || transparent[i];
-    }
-    Input.HasTransparentColor = any;
-    if (any) Input.Transparent = std::move(transparent);
-    return;
-  }
-  TRGBAImage image = rgba_of(Input.Bitmap);
-  Input.Bitmap.Assign(nullptr);
-  prepare_true_color(image, Settings, Input);
-}
-
-// A frame made from a picture, and the picture.
-struct TMadeFrame {
-  gif::TGIFFrame* Frame;
-  const TInput* Input;
-};
-
-// The pixels of a made frame.
-std::span<uint8_t> pixels_of(const TMadeFrame& Made) {
-  return {Made.Frame->GetData(), size_t(Made.Frame->GetDataSize())};
-}
-
-// Gives the masked pixels of Frames, which share the color table Map, one
-// transparent index: a new entry when the table has room, else an entry no
-// opaque pixel uses, else (only for reduced colors, which are approximate
-// anyway) the least used entry, whose pixels move to the nearest other
-// entry. Name is what messages name the table by.
-void apply_transparency(const std::string& Name, gif::TGIFColorMap& Map, std::span<const TMadeFrame> Frames,
-                        gif::TGraphicsColor Color) {
-  const auto masked = [](const TMadeFrame& Made, size_t Pixel) {
-    return !Made.Input->Transparent.empty() && Made.Input->Transparent[Pixel];
-  };
-  std::array<int64_t, 256> uses{};
-  for (const TMadeFrame& made : Frames) {
-    const std::span<uint8_t> pixels = pixels_of(made);
-    for (size_t i = 0; i < pixels.size(); ++i)
-      if (!masked(made, i)) ++uses[pixels[i]];
-  }
-  // Frames that share a table were all reduced, or all kept their colors.
-  const TInput& input = *Frames.front().Input;
-  int32_t index = -1;
-  if (Map.GetCount() < 256) {
-    index = Map.Add(Color);
-  } else {
-    const auto unused = std::find(uses.begin(), uses.end(), 0);
-    if (unused != uses.end()) {
-      index = int32_t(unused - uses.begin());
-    } else if (!input.Reduced) {
-      throw ToolError(Name + ": 256 colors in use leave no room for a transparent one" +
-                      (input.Palette ? "" : "; choose a --reduction other than none"));
-    } else {
-      index = int32_t(std::min_element(uses.begin(), uses.end()) - uses.begin());
-      const gif::TGIFColor gone = Map.Entry(index);
-      int32_t nearest = -1;
-      int64_t best = INT64_MAX;
-      for (int32_t i = 0; i < 256; ++i) {
-        if (i == index) continue;
-        const gif::TGIFColor& c = Map.Entry(i);
-        const int64_t dr = c.Red - gone.Red, dg = c.Green - gone.Green, db = c.Blue - gone.Blue;
-        const int64_t distance = dr * dr + dg * dg + db * db;
-        if (distance < best) {
-          best = distance;
-          nearest = i;
-        }
-      }
-      for (const TMadeFrame& made : Frames)
-        for (uint8_t& pixel : pixels_of(made))
-          if (pixel == index) pixel = uint8_t(nearest);
-    }
-    Map.SetColor(index, Color);
-  }
-  for (const TMadeFrame& made : Frames) {
-    if (made.Input->Transparent.empty()) continue;
-    const std::span<uint8_t> pixels = pixels_of(made);
-    for (size_t i = 0; i < pixels.size(); ++i)
-      if (masked(made, i)) pixels[i] = uint8_t(index);
-    gif::TGIFGraphicControlExtension* gce = made.Frame->GetGraphicControlExtension();
-    if (gce == nullptr) gce = &gif::NewItem<gif::TGIFGraphicControlExtension>(made.Frame);
-    gce->SetTransparentColorIndex(uint8_t(index));
-    gce->SetTransparent(true);
-  }
-}
-
-// --quality best: the picture reduced through its refined palette, so that
-// the import takes the result over as a palette bitmap.
-void reduce_refined(TInput& Input, const TSettings& Settings) {
-  const host::TOwnedPalette palette(gif::CreateRefinedPalette(Input.Bitmap, 1 << Settings.Bits));
-  const std::unique_ptr<host::TBitmap> reduced =
-      gif::ReduceColors(Input.Bitmap, gif::rmPalette, Settings.Dither, Settings.Bits, palette.Get());
-  Input.Bitmap.Assign(reduced.get());
-}
-
-gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TInput& Input,
-                          const TSettings& Settings) {
+gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TPictureInput& Input,
+                          const TEncodeSettings& Settings) {
   gif::TGIFFrame* frame = nullptr;
   try {
-    frame = Image.Add(&Input.Bitmap);
+    frame = Image.Add(&Input.bitmap);
   } catch (const gif::GIFException& e) {
-    if (Settings.Reduction == gif::rmNone && e.GetMessageId() == gif::sTooManyColors)
-      throw ToolError(FileName + ": more than 256 colors; choose a --reduction other than none");
-    throw ToolError(FileName + ": " + e.Message);
+    if (Settings.reduction == gif::rmNone && e.GetMessageId() == gif::sTooManyColors)
+      throw TToolError(FileName + ": more than 256 colors; choose a --reduction other than none");
+    throw TToolError(FileName + ": " + e.Message);
   } catch (const host::Exception& e) {
-    throw ToolError(FileName + ": " + e.Message);
+    throw TToolError(FileName + ": " + e.Message);
   }
   // A shared table is trimmed and given its transparent entry once every
-  // frame is made (share_color_table).
-  if (Settings.GlobalPalette) return *frame;
+  // frame is made (ShareColorTable).
+  if (Settings.global_palette) return *frame;
   // A reduced picture comes with the reduction's whole color table: keep
   // only the colors its pixels use.
-  if (Input.Reduced) frame->GetColorMap()->Optimize();
-  if (!Input.Transparent.empty()) {
+  if (Input.reduced) frame->GetColorMap()->Optimize();
+  if (!Input.transparent.empty()) {
     const TMadeFrame made[] = {{frame, &Input}};
-    apply_transparency(FileName, *frame->GetColorMap(), made, transparent_color(Settings));
+    ApplyTransparency(FileName, *frame->GetColorMap(), made, Settings.TransparentColor());
   }
   return *frame;
 }
@@ -373,9 +116,9 @@ gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TI
 // One input file: a GIF document, whose frames join the output as they are,
 // or a picture to make a frame of.
 struct TSource {
-  std::string Name;                          // as messages name it
-  std::unique_ptr<gif::TGIFImage> Document;  // a GIF input
-  std::unique_ptr<TInput> Picture;           // any other input
+  std::string name;                          // as messages name it
+  std::unique_ptr<gif::TGIFImage> document;  // a GIF input
+  std::unique_ptr<TPictureInput> picture;    // any other input
 };
 
 bool is_gif(const std::vector<uint8_t>& Bytes) {
@@ -383,32 +126,33 @@ bool is_gif(const std::vector<uint8_t>& Bytes) {
 }
 
 // Reads and loads FileName, reporting the warnings of its loading.
-TSource read_source(const std::string& FileName, const TArguments& Args, const TSettings& Settings, std::ostream& Err) {
+TSource read_source(const std::string& FileName, const TArguments& Args, const TEncodeSettings& Settings,
+                    std::ostream& Err) {
   TSource source;
-  source.Name = DisplayName(FileName);
+  source.name = DisplayName(FileName);
   const std::vector<uint8_t> bytes = ReadInputFile(FileName);
   if (is_gif(bytes)) {
-    source.Document = std::make_unique<gif::TGIFImage>();
-    for (const TWarningRecord& warning : LoadDocument(FileName, bytes, *source.Document))
-      ReportWarning(Err, "encode", source.Name, warning.Place, WarningText(warning.Message));
+    source.document = std::make_unique<gif::TGIFImage>();
+    for (const TWarningRecord& warning : LoadDocument(FileName, bytes, *source.document))
+      ReportWarning(Err, "encode", source.name, warning.place, WarningText(warning.message));
     return source;
   }
-  source.Picture = std::make_unique<TInput>();
-  TInput& input = *source.Picture;
-  load_input(source.Name, bytes, Settings, input);
-  if (!input.Warning.empty()) ReportWarning(Err, "encode", source.Name, "", WarningText(input.Warning));
-  if (Settings.Transparent && !input.HasTransparentColor)
-    ReportWarning(Err, "encode", source.Name, "",
-                  "no pixel has the --transparent color " + Args.Options.at("--transparent"));
+  source.picture = std::make_unique<TPictureInput>();
+  TPictureInput& input = *source.picture;
+  LoadPicture(source.name, bytes, Settings, input);
+  if (!input.warning.empty()) ReportWarning(Err, "encode", source.name, "", WarningText(input.warning));
+  if (Settings.transparent && !input.has_transparent_color)
+    ReportWarning(Err, "encode", source.name, "",
+                  "no pixel has the --transparent color " + Args.options.at("--transparent"));
   return source;
 }
 
 // Adds the frames of Source to Image; Made receives the index of a frame
 // made from a picture, Origins where each new frame came from.
-void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Settings, std::vector<int32_t>& Made,
+void add_source(gif::TGIFImage& Image, TSource& Source, const TEncodeSettings& Settings, std::vector<int32_t>& Made,
                 std::vector<TFrameOrigin>& Origins) {
-  if (Source.Document) {
-    gif::TGIFImageList& frames = *Source.Document->GetImages();
+  if (Source.document) {
+    gif::TGIFImageList& frames = *Source.document->GetImages();
     for (int32_t i = 0; i < frames.GetCount(); ++i) {
       gif::TGIFFrame* frame = frames.GetFrame(i);
       try {
@@ -422,129 +166,49 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TSettings& Setting
           Image.Add(frame);
         }
       } catch (const host::Exception& e) {
-        throw ToolError(Source.Name + ": frame " + std::to_string(i) + ": " + e.Message);
+        throw TToolError(Source.name + ": frame " + std::to_string(i) + ": " + e.Message);
       }
-      Origins.push_back({Source.Name, i});
+      Origins.push_back({Source.name, i});
     }
     return;
   }
   // With --global-palette the shared palette is already the refined one.
-  if (Settings.Quality == TQuality::Best && !Settings.GlobalPalette && Source.Picture->Reduced)
-    reduce_refined(*Source.Picture, Settings);
-  add_frame(Image, Source.Name, *Source.Picture, Settings);
+  if (Settings.quality == qlBest && !Settings.global_palette && Source.picture->reduced)
+    ReduceRefined(*Source.picture, Settings);
+  add_frame(Image, Source.name, *Source.picture, Settings);
   Made.push_back(Image.GetImages()->GetCount() - 1);
   Origins.push_back({});
 }
 
-// With --global-palette, before any frame is made: one palette, from the
-// pixels of every picture, that the import reduces each of them to. It is
-// the octree's colors of them all (6 bits a channel, as for one picture),
-// refined with --quality best, or with --reduction none every color they
-// have. A fixed palette is the same
-// for every picture already and needs nothing here.
-void share_palette(gif::TGIFImage& Image, std::vector<TSource>& Sources, const TSettings& Settings) {
-  gif::TRGBQuadArray table{};
-  int32_t count = 0;
-  const bool windows = Settings.Reduction == gif::rmQuantizeWindows;
-  host::TOwnedPalette palette;
-  if (Settings.Quality == TQuality::Best) {
-    gif::TRefinedPalette refined(1 << Settings.Bits);
-    for (TSource& source : Sources) {
-      if (!source.Picture) continue;
-      gif::TDIBReader reader(source.Picture->Bitmap, host::pf24bit);
-      refined.AddImage(reader);
-    }
-    palette.Reset(refined.CreatePalette());
-  } else if (Settings.Reduction == gif::rmQuantize || windows) {
-    gif::TDIBQuantizer quantizer(windows ? std::min(1 << Settings.Bits, 236) : 1 << Settings.Bits, 6);
-    for (TSource& source : Sources) {
-      if (!source.Picture) continue;
-      gif::TDIBReader reader(source.Picture->Bitmap, host::pf24bit);
-      quantizer.ProcessImage(reader);
-    }
-    count = quantizer.GetColorTable(table);
-  } else if (Settings.Reduction == gif::rmNone) {
-    std::unordered_set<uint32_t> seen;
-    for (TSource& source : Sources) {
-      if (!source.Picture) continue;
-      host::TBitmap& bitmap = source.Picture->Bitmap;
-      for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
-        const auto* pixel = static_cast<const uint8_t*>(bitmap.ScanLine(y));
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x, pixel += 3) {
-          if (!seen.insert(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16).second) continue;
-          if (count == 256)
-            throw ToolError(
-                "--global-palette: the pictures have more than 256 colors together; choose a --reduction other than "
-                "none");
-          table[size_t(count++)] = host::RGBQUAD{pixel[0], pixel[1], pixel[2], 0};
-        }
-      }
-    }
-  } else {
-    return;
-  }
-  if (palette.Get() == host::NullHandle) palette.Reset(gif::BuildPalette(table, count, windows));
-  Image.FColorReduction = gif::rmPalette;
-  for (TSource& source : Sources)
-    if (source.Picture) source.Picture->Bitmap.SetPalette(gif::CopyPalette(palette.Get()));
-}
-
-// With --global-palette, once every frame is made: the frames made from
-// pictures all have the same color table, which becomes the document's
-// global one, and they keep none of their own. A reduced table then keeps
-// only the colors in use, and the masked pixels get one transparent entry.
-void share_color_table(gif::TGIFImage& Image, const std::vector<TSource>& Sources, const std::vector<int32_t>& Made,
-                       const TSettings& Settings) {
-  gif::TGIFImageList& frames = *Image.GetImages();
-  std::vector<TMadeFrame> shared;
-  for (const TSource& source : Sources)
-    if (source.Picture) shared.push_back({frames.GetFrame(Made[shared.size()]), source.Picture.get()});
-  gif::TGIFColorMap& map = *Image.GetColorMap();
-  map.Assign(shared.front().Frame->GetColorMap());
-  for (const TMadeFrame& made : shared) {
-    made.Frame->GetColorMap()->Clear();
-    made.Frame->GetColorMap()->Changed();
-  }
-  // A frame of a GIF input without any color table shows the global one
-  // too; trimming it would renumber that frame's pixels.
-  int32_t users = 0;
-  for (int32_t i = 0; i < frames.GetCount(); ++i)
-    users += !frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetActiveColorMap() == &map;
-  if (shared.front().Input->Reduced && users == int32_t(shared.size())) map.Optimize();
-  if (std::any_of(shared.begin(), shared.end(),
-                  [](const TMadeFrame& Made) { return !Made.Input->Transparent.empty(); }))
-    apply_transparency("--global-palette", map, shared, transparent_color(Settings));
-}
-
 int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
-  const TArguments args = ParseArguments(Args, encode_options, OperandsOf(Args, encode_options));
-  if (args.Operands.empty()) throw UsageError("missing input file");
-  TSettings settings;
-  if (args.Has("-o")) settings.Output = args.Options.at("-o");
-  if (args.Has("--output")) settings.Output = args.Options.at("--output");
-  if (settings.Output.empty()) throw UsageError("missing -o OUT");
-  settings.Reduction = parse_name(args, "--reduction", reductions, gif::rmQuantize);
-  settings.Dither = parse_name(args, "--dither", dither_modes, gif::dmFloydSteinberg);
-  settings.Bits = ParseNumber(args, "--bits", 1, 8).value_or(8);
-  settings.Quality = parse_name(args, "--quality", qualities, TQuality::Normal);
-  if (settings.Quality == TQuality::Best && settings.Reduction != gif::rmQuantize)
-    throw UsageError("--quality best needs --reduction quantize");
-  settings.Delays = parse_delays(args);
-  settings.Loop = ParseNumber(args, "--loop", 0, 65535);
-  settings.Transparent = ParseColor(args, "--transparent");
-  settings.GlobalPalette = args.Has("--global-palette");
-  CheckOperands(settings.Output, args.Operands);
+  const TArguments args = ParseArguments(Args, kEncodeOptions, OperandsOf(Args, kEncodeOptions));
+  if (args.operands.empty()) throw TUsageError("missing input file");
+  TEncodeSettings settings;
+  if (args.Has("-o")) settings.output = args.options.at("-o");
+  if (args.Has("--output")) settings.output = args.options.at("--output");
+  if (settings.output.empty()) throw TUsageError("missing -o OUT");
+  settings.reduction = parse_name(args, "--reduction", kReductions, gif::rmQuantize);
+  settings.dither = parse_name(args, "--dither", kDitherModes, gif::dmFloydSteinberg);
+  settings.bits = ParseNumber(args, "--bits", 1, 8).value_or(8);
+  settings.quality = parse_name(args, "--quality", kQualities, qlNormal);
+  if (settings.quality == qlBest && settings.reduction != gif::rmQuantize)
+    throw TUsageError("--quality best needs --reduction quantize");
+  settings.delays = parse_delays(args);
+  settings.loop = ParseNumber(args, "--loop", 0, 65535);
+  settings.transparent = ParseColor(args, "--transparent");
+  settings.global_palette = args.Has("--global-palette");
+  CheckOperands(settings.output, args.operands);
   // Only the optimized palettes have a size to choose.
   const bool fixed_palette_bits =
-      args.Has("--bits") && settings.Reduction != gif::rmQuantize && settings.Reduction != gif::rmQuantizeWindows;
+      args.Has("--bits") && settings.reduction != gif::rmQuantize && settings.reduction != gif::rmQuantizeWindows;
   if (fixed_palette_bits)
-    ReportWarning(Err, "encode", "--bits", "", "has no effect with --reduction " + args.Options.at("--reduction"));
+    ReportWarning(Err, "encode", "--bits", "", "has no effect with --reduction " + args.options.at("--reduction"));
 
   std::string current;  // the file the document is working on, for warnings
   gif::TGIFImage image;
-  image.FColorReduction = settings.Reduction;
-  image.FDitherMode = settings.Dither;
-  image.FReductionBits = settings.Bits;
+  image.FColorReduction = settings.reduction;
+  image.FDitherMode = settings.dither;
+  image.FReductionBits = settings.bits;
   // Each frame grows the logical screen to its own size; the warning about
   // that says nothing here, since every frame sits at the top left. The
   // frames of a GIF input are copied through their bytes, which repeats
@@ -560,28 +224,32 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   // Where each frame of the output came from, for the save's errors.
   std::vector<TFrameOrigin> origins;
   const auto add = [&](TSource& Source) {
-    current = Source.Name;
-    copying_gif = Source.Document != nullptr;
+    current = Source.name;
+    copying_gif = Source.document != nullptr;
     add_source(image, Source, settings, made, origins);
     copying_gif = false;
   };
   // A global palette needs every picture before the first frame is made;
   // otherwise each input becomes frames as soon as it is read.
   std::vector<TSource> sources;
-  for (const std::string& file_name : args.Operands) {
+  for (const std::string& file_name : args.operands) {
     current = DisplayName(file_name);
     TSource source = read_source(file_name, args, settings, Err);
-    if (settings.GlobalPalette)
+    if (settings.global_palette)
       sources.push_back(std::move(source));
     else
       add(source);
   }
-  if (settings.GlobalPalette) {
-    const bool pictures =
-        std::any_of(sources.begin(), sources.end(), [](const TSource& S) { return S.Picture != nullptr; });
-    if (pictures) share_palette(image, sources, settings);
+  if (settings.global_palette) {
+    std::vector<TPictureInput*> pictures;
+    for (TSource& source : sources)
+      if (source.picture) pictures.push_back(source.picture.get());
+    if (!pictures.empty()) SharePalette(image, pictures, settings);
     for (TSource& source : sources) add(source);
-    if (pictures) share_color_table(image, sources, made, settings);
+    // The frames made from pictures, in the order of their pictures.
+    std::vector<TMadeFrame> shared;
+    for (size_t i = 0; i < pictures.size(); ++i) shared.push_back({image.GetImages()->GetFrame(made[i]), pictures[i]});
+    if (!shared.empty()) ShareColorTable(image, shared, settings);
   }
   // GIF inputs keep their frames as they are: the options for the frames
   // made from pictures do nothing without such frames.
@@ -602,23 +270,23 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   const bool clear_each = frames.GetCount() > 1 && any_transparent;
   for (size_t i = 0; i < made.size(); ++i) {
     gif::TGIFFrame& frame = *frames.GetFrame(made[i]);
-    if (settings.Delays.empty() && !clear_each) continue;
+    if (settings.delays.empty() && !clear_each) continue;
     gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
     if (gce == nullptr) gce = &gif::NewItem<gif::TGIFGraphicControlExtension>(&frame);
-    if (!settings.Delays.empty()) gce->SetDelay(uint16_t(settings.Delays[std::min(i, settings.Delays.size() - 1)]));
+    if (!settings.delays.empty()) gce->SetDelay(uint16_t(settings.delays[std::min(i, settings.delays.size() - 1)]));
     if (clear_each) gce->SetDisposal(gif::dmBackground);
   }
-  if (settings.Loop) {
+  if (settings.loop) {
     gif::TGIFFrame* first = frames.GetFrame(0);
     auto* loop = &gif::NewItem<gif::TGIFAppExtNSLoop>(first);
-    loop->SetLoops(uint16_t(*settings.Loop));
+    loop->SetLoops(uint16_t(*settings.loop));
     // Players look for the loop before the first graphic control.
     gif::TGIFExtensionList* extensions = first->GetExtensions();
     extensions->Move(extensions->IndexOf(loop), 0);
   }
-  current = DisplayName(settings.Output, true);
-  SaveDocument(image, settings.Output, origins);
-  return ExitSuccess;
+  current = DisplayName(settings.output, true);
+  SaveDocument(image, settings.output, origins);
+  return kExitSuccess;
 }
 
 }  // namespace

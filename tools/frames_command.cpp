@@ -19,7 +19,7 @@
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
 #include "tools/document_io.h"
-#include "tools/png_writer.h"
+#include "tools/io/png_writer.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 
@@ -27,7 +27,7 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionRule frames_options[] = {{"--background", true}, {"--scale", true}};
+constexpr TOptionRule kFramesOptions[] = {{"--background", true}, {"--scale", true}};
 
 // A canvas of 32-bit pixels takes 4 bytes a pixel; one is kept for each
 // renderer and one picture is written at a time.
@@ -37,21 +37,21 @@ constexpr int64_t kMaxCanvasPixels = int64_t(1) << 26;
 constexpr int32_t kProgressFrames = 100;
 
 struct TSettings {
-  std::string Input;
-  std::filesystem::path Folder;
-  std::optional<host::TColor> Background;  // none: transparent
-  int32_t Scale = 100;
+  std::string input;
+  std::filesystem::path folder;
+  std::optional<host::TColor> background;  // none: transparent
+  int32_t scale = 100;
 };
 
 TSettings parse_settings(const std::vector<std::string>& Args) {
-  const TArguments args = ParseArguments(Args, frames_options, 2);
+  const TArguments args = ParseArguments(Args, kFramesOptions, 2);
   TSettings settings;
-  settings.Input = args.Operands[0];
-  if (IsStandardStream(args.Operands[1])) throw UsageError("OUTDIR must be a folder, not '-' (standard output)");
-  settings.Folder = args.Operands[1];
-  if (!args.Has("--background") || args.Options.at("--background") != "transparent")
-    settings.Background = ParseColor(args, "--background", "or transparent");
-  settings.Scale = ParseNumber(args, "--scale", 1, 1000).value_or(100);
+  settings.input = args.operands[0];
+  if (IsStandardStream(args.operands[1])) throw TUsageError("OUTDIR must be a folder, not '-' (standard output)");
+  settings.folder = args.operands[1];
+  if (!args.Has("--background") || args.options.at("--background") != "transparent")
+    settings.background = ParseColor(args, "--background", "or transparent");
+  settings.scale = ParseNumber(args, "--scale", 1, 1000).value_or(100);
   return settings;
 }
 
@@ -129,51 +129,51 @@ void prepare_folder(const std::filesystem::path& Folder, const std::string& Inpu
   std::error_code error;
   std::filesystem::create_directories(Folder, error);
   if (error || !std::filesystem::is_directory(Folder, error))
-    throw ToolError(Folder.string() + ": cannot make the folder: " + (error ? error.message() : "not a folder"));
+    throw TToolError(Folder.string() + ": cannot make the folder: " + (error ? error.message() : "not a folder"));
   std::vector<std::filesystem::path> old;
   for (const auto& entry : std::filesystem::directory_iterator(Folder, error))
     if (entry.is_regular_file() && is_frame_file(entry.path())) old.push_back(entry.path());
-  if (error) throw ToolError(Folder.string() + ": " + error.message());
+  if (error) throw TToolError(Folder.string() + ": " + error.message());
   for (const std::filesystem::path& path : old) CheckOperands(path.string(), {Input});
   for (const std::filesystem::path& path : old)
-    if (!std::filesystem::remove(path, error)) throw ToolError(path.string() + ": cannot remove: " + error.message());
+    if (!std::filesystem::remove(path, error)) throw TToolError(path.string() + ": cannot remove: " + error.message());
 }
 
 int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
   const TSettings settings = parse_settings(Args);
-  const std::string file_name = DisplayName(settings.Input);
+  const std::string file_name = DisplayName(settings.input);
   // Read once: standard input cannot be read again for the second playback.
-  const std::vector<uint8_t> bytes = ReadInputFile(settings.Input);
+  const std::vector<uint8_t> bytes = ReadInputFile(settings.input);
   // Transparent: a second playback over white beside the one over black.
   // Both load the same bytes, so the first reports the warnings for both.
-  TPlayback first(settings.Background.value_or(host::clBlack));
-  for (const TWarningRecord& warning : LoadDocument(settings.Input, bytes, first.Image()))
-    ReportWarning(Err, "frames", file_name, warning.Place, WarningText(warning.Message));
+  TPlayback first(settings.background.value_or(host::clBlack));
+  for (const TWarningRecord& warning : LoadDocument(settings.input, bytes, first.Image()))
+    ReportWarning(Err, "frames", file_name, warning.place, WarningText(warning.message));
   std::unique_ptr<TPlayback> second;
-  if (!settings.Background) {
+  if (!settings.background) {
     second = std::make_unique<TPlayback>(host::clWhite);
-    LoadDocument(settings.Input, bytes, second->Image());
+    LoadDocument(settings.input, bytes, second->Image());
   }
 
   gif::TGIFImage& image = first.Image();
   const int32_t count = image.GetImages()->GetCount();
-  const int32_t width = host::MulDiv(image.GetWidth(), settings.Scale, 100);
-  const int32_t height = host::MulDiv(image.GetHeight(), settings.Scale, 100);
+  const int32_t width = host::MulDiv(image.GetWidth(), settings.scale, 100);
+  const int32_t height = host::MulDiv(image.GetHeight(), settings.scale, 100);
   if (count > 0 && (image.GetWidth() < 1 || image.GetHeight() < 1))
-    throw ToolError(file_name + ": the logical screen is empty");
+    throw TToolError(file_name + ": the logical screen is empty");
   if (count > 0 && (width < 1 || height < 1))
-    throw ToolError(file_name + ": --scale " + std::to_string(settings.Scale) + " makes the " +
-                    std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight()) + " logical screen " +
-                    std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels, which is empty; choose a larger --scale");
+    throw TToolError(file_name + ": --scale " + std::to_string(settings.scale) + " makes the " +
+                     std::to_string(image.GetWidth()) + " x " + std::to_string(image.GetHeight()) + " logical screen " +
+                     std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels, which is empty; choose a larger --scale");
   if (int64_t(width) * height > kMaxCanvasPixels)
-    throw ToolError(file_name + ": frames of " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels are too large to write");
-  prepare_folder(settings.Folder, settings.Input);
+    throw TToolError(file_name + ": frames of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels are too large to write");
+  prepare_folder(settings.folder, settings.input);
   TWrittenFiles written;
   if (count == 0) {
     written.Keep();
-    return ExitSuccess;
+    return kExitSuccess;
   }
 
   int32_t digits = 4;
@@ -198,10 +198,10 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
       first.Compose();
       if (second) second->Compose();
       TRGBAImage picture;
-      picture.Width = width;
-      picture.Height = height;
-      picture.Pixels.resize(size_t(width) * size_t(height) * 4);
-      uint8_t* pixel = picture.Pixels.data();
+      picture.width = width;
+      picture.height = height;
+      picture.pixels.resize(size_t(width) * size_t(height) * 4);
+      uint8_t* pixel = picture.pixels.data();
       for (int32_t y = 0; y < height; ++y) {
         const uint8_t* a = first.Row(y);
         const uint8_t* b = second ? second->Row(y) : a;
@@ -213,7 +213,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
           pixel[3] = 255;
         }
       }
-      const std::filesystem::path path = settings.Folder / frame_file_name(shown, digits);
+      const std::filesystem::path path = settings.folder / frame_file_name(shown, digits);
       WriteOutputFile(path.string(), EncodePNG(path.string(), picture));
       written.Add(path);
       const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
@@ -227,10 +227,10 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
       if (second) second->Renderer().NextFrame();
     }
   } catch (const host::Exception& e) {
-    throw ToolError(file_name + ": " + e.Message);
+    throw TToolError(file_name + ": " + e.Message);
   }
   written.Keep();
-  return ExitSuccess;
+  return kExitSuccess;
 }
 
 }  // namespace

@@ -10,15 +10,15 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionRule info_options[] = {{"--json"}};
+constexpr TOptionRule kInfoOptions[] = {{"--json"}};
 
 int run_info(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
-  const size_t operands = OperandsOf(Args, info_options);
-  if (operands == 0) throw UsageError("missing file operand");
-  const TArguments args = ParseArguments(Args, info_options, operands);
-  CheckOperands("-", args.Operands);
-  int status = ExitSuccess;
-  for (const std::string& file_name : args.Operands) {
+  const size_t operands = OperandsOf(Args, kInfoOptions);
+  if (operands == 0) throw TUsageError("missing file operand");
+  const TArguments args = ParseArguments(Args, kInfoOptions, operands);
+  CheckOperands("-", args.operands);
+  int status = kExitSuccess;
+  for (const std::string& file_name : args.operands) {
     // Each file is described in one piece once everything about it is
     // known, so that a failure leaves no half description; the next file
     // is described all the same.
@@ -28,17 +28,17 @@ int run_info(const std::vector<std::string>& Args, std::ostream& Out, std::ostre
       gif::TGIFImage image;
       std::vector<TWarningRecord> warnings = LoadDocument(file_name, bytes, image);
       for (const TWarningRecord& warning : warnings)
-        ReportWarning(Err, "info", DisplayName(file_name), warning.Place, WarningText(warning.Message));
+        ReportWarning(Err, "info", DisplayName(file_name), warning.place, WarningText(warning.message));
       const TDocumentInfo info = DescribeDocument(image, bytes, std::move(warnings));
       if (args.Has("--json")) {
         WriteInfoJson(info, text);
       } else {
         WriteInfoSummary(info, DisplayName(file_name), text);
       }
-    } catch (const ToolError& e) {
-      if (args.Operands.size() == 1) throw;
+    } catch (const TToolError& e) {
+      if (args.operands.size() == 1) throw;
       Err << "gifsmith info: " << e.what() << '\n';
-      status = ExitFailure;
+      status = kExitFailure;
       continue;
     }
     Out << text.str();

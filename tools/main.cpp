@@ -24,17 +24,17 @@ extern const TSubcommand OptimizeCommand;
 
 namespace {
 
-constexpr const TSubcommand* subcommands[] = {&InfoCommand,   &CopyCommand,   &EncodeCommand,
-                                              &RenderCommand, &FramesCommand, &OptimizeCommand};
+constexpr const TSubcommand* kSubcommands[] = {&InfoCommand,   &CopyCommand,   &EncodeCommand,
+                                               &RenderCommand, &FramesCommand, &OptimizeCommand};
 
 void print_tool_help(std::ostream& Out) {
   Out << "usage: gifsmith [--strict] COMMAND [OPTIONS] ARGS...\n"
          "\n"
          "commands:\n";
-  for (const TSubcommand* command : subcommands) {
-    std::string name = command->Name;
+  for (const TSubcommand* command : kSubcommands) {
+    std::string name = command->name;
     name.resize(std::max<size_t>(name.size() + 2, 10), ' ');
-    Out << "  " << name << command->Summary << '\n';
+    Out << "  " << name << command->summary << '\n';
   }
   Out << "\n"
          "Every file operand may be '-': standard input for an input, standard output for\n"
@@ -56,15 +56,15 @@ void print_tool_help(std::ostream& Out) {
 }
 
 const TSubcommand* find_subcommand(const std::string& Name) {
-  for (const TSubcommand* command : subcommands)
-    if (Name == command->Name) return command;
+  for (const TSubcommand* command : kSubcommands)
+    if (Name == command->name) return command;
   return nullptr;
 }
 
 int unknown_command(const std::string& Name) {
   std::cerr << "gifsmith: unknown command '" << Name << "'\n"
             << "Try 'gifsmith --help'.\n";
-  return ExitUsage;
+  return kExitUsage;
 }
 
 int run(std::vector<std::string> Args) {
@@ -76,44 +76,44 @@ int run(std::vector<std::string> Args) {
   if (Args.empty()) {
     std::cerr << "gifsmith: missing command\n";
     print_tool_help(std::cerr);
-    return ExitUsage;
+    return kExitUsage;
   }
   if (Args[0] == "--help" || Args[0] == "-h" || (Args[0] == "help" && Args.size() == 1)) {
     print_tool_help(std::cout);
-    return ExitSuccess;
+    return kExitSuccess;
   }
   if (Args[0] == "help") {
     const TSubcommand* command = find_subcommand(Args[1]);
     if (command == nullptr || Args.size() > 2) return unknown_command(Args[1]);
-    std::cout << command->Help;
-    return ExitSuccess;
+    std::cout << command->help;
+    return kExitSuccess;
   }
   if (Args[0] == "--version") {
     std::cout << "gifsmith " << GIFSMITH_VERSION << '\n';
-    return ExitSuccess;
+    return kExitSuccess;
   }
   const TSubcommand* command = find_subcommand(Args[0]);
   if (command == nullptr) return unknown_command(Args[0]);
   const std::vector<std::string> rest(Args.begin() + 1, Args.end());
   if (WantsHelp(rest)) {
-    std::cout << command->Help;
-    return ExitSuccess;
+    std::cout << command->help;
+    return kExitSuccess;
   }
   try {
-    const int status = command->Run(rest, std::cout, std::cerr);
-    return status == ExitSuccess && strict && ReportedWarnings() > 0 ? ExitWarnings : status;
-  } catch (const UsageError& e) {
-    std::cerr << "gifsmith " << command->Name << ": " << e.what() << '\n'
-              << "Try 'gifsmith " << command->Name << " --help'.\n";
-    return ExitUsage;
+    const int status = command->run(rest, std::cout, std::cerr);
+    return status == kExitSuccess && strict && ReportedWarnings() > 0 ? kExitWarnings : status;
+  } catch (const TUsageError& e) {
+    std::cerr << "gifsmith " << command->name << ": " << e.what() << '\n'
+              << "Try 'gifsmith " << command->name << " --help'.\n";
+    return kExitUsage;
   } catch (const host::Exception& e) {
-    std::cerr << "gifsmith " << command->Name << ": " << e.Message << '\n';
+    std::cerr << "gifsmith " << command->name << ": " << e.Message << '\n';
   } catch (const std::bad_alloc&) {
-    std::cerr << "gifsmith " << command->Name << ": out of memory\n";
+    std::cerr << "gifsmith " << command->name << ": out of memory\n";
   } catch (const std::exception& e) {
-    std::cerr << "gifsmith " << command->Name << ": " << e.what() << '\n';
+    std::cerr << "gifsmith " << command->name << ": " << e.what() << '\n';
   }
-  return ExitFailure;
+  return kExitFailure;
 }
 
 }  // namespace

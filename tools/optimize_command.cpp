@@ -20,7 +20,7 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionRule optimize_options[] = {
+constexpr TOptionRule kOptimizeOptions[] = {
     {"-o", true},         {"--output", true},    {"--crop", false},          {"--merge", false},
     {"--cleanup", false}, {"--colormap", false}, {"--keep-metadata", false},
 };
@@ -31,9 +31,9 @@ constexpr int64_t kMaxScreenPixels = int64_t(1) << 25;
 
 // The blocks the cleanup may drop, counted in a document.
 struct TMetadata {
-  int32_t Comments = 0;
-  int32_t PlainTexts = 0;
-  std::map<std::string, int32_t> Applications;  // by identifier and authentication code
+  int32_t comments = 0;
+  int32_t plain_texts = 0;
+  std::map<std::string, int32_t> applications;  // by identifier and authentication code
 };
 
 TMetadata metadata_of(const gif::TGIFImage& Image) {
@@ -43,8 +43,8 @@ TMetadata metadata_of(const gif::TGIFImage& Image) {
     const gif::TGIFExtensionList& list = *frames.GetFrame(i)->GetExtensions();
     for (int32_t j = 0; j < list.GetCount(); ++j) {
       const gif::TGIFExtension* extension = list.GetExtension(j);
-      if (dynamic_cast<const gif::TGIFCommentExtension*>(extension) != nullptr) ++found.Comments;
-      if (dynamic_cast<const gif::TGIFTextExtension*>(extension) != nullptr) ++found.PlainTexts;
+      if (dynamic_cast<const gif::TGIFCommentExtension*>(extension) != nullptr) ++found.comments;
+      if (dynamic_cast<const gif::TGIFTextExtension*>(extension) != nullptr) ++found.plain_texts;
       if (const auto* application = dynamic_cast<const gif::TGIFApplicationExtension*>(extension)) {
         const gif::TGIFApplicationRec& rec = application->GetIdent();
         std::string name(rec.Identifier.begin(), rec.Identifier.end());
@@ -52,7 +52,7 @@ TMetadata metadata_of(const gif::TGIFImage& Image) {
         // Identifiers are meant to be printable; show anything else as '?'.
         for (char& c : name)
           if (c < 0x20 || c > 0x7E) c = '?';
-        ++found.Applications[name];
+        ++found.applications[name];
       }
     }
   }
@@ -67,13 +67,13 @@ std::string count_of(int32_t Count, const char* One, const char* Many) {
 std::string dropped(const TMetadata& Before, const TMetadata& After) {
   std::string text;
   const auto add = [&text](const std::string& Part) { text += (text.empty() ? "" : ", ") + Part; };
-  if (Before.Comments > After.Comments) add(count_of(Before.Comments - After.Comments, "comment", "comments"));
-  if (Before.PlainTexts > After.PlainTexts)
-    add(count_of(Before.PlainTexts - After.PlainTexts, "plain text", "plain texts"));
+  if (Before.comments > After.comments) add(count_of(Before.comments - After.comments, "comment", "comments"));
+  if (Before.plain_texts > After.plain_texts)
+    add(count_of(Before.plain_texts - After.plain_texts, "plain text", "plain texts"));
   std::string applications;
-  for (const auto& [name, count] : Before.Applications) {
-    const auto kept = After.Applications.find(name);
-    const int32_t gone = count - (kept != After.Applications.end() ? kept->second : 0);
+  for (const auto& [name, count] : Before.applications) {
+    const auto kept = After.applications.find(name);
+    const int32_t gone = count - (kept != After.applications.end() ? kept->second : 0);
     if (gone > 0) applications += (applications.empty() ? "" : ", ") + name + " " + std::to_string(gone);
   }
   if (!applications.empty()) add("application blocks: " + applications);
@@ -83,13 +83,13 @@ std::string dropped(const TMetadata& Before, const TMetadata& After) {
 // One pass of the renderer over Image; Which names the document in messages.
 gif::TGIFAnimationPass compose(gif::TGIFImage& Image, const std::string& Which) {
   if (int64_t(Image.GetWidth()) * Image.GetHeight() > kMaxScreenPixels)
-    throw ToolError(Which + ": its logical screen of " + std::to_string(Image.GetWidth()) + "x" +
-                    std::to_string(Image.GetHeight()) + " is too large to check the result; nothing is written");
+    throw TToolError(Which + ": its logical screen of " + std::to_string(Image.GetWidth()) + "x" +
+                     std::to_string(Image.GetHeight()) + " is too large to check the result; nothing is written");
   try {
     return gif::ComposeAnimationPass(Image);
   } catch (const host::Exception& e) {
-    throw ToolError(Which + ": cannot be composed to check the result (" + WarningText(e.Message) +
-                    "); nothing is written");
+    throw TToolError(Which + ": cannot be composed to check the result (" + WarningText(e.Message) +
+                     "); nothing is written");
   }
 }
 
@@ -100,12 +100,12 @@ std::string percent_of(size_t Part, size_t Whole) {
 }
 
 int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
-  const TArguments args = ParseArguments(Args, optimize_options, 1);
-  const std::string& in = args.Operands[0];
+  const TArguments args = ParseArguments(Args, kOptimizeOptions, 1);
+  const std::string& in = args.operands[0];
   std::string out;
-  if (args.Has("-o")) out = args.Options.at("-o");
-  if (args.Has("--output")) out = args.Options.at("--output");
-  if (out.empty()) throw UsageError("missing -o OUT.gif");
+  if (args.Has("-o")) out = args.options.at("-o");
+  if (args.Has("--output")) out = args.options.at("--output");
+  if (out.empty()) throw TUsageError("missing -o OUT.gif");
   CheckOperands(out, {in});
 
   gif::TGIFOptimizeOptions options;
@@ -119,7 +119,7 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   const std::vector<uint8_t> input = ReadInputFile(in);
   gif::TGIFImage image;
   for (const TWarningRecord& warning : LoadDocument(in, input, image))
-    ReportWarning(Err, "optimize", DisplayName(in), warning.Place, WarningText(warning.Message));
+    ReportWarning(Err, "optimize", DisplayName(in), warning.place, WarningText(warning.message));
   const TMetadata before = metadata_of(image);
   const int32_t frames_before = image.GetImages()->GetCount();
   const gif::TGIFAnimationPass shown = compose(image, DisplayName(in));
@@ -134,12 +134,12 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
     host::TMemoryStream stream(output);
     result.LoadFromStream(stream);
   } catch (const host::Exception& e) {
-    throw ToolError(DisplayName(in) + ": the result cannot be read back (" + WarningText(e.Message) +
-                    "); nothing is written");
+    throw TToolError(DisplayName(in) + ": the result cannot be read back (" + WarningText(e.Message) +
+                     "); nothing is written");
   }
   if (const auto difference = gif::AnimationPassDifference(shown, compose(result, "the result")))
-    throw ToolError(DisplayName(in) + ": the result would show another animation (" + *difference +
-                    "); nothing is written");
+    throw TToolError(DisplayName(in) + ": the result would show another animation (" + *difference +
+                     "); nothing is written");
   WriteOutputFile(out, output);
 
   // With the document on standard output, the summary goes to standard error.
@@ -150,7 +150,7 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
           << "frames: " << frames_before << " -> " << frames_after << " (" << frames_before - frames_after
           << " removed)\n"
           << "dropped: " << dropped(before, metadata_of(result)) << '\n';
-  return ExitSuccess;
+  return kExitSuccess;
 }
 
 }  // namespace

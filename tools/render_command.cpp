@@ -11,7 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
 #include "tools/document_io.h"
-#include "tools/png_writer.h"
+#include "tools/io/png_writer.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 
@@ -19,7 +19,7 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionRule render_options[] = {
+constexpr TOptionRule kRenderOptions[] = {
     {"-o", true},     {"--output", true},  {"--frame", true},      {"--tile", false},
     {"--size", true}, {"--opaque", false}, {"--background", true},
 };
@@ -28,52 +28,52 @@ constexpr TOptionRule render_options[] = {
 constexpr int64_t kMaxCanvasPixels = int64_t(1) << 26;
 
 struct TSize {
-  int32_t Width = 0;
-  int32_t Height = 0;
+  int32_t width = 0;
+  int32_t height = 0;
 };
 
 struct TSettings {
-  std::string Input;
-  std::string Output;
-  std::optional<int32_t> Frame;
-  bool Tile = false;
-  std::optional<TSize> Size;
-  bool Opaque = false;
-  std::optional<host::TColor> Background;  // none: transparent
+  std::string input;
+  std::string output;
+  std::optional<int32_t> frame;
+  bool tile = false;
+  std::optional<TSize> size;
+  bool opaque = false;
+  std::optional<host::TColor> background;  // none: transparent
 };
 
 std::optional<TSize> parse_size(const TArguments& Args) {
-  const auto found = Args.Options.find("--size");
-  if (found == Args.Options.end()) return std::nullopt;
+  const auto found = Args.options.find("--size");
+  if (found == Args.options.end()) return std::nullopt;
   const std::string& text = found->second;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   TSize size;
-  const auto [x, width_error] = std::from_chars(begin, end, size.Width);
+  const auto [x, width_error] = std::from_chars(begin, end, size.width);
   bool valid = width_error == std::errc() && x != end && (*x == 'x' || *x == 'X');
   if (valid) {
-    const auto [rest, height_error] = std::from_chars(x + 1, end, size.Height);
+    const auto [rest, height_error] = std::from_chars(x + 1, end, size.height);
     valid = height_error == std::errc() && rest == end;
   }
-  if (!valid || size.Width < 1 || size.Height < 1 || size.Width > 65535 || size.Height > 65535)
-    throw UsageError("invalid --size '" + text + "' (WIDTHxHEIGHT, each from 1 to 65535)");
+  if (!valid || size.width < 1 || size.height < 1 || size.width > 65535 || size.height > 65535)
+    throw TUsageError("invalid --size '" + text + "' (WIDTHxHEIGHT, each from 1 to 65535)");
   return size;
 }
 
 TSettings parse_settings(const std::vector<std::string>& Args) {
-  const TArguments args = ParseArguments(Args, render_options, 1);
+  const TArguments args = ParseArguments(Args, kRenderOptions, 1);
   TSettings settings;
-  settings.Input = args.Operands[0];
-  if (args.Has("-o")) settings.Output = args.Options.at("-o");
-  if (args.Has("--output")) settings.Output = args.Options.at("--output");
-  if (settings.Output.empty()) throw UsageError("missing -o OUT.png");
-  settings.Frame = ParseNumber(args, "--frame", 0, INT32_MAX);
-  settings.Tile = args.Has("--tile");
-  if (settings.Tile && !settings.Frame) throw UsageError("--tile needs --frame N");
-  settings.Size = parse_size(args);
-  settings.Opaque = args.Has("--opaque");
-  if (!args.Has("--background") || args.Options.at("--background") != "transparent")
-    settings.Background = ParseColor(args, "--background", "or transparent");
+  settings.input = args.operands[0];
+  if (args.Has("-o")) settings.output = args.options.at("-o");
+  if (args.Has("--output")) settings.output = args.options.at("--output");
+  if (settings.output.empty()) throw TUsageError("missing -o OUT.png");
+  settings.frame = ParseNumber(args, "--frame", 0, INT32_MAX);
+  settings.tile = args.Has("--tile");
+  if (settings.tile && !settings.frame) throw TUsageError("--tile needs --frame N");
+  settings.size = parse_size(args);
+  settings.opaque = args.Has("--opaque");
+  if (!args.Has("--background") || args.options.at("--background") != "transparent")
+    settings.background = ParseColor(args, "--background", "or transparent");
   return settings;
 }
 
@@ -86,8 +86,8 @@ void draw(gif::TGIFImage& Image, const TSettings& Settings, host::TBitmap& Canva
   canvas.GetBrush()->SetColor(Fill);
   canvas.GetBrush()->SetStyle(host::bsSolid);
   canvas.FillRect(whole);
-  if (Settings.Frame)
-    Image.GetImages()->GetFrame(*Settings.Frame)->Draw(canvas, whole, Image.GetTransparent(), Settings.Tile);
+  if (Settings.frame)
+    Image.GetImages()->GetFrame(*Settings.frame)->Draw(canvas, whole, Image.GetTransparent(), Settings.tile);
   else
     Image.Draw(canvas, whole);
 }
@@ -95,11 +95,11 @@ void draw(gif::TGIFImage& Image, const TSettings& Settings, host::TBitmap& Canva
 // A canvas of 32-bit pixels, blue, green, red and an unused byte each.
 struct TCanvasBitmap {
   explicit TCanvasBitmap(TSize Size) {
-    Bitmap.SetPixelFormat(host::pf32bit);
-    Bitmap.SetSize(Size.Width, Size.Height);
+    FBitmap.SetPixelFormat(host::pf32bit);
+    FBitmap.SetSize(Size.width, Size.height);
   }
-  const uint8_t* Row(int32_t Y) { return static_cast<const uint8_t*>(Bitmap.ScanLine(Y)); }
-  host::TBitmap Bitmap;
+  const uint8_t* Row(int32_t Y) { return static_cast<const uint8_t*>(FBitmap.ScanLine(Y)); }
+  host::TBitmap FBitmap;
 };
 
 // The picture: drawn once over the background color, or, for a transparent
@@ -107,21 +107,21 @@ struct TCanvasBitmap {
 // nothing, so a pixel that differs between the two is one nothing covered.
 TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) {
   TRGBAImage out;
-  out.Width = Size.Width;
-  out.Height = Size.Height;
-  out.Pixels.resize(size_t(Size.Width) * size_t(Size.Height) * 4);
+  out.width = Size.width;
+  out.height = Size.height;
+  out.pixels.resize(size_t(Size.width) * size_t(Size.height) * 4);
   TCanvasBitmap first(Size);
-  draw(Image, Settings, first.Bitmap, Settings.Background.value_or(host::clBlack));
+  draw(Image, Settings, first.FBitmap, Settings.background.value_or(host::clBlack));
   std::optional<TCanvasBitmap> second;
-  if (!Settings.Background) {
+  if (!Settings.background) {
     second.emplace(Size);
-    draw(Image, Settings, second->Bitmap, host::clWhite);
+    draw(Image, Settings, second->FBitmap, host::clWhite);
   }
-  uint8_t* pixel = out.Pixels.data();
-  for (int32_t y = 0; y < Size.Height; ++y) {
+  uint8_t* pixel = out.pixels.data();
+  for (int32_t y = 0; y < Size.height; ++y) {
     const uint8_t* a = first.Row(y);
     const uint8_t* b = second ? second->Row(y) : a;
-    for (int32_t x = 0; x < Size.Width; ++x, a += 4, b += 4, pixel += 4) {
+    for (int32_t x = 0; x < Size.width; ++x, a += 4, b += 4, pixel += 4) {
       if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
       pixel[0] = a[2];
       pixel[1] = a[1];
@@ -134,24 +134,24 @@ TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) 
 
 int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
   const TSettings settings = parse_settings(Args);
-  CheckOperands(settings.Output, {settings.Input});
-  const std::string file_name = DisplayName(settings.Input);
+  CheckOperands(settings.output, {settings.input});
+  const std::string file_name = DisplayName(settings.input);
   gif::TGIFImage image;
-  for (const TWarningRecord& warning : LoadDocument(settings.Input, image))
-    ReportWarning(Err, "render", file_name, warning.Place, WarningText(warning.Message));
+  for (const TWarningRecord& warning : LoadDocument(settings.input, image))
+    ReportWarning(Err, "render", file_name, warning.place, WarningText(warning.message));
 
   const int32_t count = image.GetImages()->GetCount();
-  if (settings.Frame && *settings.Frame >= count)
-    throw ToolError(file_name + ": no frame " + std::to_string(*settings.Frame) + " (the file has " +
-                    std::to_string(count) + (count == 1 ? " frame)" : " frames)"));
-  const TSize size = settings.Size.value_or(TSize{image.GetWidth(), image.GetHeight()});
-  if (size.Width == 0 || size.Height == 0) throw ToolError(file_name + ": the logical screen is empty; give --size");
-  if (int64_t(size.Width) * size.Height > kMaxCanvasPixels)
-    throw ToolError(file_name + ": a picture of " + std::to_string(size.Width) + " x " + std::to_string(size.Height) +
-                    " pixels is too large to render");
+  if (settings.frame && *settings.frame >= count)
+    throw TToolError(file_name + ": no frame " + std::to_string(*settings.frame) + " (the file has " +
+                     std::to_string(count) + (count == 1 ? " frame)" : " frames)"));
+  const TSize size = settings.size.value_or(TSize{image.GetWidth(), image.GetHeight()});
+  if (size.width == 0 || size.height == 0) throw TToolError(file_name + ": the logical screen is empty; give --size");
+  if (int64_t(size.width) * size.height > kMaxCanvasPixels)
+    throw TToolError(file_name + ": a picture of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                     " pixels is too large to render");
 
   image.SetAnimate(false);
-  if (settings.Opaque) image.SetTransparent(false);
+  if (settings.opaque) image.SetTransparent(false);
   image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
     ReportWarning(Err, "render", file_name, WarningPlace(image, Sender), WarningText(Message));
   };
@@ -160,10 +160,10 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   try {
     picture = render(image, settings, size);
   } catch (const host::Exception& e) {
-    throw ToolError(file_name + ": " + e.Message);
+    throw TToolError(file_name + ": " + e.Message);
   }
-  WriteOutputFile(settings.Output, EncodePNG(DisplayName(settings.Output, true), picture));
-  return ExitSuccess;
+  WriteOutputFile(settings.output, EncodePNG(DisplayName(settings.output, true), picture));
+  return kExitSuccess;
 }
 
 }  // namespace

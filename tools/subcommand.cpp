@@ -12,7 +12,7 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
   for (size_t i = 0; i < Args.size(); ++i) {
     const std::string& arg = Args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      result.Operands.push_back(arg);
+      result.operands.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -21,25 +21,25 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const auto rule = std::find_if(Rules.begin(), Rules.end(), [&](const TOptionRule& s) { return s.Name == name; });
-    if (rule == Rules.end()) throw UsageError("unknown option '" + name + "'");
+    const auto rule = std::find_if(Rules.begin(), Rules.end(), [&](const TOptionRule& s) { return s.name == name; });
+    if (rule == Rules.end()) throw TUsageError("unknown option '" + name + "'");
     std::string value;
-    if (rule->TakesValue) {
+    if (rule->takes_value) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
       } else if (i + 1 < Args.size()) {
         value = Args[++i];
       } else {
-        throw UsageError("option '" + name + "' needs a value");
+        throw TUsageError("option '" + name + "' needs a value");
       }
     } else if (equals != std::string::npos) {
-      throw UsageError("option '" + name + "' takes no value");
+      throw TUsageError("option '" + name + "' takes no value");
     }
-    result.Options[name] = value;
+    result.options[name] = value;
   }
-  if (result.Operands.size() < OperandCount) throw UsageError("missing file operand");
-  if (result.Operands.size() > OperandCount)
-    throw UsageError("unexpected operand '" + result.Operands[OperandCount] + "'");
+  if (result.operands.size() < OperandCount) throw TUsageError("missing file operand");
+  if (result.operands.size() > OperandCount)
+    throw TUsageError("unexpected operand '" + result.operands[OperandCount] + "'");
   return result;
 }
 
@@ -54,7 +54,7 @@ size_t OperandsOf(const std::vector<std::string>& Args, std::span<const TOptionR
     }
     const std::string name = arg.substr(0, arg.find('='));
     const bool takes_value =
-        std::any_of(Rules.begin(), Rules.end(), [&](const TOptionRule& s) { return s.Name == name && s.TakesValue; });
+        std::any_of(Rules.begin(), Rules.end(), [&](const TOptionRule& s) { return s.name == name && s.takes_value; });
     if (takes_value && arg.find('=') == std::string::npos) ++i;
   }
   return count;
@@ -69,25 +69,25 @@ bool WantsHelp(const std::vector<std::string>& Args) {
 }
 
 std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return std::nullopt;
+  const auto found = Args.options.find(Option);
+  if (found == Args.options.end()) return std::nullopt;
   const std::string& text = found->second;
   int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < Low || value > High)
-    throw UsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " + std::to_string(Low) +
-                     " to " + std::to_string(High) + ")");
+    throw TUsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " + std::to_string(Low) +
+                      " to " + std::to_string(High) + ")");
   return value;
 }
 
 std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option, std::string_view Alternatives) {
-  const auto found = Args.Options.find(Option);
-  if (found == Args.Options.end()) return std::nullopt;
+  const auto found = Args.options.find(Option);
+  if (found == Args.options.end()) return std::nullopt;
   const std::string& text = found->second;
   const auto invalid = [&] {
     std::string hint = "a color as #rrggbb";
     if (!Alternatives.empty()) hint += " " + std::string(Alternatives);
-    return UsageError("invalid " + std::string(Option) + " '" + text + "' (" + hint + ")");
+    return TUsageError("invalid " + std::string(Option) + " '" + text + "' (" + hint + ")");
   };
   if (text.size() != 7 || text[0] != '#') throw invalid();
   uint32_t rgb = 0;

@@ -1,4 +1,4 @@
-// The tool's subcommands: their table entry, their command-line parsing and
+// The tool's kSubcommands: their table entry, their command-line parsing and
 // the exit codes they return.
 #pragma once
 
@@ -16,21 +16,21 @@
 
 namespace tool {
 
-inline constexpr int ExitSuccess = 0;
-inline constexpr int ExitFailure = 1;   // the work failed (a file missing, unreadable or not written)
-inline constexpr int ExitUsage = 2;     // the command line is wrong
-inline constexpr int ExitWarnings = 3;  // the work was done, with warnings, under --strict
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;   // the work failed (a file missing, unreadable or not written)
+inline constexpr int kExitUsage = 2;     // the command line is wrong
+inline constexpr int kExitWarnings = 3;  // the work was done, with warnings, under --strict
 
 // A command line that cannot be run: the tool prints the message and a hint
-// to the help, and exits with ExitUsage.
-class UsageError : public std::runtime_error {
+// to the help, and exits with kExitUsage.
+class TUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // The work of a subcommand failed: the tool prints the message and exits
-// with ExitFailure. Library and host exceptions are treated the same way.
-class ToolError : public std::runtime_error {
+// with kExitFailure. Library and host exceptions are treated the same way.
+class TToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -44,45 +44,45 @@ class ToolError : public std::runtime_error {
 // for each, checks them with CheckOperands, and reports warnings with
 // ReportWarning (warnings.h), which --strict counts.
 struct TSubcommand {
-  const char* Name;
-  const char* Summary;  // one line for the tool's help
-  const char* Help;     // the subcommand's help: usage line, description, options
-  int (*Run)(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+  const char* name;
+  const char* summary;  // one line for the tool's help
+  const char* help;     // the subcommand's help: usage line, description, options
+  int (*run)(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 };
 
 // An option a subcommand accepts: "--name" alone, or "--name VALUE" and
 // "--name=VALUE" when it takes a value.
 struct TOptionRule {
-  std::string_view Name;  // with the leading dashes
-  bool TakesValue = false;
+  std::string_view name;  // with the leading dashes
+  bool takes_value = false;
 };
 
 // A subcommand's command line, split into options and operands.
 struct TArguments {
-  std::map<std::string, std::string, std::less<>> Options;  // name to value ("" for a flag)
-  std::vector<std::string> Operands;
+  std::map<std::string, std::string, std::less<>> options;  // name to value ("" for a flag)
+  std::vector<std::string> operands;
 
-  bool Has(std::string_view Name) const { return Options.find(Name) != Options.end(); }
+  bool Has(std::string_view Name) const { return options.find(Name) != options.end(); }
 };
 
 // Splits Args by Rules. "--" ends the options; "-" alone is an operand.
 // An unknown option, a missing value or a value given to a flag throws
-// UsageError; so does an operand count other than OperandCount.
+// TUsageError; so does an operand count other than OperandCount.
 TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules,
                           size_t OperandCount);
 
 // The number of operands in Args, counted as ParseArguments splits them by
-// Rules, for subcommands that take any number of them.
+// Rules, for kSubcommands that take any number of them.
 size_t OperandsOf(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules);
 
 // True when Args asks for help ("--help" or "-h" before any "--").
 bool WantsHelp(const std::vector<std::string>& Args);
 
 // The value of Option as a whole number from Low to High; none when the
-// option is absent. Any other value throws UsageError.
+// option is absent. Any other value throws TUsageError.
 std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High);
 // The value of Option as a color written #rrggbb; none when the option is
-// absent. Any other value throws UsageError, whose hint names Alternatives
+// absent. Any other value throws TUsageError, whose hint names Alternatives
 // (such as "or transparent") after the color form when given.
 std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option,
                                        std::string_view Alternatives = {});

@@ -31,9 +31,9 @@ using host::clBtnFace;
 constexpr const char* kXvfbRun = "/usr/bin/xvfb-run";
 
 struct TDemoRun {
-  gif_test::TProgramResult Program;
-  TJson State;
-  TPixels Screen;
+  gif_test::TProgramResult program;
+  TJson state;
+  TPixels screen;
 };
 
 std::vector<uint8_t> read_file(const std::string& Path) {
@@ -74,30 +74,30 @@ class DemoWindow : public ::testing::Test {
     // just before its own starts; it then gives up, and a second try picks
     // another.
     for (int attempt = 0; attempt < 3; ++attempt) {
-      run.Program = gif_test::RunProgram("/usr/bin/env", command);
-      if (run.Program.Err.find("Xvfb failed to start") == std::string::npos) break;
+      run.program = gif_test::RunProgram("/usr/bin/env", command);
+      if (run.program.Err.find("Xvfb failed to start") == std::string::npos) break;
     }
-    if (run.Program.ExitCode != 0) return run;
+    if (run.program.ExitCode != 0) return run;
     const std::vector<uint8_t> state = read_file(folder.File("state.json"));
-    run.State = gif_test::TJsonParser(std::string(state.begin(), state.end())).ParseDocument();
+    run.state = gif_test::TJsonParser(std::string(state.begin(), state.end())).ParseDocument();
     const std::optional<gif_test::TRGBAPicture> png = gif_test::ReadPNGFile(folder.File("shot.png"));
     if (!png) {
-      run.Program.ExitCode = -1;
-      run.Program.Err = "the screenshot is no PNG";
+      run.program.ExitCode = -1;
+      run.program.Err = "the screenshot is no PNG";
       return run;
     }
-    run.Screen.Width = png->Width;
-    run.Screen.Height = png->Height;
-    for (int32_t y = 0; y < png->Height; ++y)
-      for (int32_t x = 0; x < png->Width; ++x)
-        run.Screen.Colors.push_back(host::TColor(gif_test::PixelAt(*png, x, y) & 0xFFFFFF));
+    run.screen.Width = png->width;
+    run.screen.Height = png->height;
+    for (int32_t y = 0; y < png->height; ++y)
+      for (int32_t x = 0; x < png->width; ++x)
+        run.screen.Colors.push_back(host::TColor(gif_test::PixelAt(*png, x, y) & 0xFFFFFF));
 #endif
     return run;
   }
 
   // Image1 and Image2 as the screenshot shows them.
-  static TPixels Image1(const TDemoRun& Run) { return Crop(Run.Screen, 8, 8, 145, 88); }
-  static TPixels Image2(const TDemoRun& Run) { return Crop(Run.Screen, 8, 144, 145, 73); }
+  static TPixels Image1(const TDemoRun& Run) { return Crop(Run.screen, 8, 8, 145, 88); }
+  static TPixels Image2(const TDemoRun& Run) { return Crop(Run.screen, 8, 144, 145, 73); }
   // What a box of that size shows of frame Index's bitmap.
   TPixels FrameInBox(int32_t Index, int32_t Width, int32_t Height) {
     return InBox(gif_test::BitmapPixels(*reference.GetImages()->GetFrame(Index)->GetBitmap()), Width, Height,
@@ -110,28 +110,28 @@ class DemoWindow : public ::testing::Test {
 
 TEST_F(DemoWindow, StartsWithTheFrameCountAsCaptionAndTheThirdFrameStillAndReportsBadInput) {
   const TDemoRun run = Run({"--edit2", "abc", "--click", "Button6"});
-  ASSERT_EQ(run.Program.ExitCode, 0) << run.Program.Err;
-  EXPECT_EQ(run.Screen.Width, 643);
-  EXPECT_EQ(run.Screen.Height, 321);
-  EXPECT_EQ(run.State["caption"].Text, std::to_string(reference.GetImages()->GetCount()));
-  EXPECT_EQ(run.State["edit2"].Text, "abc");
-  EXPECT_EQ(run.State["font"].Text, "Tahoma");
-  EXPECT_EQ(run.State["pictures"][0]["holds"].Text, "bitmap");
-  EXPECT_EQ(run.State["pictures"][0]["width"].Integer, 145);
-  EXPECT_EQ(run.State["pictures"][1]["holds"].Text, "nothing");
-  EXPECT_EQ(run.State["errors"].Strings(), std::vector<std::string>{"'abc' is not a valid integer value"});
+  ASSERT_EQ(run.program.ExitCode, 0) << run.program.Err;
+  EXPECT_EQ(run.screen.Width, 643);
+  EXPECT_EQ(run.screen.Height, 321);
+  EXPECT_EQ(run.state["caption"].Text, std::to_string(reference.GetImages()->GetCount()));
+  EXPECT_EQ(run.state["edit2"].Text, "abc");
+  EXPECT_EQ(run.state["font"].Text, "Tahoma");
+  EXPECT_EQ(run.state["pictures"][0]["holds"].Text, "bitmap");
+  EXPECT_EQ(run.state["pictures"][0]["width"].Integer, 145);
+  EXPECT_EQ(run.state["pictures"][1]["holds"].Text, "nothing");
+  EXPECT_EQ(run.state["errors"].Strings(), std::vector<std::string>{"'abc' is not a valid integer value"});
   EXPECT_EQ(Image1(run), FrameInBox(2, 145, 88));
 }
 
 TEST_F(DemoWindow, LoadFrameShowsTheSecondFrameAndButton8SavesTheFirst) {
   const TDemoRun frame = Run({"--edit2", "1", "--click", "Button6"});
-  ASSERT_EQ(frame.Program.ExitCode, 0) << frame.Program.Err;
-  EXPECT_EQ(frame.State["pictures"][1]["holds"].Text, "bitmap");
+  ASSERT_EQ(frame.program.ExitCode, 0) << frame.program.Err;
+  EXPECT_EQ(frame.state["pictures"][1]["holds"].Text, "bitmap");
   EXPECT_EQ(Image2(frame), FrameInBox(1, 145, 73));
 
   const TDemoRun save = Run({"--edit2", "0", "--click", "Button8"});
-  ASSERT_EQ(save.Program.ExitCode, 0) << save.Program.Err;
-  EXPECT_TRUE(save.State["errors"].Items.empty());
+  ASSERT_EQ(save.program.ExitCode, 0) << save.program.Err;
+  EXPECT_TRUE(save.state["errors"].Items.empty());
   host::TBitmap saved;
   saved.LoadFromFile(folder.File("test0.bmp"));
   EXPECT_EQ(saved.GetWidth(), reference.GetImages()->GetFrame(0)->GetWidth());
@@ -148,32 +148,32 @@ TEST_F(DemoWindow, EachLoadAnimatesImage1AndStartAnimatesImage2) {
       {"--click", "Button1", "--click", "Button4"}, {"--click", "Button2"}, {"--click", "btn1"}};
   for (const std::vector<std::string>& press : presses) {
     const TDemoRun run = Run(press);
-    ASSERT_EQ(run.Program.ExitCode, 0) << run.Program.Err;
+    ASSERT_EQ(run.program.ExitCode, 0) << run.program.Err;
     if (&press == &presses[0]) {
-      EXPECT_TRUE(run.State["pictures"][1]["animated"].Boolean);
+      EXPECT_TRUE(run.state["pictures"][1]["animated"].Boolean);
       EXPECT_TRUE(shows_a_frame(Image2(run)));
     }
-    const TJson& image1 = run.State["pictures"][0];
+    const TJson& image1 = run.state["pictures"][0];
     EXPECT_EQ(image1["holds"].Text, "document") << press[1];
     EXPECT_EQ(image1["frames"].Integer, reference.GetImages()->GetCount());
     EXPECT_TRUE(image1["animated"].Boolean);
     EXPECT_TRUE(shows_a_frame(Image1(run))) << press[1];
-    EXPECT_TRUE(run.State["errors"].Items.empty());
+    EXPECT_TRUE(run.state["errors"].Items.empty());
   }
 }
 
 TEST_F(DemoWindow, StartThenStopLeavesImage2OnTheFirstFrame) {
   const TDemoRun run = Run({"--click", "Button4", "--click", "Button5"});
-  ASSERT_EQ(run.Program.ExitCode, 0) << run.Program.Err;
-  EXPECT_EQ(run.State["pictures"][1]["holds"].Text, "document");
-  EXPECT_FALSE(run.State["pictures"][1]["animated"].Boolean);
+  ASSERT_EQ(run.program.ExitCode, 0) << run.program.Err;
+  EXPECT_EQ(run.state["pictures"][1]["holds"].Text, "document");
+  EXPECT_FALSE(run.state["pictures"][1]["animated"].Boolean);
   EXPECT_EQ(Image2(run), InBox(gif_test::Drawn(reference, clBtnFace), 145, 73, clBtnFace));
 }
 
 TEST_F(DemoWindow, BadArgumentsAreUsageErrors) {
   const TDemoRun unknown = Run({"--click", "Button99"});
-  EXPECT_EQ(unknown.Program.ExitCode, 2);
-  EXPECT_NE(unknown.Program.Err.find("Button99"), std::string::npos) << unknown.Program.Err;
+  EXPECT_EQ(unknown.program.ExitCode, 2);
+  EXPECT_NE(unknown.program.Err.find("Button99"), std::string::npos) << unknown.program.Err;
 #ifdef GIFSMITH_DEMO_PATH
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--screenshot"},
                                                {"--edit2", "1"},

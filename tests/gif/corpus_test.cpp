@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "gif/format/messages.h"
 #include "gif/format/text_extension.h"
 #include "support/corpus.h"
+#include "support/crc32.h"
 #include "support/document_load.h"
 
 namespace {
@@ -90,27 +90,12 @@ std::string Hex(const uint8_t* Data, size_t Size) {
   return text;
 }
 
-uint32_t Crc32(const uint8_t* Data, size_t Size, uint32_t Crc = 0) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  Crc = ~Crc;
-  for (size_t i = 0; i < Size; ++i) Crc = table[(Crc ^ Data[i]) & 0xFF] ^ (Crc >> 8);
-  return ~Crc;
-}
-
 // Bytes shown in full when short, else by size and checksum, so that a
 // difference stays readable.
 std::string Digest(const uint8_t* Data, size_t Size) {
   if (Size <= 48) return Hex(Data, Size);
   char text[48];
-  std::snprintf(text, sizeof text, "%zu bytes crc %08x", Size, Crc32(Data, Size));
+  std::snprintf(text, sizeof text, "%zu bytes crc %08x", Size, gif_test::Crc32({Data, Size}));
   return text;
 }
 
@@ -595,7 +580,7 @@ TEST(CorpusTest, FrameChecksumsMatchImageGifResults) {
           const bool transparent = gce != nullptr && gce->GetTransparent() && gce->GetTransparentColorIndex() == index;
           rgba.insert(rgba.end(), {color.Red, color.Green, color.Blue, uint8_t(transparent ? 0 : 255)});
         }
-        crc = Crc32(rgba.data(), rgba.size(), crc);
+        crc = gif_test::Crc32(rgba, crc);
       }
       EXPECT_EQ(crc, expected);
       ++checked;

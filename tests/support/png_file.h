@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/png_reader.h"
+#include "tools/io/png_reader.h"
 
 namespace gif_test {
 

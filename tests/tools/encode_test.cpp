@@ -18,6 +18,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "platform/bitmap.h"
 #include "support/corpus.h"
+#include "support/crc32.h"
 #include "support/gif_builder.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -41,15 +42,6 @@ TProgramResult Gifsmith(const std::vector<std::string>& Args) { return gif_test:
 // --- Writing PNG files: zlib streams of stored blocks, which every decoder
 // reads, so the tests need no compressor.
 
-uint32_t Crc32(const TBytes& Bytes, size_t From) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = From; i < Bytes.size(); ++i) {
-    crc ^= Bytes[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
 void PutBE32(TBytes& Out, uint32_t Value) {
   for (int shift = 24; shift >= 0; shift -= 8) Out.push_back(uint8_t(Value >> shift));
 }
@@ -59,7 +51,7 @@ void Chunk(TBytes& Png, const char* Type, const TBytes& Data) {
   TBytes body(Type, Type + 4);
   body.insert(body.end(), Data.begin(), Data.end());
   Png.insert(Png.end(), body.begin(), body.end());
-  PutBE32(Png, Crc32(body, 0));
+  PutBE32(Png, gif_test::Crc32(body));
 }
 
 // An 8-bit RGB (Channels 3) or RGBA (Channels 4) PNG.
@@ -111,24 +103,24 @@ TBytes PhotoPixels(int Width, int Height) {
 // --- Reading the result.
 
 struct TDecoded {
-  int Width = 0, Height = 0;
-  TBytes Rgb;                  // the first frame's colors, 3 bytes a pixel
-  std::vector<uint8_t> Index;  // the first frame's color indices
-  std::vector<uint32_t> Colors;
+  int width = 0, Height = 0;
+  TBytes rgb;                  // the first frame's colors, 3 bytes a pixel
+  std::vector<uint8_t> index;  // the first frame's color indices
+  std::vector<uint32_t> colors;
 };
 
 // Our library's view of frame Frame.
 TDecoded Decode(gif::TGIFImage& Image, int Frame = 0) {
   gif::TGIFFrame* frame = Image.GetImages()->GetFrame(Frame);
   TDecoded result;
-  result.Width = frame->GetWidth();
+  result.width = frame->GetWidth();
   result.Height = frame->GetHeight();
   gif::TGIFColorMap* map = frame->GetActiveColorMap();
-  for (int32_t i = 0; i < map->GetCount(); ++i) result.Colors.push_back(map->GetColor(i));
-  result.Index.assign(frame->GetData(), frame->GetData() + frame->GetDataSize());
-  for (uint8_t i : result.Index) {
-    const uint32_t c = result.Colors.at(i);
-    result.Rgb.insert(result.Rgb.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+  for (int32_t i = 0; i < map->GetCount(); ++i) result.colors.push_back(map->GetColor(i));
+  result.index.assign(frame->GetData(), frame->GetData() + frame->GetDataSize());
+  for (uint8_t i : result.index) {
+    const uint32_t c = result.colors.at(i);
+    result.rgb.insert(result.rgb.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
   }
   return result;
 }
@@ -141,12 +133,12 @@ void Load(gif::TGIFImage& Image, const std::string& File) {
 // Mean absolute difference per channel, of the pixels and of their 3 x 3
 // box averages (what the eye sees of a dithered picture).
 struct TError {
-  double Pixel = 0, Smoothed = 0;
+  double pixel = 0, smoothed = 0;
 };
 TError Difference(const TBytes& A, const TBytes& B, int Width, int Height) {
   TError e;
-  for (size_t i = 0; i < A.size(); ++i) e.Pixel += std::abs(int(A[i]) - int(B[i]));
-  e.Pixel /= double(A.size());
+  for (size_t i = 0; i < A.size(); ++i) e.pixel += std::abs(int(A[i]) - int(B[i]));
+  e.pixel /= double(A.size());
   int n = 0;
   for (int y = 1; y + 1 < Height; ++y)
     for (int x = 1; x + 1 < Width; ++x)
@@ -158,10 +150,10 @@ TError Difference(const TBytes& A, const TBytes& B, int Width, int Height) {
             sa += A[at];
             sb += B[at];
           }
-        e.Smoothed += std::abs(sa - sb) / 9.0;
+        e.smoothed += std::abs(sa - sb) / 9.0;
         ++n;
       }
-  e.Smoothed /= n;
+  e.smoothed /= n;
   return e;
 }
 
@@ -229,10 +221,10 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
     EXPECT_EQ(image.GetWidth(), w);
     EXPECT_EQ(image.GetHeight(), h);
     const TDecoded d = Decode(image);
-    EXPECT_LE(std::set<uint8_t>(d.Index.begin(), d.Index.end()).size(), c.max_colors);
-    const TError e = Difference(d.Rgb, source, w, h);
-    EXPECT_LE(e.Pixel, c.max_pixel_error);
-    EXPECT_LE(e.Smoothed, c.max_smoothed_error);
+    EXPECT_LE(std::set<uint8_t>(d.index.begin(), d.index.end()).size(), c.max_colors);
+    const TError e = Difference(d.rgb, source, w, h);
+    EXPECT_LE(e.pixel, c.max_pixel_error);
+    EXPECT_LE(e.smoothed, c.max_smoothed_error);
   }
 }
 
@@ -254,8 +246,8 @@ TEST_F(Encode, ReducedColorsAreThoseOfTheReduction) {
     gif::TGIFImage image;
     Load(image, out);
     const TDecoded d = Decode(image);
-    for (uint8_t i : std::set<uint8_t>(d.Index.begin(), d.Index.end()))
-      EXPECT_TRUE(c.allowed(d.Colors[i])) << std::hex << d.Colors[i];
+    for (uint8_t i : std::set<uint8_t>(d.index.begin(), d.index.end()))
+      EXPECT_TRUE(c.allowed(d.colors[i])) << std::hex << d.colors[i];
   }
 }
 
@@ -284,7 +276,7 @@ TEST_F(Encode, PeerDecodersSeeWhatWeSee) {
       const GifColorType& c = map->Colors[frame.RasterBits[i]];
       rgb.insert(rgb.end(), {c.Red, c.Green, c.Blue});
     }
-    EXPECT_EQ(rgb, ours.Rgb) << "giflib";
+    EXPECT_EQ(rgb, ours.rgb) << "giflib";
     DGifCloseFile(file, &error);
     ++peers;
   }
@@ -296,7 +288,7 @@ TEST_F(Encode, PeerDecodersSeeWhatWeSee) {
                                        "sys.stdout.buffer.write(im.convert('RGB').tobytes())",
                                        out});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(TBytes(r.Out.begin(), r.Out.end()), ours.Rgb) << "Pillow";
+    EXPECT_EQ(TBytes(r.Out.begin(), r.Out.end()), ours.rgb) << "Pillow";
     ++peers;
   }
   if (HaveImageMagick()) {
@@ -305,7 +297,7 @@ TEST_F(Encode, PeerDecodersSeeWhatWeSee) {
     EXPECT_EQ(id.Out, "GIF 50 40\n");
     const TProgramResult r = gif_test::RunProgram(kConvert, {out + "[0]", "-depth", "8", "rgb:-"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(TBytes(r.Out.begin(), r.Out.end()), ours.Rgb) << "ImageMagick";
+    EXPECT_EQ(TBytes(r.Out.begin(), r.Out.end()), ours.rgb) << "ImageMagick";
     ++peers;
   }
   if (peers == 0) GTEST_SKIP() << "no peer decoder (giflib, Pillow, ImageMagick) is installed";
@@ -322,10 +314,10 @@ TEST_F(Encode, NoReductionKeepsExactlyTheColorsInOrderOfFirstAppearance) {
   Load(image, out);
   TDecoded d = Decode(image);
   // The file's table is padded to four entries.
-  ASSERT_EQ(d.Colors.size(), 4u);
-  d.Colors.resize(3);
-  EXPECT_EQ(d.Colors, (std::vector<uint32_t>{host::RGB(0, 200, 0), host::RGB(200, 0, 0), host::RGB(0, 0, 200)}));
-  EXPECT_EQ(d.Index, (std::vector<uint8_t>{0, 0, 1, 0, 2, 1}));
+  ASSERT_EQ(d.colors.size(), 4u);
+  d.colors.resize(3);
+  EXPECT_EQ(d.colors, (std::vector<uint32_t>{host::RGB(0, 200, 0), host::RGB(200, 0, 0), host::RGB(0, 0, 200)}));
+  EXPECT_EQ(d.index, (std::vector<uint8_t>{0, 0, 1, 0, 2, 1}));
   EXPECT_FALSE(image.GetImages()->GetFrame(0)->GetTransparent());
 }
 
@@ -365,11 +357,11 @@ TEST_F(Encode, AlphaBelow128AndTheTransparentColorBecomeTransparent) {
     ASSERT_TRUE(frame->GetTransparent());
     const uint8_t index = frame->GetGraphicControlExtension()->GetTransparentColorIndex();
     const TDecoded d = Decode(image);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(d.Index[size_t(i)] == index, c.clear.count(i) == 1) << "pixel " << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(d.index[size_t(i)] == index, c.clear.count(i) == 1) << "pixel " << i;
     if (c.in == alpha && !c.options.empty()) {
       // Red, yellow and the transparent entry, padded to four.
-      EXPECT_EQ(d.Colors.size(), 4u);
-      EXPECT_EQ(std::set<uint8_t>(d.Index.begin(), d.Index.end()).size(), 3u);
+      EXPECT_EQ(d.colors.size(), 4u);
+      EXPECT_EQ(std::set<uint8_t>(d.index.begin(), d.index.end()).size(), 3u);
     }
     if (HavePillow()) {
       const char* script = "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).info['transparency'])";
@@ -569,11 +561,11 @@ TEST_F(Encode, BitmapFiles) {
   Load(image, out);
   const TDecoded d = Decode(image);
   // The transparent color gets an entry of its own after the table's.
-  EXPECT_EQ(d.Index, (std::vector<uint8_t>{2, 0, 3}));
-  ASSERT_EQ(d.Colors.size(), 4u);
-  EXPECT_EQ(d.Colors[0], host::RGB(9, 8, 7));
-  EXPECT_EQ(d.Colors[2], host::RGB(1, 2, 3));
-  EXPECT_EQ(d.Colors[3], host::RGB(200, 100, 50));
+  EXPECT_EQ(d.index, (std::vector<uint8_t>{2, 0, 3}));
+  ASSERT_EQ(d.colors.size(), 4u);
+  EXPECT_EQ(d.colors[0], host::RGB(9, 8, 7));
+  EXPECT_EQ(d.colors[2], host::RGB(1, 2, 3));
+  EXPECT_EQ(d.colors[3], host::RGB(200, 100, 50));
   ASSERT_TRUE(image.GetImages()->GetFrame(0)->GetTransparent());
   EXPECT_EQ(image.GetImages()->GetFrame(0)->GetGraphicControlExtension()->GetTransparentColorIndex(), 3);
 
@@ -589,7 +581,7 @@ TEST_F(Encode, BitmapFiles) {
   Run({"--reduction", "none", "-o", out, direct});
   gif::TGIFImage reduced;
   Load(reduced, out);
-  EXPECT_EQ(Decode(reduced).Rgb, (TBytes{10, 20, 30, 40, 50, 60}));
+  EXPECT_EQ(Decode(reduced).rgb, (TBytes{10, 20, 30, 40, 50, 60}));
 }
 
 // Frame F of an animation: PhotoPixels(Width, Height) moving 5 pixels to
@@ -635,9 +627,9 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   for (int f = 0; f < count; ++f) {
     SCOPED_TRACE(f);
     EXPECT_EQ(image.GetImages()->GetFrame(f)->GetColorMap()->GetCount(), 0);
-    const TError e = Difference(Decode(image, f).Rgb, sources[size_t(f)], w, h);
-    EXPECT_LE(e.Pixel, 8);
-    EXPECT_LE(e.Smoothed, 3);
+    const TError e = Difference(Decode(image, f).rgb, sources[size_t(f)], w, h);
+    EXPECT_LE(e.pixel, 8);
+    EXPECT_LE(e.smoothed, 3);
   }
 
   // --quality best refines the one shared palette: still one table, and the
@@ -653,8 +645,8 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   for (int f = 0; f < count; ++f) {
     SCOPED_TRACE(f);
     EXPECT_EQ(refined.GetImages()->GetFrame(f)->GetColorMap()->GetCount(), 0);
-    plain_error += Difference(Decode(image, f).Rgb, sources[size_t(f)], w, h).Pixel;
-    refined_error += Difference(Decode(refined, f).Rgb, sources[size_t(f)], w, h).Pixel;
+    plain_error += Difference(Decode(image, f).rgb, sources[size_t(f)], w, h).pixel;
+    refined_error += Difference(Decode(refined, f).rgb, sources[size_t(f)], w, h).pixel;
   }
   EXPECT_LT(refined_error, plain_error);
 
@@ -688,7 +680,7 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   Load(original, still);
   gif::TGIFFrame* kept = mixed.GetImages()->GetFrame(3);
   EXPECT_GT(kept->GetColorMap()->GetCount(), 0);
-  EXPECT_EQ(Decode(mixed, 3).Rgb, Decode(original).Rgb);
+  EXPECT_EQ(Decode(mixed, 3).rgb, Decode(original).rgb);
 }
 
 // With --reduction none the global table holds every color of every picture
@@ -710,8 +702,8 @@ TEST_F(Encode, GlobalPaletteOfExactColors) {
                                         host::RGB(40, 50, 60), host::RGB(0, 0, 0)}));
   EXPECT_EQ(image.GetImages()->GetFrame(0)->GetColorMap()->GetCount(), 0);
   EXPECT_EQ(image.GetImages()->GetFrame(1)->GetColorMap()->GetCount(), 0);
-  EXPECT_EQ(Decode(image, 0).Rgb, (TBytes{1, 2, 3, 9, 8, 7, 200, 100, 50}));
-  EXPECT_EQ(Decode(image, 1).Rgb, rgb);
+  EXPECT_EQ(Decode(image, 0).rgb, (TBytes{1, 2, 3, 9, 8, 7, 200, 100, 50}));
+  EXPECT_EQ(Decode(image, 1).rgb, rgb);
 }
 
 // Pillow writes the JPEG files: left half red, right half blue, 16 x 8.
@@ -775,11 +767,11 @@ TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
     gif::TGIFImage image;
     Load(image, out);
     const TDecoded d = Decode(image);
-    ASSERT_EQ(d.Width, 16);
+    ASSERT_EQ(d.width, 16);
     ASSERT_EQ(d.Height, 8);
     for (const auto& [x, expected] : {std::pair{2, c.left}, std::pair{13, c.right}})
       for (size_t channel = 0; channel < 3; ++channel)
-        EXPECT_NEAR(d.Rgb[size_t(4 * 16 + x) * 3 + channel], expected[channel], 12) << "x " << x;
+        EXPECT_NEAR(d.rgb[size_t(4 * 16 + x) * 3 + channel], expected[channel], 12) << "x " << x;
   }
 
   // Data cut short decodes with a warning in the decoder's words; --strict

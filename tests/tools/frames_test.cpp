@@ -31,11 +31,11 @@ using namespace gif_test;
 
 // One line of the tool's output.
 struct TShownFrame {
-  std::string File;
-  int Index = -1;            // in the document's frame list
-  std::optional<int> Delay;  // centiseconds; none without a graphic control
-  int Shown = 0;             // milliseconds
-  TRGBAPicture Picture;
+  std::string file;
+  int index = -1;            // in the document's frame list
+  std::optional<int> delay;  // centiseconds; none without a graphic control
+  int shown = 0;             // milliseconds
+  TRGBAPicture picture;
 };
 
 // Runs frames and reads what it printed and wrote.
@@ -53,19 +53,19 @@ std::optional<std::vector<TShownFrame>> Frames(const std::string& In, const std:
     TShownFrame frame;
     char file[64] = {};
     char delay[16] = {};
-    if (std::sscanf(line.c_str(), "%63[^:]: frame %d, delay %15s", file, &frame.Index, delay) != 3) {
+    if (std::sscanf(line.c_str(), "%63[^:]: frame %d, delay %15s", file, &frame.index, delay) != 3) {
       ADD_FAILURE() << "line: " << line;
       return std::nullopt;
     }
-    frame.File = file;
-    if (std::strcmp(delay, "none,") != 0) frame.Delay = std::stoi(delay);
-    frame.Shown = std::stoi(line.substr(line.find("shown ") + 6));
-    std::optional<TRGBAPicture> picture = gif_test::ReadPNGFile(Folder + "/" + frame.File);
+    frame.file = file;
+    if (std::strcmp(delay, "none,") != 0) frame.delay = std::stoi(delay);
+    frame.shown = std::stoi(line.substr(line.find("shown ") + 6));
+    std::optional<TRGBAPicture> picture = gif_test::ReadPNGFile(Folder + "/" + frame.file);
     if (!picture) {
-      ADD_FAILURE() << "no picture " << frame.File;
+      ADD_FAILURE() << "no picture " << frame.file;
       return std::nullopt;
     }
-    frame.Picture = std::move(*picture);
+    frame.picture = std::move(*picture);
     frames.push_back(std::move(frame));
   }
   return frames;
@@ -104,22 +104,22 @@ TEST_F(FramesTool, EveryShownFrameWithItsDelayAndDisplayTime) {
   const auto frames = Frames(Input(), folder.File("out"));
   ASSERT_TRUE(frames);
   ASSERT_EQ(frames->size(), 3u);
-  EXPECT_EQ((*frames)[0].File, "frame_0000.png");
-  EXPECT_EQ((*frames)[2].File, "frame_0002.png");
+  EXPECT_EQ((*frames)[0].file, "frame_0000.png");
+  EXPECT_EQ((*frames)[2].file, "frame_0002.png");
   // The last frame of the list has no pixels and is not shown.
-  EXPECT_EQ((*frames)[0].Index, 0);
-  EXPECT_EQ((*frames)[1].Index, 1);
-  EXPECT_EQ((*frames)[2].Index, 2);
-  EXPECT_EQ((*frames)[0].Delay, 10);
-  EXPECT_EQ((*frames)[1].Delay, std::nullopt);
-  EXPECT_EQ((*frames)[2].Delay, 0);
-  EXPECT_EQ((*frames)[0].Shown, 120);
-  EXPECT_EQ((*frames)[1].Shown, 120);
-  EXPECT_EQ((*frames)[2].Shown, 120);
+  EXPECT_EQ((*frames)[0].index, 0);
+  EXPECT_EQ((*frames)[1].index, 1);
+  EXPECT_EQ((*frames)[2].index, 2);
+  EXPECT_EQ((*frames)[0].delay, 10);
+  EXPECT_EQ((*frames)[1].delay, std::nullopt);
+  EXPECT_EQ((*frames)[2].delay, 0);
+  EXPECT_EQ((*frames)[0].shown, 120);
+  EXPECT_EQ((*frames)[1].shown, 120);
+  EXPECT_EQ((*frames)[2].shown, 120);
   // Nothing covers or the disposal cleared: transparent.
-  EXPECT_EQ(PicturePixels((*frames)[0].Picture), (std::vector<uint32_t>{kRedRGBA, kClearRGBA, kClearRGBA}));
-  EXPECT_EQ(PicturePixels((*frames)[1].Picture), (std::vector<uint32_t>{kClearRGBA, kGreenRGBA, kClearRGBA}));
-  EXPECT_EQ(PicturePixels((*frames)[2].Picture), (std::vector<uint32_t>{kClearRGBA, kGreenRGBA, kBlueRGBA}));
+  EXPECT_EQ(PicturePixels((*frames)[0].picture), (std::vector<uint32_t>{kRedRGBA, kClearRGBA, kClearRGBA}));
+  EXPECT_EQ(PicturePixels((*frames)[1].picture), (std::vector<uint32_t>{kClearRGBA, kGreenRGBA, kClearRGBA}));
+  EXPECT_EQ(PicturePixels((*frames)[2].picture), (std::vector<uint32_t>{kClearRGBA, kGreenRGBA, kBlueRGBA}));
 }
 
 TEST_F(FramesTool, OverAColorAndScaled) {
@@ -127,11 +127,11 @@ TEST_F(FramesTool, OverAColorAndScaled) {
   const auto colored = Frames(Input(), folder.File("colored"), {"--background", "#808000"});
   ASSERT_TRUE(colored);
   ASSERT_EQ(colored->size(), 3u);
-  EXPECT_EQ(PicturePixels((*colored)[1].Picture), (std::vector<uint32_t>{olive, kGreenRGBA, olive}));
+  EXPECT_EQ(PicturePixels((*colored)[1].picture), (std::vector<uint32_t>{olive, kGreenRGBA, olive}));
   const auto scaled = Frames(Input(), folder.File("scaled"), {"--scale", "200"});
   ASSERT_TRUE(scaled);
   ASSERT_EQ(scaled->size(), 3u);
-  EXPECT_EQ(PicturePixels((*scaled)[2].Picture),
+  EXPECT_EQ(PicturePixels((*scaled)[2].picture),
             (std::vector<uint32_t>{kClearRGBA, kClearRGBA, kGreenRGBA, kGreenRGBA, kBlueRGBA, kBlueRGBA, kClearRGBA,
                                    kClearRGBA, kGreenRGBA, kGreenRGBA, kBlueRGBA, kBlueRGBA}));
 }
@@ -189,10 +189,10 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
 // the file declares). Pixels of alpha 0 are equal whatever their color.
 // Returns the number of differing pixels.
 int Differences(const TRGBAPicture& Ours, const TRGBAPicture& Expected) {
-  if (Ours.Width < Expected.Width || Ours.Height < Expected.Height) return Expected.Width * Expected.Height;
+  if (Ours.width < Expected.width || Ours.height < Expected.height) return Expected.width * Expected.height;
   int differences = 0;
-  for (int32_t y = 0; y < Expected.Height; ++y)
-    for (int32_t x = 0; x < Expected.Width; ++x) {
+  for (int32_t y = 0; y < Expected.height; ++y)
+    for (int32_t x = 0; x < Expected.width; ++x) {
       const uint32_t a = PixelAt(Ours, x, y);
       const uint32_t b = PixelAt(Expected, x, y);
       differences += a != b && (a >> 24 != 0 || b >> 24 != 0);
@@ -264,23 +264,23 @@ TEST(FramesCorpus, TheConfSuitesFramesWhereItsRulesAndOursAgree) {
       }
       const TShownFrame* mine = nullptr;
       for (const TShownFrame& frame : *ours)
-        if (frame.Index <= ends[k]) mine = &frame;
-      if (mine == nullptr || (mine->Index != ends[k] && loaded.Image->GetImages()->GetFrame(ends[k])->GetEmpty())) {
+        if (frame.index <= ends[k]) mine = &frame;
+      if (mine == nullptr || (mine->index != ends[k] && loaded.Image->GetImages()->GetFrame(ends[k])->GetEmpty())) {
         // The suite shows a frame for an image without pixels; we do not.
         ++without_pixels;
         continue;
       }
       TRGBAPicture expected;
-      expected.Width = width;
-      expected.Height = height;
+      expected.width = width;
+      expected.height = height;
       const auto pixels = gif_test::ReadFileBytes(suite + "/" + ini[names[k]]["pixels"]);
       ASSERT_TRUE(pixels);
       ASSERT_EQ(pixels->size(), size_t(width) * size_t(height) * 4);
-      expected.Pixels = *pixels;
-      EXPECT_EQ(Differences(mine->Picture, expected), 0);
+      expected.pixels = *pixels;
+      EXPECT_EQ(Differences(mine->picture, expected), 0);
       const std::string& delay = ini[names[k]]["delay"];
-      if (mine->Index == ends[k]) {
-        EXPECT_EQ(mine->Delay.value_or(0), delay.empty() ? 0 : std::stoi(delay));
+      if (mine->index == ends[k]) {
+        EXPECT_EQ(mine->delay.value_or(0), delay.empty() ? 0 : std::stoi(delay));
       }
       ++compared;
     }
@@ -339,17 +339,17 @@ TEST(FramesCorpus, TheSuitesOfExpectedPicturesFrameForFrame) {
       ASSERT_TRUE(bytes && bytes->size() >= 16);
       uint32_t size[2];
       std::memcpy(size, bytes->data() + 8, 8);
-      expected.Width = int32_t(size[0]);
-      expected.Height = int32_t(size[1]);
+      expected.width = int32_t(size[0]);
+      expected.height = int32_t(size[1]);
       ASSERT_EQ(bytes->size(), 16 + size_t(size[0]) * size[1] * 4);
       for (size_t p = 16; p < bytes->size(); p += 4)
-        expected.Pixels.insert(expected.Pixels.end(), {(*bytes)[p + 2], (*bytes)[p + 1], (*bytes)[p], (*bytes)[p + 3]});
+        expected.pixels.insert(expected.pixels.end(), {(*bytes)[p + 2], (*bytes)[p + 1], (*bytes)[p], (*bytes)[p + 3]});
     } else {
       auto picture = gif_test::ReadPNGFile(corpus + "/" + c.Picture);
       ASSERT_TRUE(picture);
       expected = std::move(*picture);
     }
-    EXPECT_EQ(Differences(ours[size_t(c.Frame)].Picture, expected), 0);
+    EXPECT_EQ(Differences(ours[size_t(c.Frame)].picture, expected), 0);
   }
   EXPECT_EQ(cases.size(), 54u);
 }

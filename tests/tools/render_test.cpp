@@ -64,8 +64,8 @@ class Render : public ::testing::Test {
 
 TEST_F(Render, TheDocumentsFirstFrameWithWhatNothingCoversTransparent) {
   const TRGBAPicture picture = Run({});
-  EXPECT_EQ(picture.Width, 4);
-  EXPECT_EQ(picture.Height, 2);
+  EXPECT_EQ(picture.width, 4);
+  EXPECT_EQ(picture.height, 2);
   EXPECT_EQ(PicturePixels(picture), (std::vector<uint32_t>{kClearRGBA, kClearRGBA, kClearRGBA, kClearRGBA, kClearRGBA,
                                                            kRedRGBA, kClearRGBA, kClearRGBA}));
 }
@@ -89,8 +89,8 @@ TEST_F(Render, SizeScalesThePictureToWhereScaleRectSaysIt) {
   for (const auto& [w, h] : std::vector<std::pair<int, int>>{{8, 4}, {6, 3}, {13, 7}, {3, 2}}) {
     const host::TRect place = first->ScaleRect(host::TRect{0, 0, w, h});
     const TRGBAPicture picture = Run({"--size", std::to_string(w) + "x" + std::to_string(h)});
-    ASSERT_EQ(picture.Width, w);
-    ASSERT_EQ(picture.Height, h);
+    ASSERT_EQ(picture.width, w);
+    ASSERT_EQ(picture.height, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const bool inside = x >= place.Left && x < place.Right && y >= place.Top && y < place.Bottom;
@@ -108,8 +108,8 @@ TEST_F(Render, OneFrameAloneInPlaceOrTiledOnTheLogicalScreenGrid) {
   // Frame 0, a 2 x 1 frame at (1, 1) of a 4 x 2 screen, tiled across 10 x 5:
   // corners at x 1, 5, 9 and y 1, 3, the last column cut by the canvas.
   const TRGBAPicture tiled = Run({"--frame", "0", "--tile", "--size", "10x5"});
-  ASSERT_EQ(tiled.Width, 10);
-  ASSERT_EQ(tiled.Height, 5);
+  ASSERT_EQ(tiled.width, 10);
+  ASSERT_EQ(tiled.height, 5);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 10; ++x) {
       const bool red = (y == 1 || y == 3) && (x == 1 || x == 5 || x == 9);
@@ -203,10 +203,10 @@ std::optional<TRGBAPicture> ReadPillowFrame(const std::string& Path) {
   uint32_t size[2];
   std::memcpy(size, bytes->data(), 8);
   TRGBAPicture picture;
-  picture.Width = int32_t(size[0]);
-  picture.Height = int32_t(size[1]);
+  picture.width = int32_t(size[0]);
+  picture.height = int32_t(size[1]);
   if (bytes->size() != 8 + size_t(size[0]) * size[1] * 4) return std::nullopt;
-  picture.Pixels.assign(bytes->begin() + 8, bytes->end());
+  picture.pixels.assign(bytes->begin() + 8, bytes->end());
   return picture;
 }
 
@@ -225,14 +225,14 @@ std::optional<TRGBAPicture> ImageMagickFrame(const std::string& Path) {
     return at == std::string::npos ? -1 : std::stoi(header.substr(at + Name.size() + 2));
   };
   TRGBAPicture picture;
-  picture.Width = field("WIDTH");
-  picture.Height = field("HEIGHT");
+  picture.width = field("WIDTH");
+  picture.height = field("HEIGHT");
   const int depth = field("DEPTH");  // gray, gray and alpha, color, color and alpha
   const int maximum = field("MAXVAL");
-  if (depth < 1 || depth > 4 || maximum < 1 || maximum > 255 || picture.Width <= 0 || picture.Height <= 0)
+  if (depth < 1 || depth > 4 || maximum < 1 || maximum > 255 || picture.width <= 0 || picture.height <= 0)
     return std::nullopt;
   const size_t start = header_end + end.size();
-  const size_t count = size_t(picture.Width) * size_t(picture.Height);
+  const size_t count = size_t(picture.width) * size_t(picture.height);
   if (r.Out.size() != start + count * size_t(depth)) return std::nullopt;
   const auto sample = [&](size_t At) { return uint8_t(uint8_t(r.Out[start + At]) * 255 / maximum); };
   for (size_t i = 0; i < count; ++i) {
@@ -242,7 +242,7 @@ std::optional<TRGBAPicture> ImageMagickFrame(const std::string& Path) {
     const uint8_t green = gray ? red : sample(at + 1);
     const uint8_t blue = gray ? red : sample(at + 2);
     const uint8_t alpha = depth == 2 || depth == 4 ? sample(at + size_t(depth) - 1) : 255;
-    picture.Pixels.insert(picture.Pixels.end(), {red, green, blue, alpha});
+    picture.pixels.insert(picture.pixels.end(), {red, green, blue, alpha});
   }
   return picture;
 }
@@ -262,9 +262,9 @@ constexpr const char* kDifferenceNames[dfCount] = {"uncovered screen", "index be
 
 // A corpus file, what our library loaded and what the tool rendered.
 struct TRendered {
-  std::string Path;  // relative to the corpus
-  std::unique_ptr<gif::TGIFImage> Image;
-  TRGBAPicture Picture;
+  std::string path;  // relative to the corpus
+  std::unique_ptr<gif::TGIFImage> image;
+  TRGBAPicture picture;
 };
 
 // Larger files add time, not cases.
@@ -305,17 +305,17 @@ std::vector<TRendered> RenderCorpus(const TTempFolder& Folder) {
 // difference by one of our rules and counting it; a difference no rule
 // explains fails.
 void Compare(const TRendered& File, const TRGBAPicture& Peer, const char* PeerName, int (&Counts)[dfCount]) {
-  SCOPED_TRACE(std::string(PeerName) + ": " + File.Path);
-  const TRGBAPicture& ours = File.Picture;
-  ASSERT_LE(Peer.Width, ours.Width);
-  ASSERT_LE(Peer.Height, ours.Height);
-  gif::TGIFFrame* frame = File.Image->GetImages()->GetFrame(0);
+  SCOPED_TRACE(std::string(PeerName) + ": " + File.path);
+  const TRGBAPicture& ours = File.picture;
+  ASSERT_LE(Peer.width, ours.width);
+  ASSERT_LE(Peer.height, ours.height);
+  gif::TGIFFrame* frame = File.image->GetImages()->GetFrame(0);
   const bool transparent = frame->GetTransparent();
   const int32_t colors = frame->GetActiveColorMap()->GetCount();
   std::optional<uint32_t> fill;  // the peer's color around the frame
   int unexplained = 0;
-  for (int32_t y = 0; y < Peer.Height; ++y)
-    for (int32_t x = 0; x < Peer.Width; ++x) {
+  for (int32_t y = 0; y < Peer.height; ++y)
+    for (int32_t x = 0; x < Peer.width; ++x) {
       const uint32_t a = PixelAt(ours, x, y);
       const uint32_t b = PixelAt(Peer, x, y);
       if (a == b || (a >> 24 == 0 && b >> 24 == 0)) continue;
@@ -354,7 +354,7 @@ TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDif
     std::vector<std::string> args = {"-c", kPillowFirstFrames, folder.Path().string()};
     for (size_t i = 0; i < files.size(); ++i) {
       args.push_back(std::to_string(i));
-      args.push_back(*gif_test::CorpusFile(files[i].Path));
+      args.push_back(*gif_test::CorpusFile(files[i].path));
     }
     const TProgramResult run = gif_test::RunProgram(gif_test::PillowPython, args);
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
@@ -374,7 +374,7 @@ TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDif
     int counts[dfCount] = {};
     int compared = 0;
     for (const TRendered& file : files) {
-      const std::optional<TRGBAPicture> peer = ImageMagickFrame(*gif_test::CorpusFile(file.Path));
+      const std::optional<TRGBAPicture> peer = ImageMagickFrame(*gif_test::CorpusFile(file.path));
       if (!peer) continue;
       ++compared;
       Compare(file, *peer, "ImageMagick", counts);

@@ -5,15 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace tool {
+#include "tools/io/rgba_image.h"
 
-// A picture of four bytes a pixel (red, green, blue, alpha), rows from top
-// to bottom without padding.
-struct TRGBAImage {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  std::vector<uint8_t> Pixels;  // Width * Height * 4 bytes
-};
+namespace tool {
 
 // True when Bytes begin with the PNG signature.
 bool IsPNG(const std::vector<uint8_t>& Bytes);
@@ -23,7 +17,7 @@ bool IsPNG(const std::vector<uint8_t>& Bytes);
 // to sRGB (16-bit samples without gamma information count as sRGB). A
 // picture wider or higher than MaxSide or of more than MaxPixels pixels is
 // refused before its pixels are decoded. Damaged or unsupported data throws
-// ToolError naming FileName.
+// TPictureError naming FileName.
 TRGBAImage ReadPNG(const std::string& FileName, const std::vector<uint8_t>& Bytes, int32_t MaxSide, int64_t MaxPixels);
 
 }  // namespace tool

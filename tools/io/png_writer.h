@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/png_reader.h"
+#include "tools/io/rgba_image.h"
 
 namespace tool {
 
 // The bytes of a PNG file of Image: 8-bit samples of red, green, blue and
-// alpha, no interlacing. Throws ToolError naming FileName when the picture
+// alpha, no interlacing. Throws TPictureError naming FileName when the picture
 // cannot be encoded.
 std::vector<uint8_t> EncodePNG(const std::string& FileName, const TRGBAImage& Image);
 

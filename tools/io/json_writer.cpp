@@ -1,4 +1,4 @@
-#include "tools/json_writer.h"
+#include "tools/io/json_writer.h"
 
 namespace tool {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/png_reader.h"
+#include "tools/io/rgba_image.h"
 
 namespace tool {
 
@@ -20,7 +20,7 @@ bool IsJPEG(const std::vector<uint8_t>& Bytes);
 // its pixels are decoded. Damage the decoder works around (data cut short,
 // a broken marker inside the data) leaves the first such problem, in the
 // decoder's words, in Warning (empty otherwise); damage it cannot get past
-// throws ToolError naming FileName.
+// throws TPictureError naming FileName.
 TRGBAImage ReadJPEG(const std::string& FileName, const std::vector<uint8_t>& Bytes, int32_t MaxSide, int64_t MaxPixels,
                     std::string& Warning);
 

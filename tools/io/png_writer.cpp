@@ -1,10 +1,8 @@
-#include "tools/png_writer.h"
+#include "tools/io/png_writer.h"
 
 #include <png.h>
 
 #include <cstring>
-
-#include "tools/subcommand.h"
 
 namespace tool {
 
@@ -12,17 +10,17 @@ std::vector<uint8_t> EncodePNG(const std::string& FileName, const TRGBAImage& Im
   png_image png;
   std::memset(&png, 0, sizeof(png));
   png.version = PNG_IMAGE_VERSION;
-  png.width = png_uint_32(Image.Width);
-  png.height = png_uint_32(Image.Height);
+  png.width = png_uint_32(Image.width);
+  png.height = png_uint_32(Image.height);
   png.format = PNG_FORMAT_RGBA;
   // The first call measures, the second writes; each frees what libpng
   // holds before it returns.
   png_alloc_size_t size = 0;
-  if (png_image_write_to_memory(&png, nullptr, &size, 0, Image.Pixels.data(), 0, nullptr) == 0)
-    throw ToolError(FileName + ": cannot encode the PNG: " + png.message);
+  if (png_image_write_to_memory(&png, nullptr, &size, 0, Image.pixels.data(), 0, nullptr) == 0)
+    throw TPictureError(FileName + ": cannot encode the PNG: " + png.message);
   std::vector<uint8_t> bytes(size);
-  if (png_image_write_to_memory(&png, bytes.data(), &size, 0, Image.Pixels.data(), 0, nullptr) == 0)
-    throw ToolError(FileName + ": cannot encode the PNG: " + png.message);
+  if (png_image_write_to_memory(&png, bytes.data(), &size, 0, Image.pixels.data(), 0, nullptr) == 0)
+    throw TPictureError(FileName + ": cannot encode the PNG: " + png.message);
   bytes.resize(size);
   return bytes;
 }
