@@ -3,6 +3,7 @@
 #include "gif/format/application_extension.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/loop_extension.h"
 #include "gif/format/text_extension.h"
 #include "tools/fnv1a.h"
 #include "tools/io/json_writer.h"
@@ -209,11 +210,8 @@ TDocumentInfo DescribeDocument(gif::TGIFImage& Image, const std::vector<uint8_t>
     gif::TGIFFrame& frame = *frames.GetFrame(i);
     info.frames.push_back(describe_frame(frame));
     if (const auto* gce = frame.GetGraphicControlExtension()) info.delay_total += gce->GetDelay();
-    const gif::TGIFExtensionList& extensions = *frame.GetExtensions();
-    for (int32_t e = 0; e < extensions.GetCount() && !info.loops; ++e)
-      if (const auto* loop = dynamic_cast<const gif::TGIFAppExtNSLoop*>(extensions.GetExtension(e)))
-        info.loops = loop->GetLoops();
   }
+  if (const gif::TGIFAppExtNSLoop* loop = gif::first_loop_extension(Image)) info.loops = loop->GetLoops();
   info.warnings = std::move(Warnings);
   return info;
 }

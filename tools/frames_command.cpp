@@ -15,6 +15,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/render/renderer.h"
+#include "gif/render/solid_fill.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
@@ -74,9 +75,7 @@ class TPlayback {
     FCanvas.SetPixelFormat(host::pf32bit);
     FCanvas.SetSize(Width, Height);
     host::TCanvas& canvas = *FCanvas.GetCanvas();
-    canvas.GetBrush()->SetColor(FColor);
-    canvas.GetBrush()->SetStyle(host::bsSolid);
-    canvas.FillRect(Whole());
+    gif::fill_solid(canvas, Whole(), FColor);
     FRenderer = FImage.CreateRenderer();
     FRenderer->Draw(canvas, Whole());
   }
