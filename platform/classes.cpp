@@ -114,7 +114,7 @@ void TStrings::ForEach(F&& Visit) const {
 }
 
 int32_t TStrings::Add(std::string_view S) {
-  if (FCount % MarkEvery == 0) FMarks.push_back(TMark{FChars.size(), FLengths.size()});
+  if (FCount % kMarkEvery == 0) FMarks.push_back(TMark{FChars.size(), FLengths.size()});
   FChars.append(S);
   size_t length = S.size();
   while (length >= 0x80) {
@@ -135,8 +135,8 @@ void TStrings::Clear() {
 std::vector<std::string> TStrings::Lines() const {
   std::vector<std::string> lines;
   lines.reserve(size_t(FCount));
-  ForEach([&](std::string_view line) {
-    lines.emplace_back(line);
+  ForEach([&](std::string_view Line) {
+    lines.emplace_back(Line);
     return true;
   });
   return lines;
@@ -164,8 +164,8 @@ void TStrings::Delete(int32_t Index) {
 int32_t TStrings::IndexOf(std::string_view S) const {
   int32_t index = -1;
   int32_t i = 0;
-  ForEach([&](std::string_view line) {
-    if (line == S) index = i;
+  ForEach([&](std::string_view Line) {
+    if (Line == S) index = i;
     ++i;
     return index < 0;
   });
@@ -174,10 +174,10 @@ int32_t TStrings::IndexOf(std::string_view S) const {
 
 std::string TStrings::Get(int32_t Index) const {
   CheckIndex(Index);
-  const TMark& mark = FMarks[size_t(Index / MarkEvery)];
+  const TMark& mark = FMarks[size_t(Index / kMarkEvery)];
   size_t chars = mark.Chars;
   size_t lengths = mark.Lengths;
-  for (int32_t i = Index - Index % MarkEvery; i < Index; ++i) chars += read_length(FLengths, lengths);
+  for (int32_t i = Index - Index % kMarkEvery; i < Index; ++i) chars += read_length(FLengths, lengths);
   return FChars.substr(chars, read_length(FLengths, lengths));
 }
 
@@ -191,8 +191,8 @@ void TStrings::Put(int32_t Index, const std::string& S) {
 std::string TStrings::GetText() const {
   std::string text;
   text.reserve(FChars.size() + 2 * size_t(FCount));
-  ForEach([&](std::string_view line) {
-    text += line;
+  ForEach([&](std::string_view Line) {
+    text += Line;
     text += "\r\n";
     return true;
   });
