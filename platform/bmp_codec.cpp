@@ -6,6 +6,7 @@
 #include "platform/bitmap_format.h"
 #include "platform/byte_order.h"
 #include "platform/gdi.h"
+#include "platform/internal/memory_block.h"
 
 namespace host {
 
@@ -221,20 +222,13 @@ void WriteBMP(TStream& Stream, HBITMAP Section) {
 }
 
 int32_t TBitmapStream::Read(void* Buffer, int32_t Count) {
-  if (Count <= 0 || FPosition >= GetSize()) return 0;
-  const int64_t n = std::min<int64_t>(Count, GetSize() - FPosition);
-  std::memcpy(Buffer, FData.data() + FPosition, size_t(n));
-  FPosition += n;
-  return int32_t(n);
+  return internal::read_block(FData, FPosition, Buffer, Count);
 }
 
 int32_t TBitmapStream::Write(const void*, int32_t) { return 0; }
 
 int64_t TBitmapStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t base = 0;
-  if (Origin == soCurrent) base = FPosition;
-  if (Origin == soEnd) base = GetSize();
-  FPosition = std::max<int64_t>(0, base + Offset);
+  FPosition = internal::seek_block(FPosition, GetSize(), Offset, Origin);
   return FPosition;
 }
 

@@ -24,6 +24,12 @@ void put32(std::vector<uint8_t>& V, uint32_t X) {
   PutLE32(&V[V.size() - 4], X);
 }
 
+// Icon, unless it could not be made.
+HICON made_icon(HICON Icon) {
+  if (Icon == NullHandle) throw EOutOfResources("Out of system resources");
+  return Icon;
+}
+
 int32_t stride_of(int32_t Width, int32_t Bits) { return ((Width * Bits + 31) / 32) * 4; }
 
 // The size of an icon's color bitmap.
@@ -78,9 +84,7 @@ void TIcon::Assign(TPersistent* Source) {
     }
     ICONINFO info;
     GetIconInfo(icon->GetHandle(), &info);
-    const HICON copy = CreateIconIndirect(&info);
-    if (copy == NullHandle) throw EOutOfResources("Out of system resources");
-    SetHandle(copy);
+    SetHandle(made_icon(CreateIconIndirect(&info)));
     return;
   }
   TGraphic::Assign(Source);
@@ -126,9 +130,7 @@ void TIcon::AssignBitmaps(TBitmap& Color, TBitmap& Mask) {
   ICONINFO info;
   info.hbmMask = bits.GetHandle();
   info.hbmColor = Color.GetHandle();
-  const HICON icon = CreateIconIndirect(&info);
-  if (icon == NullHandle) throw EOutOfResources("Out of system resources");
-  SetHandle(icon);
+  SetHandle(made_icon(CreateIconIndirect(&info)));
 }
 
 void TIcon::LoadFromStream(TStream& Stream) {
