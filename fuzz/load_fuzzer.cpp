@@ -8,18 +8,18 @@
 #include "fuzz/fuzz_support.h"
 #include "gif/format/document.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   gif::TGIFImage image;
   fuzz::LimitWork(image);
   image.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
-  host::TMemoryStream input(std::vector<uint8_t>(data, data + size));
+  host::TMemoryStream input(std::vector<uint8_t>(Data, Data + Size));
   try {
     image.LoadFromStream(input);
   } catch (const host::Exception&) {
   }
   if (image.GetEmpty()) return 0;
 
-  image.FDithering = size % 2 == 1 ? gif::gdEnabled : gif::gdDisabled;
+  image.FDithering = Size % 2 == 1 ? gif::gdEnabled : gif::gdDisabled;
   for (int32_t i = 0; i < image.GetImages()->GetCount(); ++i) {
     gif::TGIFFrame* frame = image.GetImages()->GetFrame(i);
     try {

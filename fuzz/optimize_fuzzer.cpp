@@ -44,11 +44,11 @@ std::unique_ptr<gif::TGIFImage> written(gif::TGIFImage& Image) {
 // written form cannot be written again (pixels past the global table that
 // only the table of an empty frame made room for), is optimized and
 // compared in memory.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   auto input = std::make_unique<gif::TGIFImage>();
   fuzz::LimitWork(*input);
   input->OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
-  host::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
+  host::TMemoryStream stream(std::vector<uint8_t>(Data, Data + Size));
   try {
     input->LoadFromStream(stream);
   } catch (const host::Exception&) {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   gif::TGIFOptimizeOptions options;
   for (int option = gif::ooCrop; option <= gif::ooKeepMetadata; ++option)
-    if ((size >> option) & 1) options.Include(gif::TGIFOptimizeOption(option));
+    if ((Size >> option) & 1) options.Include(gif::TGIFOptimizeOption(option));
   image->Optimize(options, gif::rmNone, gif::dmNearest, 8);
 
   if (saves) {

@@ -18,21 +18,21 @@ constexpr RGBQUAD kStandard16[16] = {{0, 0, 0, 0},       {0, 0, 128, 0},   {0, 1
                                      {255, 0, 0, 0},     {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
 
 // A new palette of the colors, owned by the caller; NullHandle for none.
-HPALETTE palette_of(const std::vector<RGBQUAD>& colors) {
-  if (colors.empty()) return NullHandle;
+HPALETTE palette_of(const std::vector<RGBQUAD>& Colors) {
+  if (Colors.empty()) return NullHandle;
   LOGPALETTE lp;
-  lp.palNumEntries = uint16_t(std::min<size_t>(colors.size(), 256));
+  lp.palNumEntries = uint16_t(std::min<size_t>(Colors.size(), 256));
   for (size_t i = 0; i < lp.palNumEntries; ++i)
-    lp.palPalEntry[i] = PALETTEENTRY{colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue, 0};
+    lp.palPalEntry[i] = PALETTEENTRY{Colors[i].rgbRed, Colors[i].rgbGreen, Colors[i].rgbBlue, 0};
   return CheckHandle(CreatePalette(&lp));
 }
 
-HPALETTE copy_palette(HPALETTE palette) {
-  return palette == NullHandle ? NullHandle : palette_of(PaletteColorTable(palette));
+HPALETTE copy_palette(HPALETTE Palette) {
+  return Palette == NullHandle ? NullHandle : palette_of(PaletteColorTable(Palette));
 }
 
-std::vector<RGBQUAD> default_colors(int32_t bits) {
-  switch (bits) {
+std::vector<RGBQUAD> default_colors(int32_t Bits) {
+  switch (Bits) {
     case 1:
       return {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
     case 4:
@@ -44,26 +44,26 @@ std::vector<RGBQUAD> default_colors(int32_t bits) {
   }
 }
 
-TOwnedBitmap create_bitmap(TPixelFormat format, int32_t width, int32_t height, const std::vector<RGBQUAD>& colors) {
-  switch (format) {
+TOwnedBitmap create_bitmap(TPixelFormat Format, int32_t Width, int32_t Height, const std::vector<RGBQUAD>& Colors) {
+  switch (Format) {
     case pfDevice:
-      return TOwnedBitmap(CheckHandle(CreateCompatibleBitmap(NullHandle, width, height)));
+      return TOwnedBitmap(CheckHandle(CreateCompatibleBitmap(NullHandle, Width, Height)));
     case pf16bit:
-      return CreateDIB(16, width, height, colors, Masks565);
+      return CreateDIB(16, Width, Height, Colors, kMasks565);
     case pfCustom:
       throw EInvalidGraphic("Invalid pixel format");
     default:
-      return CreateDIB(PixelFormatBits(format), width, height, colors, nullptr);
+      return CreateDIB(PixelFormatBits(Format), Width, Height, Colors, nullptr);
   }
 }
 
 // A bitmap like Source (same format and colors) of the given size, with
 // Source's pixels in the overlapping top-left area.
-TOwnedBitmap resized_copy(HBITMAP source, int32_t source_width, int32_t source_height, int32_t width, int32_t height) {
-  const TBitmapDC src(source);
-  TOwnedBitmap copy(CheckHandle(CreateCompatibleBitmap(src.Get(), width, height)));
+TOwnedBitmap resized_copy(HBITMAP Source, int32_t SourceWidth, int32_t SourceHeight, int32_t Width, int32_t Height) {
+  const TBitmapDC src(Source);
+  TOwnedBitmap copy(CheckHandle(CreateCompatibleBitmap(src.Get(), Width, Height)));
   const TBitmapDC dst(copy.Get());
-  BitBlt(dst.Get(), 0, 0, std::min(width, source_width), std::min(height, source_height), src.Get(), 0, 0, SRCCOPY);
+  BitBlt(dst.Get(), 0, 0, std::min(Width, SourceWidth), std::min(Height, SourceHeight), src.Get(), 0, 0, SRCCOPY);
   return copy;
 }
 

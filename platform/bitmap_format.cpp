@@ -9,11 +9,11 @@ namespace host {
 
 namespace {
 
-bool masks_are(const DIBSECTION& ds, const uint32_t (&m)[3]) {
-  return ds.dsBitfields[0] == m[0] && ds.dsBitfields[1] == m[1] && ds.dsBitfields[2] == m[2];
+bool masks_are(const DIBSECTION& Ds, const uint32_t (&M)[3]) {
+  return Ds.dsBitfields[0] == M[0] && Ds.dsBitfields[1] == M[1] && Ds.dsBitfields[2] == M[2];
 }
 
-RGBQUAD quad_of(const PALETTEENTRY& e) { return RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0}; }
+RGBQUAD quad_of(const PALETTEENTRY& E) { return RGBQUAD{E.peBlue, E.peGreen, E.peRed, 0}; }
 
 }  // namespace
 
@@ -28,9 +28,9 @@ TPixelFormat PixelFormatOf(const DIBSECTION& Section) {
   if (Section.dsBm.bmBits == nullptr) return bits == 1 ? pf1bit : pfDevice;
   switch (bits) {
     case 16:
-      return masks_are(Section, Masks555) ? pf15bit : masks_are(Section, Masks565) ? pf16bit : pfCustom;
+      return masks_are(Section, kMasks555) ? pf15bit : masks_are(Section, kMasks565) ? pf16bit : pfCustom;
     case 32:
-      return masks_are(Section, Masks888) ? pf32bit : pfCustom;
+      return masks_are(Section, kMasks888) ? pf32bit : pfCustom;
     default:
       return DIBFormatFor(bits);
   }

@@ -15,9 +15,9 @@ namespace host {
 enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 // The red, green and blue masks of the standard direct-color pixels.
-inline constexpr uint32_t Masks555[3] = {0x7C00, 0x03E0, 0x001F};
-inline constexpr uint32_t Masks565[3] = {0xF800, 0x07E0, 0x001F};
-inline constexpr uint32_t Masks888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+inline constexpr uint32_t kMasks555[3] = {0x7C00, 0x03E0, 0x001F};
+inline constexpr uint32_t kMasks565[3] = {0xF800, 0x07E0, 0x001F};
+inline constexpr uint32_t kMasks888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 
 // What GetObject tells of a bitmap; throws EInvalidGraphic for a handle that
 // is not one.

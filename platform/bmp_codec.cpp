@@ -6,6 +6,7 @@
 #include "platform/bitmap_format.h"
 #include "platform/byte_order.h"
 #include "platform/gdi.h"
+#include "platform/internal/memory_block.h"
 
 namespace host {
 
@@ -16,11 +17,11 @@ constexpr int64_t kMaxPixelBytes = int64_t(1) << 30;
 
 [[noreturn]] void invalid_bitmap() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
-void read_exact(TStream& stream, void* buffer, int64_t count) {
-  if (count < 0 || count > INT32_MAX || stream.Read(buffer, int32_t(count)) != int32_t(count)) invalid_bitmap();
+void read_exact(TStream& Stream, void* Buffer, int64_t Count) {
+  if (Count < 0 || Count > INT32_MAX || Stream.Read(Buffer, int32_t(Count)) != int32_t(Count)) invalid_bitmap();
 }
 
-struct BmpHeader {
+struct TBmpHeader {
   int32_t width = 0;
   int32_t height = 0;  // negative: top-down
   int32_t bits = 0;
@@ -34,24 +35,24 @@ struct BmpHeader {
 // Decodes run-length encoded rows (8 or 4 bits per pixel) into a top-down
 // DIB. Runs that leave the image are clipped; data that ends early leaves
 // the remaining pixels 0.
-void decode_rle(const std::vector<uint8_t>& data, int32_t bits, int32_t width, int32_t height, bool top_down,
+void decode_rle(const std::vector<uint8_t>& Data, int32_t bits, int32_t width, int32_t Height, bool top_down,
                 uint8_t* pixels, int32_t stride) {
   int32_t x = 0, y = 0;
-  auto put = [&](uint32_t value) {
-    if (x >= 0 && x < width && y < height) {
-      uint8_t* row = pixels + size_t(top_down ? y : height - 1 - y) * size_t(stride);
+  auto put = [&](uint32_t Value) {
+    if (x >= 0 && x < width && y < Height) {
+      uint8_t* row = pixels + size_t(top_down ? y : Height - 1 - y) * size_t(stride);
       if (bits == 8) {
-        row[x] = uint8_t(value);
+        row[x] = uint8_t(Value);
       } else {
         uint8_t& p = row[x >> 1];
-        p = (x & 1) ? uint8_t((p & 0xF0) | (value & 0x0F)) : uint8_t((p & 0x0F) | ((value & 0x0F) << 4));
+        p = (x & 1) ? uint8_t((p & 0xF0) | (Value & 0x0F)) : uint8_t((p & 0x0F) | ((Value & 0x0F) << 4));
       }
     }
     ++x;
   };
   size_t i = 0;
-  while (i + 1 < data.size() && y < height) {
-    const uint8_t count = data[i], value = data[i + 1];
+  while (i + 1 < Data.size() && y < Height) {
+    const uint8_t count = Data[i], value = Data[i + 1];
     i += 2;
     if (count > 0) {
       for (int32_t k = 0; k < count; ++k) put(bits == 8 ? value : ((k & 1) ? value & 0x0F : value >> 4));
@@ -61,16 +62,16 @@ void decode_rle(const std::vector<uint8_t>& data, int32_t bits, int32_t width, i
     } else if (value == 1) {
       break;
     } else if (value == 2) {
-      if (i + 1 >= data.size()) break;
-      x += data[i];
-      y += data[i + 1];
+      if (i + 1 >= Data.size()) break;
+      x += Data[i];
+      y += Data[i + 1];
       i += 2;
     } else {
       const size_t bytes = bits == 8 ? value : (size_t(value) + 1) / 2;
-      if (i + bytes > data.size()) break;
+      if (i + bytes > Data.size()) break;
       for (int32_t k = 0; k < value; ++k)
-        put(bits == 8 ? data[i + size_t(k)]
-                      : ((k & 1) ? data[i + size_t(k) / 2] & 0x0F : data[i + size_t(k) / 2] >> 4));
+        put(bits == 8 ? Data[i + size_t(k)]
+                      : ((k & 1) ? Data[i + size_t(k) / 2] & 0x0F : Data[i + size_t(k) / 2] >> 4));
       i += bytes + (bytes & 1);
     }
   }
@@ -89,7 +90,7 @@ TOwnedBitmap ReadBMP(TStream& Stream) {
   uint8_t size_bytes[4];
   read_exact(Stream, size_bytes, 4);
   const uint32_t header_size = GetLE32(size_bytes);
-  BmpHeader h;
+  TBmpHeader h;
   if (header_size == 12) {
     uint8_t core[8];
     read_exact(Stream, core, 8);
@@ -144,8 +145,8 @@ TOwnedBitmap ReadBMP(TStream& Stream) {
 
   const uint32_t* masks = nullptr;
   if (h.compression == BI_BITFIELDS) {
-    const bool standard = (h.bits == 16 && std::equal(h.masks, h.masks + 3, Masks555)) ||
-                          (h.bits == 32 && std::equal(h.masks, h.masks + 3, Masks888));
+    const bool standard = (h.bits == 16 && std::equal(h.masks, h.masks + 3, kMasks555)) ||
+                          (h.bits == 32 && std::equal(h.masks, h.masks + 3, kMasks888));
     if (!standard) masks = h.masks;
   }
   const int64_t available = end - Stream.GetPosition();
@@ -221,20 +222,13 @@ void WriteBMP(TStream& Stream, HBITMAP Section) {
 }
 
 int32_t TBitmapStream::Read(void* Buffer, int32_t Count) {
-  if (Count <= 0 || FPosition >= GetSize()) return 0;
-  const int64_t n = std::min<int64_t>(Count, GetSize() - FPosition);
-  std::memcpy(Buffer, FData.data() + FPosition, size_t(n));
-  FPosition += n;
-  return int32_t(n);
+  return internal::read_block(FData, FPosition, Buffer, Count);
 }
 
 int32_t TBitmapStream::Write(const void*, int32_t) { return 0; }
 
 int64_t TBitmapStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t base = 0;
-  if (Origin == soCurrent) base = FPosition;
-  if (Origin == soEnd) base = GetSize();
-  FPosition = std::max<int64_t>(0, base + Offset);
+  FPosition = internal::seek_block(FPosition, GetSize(), Offset, Origin);
   return FPosition;
 }
 

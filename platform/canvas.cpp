@@ -51,16 +51,12 @@ void TBrush::Assign(TPersistent* Source) {
 TCanvas::TCanvas() {
   // A changed brush is a new handle: take the old one out of the context
   // before it is deleted by the next drawing's selection.
-  FBrush.OnChange = [this](TObject*) {
-    if (FHandle != NullHandle) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
-  };
+  FBrush.OnChange = [this](TObject*) { DeselectBrush(); };
 }
 
 TCanvas::TCanvas(HDC DC) : TCanvas() { FHandle = DC; }
 
-TCanvas::~TCanvas() {
-  if (FHandle != NullHandle) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
-}
+TCanvas::~TCanvas() { DeselectBrush(); }
 
 HDC TCanvas::GetHandle() {
   if (FHandle == NullHandle) CreateHandle();
@@ -70,8 +66,12 @@ HDC TCanvas::GetHandle() {
 
 void TCanvas::SetHandle(HDC Value) {
   if (Value == FHandle) return;
-  if (FHandle != NullHandle) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
+  DeselectBrush();
   FHandle = Value;
+}
+
+void TCanvas::DeselectBrush() {
+  if (FHandle != NullHandle) SelectObject(FHandle, GetStockObject(WHITE_BRUSH));
 }
 
 void TCanvas::SelectBrush() { SelectObject(GetHandle(), ToObject(FBrush.GetHandle())); }

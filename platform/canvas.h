@@ -87,6 +87,9 @@ class TCanvas : public TPersistent {
   void SelectBrush();
 
  private:
+  // Takes the brush out of the context (the stock white brush goes in).
+  void DeselectBrush();
+
   HDC FHandle = NullHandle;  // not owned
   TBrush FBrush;
   uint32_t FCopyMode = SRCCOPY;

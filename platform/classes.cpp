@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/file_save.h"
+#include "platform/internal/memory_block.h"
 
 namespace host {
 
@@ -27,9 +28,17 @@ void TPersistent::AssignError(TPersistent* Source) {
 
 // TList
 
-void TList::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+namespace {
+
+// Throws TError unless Index is below Limit and not negative.
+template <typename TError>
+void check_list_index(int32_t Index, int32_t Limit) {
+  if (Index < 0 || Index >= Limit) throw TError("List index out of bounds (" + std::to_string(Index) + ")");
 }
+
+}  // namespace
+
+void TList::CheckIndex(int32_t Index) const { check_list_index<EListError>(Index, Count()); }
 
 int32_t TList::Add(void* Item) {
   FItems.push_back(Item);
@@ -37,7 +46,7 @@ int32_t TList::Add(void* Item) {
 }
 
 void TList::Insert(int32_t Index, void* Item) {
-  if (Index < 0 || Index > Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  check_list_index<EListError>(Index, Count() + 1);
   FItems.insert(FItems.begin() + Index, Item);
 }
 
@@ -98,9 +107,7 @@ size_t read_length(const std::string& Lengths, size_t& Pos) {
 
 }  // namespace
 
-void TStrings::CheckIndex(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
-}
+void TStrings::CheckIndex(int32_t Index) const { check_list_index<EStringListError>(Index, Count()); }
 
 template <typename F>
 void TStrings::ForEach(F&& Visit) const {
@@ -114,7 +121,7 @@ void TStrings::ForEach(F&& Visit) const {
 }
 
 int32_t TStrings::Add(std::string_view S) {
-  if (FCount % MarkEvery == 0) FMarks.push_back(TMark{FChars.size(), FLengths.size()});
+  if (FCount % kMarkEvery == 0) FMarks.push_back(TMark{FChars.size(), FLengths.size()});
   FChars.append(S);
   size_t length = S.size();
   while (length >= 0x80) {
@@ -135,8 +142,8 @@ void TStrings::Clear() {
 std::vector<std::string> TStrings::Lines() const {
   std::vector<std::string> lines;
   lines.reserve(size_t(FCount));
-  ForEach([&](std::string_view line) {
-    lines.emplace_back(line);
+  ForEach([&](std::string_view Line) {
+    lines.emplace_back(Line);
     return true;
   });
   return lines;
@@ -148,7 +155,7 @@ void TStrings::SetLines(const std::vector<std::string>& Lines) {
 }
 
 void TStrings::Insert(int32_t Index, const std::string& S) {
-  if (Index < 0 || Index > Count()) throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
+  check_list_index<EStringListError>(Index, Count() + 1);
   std::vector<std::string> lines = Lines();
   lines.insert(lines.begin() + Index, S);
   SetLines(lines);
@@ -164,8 +171,8 @@ void TStrings::Delete(int32_t Index) {
 int32_t TStrings::IndexOf(std::string_view S) const {
   int32_t index = -1;
   int32_t i = 0;
-  ForEach([&](std::string_view line) {
-    if (line == S) index = i;
+  ForEach([&](std::string_view Line) {
+    if (Line == S) index = i;
     ++i;
     return index < 0;
   });
@@ -174,10 +181,10 @@ int32_t TStrings::IndexOf(std::string_view S) const {
 
 std::string TStrings::Get(int32_t Index) const {
   CheckIndex(Index);
-  const TMark& mark = FMarks[size_t(Index / MarkEvery)];
+  const TMark& mark = FMarks[size_t(Index / kMarkEvery)];
   size_t chars = mark.Chars;
   size_t lengths = mark.Lengths;
-  for (int32_t i = Index - Index % MarkEvery; i < Index; ++i) chars += read_length(FLengths, lengths);
+  for (int32_t i = Index - Index % kMarkEvery; i < Index; ++i) chars += read_length(FLengths, lengths);
   return FChars.substr(chars, read_length(FLengths, lengths));
 }
 
@@ -191,8 +198,8 @@ void TStrings::Put(int32_t Index, const std::string& S) {
 std::string TStrings::GetText() const {
   std::string text;
   text.reserve(FChars.size() + 2 * size_t(FCount));
-  ForEach([&](std::string_view line) {
-    text += line;
+  ForEach([&](std::string_view Line) {
+    text += Line;
     text += "\r\n";
     return true;
   });
@@ -266,16 +273,7 @@ void TStream::SetSize(int64_t) { throw EStreamError("Stream does not support res
 // TMemoryStream
 
 int32_t TMemoryStream::Read(void* Buffer, int32_t Count) {
-  const int64_t size = GetSize();
-  if (Count <= 0 || FPosition >= size) return 0;
-  const int64_t n = std::min<int64_t>(Count, size - FPosition);
-  // Readers of block structure take most bytes one at a time.
-  if (n == 1)
-    *static_cast<uint8_t*>(Buffer) = FData[size_t(FPosition)];
-  else
-    std::memcpy(Buffer, FData.data() + FPosition, size_t(n));
-  FPosition += n;
-  return int32_t(n);
+  return internal::read_block(FData, FPosition, Buffer, Count);
 }
 
 int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
@@ -288,10 +286,7 @@ int32_t TMemoryStream::Write(const void* Buffer, int32_t Count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t base = 0;
-  if (Origin == soCurrent) base = FPosition;
-  if (Origin == soEnd) base = GetSize();
-  FPosition = std::max<int64_t>(0, base + Offset);
+  FPosition = internal::seek_block(FPosition, GetSize(), Offset, Origin);
   return FPosition;
 }
 

@@ -94,7 +94,7 @@ class TStrings : public TPersistent {
     size_t Chars;
     size_t Lengths;
   };
-  static constexpr int32_t MarkEvery = 64;
+  static constexpr int32_t kMarkEvery = 64;
 
   void CheckIndex(int32_t Index) const;
   // Calls Visit(line) for every line in order until it returns false.

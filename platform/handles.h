@@ -62,12 +62,12 @@ inline constexpr TColor clDefault = 0x20000000;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 
-inline constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
-  return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
+inline constexpr TColor RGB(uint8_t R, uint8_t G, uint8_t B) {
+  return TColor(R) | (TColor(G) << 8) | (TColor(B) << 16);
 }
-inline constexpr uint8_t GetRValue(TColor c) { return uint8_t(c); }
-inline constexpr uint8_t GetGValue(TColor c) { return uint8_t(c >> 8); }
-inline constexpr uint8_t GetBValue(TColor c) { return uint8_t(c >> 16); }
+inline constexpr uint8_t GetRValue(TColor C) { return uint8_t(C); }
+inline constexpr uint8_t GetGValue(TColor C) { return uint8_t(C >> 8); }
+inline constexpr uint8_t GetBValue(TColor C) { return uint8_t(C >> 16); }
 // What color calls return on failure.
 inline constexpr TColor CLR_INVALID = 0xFFFFFFFF;
 

@@ -15,24 +15,30 @@ namespace {
 
 [[noreturn]] void invalid_icon() { throw EInvalidGraphic("Icon image is not valid"); }
 
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.resize(v.size() + 2);
-  PutLE16(&v[v.size() - 2], x);
+void put16(std::vector<uint8_t>& V, uint16_t X) {
+  V.resize(V.size() + 2);
+  PutLE16(&V[V.size() - 2], X);
 }
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-  v.resize(v.size() + 4);
-  PutLE32(&v[v.size() - 4], x);
+void put32(std::vector<uint8_t>& V, uint32_t X) {
+  V.resize(V.size() + 4);
+  PutLE32(&V[V.size() - 4], X);
 }
 
-int32_t stride_of(int32_t width, int32_t bits) { return ((width * bits + 31) / 32) * 4; }
+// Icon, unless it could not be made.
+HICON made_icon(HICON Icon) {
+  if (Icon == NullHandle) throw EOutOfResources("Out of system resources");
+  return Icon;
+}
+
+int32_t stride_of(int32_t Width, int32_t Bits) { return ((Width * Bits + 31) / 32) * 4; }
 
 // The size of an icon's color bitmap.
-bool icon_size(HICON icon, int32_t& width, int32_t& height) {
+bool icon_size(HICON Icon, int32_t& Width, int32_t& Height) {
   ICONINFO info;
   BITMAP bm;
-  if (!GetIconInfo(icon, &info) || GetObject(ToObject(info.hbmColor), int32_t(sizeof bm), &bm) == 0) return false;
-  width = bm.bmWidth;
-  height = bm.bmHeight;
+  if (!GetIconInfo(Icon, &info) || GetObject(ToObject(info.hbmColor), int32_t(sizeof bm), &bm) == 0) return false;
+  Width = bm.bmWidth;
+  Height = bm.bmHeight;
   return true;
 }
 
@@ -78,9 +84,7 @@ void TIcon::Assign(TPersistent* Source) {
     }
     ICONINFO info;
     GetIconInfo(icon->GetHandle(), &info);
-    const HICON copy = CreateIconIndirect(&info);
-    if (copy == NullHandle) throw EOutOfResources("Out of system resources");
-    SetHandle(copy);
+    SetHandle(made_icon(CreateIconIndirect(&info)));
     return;
   }
   TGraphic::Assign(Source);
@@ -126,9 +130,7 @@ void TIcon::AssignBitmaps(TBitmap& Color, TBitmap& Mask) {
   ICONINFO info;
   info.hbmMask = bits.GetHandle();
   info.hbmColor = Color.GetHandle();
-  const HICON icon = CreateIconIndirect(&info);
-  if (icon == NullHandle) throw EOutOfResources("Out of system resources");
-  SetHandle(icon);
+  SetHandle(made_icon(CreateIconIndirect(&info)));
 }
 
 void TIcon::LoadFromStream(TStream& Stream) {
@@ -143,8 +145,8 @@ void TIcon::LoadFromStream(TStream& Stream) {
   if (Stream.Read(entries.data(), int32_t(entries.size())) != int32_t(entries.size())) invalid_icon();
   // The largest image, the deepest among equals.
   size_t best = 0;
-  auto area = [&](size_t i) {
-    const uint8_t* e = &entries[i * 16];
+  auto area = [&](size_t I) {
+    const uint8_t* e = &entries[I * 16];
     return int64_t(e[0] == 0 ? 256 : e[0]) * (e[1] == 0 ? 256 : e[1]) * 64 + GetLE16(e + 6);
   };
   for (size_t i = 1; i < count; ++i)

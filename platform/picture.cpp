@@ -11,19 +11,19 @@ namespace host {
 
 namespace {
 
-struct ClipboardEntry {
+struct TClipboardEntry {
   uint16_t Format;
   const TGraphicClass* GraphicClass;
 };
 
-struct Registry {
+struct TRegistry {
   std::vector<TFileFormat> Files;
-  std::vector<ClipboardEntry> Clipboard;
+  std::vector<TClipboardEntry> Clipboard;
 };
 
-Registry& registry() {
-  static Registry instance = [] {
-    Registry r;
+TRegistry& registry() {
+  static TRegistry instance = [] {
+    TRegistry r;
     r.Files.push_back({"bmp", "Bitmaps", &BitmapGraphicClass()});
     r.Files.push_back({"ico", "Icons", &IconGraphicClass()});
     r.Clipboard.push_back({CF_BITMAP, &BitmapGraphicClass()});
@@ -32,18 +32,18 @@ Registry& registry() {
   return instance;
 }
 
-std::string normalized(const std::string& extension) {
-  std::string e = !extension.empty() && extension[0] == '.' ? extension.substr(1) : extension;
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+std::string normalized(const std::string& Extension) {
+  std::string e = !Extension.empty() && Extension[0] == '.' ? Extension.substr(1) : Extension;
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char C) { return char(std::tolower(C)); });
   return e;
 }
 
 // The extension of a file name: after the last dot of its last component.
-std::string extension_of(const std::string& file_name) {
-  const size_t slash = file_name.find_last_of('/');
-  const size_t dot = file_name.find_last_of('.');
+std::string extension_of(const std::string& FileName) {
+  const size_t slash = FileName.find_last_of('/');
+  const size_t dot = FileName.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return normalized(file_name.substr(dot + 1));
+  return normalized(FileName.substr(dot + 1));
 }
 
 }  // namespace
@@ -62,19 +62,19 @@ void TPicture::RegisterFileFormat(const std::string& Extension, const std::strin
                                   const TGraphicClass& GraphicClass) {
   auto& files = registry().Files;
   const std::string ext = normalized(Extension);
-  std::erase_if(files, [&](const TFileFormat& f) { return f.Extension == ext; });
+  std::erase_if(files, [&](const TFileFormat& F) { return F.Extension == ext; });
   files.push_back({ext, Description, &GraphicClass});
 }
 
 void TPicture::RegisterClipboardFormat(uint16_t Format, const TGraphicClass& GraphicClass) {
   auto& formats = registry().Clipboard;
-  std::erase_if(formats, [&](const ClipboardEntry& e) { return e.Format == Format; });
+  std::erase_if(formats, [&](const TClipboardEntry& E) { return E.Format == Format; });
   formats.push_back({Format, &GraphicClass});
 }
 
 void TPicture::UnregisterGraphicClass(const TGraphicClass& GraphicClass) {
-  std::erase_if(registry().Files, [&](const TFileFormat& f) { return f.GraphicClass == &GraphicClass; });
-  std::erase_if(registry().Clipboard, [&](const ClipboardEntry& e) { return e.GraphicClass == &GraphicClass; });
+  std::erase_if(registry().Files, [&](const TFileFormat& F) { return F.GraphicClass == &GraphicClass; });
+  std::erase_if(registry().Clipboard, [&](const TClipboardEntry& E) { return E.GraphicClass == &GraphicClass; });
 }
 
 const TGraphicClass* TPicture::FindFileFormat(const std::string& Extension) {

@@ -12,10 +12,10 @@
 
 namespace host {
 
-template <typename Fn>
+template <typename TFn>
 class [[nodiscard]] ScopeExit {
  public:
-  explicit ScopeExit(Fn fn) : FFn(std::move(fn)) {}
+  explicit ScopeExit(TFn Fn) : FFn(std::move(Fn)) {}
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
   ~ScopeExit() {
@@ -25,7 +25,7 @@ class [[nodiscard]] ScopeExit {
   void Release() { FActive = false; }
 
  private:
-  Fn FFn;
+  TFn FFn;
   bool FActive = true;
 };
 

@@ -24,12 +24,12 @@ bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
 
 bool EqualRect(const TRect& A, const TRect& B) { return A == B; }
 
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-  if (c == 0) return -1;
-  const int64_t product = int64_t{a} * int64_t{b};
-  const bool negative = (product < 0) != (c < 0);
+int32_t MulDiv(int32_t A, int32_t B, int32_t C) {
+  if (C == 0) return -1;
+  const int64_t product = int64_t{A} * int64_t{B};
+  const bool negative = (product < 0) != (C < 0);
   const uint64_t magnitude = product < 0 ? uint64_t(-product) : uint64_t(product);
-  const uint64_t divisor = c < 0 ? uint64_t(-int64_t{c}) : uint64_t(c);
+  const uint64_t divisor = C < 0 ? uint64_t(-int64_t{C}) : uint64_t(C);
   const uint64_t rounded = (magnitude + divisor / 2) / divisor;
   const int64_t result = negative ? -int64_t(rounded) : int64_t(rounded);
   if (result > INT32_MAX || result < INT32_MIN) return -1;
@@ -91,14 +91,14 @@ uint32_t timeGetTime() {
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void SetClockSource(std::function<uint32_t()> source) { clock_source() = std::move(source); }
+void SetClockSource(std::function<uint32_t()> Source) { clock_source() = std::move(Source); }
 
 uint32_t GetLastError() { return last_error; }
-void SetLastError(uint32_t code) { last_error = code; }
+void SetLastError(uint32_t Code) { last_error = Code; }
 
-std::string SysErrorMessage(uint32_t code) {
-  if (code == 0) return {};
-  return std::strerror(int(code));
+std::string SysErrorMessage(uint32_t Code) {
+  if (Code == 0) return {};
+  return std::strerror(int(Code));
 }
 
 }  // namespace host

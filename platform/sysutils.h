@@ -12,7 +12,7 @@ namespace host {
 // Root of every host and library exception; carries only a message.
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : Message(std::move(message)) {}
+  explicit Exception(std::string Message) : Message(std::move(Message)) {}
   const char* what() const noexcept override { return Message.c_str(); }
   std::string Message;
 };
@@ -65,8 +65,8 @@ struct TRect {
 // The empty rectangle (0, 0, 0, 0) that progress notifications carry.
 inline constexpr TRect EmptyRect{};
 
-inline TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) { return TRect{left, top, right, bottom}; }
-inline TPoint Point(int32_t x, int32_t y) { return TPoint{x, y}; }
+inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) { return TRect{Left, Top, Right, Bottom}; }
+inline TPoint Point(int32_t X, int32_t Y) { return TPoint{X, Y}; }
 
 // Intersection of two rectangles into Dest; false (and Dest emptied) when
 // they do not overlap.
@@ -76,7 +76,7 @@ bool IsRectEmpty(const TRect& R);
 
 // a * b / c computed exactly and rounded to the nearest integer, halves away
 // from zero; -1 when c is 0.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+int32_t MulDiv(int32_t A, int32_t B, int32_t C);
 // The share Done of Total in percent, rounded to the nearest integer, halves
 // upward, in 64 bits: 0 to 100 (Done is clamped to 0..Total), 0 when Total
 // is not above 0. For progress reports over counts and stream positions.
@@ -91,13 +91,13 @@ int32_t StrToInt(const std::string& S);
 // Millisecond clock. Tests replace it with a virtual clock; an empty function
 // restores the steady clock.
 uint32_t timeGetTime();
-void SetClockSource(std::function<uint32_t()> source);
+void SetClockSource(std::function<uint32_t()> Source);
 
 // The last error of a failed host call, and its text.
 uint32_t GetLastError();
-void SetLastError(uint32_t code);
+void SetLastError(uint32_t Code);
 // Text of an error code; empty when the code has none.
-std::string SysErrorMessage(uint32_t code);
+std::string SysErrorMessage(uint32_t Code);
 
 // The platform identifier: 2 for the NT family, which has the masked copy
 // (MaskBlt). A host setting, so that tests can take the paths of hosts

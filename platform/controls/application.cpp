@@ -40,19 +40,19 @@ void TApplication::DestroyForms() {
 
 void TApplication::ProcessMessages() {
   const uint32_t now = timeGetTime();
-  struct Due {
+  struct TDue {
     TTimer* timer;
     uint32_t overdue;
     size_t order;
   };
-  std::vector<Due> due;
+  std::vector<TDue> due;
   for (size_t i = 0; i < FTimers.size(); ++i) {
     TTimer* t = FTimers[i];
     const uint32_t elapsed = now - t->FStart;
     if (t->Active() && elapsed >= t->FInterval) due.push_back({t, elapsed - t->FInterval, i});
   }
-  std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.overdue > b.overdue; });
-  for (const Due& d : due) {
+  std::stable_sort(due.begin(), due.end(), [](const TDue& A, const TDue& B) { return A.overdue > B.overdue; });
+  for (const TDue& d : due) {
     // A handler may have stopped, restarted or destroyed a later timer.
     if (std::find(FTimers.begin(), FTimers.end(), d.timer) == FTimers.end() || !d.timer->Active() ||
         now - d.timer->FStart < d.timer->FInterval)

@@ -30,15 +30,15 @@ namespace host {
 
 namespace {
 
-Fl_Color fl_color_of(TColor color) {
-  const TColor rgb = ColorToRGB(color);
+Fl_Color fl_color_of(TColor Color) {
+  const TColor rgb = ColorToRGB(Color);
   return fl_rgb_color(uchar(rgb & 0xFF), uchar((rgb >> 8) & 0xFF), uchar((rgb >> 16) & 0xFF));
 }
 
 // Whether fontconfig knows a face of the family.
-bool has_family(const std::string& family) {
+bool has_family(const std::string& Family) {
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
   std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(FcObjectSetBuild(FC_FAMILY, nullptr),
                                                                       FcObjectSetDestroy);
   std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(FcFontList(nullptr, pattern.get(), objects.get()),
@@ -68,13 +68,13 @@ std::map<std::string, TFace>& faces_chosen() {
 // The window of the form that Control is on.
 Fl_Window& parent_window(TControl& Control);
 
-void show_error_window(void* window) { static_cast<Fl_Window*>(window)->show(); }
+void show_error_window(void* Window) { static_cast<Fl_Window*>(Window)->show(); }
 
 // Asks the window manager to leave the window off the task bar.
-void leave_off_taskbar(Fl_Window& window) {
+void leave_off_taskbar(Fl_Window& Window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
-  event.xclient.window = fl_xid(&window);
+  event.xclient.window = fl_xid(&Window);
   event.xclient.message_type = XInternAtom(fl_display, "_NET_WM_STATE", False);
   event.xclient.format = 32;
   event.xclient.data.l[0] = 1;  // add the state
@@ -89,15 +89,15 @@ class TFormWindow : public Fl_Double_Window {
   explicit TFormWindow(TForm& Form)
       : Fl_Double_Window(Form.GetLeft(), Form.GetTop(), Form.GetWidth(), Form.GetHeight()), FForm(Form) {
     end();
-    callback(close_requested, this);
+    callback(CloseRequested, this);
   }
 
  private:
   // The window manager's close button closes the form; Escape, which FLTK
   // also reports here, does not.
-  static void close_requested(Fl_Widget*, void* data) {
+  static void CloseRequested(Fl_Widget*, void* Data) {
     if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
-    TForm& form = static_cast<TFormWindow*>(data)->FForm;
+    TForm& form = static_cast<TFormWindow*>(Data)->FForm;
     Application().Dispatch([&form] { form.Close(); });
   }
 
@@ -179,7 +179,7 @@ class TWidgetPeer : public TControlPeer {
 class TButtonPeer : public TWidgetPeer<Fl_Button> {
  public:
   explicit TButtonPeer(TButton& Button) : TWidgetPeer(Button), FButton(Button) {
-    FWidget.callback(pressed, this);
+    FWidget.callback(Pressed, this);
     FWidget.color(fl_color_of(clBtnFace));
     Update();
   }
@@ -190,8 +190,8 @@ class TButtonPeer : public TWidgetPeer<Fl_Button> {
   }
 
  private:
-  static void pressed(Fl_Widget*, void* data) {
-    TButton& button = static_cast<TButtonPeer*>(data)->FButton;
+  static void Pressed(Fl_Widget*, void* Data) {
+    TButton& button = static_cast<TButtonPeer*>(Data)->FButton;
     Application().Dispatch([&button] { button.Click(); });
   }
 
@@ -202,7 +202,7 @@ class TEditPeer : public TWidgetPeer<Fl_Input> {
  public:
   explicit TEditPeer(TEdit& Edit) : TWidgetPeer(Edit), FEdit(Edit) {
     FWidget.when(FL_WHEN_CHANGED);
-    FWidget.callback(edited, this);
+    FWidget.callback(Edited, this);
     Update();
   }
 
@@ -219,8 +219,8 @@ class TEditPeer : public TWidgetPeer<Fl_Input> {
   }
 
  private:
-  static void edited(Fl_Widget*, void* data) {
-    auto* peer = static_cast<TEditPeer*>(data);
+  static void Edited(Fl_Widget*, void* Data) {
+    auto* peer = static_cast<TEditPeer*>(Data);
     peer->FEdit.TextEdited(peer->FWidget.value());
   }
 
@@ -295,7 +295,7 @@ class TFltkWidgetSet::TErrorWindow : public Fl_Window {
     end();
     label(FTitle.c_str());
     FText.align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_WRAP);
-    FOk.callback([](Fl_Widget*, void* window) { static_cast<TErrorWindow*>(window)->hide(); }, this);
+    FOk.callback([](Fl_Widget*, void* Window) { static_cast<TErrorWindow*>(Window)->hide(); }, this);
   }
 
   void SetMessage(const std::string& Message) {

@@ -16,7 +16,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* Brush) {
     SetLastError(EINVAL);
     return NullHandle;
   }
-  auto b = std::make_unique<internal::Brush>();
+  auto b = std::make_unique<internal::TBrushRecord>();
   b->style = Brush->lbStyle;
   b->color = Brush->lbColor & 0xFFFFFF;
   return table().Add(std::move(b));

@@ -22,22 +22,22 @@ HBITMAP CreateBitmap(int32_t Width, int32_t Height, uint32_t Planes, uint32_t Bi
     const auto* in = static_cast<const uint8_t*>(Bits);
     const size_t row_bytes = size_t((int64_t(Width) * BitCount + 15) / 16 * 2);
     const size_t used = size_t((int64_t(Width) * BitCount + 7) / 8);
-    for (int32_t y = 0; y < Height; ++y) std::memcpy(b->row(y), in + size_t(y) * row_bytes, used);
+    for (int32_t y = 0; y < Height; ++y) std::memcpy(b->Row(y), in + size_t(y) * row_bytes, used);
   }
   return table().Add(std::move(b));
 }
 
 HBITMAP CreateCompatibleBitmap(HDC DC, int32_t Width, int32_t Height) {
-  std::unique_ptr<Bitmap> b;
+  std::unique_ptr<TBitmapRecord> b;
   if (DC == NullHandle) {
     b = device_bitmap(Width, Height, false);
   } else {
-    Surface* dc = surface(DC);
+    TSurfaceRecord* dc = surface(DC);
     if (dc == nullptr) return NullHandle;
     if (dc->screen) {
       b = device_bitmap(Width, Height, false);
     } else {
-      const Bitmap* model = target_of(*dc);
+      const TBitmapRecord* model = target_of(*dc);
       if (model == nullptr) return NullHandle;
       b = bitmap_like(*model, Width, Height);
     }
@@ -63,7 +63,7 @@ HBITMAP CreateDIBSectionFromBits(const BITMAPINFO* Info, std::vector<uint8_t>& B
     SetLastError(EINVAL);
     return NullHandle;
   }
-  Bitmap* section = b.get();
+  TBitmapRecord* section = b.get();
   const HBITMAP handle = table().Add(std::move(b));
   // Nothing can fail from here on: the rows move to the front of the block and
   // into top-down order in place, and the block becomes the section's.
@@ -79,9 +79,9 @@ HBITMAP CreateDIBSectionFromBits(const BITMAPINFO* Info, std::vector<uint8_t>& B
 }
 
 uint32_t GetDIBColorTable(HDC DC, uint32_t Start, uint32_t Count, RGBQUAD* Colors) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr || Colors == nullptr) return 0;
-  const Bitmap* b = target_of(*dc);
+  const TBitmapRecord* b = target_of(*dc);
   if (b == nullptr || !b->dib || b->colors.empty()) return 0;
   const auto size = uint32_t(b->colors.size());
   if (Start >= size) return 0;
@@ -91,9 +91,9 @@ uint32_t GetDIBColorTable(HDC DC, uint32_t Start, uint32_t Count, RGBQUAD* Color
 }
 
 uint32_t SetDIBColorTable(HDC DC, uint32_t Start, uint32_t Count, const RGBQUAD* Colors) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr || Colors == nullptr) return 0;
-  Bitmap* b = target_of(*dc);
+  TBitmapRecord* b = target_of(*dc);
   if (b == nullptr || !b->dib || b->colors.empty()) return 0;
   const auto size = uint32_t(b->colors.size());
   if (Start >= size) return 0;

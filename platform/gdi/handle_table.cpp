@@ -13,15 +13,15 @@ uint32_t GetObjectType(HGDIOBJ Object) {
   const auto* o = table().Find(Object);
   if (o == nullptr) return 0;
   switch (o->kind) {
-    case Kind::Surface:
-      return static_cast<const Surface*>(o)->screen ? OBJ_DC : OBJ_MEMDC;
-    case Kind::Bitmap:
+    case okSurface:
+      return static_cast<const TSurfaceRecord*>(o)->screen ? OBJ_DC : OBJ_MEMDC;
+    case okBitmap:
       return OBJ_BITMAP;
-    case Kind::Palette:
+    case okPalette:
       return OBJ_PAL;
-    case Kind::Brush:
+    case okBrush:
       return OBJ_BRUSH;
-    case Kind::Icon:
+    case okIcon:
       return OBJ_ICON;
   }
   return 0;
@@ -29,13 +29,13 @@ uint32_t GetObjectType(HGDIOBJ Object) {
 
 bool DeleteObject(HGDIOBJ Object) {
   auto* o = table().Find(Object);
-  if (o == nullptr || o->kind == Kind::Surface || o->kind == Kind::Icon) {
+  if (o == nullptr || o->kind == okSurface || o->kind == okIcon) {
     SetLastError(EBADF);
     return false;
   }
   if (o->stock) return true;
-  if (o->kind == Kind::Bitmap) {
-    const auto* b = static_cast<const Bitmap*>(o);
+  if (o->kind == okBitmap) {
+    const auto* b = static_cast<const TBitmapRecord*>(o);
     if (b->selections != 0 || b->owner != NullHandle) {
       SetLastError(EINVAL);
       return false;
@@ -52,23 +52,23 @@ int32_t GetObject(HGDIOBJ Object, int32_t Size, void* Buffer) {
     return 0;
   }
   switch (o->kind) {
-    case Kind::Palette: {
+    case okPalette: {
       if (Buffer == nullptr) return 2;
       if (Size < 2) return 0;
-      const auto count = uint16_t(static_cast<const Palette*>(o)->entries.size());
+      const auto count = uint16_t(static_cast<const TPaletteRecord*>(o)->entries.size());
       std::memcpy(Buffer, &count, 2);
       return 2;
     }
-    case Kind::Brush: {
+    case okBrush: {
       if (Buffer == nullptr) return int32_t(sizeof(LOGBRUSH));
       if (Size < int32_t(sizeof(LOGBRUSH))) return 0;
-      const auto* b = static_cast<const Brush*>(o);
+      const auto* b = static_cast<const TBrushRecord*>(o);
       LOGBRUSH lb{b->style, b->color, 0};
       std::memcpy(Buffer, &lb, sizeof lb);
       return int32_t(sizeof lb);
     }
-    case Kind::Bitmap:
-      return describe(*static_cast<Bitmap*>(o), Size, Buffer);
+    case okBitmap:
+      return describe(*static_cast<TBitmapRecord*>(o), Size, Buffer);
     default:
       SetLastError(EINVAL);
       return 0;

@@ -41,37 +41,37 @@ namespace {
 
 // Maps a logical palette into the system palette of an 8-bit screen: in the
 // foreground its colors replace the free (non-static) entries in order.
-uint32_t realize_into(std::vector<PALETTEENTRY>& system, const Palette& palette, bool background) {
-  if (system.size() != 256 || background) return 0;
-  auto present = [&](const PALETTEENTRY& e, size_t limit_low, size_t limit_high) {
-    for (size_t i = 0; i < system.size(); ++i) {
-      if (i >= limit_low && i < limit_high) continue;
-      if (system[i].peRed == e.peRed && system[i].peGreen == e.peGreen && system[i].peBlue == e.peBlue) return true;
+uint32_t realize_into(std::vector<PALETTEENTRY>& System, const TPaletteRecord& Palette, bool Background) {
+  if (System.size() != 256 || Background) return 0;
+  auto present = [&](const PALETTEENTRY& E, size_t LimitLow, size_t LimitHigh) {
+    for (size_t i = 0; i < System.size(); ++i) {
+      if (i >= LimitLow && i < LimitHigh) continue;
+      if (System[i].peRed == E.peRed && System[i].peGreen == E.peGreen && System[i].peBlue == E.peBlue) return true;
     }
     return false;
   };
   uint32_t changed = 0;
   size_t slot = 10;
-  for (const auto& e : palette.entries) {
+  for (const auto& e : Palette.entries) {
     if (slot >= 246) break;
     // Static colors and colors already placed by this palette need no slot.
     if (present(e, 10, 246)) continue;
     bool placed = false;
     for (size_t i = 10; i < slot; ++i)
-      if (system[i].peRed == e.peRed && system[i].peGreen == e.peGreen && system[i].peBlue == e.peBlue) placed = true;
+      if (System[i].peRed == e.peRed && System[i].peGreen == e.peGreen && System[i].peBlue == e.peBlue) placed = true;
     if (placed) continue;
     PALETTEENTRY entry{e.peRed, e.peGreen, e.peBlue, 0};
-    if (system[slot].peRed != entry.peRed || system[slot].peGreen != entry.peGreen ||
-        system[slot].peBlue != entry.peBlue)
+    if (System[slot].peRed != entry.peRed || System[slot].peGreen != entry.peGreen ||
+        System[slot].peBlue != entry.peBlue)
       ++changed;
-    system[slot++] = entry;
+    System[slot++] = entry;
   }
   return changed;
 }
 
-uint32_t realize(const Palette& palette, bool background) {
+uint32_t realize(const TPaletteRecord& Palette, bool Background) {
   return table().WithSystemPalette(
-      [&](std::vector<PALETTEENTRY>& system) { return realize_into(system, palette, background); });
+      [&](std::vector<PALETTEENTRY>& System) { return realize_into(System, Palette, Background); });
 }
 
 }  // namespace
@@ -82,20 +82,20 @@ HPALETTE CreatePalette(const LOGPALETTE* Palette) {
     SetLastError(EINVAL);
     return NullHandle;
   }
-  auto p = std::make_unique<internal::Palette>();
+  auto p = std::make_unique<internal::TPaletteRecord>();
   p->entries.assign(Palette->palPalEntry, Palette->palPalEntry + Palette->palNumEntries);
   return table().Add(std::move(p));
 }
 
 HPALETTE CreateHalftonePalette(HDC DC) {
   if (DC != NullHandle && surface(DC) == nullptr) return NullHandle;
-  auto p = std::make_unique<Palette>();
+  auto p = std::make_unique<TPaletteRecord>();
   p->entries = halftone_colors();
   return table().Add(std::move(p));
 }
 
 uint32_t GetPaletteEntries(HPALETTE Palette, uint32_t Start, uint32_t Count, PALETTEENTRY* Entries) {
-  const auto* p = table().Get<internal::Palette>(Palette);
+  const auto* p = table().Get<internal::TPaletteRecord>(Palette);
   if (p == nullptr) return 0;
   const auto size = uint32_t(p->entries.size());
   if (Entries == nullptr) return size;
@@ -106,7 +106,7 @@ uint32_t GetPaletteEntries(HPALETTE Palette, uint32_t Start, uint32_t Count, PAL
 }
 
 uint32_t SetPaletteEntries(HPALETTE Palette, uint32_t Start, uint32_t Count, const PALETTEENTRY* Entries) {
-  auto* p = table().Get<internal::Palette>(Palette);
+  auto* p = table().Get<internal::TPaletteRecord>(Palette);
   if (p == nullptr || Entries == nullptr || p->stock) return 0;
   const auto size = uint32_t(p->entries.size());
   if (Start >= size) return 0;
@@ -116,7 +116,7 @@ uint32_t SetPaletteEntries(HPALETTE Palette, uint32_t Start, uint32_t Count, con
 }
 
 uint32_t GetNearestPaletteIndex(HPALETTE Palette, TColor Color) {
-  const auto* p = table().Get<internal::Palette>(Palette);
+  const auto* p = table().Get<internal::TPaletteRecord>(Palette);
   if (p == nullptr) return CLR_INVALID;
   std::vector<RGBQUAD> colors;
   colors.reserve(p->entries.size());
@@ -125,29 +125,29 @@ uint32_t GetNearestPaletteIndex(HPALETTE Palette, TColor Color) {
 }
 
 HPALETTE SelectPalette(HDC DC, HPALETTE Palette, bool ForceBackground) {
-  Surface* dc = surface(DC);
-  if (dc == nullptr || table().Get<internal::Palette>(Palette) == nullptr) return NullHandle;
+  TSurfaceRecord* dc = surface(DC);
+  if (dc == nullptr || table().Get<internal::TPaletteRecord>(Palette) == nullptr) return NullHandle;
   dc->force_background = ForceBackground;
   return std::exchange(dc->palette, Palette);
 }
 
 uint32_t RealizePalette(HDC DC) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr) return GDI_ERROR;
   if (!table().PaletteDevice() || dc->palette == table().Stock().default_palette) return 0;
-  const auto* p = table().Get<internal::Palette>(dc->palette);
+  const auto* p = table().Get<internal::TPaletteRecord>(dc->palette);
   if (p == nullptr) return GDI_ERROR;
   return realize(*p, dc->force_background);
 }
 
 uint32_t GetSystemPaletteEntries(HDC DC, uint32_t Start, uint32_t Count, PALETTEENTRY* Entries) {
   if (surface(DC) == nullptr) return 0;
-  return table().WithSystemPalette([&](const std::vector<PALETTEENTRY>& system) -> uint32_t {
-    const auto size = uint32_t(system.size());
+  return table().WithSystemPalette([&](const std::vector<PALETTEENTRY>& System) -> uint32_t {
+    const auto size = uint32_t(System.size());
     if (Entries == nullptr) return size;
     if (Start >= size) return 0;
     const uint32_t n = std::min(Count, size - Start);
-    std::copy_n(system.begin() + Start, n, Entries);
+    std::copy_n(System.begin() + Start, n, Entries);
     return n;
   });
 }

@@ -11,41 +11,41 @@ using namespace internal;
 
 namespace {
 
-bool do_blit(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC source, int32_t sx, int32_t sy, int32_t sw,
-             int32_t sh, HBITMAP mask, int32_t mx, int32_t my, uint32_t rop, bool masked) {
-  Surface* d = surface(dest);
+bool do_blit(HDC Dest, int32_t X, int32_t Y, int32_t W, int32_t H, HDC Source, int32_t Sx, int32_t Sy, int32_t Sw,
+             int32_t Sh, HBITMAP Mask, int32_t Mx, int32_t My, uint32_t Rop, bool Masked) {
+  TSurfaceRecord* d = surface(Dest);
   if (d == nullptr) return false;
-  Blit blit;
+  TBlit blit;
   blit.dst = target_of(*d);
   if (blit.dst == nullptr) return false;
   blit.dst_text = d->text;
   blit.dst_bk = d->bk;
-  blit.brush = table().Get<Brush>(d->brush);
-  blit.x = x;
-  blit.y = y;
-  blit.w = w;
-  blit.h = h;
-  blit.rop = masked ? rop : (rop & 0x00FF0000);
-  if (masked && mask != NullHandle) {
-    blit.mask = table().Get<Bitmap>(mask);
+  blit.brush = table().Get<TBrushRecord>(d->brush);
+  blit.x = X;
+  blit.y = Y;
+  blit.w = W;
+  blit.h = H;
+  blit.rop = Masked ? Rop : (Rop & 0x00FF0000);
+  if (Masked && Mask != NullHandle) {
+    blit.mask = table().Get<TBitmapRecord>(Mask);
     if (blit.mask == nullptr) return false;
-    blit.mx = mx;
-    blit.my = my;
+    blit.mx = Mx;
+    blit.my = My;
   } else {
     blit.rop &= 0x00FFFFFF;
   }
   const unsigned fore = (blit.rop >> 16) & 0xFF;
   const unsigned back = blit.mask != nullptr ? (blit.rop >> 24) & 0xFF : fore;
   if (uses_source(fore) || uses_source(back)) {
-    Surface* s = surface(source);
+    TSurfaceRecord* s = surface(Source);
     if (s == nullptr) return false;
     blit.src = target_of(*s);
     if (blit.src == nullptr) return false;
     blit.src_bk = s->bk;
-    blit.sx = sx;
-    blit.sy = sy;
-    blit.sw = sw;
-    blit.sh = sh;
+    blit.sx = Sx;
+    blit.sy = Sy;
+    blit.sw = Sw;
+    blit.sh = Sh;
   }
   return blit.Run();
 }
@@ -80,8 +80,8 @@ bool PatBlt(HDC DC, int32_t X, int32_t Y, int32_t Width, int32_t Height, uint32_
 }
 
 int32_t FillRect(HDC DC, const TRect& Rect, HBRUSH Brush) {
-  Surface* dc = surface(DC);
-  const auto* brush = table().Get<internal::Brush>(Brush);
+  TSurfaceRecord* dc = surface(DC);
+  const auto* brush = table().Get<internal::TBrushRecord>(Brush);
   if (dc == nullptr || brush == nullptr) return 0;
   if (brush->style == BS_NULL) return 1;
   const TObjectSelection selection(DC, Brush);
@@ -89,9 +89,9 @@ int32_t FillRect(HDC DC, const TRect& Rect, HBRUSH Brush) {
 }
 
 TColor GetPixel(HDC DC, int32_t X, int32_t Y) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr) return CLR_INVALID;
-  const Bitmap* b = target_of(*dc);
+  const TBitmapRecord* b = target_of(*dc);
   if (b == nullptr || X < 0 || Y < 0 || X >= b->width || Y >= b->height) return CLR_INVALID;
   uint32_t v = 0;
   read_values(*b, Y, &X, 1, &v);
@@ -99,9 +99,9 @@ TColor GetPixel(HDC DC, int32_t X, int32_t Y) {
 }
 
 TColor SetPixel(HDC DC, int32_t X, int32_t Y, TColor Color) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr) return CLR_INVALID;
-  Bitmap* b = target_of(*dc);
+  TBitmapRecord* b = target_of(*dc);
   if (b == nullptr || X < 0 || Y < 0 || X >= b->width || Y >= b->height) return CLR_INVALID;
   const uint32_t v = value_of(*b, Color);
   write_values(*b, Y, X, 1, &v);

@@ -13,16 +13,16 @@ using namespace internal;
 namespace {
 
 // A new surface with the default palette and the white brush selected.
-std::unique_ptr<Surface> new_surface() {
-  auto dc = std::make_unique<Surface>();
+std::unique_ptr<TSurfaceRecord> new_surface() {
+  auto dc = std::make_unique<TSurfaceRecord>();
   dc->palette = table().Stock().default_palette;
   dc->brush = table().Stock().brushes[WHITE_BRUSH];
   return dc;
 }
 
 // The surface no longer holds its bitmap.
-void unselect_bitmap(const Surface& dc) {
-  if (auto* b = table().Find<Bitmap>(dc.bitmap); b != nullptr && !b->stock) --b->selections;
+void unselect_bitmap(const TSurfaceRecord& Dc) {
+  if (auto* b = table().Find<TBitmapRecord>(Dc.bitmap); b != nullptr && !b->stock) --b->selections;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ HDC GetDC(HANDLE Window) {
 }
 
 int32_t ReleaseDC(HANDLE, HDC DC) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr || !dc->screen) return 0;
   table().Erase(DC);
   return 1;
@@ -52,7 +52,7 @@ HDC CreateCompatibleDC(HDC DC) {
 }
 
 bool DeleteDC(HDC DC) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr) return false;
   if (!dc->screen) unselect_bitmap(*dc);
   table().Erase(DC);
@@ -60,19 +60,19 @@ bool DeleteDC(HDC DC) {
 }
 
 HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr) return NullHandle;
   auto* o = table().Find(Object);
   if (o == nullptr) {
     SetLastError(EBADF);
     return NullHandle;
   }
-  if (o->kind == Kind::Brush) return ToObject(std::exchange(dc->brush, handle_as<HBRUSH>(Object)));
-  if (o->kind != Kind::Bitmap || dc->screen) {
+  if (o->kind == okBrush) return ToObject(std::exchange(dc->brush, handle_as<HBRUSH>(Object)));
+  if (o->kind != okBitmap || dc->screen) {
     SetLastError(EINVAL);
     return NullHandle;
   }
-  auto* b = static_cast<Bitmap*>(o);
+  auto* b = static_cast<TBitmapRecord*>(o);
   const auto bitmap = handle_as<HBITMAP>(Object);
   if (bitmap == dc->bitmap) return Object;
   unselect_bitmap(*dc);
@@ -81,7 +81,7 @@ HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object) {
 }
 
 HGDIOBJ GetCurrentObject(HDC DC, uint32_t ObjectType) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr) return NullHandle;
   switch (ObjectType) {
     case OBJ_BITMAP:
@@ -97,33 +97,33 @@ HGDIOBJ GetCurrentObject(HDC DC, uint32_t ObjectType) {
 }
 
 int32_t GetClipBox(HDC DC, TRect* Rect) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr || Rect == nullptr) return 0;
-  const Bitmap* b = target_of(*dc);
+  const TBitmapRecord* b = target_of(*dc);
   if (b == nullptr) return 0;
   *Rect = TRect{0, 0, b->width, b->height};
   return SIMPLEREGION;
 }
 
 TColor SetTextColor(HDC DC, TColor Color) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr) return CLR_INVALID;
   return std::exchange(dc->text, Color & 0xFFFFFF);
 }
 
 TColor SetBkColor(HDC DC, TColor Color) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   if (dc == nullptr) return CLR_INVALID;
   return std::exchange(dc->bk, Color & 0xFFFFFF);
 }
 
 TColor GetTextColor(HDC DC) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   return dc == nullptr ? CLR_INVALID : dc->text;
 }
 
 TColor GetBkColor(HDC DC) {
-  Surface* dc = surface(DC);
+  TSurfaceRecord* dc = surface(DC);
   return dc == nullptr ? CLR_INVALID : dc->bk;
 }
 

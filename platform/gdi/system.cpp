@@ -25,7 +25,7 @@ void SetScreenSize(int32_t Width, int32_t Height) {
 
 int32_t GetDeviceCaps(HDC DC, int32_t Index) {
   if (surface(DC) == nullptr) return 0;
-  const Table& t = table();
+  const TObjectTable& t = table();
   switch (Index) {
     case HORZRES:
       return t.ScreenWidth();

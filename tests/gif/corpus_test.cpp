@@ -81,11 +81,11 @@ std::vector<const T*> ExtensionsOf(const TGIFImage& Image) {
 }
 
 std::string Hex(const uint8_t* Data, size_t Size) {
-  static constexpr char digits[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   for (size_t i = 0; i < Size; ++i) {
-    text += digits[Data[i] >> 4];
-    text += digits[Data[i] & 15];
+    text += kDigits[Data[i] >> 4];
+    text += kDigits[Data[i] & 15];
   }
   return text;
 }
@@ -342,7 +342,7 @@ bool HasPixelsBeyondItsColors(const TGIFImage& Image) {
     const int32_t local = frame->GetColorMap()->GetCount();
     const int32_t colors = local > 0 ? local : 1 << Image.GetBitsPerPixel();
     const TBytes pixels = Pixels(*frame);
-    if (std::any_of(pixels.begin(), pixels.end(), [&](uint8_t index) { return index >= colors; })) return true;
+    if (std::any_of(pixels.begin(), pixels.end(), [&](uint8_t Index) { return Index >= colors; })) return true;
   }
   return false;
 }
@@ -637,9 +637,9 @@ TEST(CorpusTest, FrameCountsAndLoopCountsMatchTheSuites) {
 // as a frame of its own without pixels.
 TEST(CorpusTest, CommentsStayWithTheirFrames) {
   REQUIRE_CORPUS();
-  const auto comments_of = [](const TGIFFrame& frame) {
+  const auto comments_of = [](const TGIFFrame& Frame) {
     std::vector<std::string> texts;
-    const gif::TGIFExtensionList& list = *frame.GetExtensions();
+    const gif::TGIFExtensionList& list = *Frame.GetExtensions();
     for (int32_t i = 0; i < list.GetCount(); ++i)
       if (auto* comment = dynamic_cast<const gif::TGIFCommentExtension*>(list.GetExtension(i)))
         texts.push_back(comment->GetText().GetText());
@@ -821,7 +821,7 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
       const int32_t width = std::stoi(config["width"]);
       const int32_t height = std::stoi(config["height"]);
       const bool grown = std::any_of(outcome.Warnings.begin(), outcome.Warnings.end(),
-                                     [](const auto& w) { return w.MessageId == gif::sScreenSizeExceeded; });
+                                     [](const auto& W) { return W.MessageId == gif::sScreenSizeExceeded; });
       if (grown) {
         EXPECT_GE(image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth, width);
         EXPECT_GE(image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight, height);

@@ -138,7 +138,7 @@ TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
       // giflib 5.2 fails on an extension without data sub-blocks (a comment
       // whose only text was a zero byte is written so), which is valid GIF.
       const auto blocks = gif_test::ExtensionBlocks(file.Saved);
-      if (std::any_of(blocks.begin(), blocks.end(), [](const TBytes& block) { return block.size() == 3; })) return;
+      if (std::any_of(blocks.begin(), blocks.end(), [](const TBytes& Block) { return Block.size() == 3; })) return;
       TReadCursor cursor{&file.Saved};
       TGiflibFile gif;
       int error = 0;

@@ -29,15 +29,15 @@ using gif_test::Put32;
 using gif_test::Rows;
 using gif_test::Saved;
 
-struct RoundTrip {
+struct TRoundTrip {
   TPixelFormat format;
   int32_t width;
 };
 
-class BmpRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+class BmpRoundTrip : public ::testing::TestWithParam<TRoundTrip> {};
 
 TEST_P(BmpRoundTrip, SavedAndLoadedBitmapsAreIdentical) {
-  const RoundTrip c = GetParam();
+  const TRoundTrip c = GetParam();
   auto b = Pattern(c.format, c.width, 5);
   const std::vector<uint8_t> file = Saved(*b);
   ASSERT_FALSE(file.empty());
@@ -57,9 +57,9 @@ TEST_P(BmpRoundTrip, SavedAndLoadedBitmapsAreIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BmpRoundTrip,
-                         ::testing::Values(RoundTrip{pf1bit, 13}, RoundTrip{pf4bit, 7}, RoundTrip{pf8bit, 5},
-                                           RoundTrip{pf15bit, 3}, RoundTrip{pf16bit, 3}, RoundTrip{pf24bit, 5},
-                                           RoundTrip{pf32bit, 4}));
+                         ::testing::Values(TRoundTrip{pf1bit, 13}, TRoundTrip{pf4bit, 7}, TRoundTrip{pf8bit, 5},
+                                           TRoundTrip{pf15bit, 3}, TRoundTrip{pf16bit, 3}, TRoundTrip{pf24bit, 5},
+                                           TRoundTrip{pf32bit, 4}));
 
 TEST(BmpStream, TheInMemoryBmpOfAnEightBitWriter) {
   // 5 x 3, bottom-up, 256-entry table of which 2 are used, rows of 8 bytes.
@@ -228,11 +228,11 @@ TEST(BmpStream, FilesOpenInAnotherProgram) {
   if (!gif_test::HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
   const char* python = gif_test::PillowPython;
   gif_test::TTempFolder folder;
-  struct Case {
+  struct TCase {
     TPixelFormat format;
     const char* mode;
   } cases[] = {{pf1bit, "1"}, {pf4bit, "P"}, {pf8bit, "P"}, {pf24bit, "RGB"}, {pf32bit, "RGB"}};
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(PixelFormatBits(c.format));
     auto b = Pattern(c.format, 7, 3);
     const std::string path = folder.File("x" + std::to_string(PixelFormatBits(c.format)) + ".bmp");

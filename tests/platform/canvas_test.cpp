@@ -82,12 +82,12 @@ TEST(Canvas, ChangesAreNotified) {
   auto b = Filled(2, 2, clRed);
   TCanvas* c = b->GetCanvas();
   int changing = 0, changed = 0;
-  c->OnChanging = [&](TObject* s) {
-    EXPECT_EQ(s, c);
+  c->OnChanging = [&](TObject* S) {
+    EXPECT_EQ(S, c);
     ++changing;
   };
-  c->OnChange = [&](TObject* s) {
-    EXPECT_EQ(s, c);
+  c->OnChange = [&](TObject* S) {
+    EXPECT_EQ(S, c);
     ++changed;
   };
   c->FillRect(Rect(0, 0, 1, 1));

@@ -11,7 +11,7 @@ namespace {
 
 TEST(Strings, TextIsWrittenWithCrLfAndReadWithAnyLineEnd) {
   TStringList list;
-  struct Case {
+  struct TCase {
     const char* text;
     std::vector<std::string> lines;
   } cases[] = {
@@ -21,7 +21,7 @@ TEST(Strings, TextIsWrittenWithCrLfAndReadWithAnyLineEnd) {
       {"a\r\n\r\nb\n\r", {"a", "", "b", ""}},
       {"", {}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.text);
     list.SetText(c.text);
     EXPECT_EQ(list.Lines(), c.lines);
@@ -61,7 +61,7 @@ TEST(Strings, ManyLinesOfAnyLengthReadAndEditLikeAVector) {
 }
 
 TEST(MulDiv, RoundsHalvesAwayFromZero) {
-  struct Case {
+  struct TCase {
     int32_t a, b, c, expected;
   } cases[] = {
       {1, 1, 2, 1},
@@ -79,7 +79,7 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
       {INT32_MAX, 2, 2, INT32_MAX},
       {INT32_MAX, 2, 1, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+  for (const TCase& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
 }
 
 TEST(StrToInt, ReadsDecimalAndHexadecimalAndRefusesTheRest) {

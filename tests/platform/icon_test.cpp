@@ -42,13 +42,13 @@ std::unique_ptr<TBitmap> Background(TColor Color) {
   return b;
 }
 
-void ExpectSample(TCanvas* c, TColor back) {
-  EXPECT_EQ(c->GetPixels(0, 0), clRed);
-  EXPECT_EQ(c->GetPixels(1, 0), clLime);
-  EXPECT_EQ(c->GetPixels(2, 0), clBlue);
-  EXPECT_EQ(c->GetPixels(0, 1), back);
-  EXPECT_EQ(c->GetPixels(1, 1), clWhite);
-  EXPECT_EQ(c->GetPixels(2, 1), back);
+void ExpectSample(TCanvas* C, TColor Back) {
+  EXPECT_EQ(C->GetPixels(0, 0), clRed);
+  EXPECT_EQ(C->GetPixels(1, 0), clLime);
+  EXPECT_EQ(C->GetPixels(2, 0), clBlue);
+  EXPECT_EQ(C->GetPixels(0, 1), Back);
+  EXPECT_EQ(C->GetPixels(1, 1), clWhite);
+  EXPECT_EQ(C->GetPixels(2, 1), Back);
 }
 
 TEST(Icon, BuiltFromBitmapsAndDrawnThroughItsMask) {

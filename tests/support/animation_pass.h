@@ -12,8 +12,8 @@
 namespace gif_test {
 
 // The largest logical screen, in pixels, that TryComposePass composes.
-inline constexpr int64_t MaximumPassPixels = int64_t{1} << 24;
+inline constexpr int64_t kMaximumPassPixels = int64_t{1} << 24;
 
-std::optional<gif::TGIFAnimationPass> TryComposePass(gif::TGIFImage& Image, int64_t MaximumPixels = MaximumPassPixels);
+std::optional<gif::TGIFAnimationPass> TryComposePass(gif::TGIFImage& Image, int64_t MaximumPixels = kMaximumPassPixels);
 
 }  // namespace gif_test

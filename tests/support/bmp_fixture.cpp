@@ -24,47 +24,47 @@ std::unique_ptr<TBitmap> Pattern(TPixelFormat Format, int32_t W, int32_t H) {
   return b;
 }
 
-std::vector<uint8_t> Rows(TBitmap& b) {
+std::vector<uint8_t> Rows(TBitmap& B) {
   std::vector<uint8_t> out;
-  const int32_t bytes = (b.GetWidth() * PixelFormatBits(b.GetPixelFormat()) + 7) / 8;
-  for (int32_t y = 0; y < b.GetHeight(); ++y) {
-    const auto* row = static_cast<const uint8_t*>(b.ScanLine(y));
+  const int32_t bytes = (B.GetWidth() * PixelFormatBits(B.GetPixelFormat()) + 7) / 8;
+  for (int32_t y = 0; y < B.GetHeight(); ++y) {
+    const auto* row = static_cast<const uint8_t*>(B.ScanLine(y));
     out.insert(out.end(), row, row + bytes);
   }
   return out;
 }
 
-std::vector<uint8_t> Saved(TBitmap& b) {
+std::vector<uint8_t> Saved(TBitmap& B) {
   TMemoryStream s;
-  b.SaveToStream(s);
+  B.SaveToStream(s);
   return s.Bytes();
 }
 
-void Load(TBitmap& b, const std::vector<uint8_t>& bytes) {
-  TMemoryStream s(bytes);
-  b.LoadFromStream(s);
+void Load(TBitmap& B, const std::vector<uint8_t>& Bytes) {
+  TMemoryStream s(Bytes);
+  B.LoadFromStream(s);
 }
 
-void LoadFromBlock(TBitmap& b, const std::vector<uint8_t>& bytes) {
-  TBitmapStream s(bytes);
-  b.LoadFromStream(s);
+void LoadFromBlock(TBitmap& B, const std::vector<uint8_t>& Bytes) {
+  TBitmapStream s(Bytes);
+  B.LoadFromStream(s);
 }
 
-std::vector<PALETTEENTRY> Entries(HPALETTE p) {
-  std::vector<PALETTEENTRY> e(GetPaletteEntries(p, 0, 0, nullptr));
-  GetPaletteEntries(p, 0, uint32_t(e.size()), e.data());
+std::vector<PALETTEENTRY> Entries(HPALETTE P) {
+  std::vector<PALETTEENTRY> e(GetPaletteEntries(P, 0, 0, nullptr));
+  GetPaletteEntries(P, 0, uint32_t(e.size()), e.data());
   return e;
 }
 
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  const size_t at = v.size();
-  v.resize(at + 4);
-  PutLE32(v.data() + at, x);
+void Put32(std::vector<uint8_t>& V, uint32_t X) {
+  const size_t at = V.size();
+  V.resize(at + 4);
+  PutLE32(V.data() + at, X);
 }
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  const size_t at = v.size();
-  v.resize(at + 2);
-  PutLE16(v.data() + at, uint16_t(x));
+void Put16(std::vector<uint8_t>& V, uint32_t X) {
+  const size_t at = V.size();
+  V.resize(at + 2);
+  PutLE16(V.data() + at, uint16_t(X));
 }
 
 std::vector<uint8_t> Bmp(int32_t W, int32_t H, int Bits, uint32_t Compression, const std::vector<uint8_t>& Extra,

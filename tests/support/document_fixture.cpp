@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "gif/format/item.h"
+
 namespace gif_test {
 
 namespace {
-gif::TGraphicsColor color_of(uint32_t RGB) { return ((RGB >> 16) & 0xFF) | (RGB & 0xFF00) | ((RGB & 0xFF) << 16); }
+gif::TGraphicsColor color_of(uint32_t Value) {
+  return ((Value >> 16) & 0xFF) | (Value & 0xFF00) | ((Value & 0xFF) << 16);
+}
 }  // namespace
 
 std::unique_ptr<gif::TGIFImage> MakeDocument(int32_t Width, int32_t Height, const std::vector<uint32_t>& GlobalColors,
@@ -15,19 +19,19 @@ std::unique_ptr<gif::TGIFImage> MakeDocument(int32_t Width, int32_t Height, cons
   image->SetHeight(Height);
   for (uint32_t rgb : GlobalColors) image->GetColorMap()->Add(color_of(rgb));
   for (const TFrameFixture& fixture : Frames) {
-    auto* frame = new gif::TGIFFrame(image.get());  // joins the document
+    auto* frame = &gif::NewItem<gif::TGIFFrame>(image.get());  // joins the document
     for (uint32_t rgb : fixture.LocalColors) frame->GetColorMap()->Add(color_of(rgb));
     frame->SetBoundsRect(
         host::TRect{fixture.Left, fixture.Top, fixture.Left + fixture.Width, fixture.Top + fixture.Height});
     for (int32_t y = 0; y < fixture.Height; ++y)
       std::copy_n(fixture.Pixels.begin() + y * fixture.Width, fixture.Width, frame->GetScanline(y));
     if (!fixture.Control) continue;
-    auto* gce = new gif::TGIFGraphicControlExtension(frame);  // joins the frame
-    gce->SetDisposal(fixture.DisposalMethod);
-    gce->SetDelay(fixture.DelayTime);
+    auto& gce = gif::NewItem<gif::TGIFGraphicControlExtension>(frame);  // joins the frame
+    gce.SetDisposal(fixture.DisposalMethod);
+    gce.SetDelay(fixture.DelayTime);
     if (fixture.TransparentIndex >= 0) {
-      gce->SetTransparentColorIndex(uint8_t(fixture.TransparentIndex));
-      gce->SetTransparent(true);
+      gce.SetTransparentColorIndex(uint8_t(fixture.TransparentIndex));
+      gce.SetTransparent(true);
     }
   }
   return image;

@@ -1,13 +1,14 @@
 #include "support/frame_fixture.h"
 
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
 #include "platform/canvas.h"
 
 namespace gif_test {
 
 gif::TGIFFrame* MakeFrame(gif::TGIFImage& Image, int Width, int Height, const std::vector<gif::TGraphicsColor>& Colors,
                           const std::vector<uint8_t>& Pixels) {
-  auto* frame = new gif::TGIFFrame(&Image);  // owned by the document's frame list
+  auto* frame = &gif::NewItem<gif::TGIFFrame>(&Image);  // owned by the document's frame list
   for (gif::TGraphicsColor c : Colors) frame->GetColorMap()->Add(c);
   frame->SetWidth(Width);
   frame->SetHeight(Height);
@@ -17,9 +18,9 @@ gif::TGIFFrame* MakeFrame(gif::TGIFImage& Image, int Width, int Height, const st
 }
 
 void SetTransparentIndex(gif::TGIFFrame* Frame, uint8_t Index) {
-  auto* gce = new gif::TGIFGraphicControlExtension(Frame);  // owned by the frame's extensions
-  gce->SetTransparentColorIndex(Index);
-  gce->SetTransparent(true);
+  auto& gce = gif::NewItem<gif::TGIFGraphicControlExtension>(Frame);  // owned by the frame's extensions
+  gce.SetTransparentColorIndex(Index);
+  gce.SetTransparent(true);
 }
 
 host::TColor PatternColor(int32_t X, int32_t Y) { return host::RGB(uint8_t(1 + X * 7), uint8_t(3 + Y * 11), 99); }

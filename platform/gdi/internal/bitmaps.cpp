@@ -15,34 +15,34 @@ namespace host::internal {
 
 namespace {
 
-void set_standard_masks(Bitmap& b) {
-  if (b.bpp == 16) {
-    b.masks[0] = 0x7C00;
-    b.masks[1] = 0x03E0;
-    b.masks[2] = 0x001F;
-  } else if (b.bpp >= 24) {
-    b.masks[0] = 0xFF0000;
-    b.masks[1] = 0x00FF00;
-    b.masks[2] = 0x0000FF;
+void set_standard_masks(TBitmapRecord& B) {
+  if (B.bpp == 16) {
+    B.masks[0] = 0x7C00;
+    B.masks[1] = 0x03E0;
+    B.masks[2] = 0x001F;
+  } else if (B.bpp >= 24) {
+    B.masks[0] = 0xFF0000;
+    B.masks[1] = 0x00FF00;
+    B.masks[2] = 0x0000FF;
   }
 }
 
 // Sets the size and row layout without allocating the pixels; false (last
 // error set) when the size is impossible.
-bool lay_out(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
-  if (width <= 0 || height <= 0) {
+bool lay_out(TBitmapRecord& B, int32_t Width, int32_t Height, int32_t Bpp) {
+  if (Width <= 0 || Height <= 0) {
     SetLastError(EINVAL);
     return false;
   }
-  const int64_t stride = ((int64_t(width) * bpp + 31) & ~int64_t(31)) / 8;
-  if (stride * height > kMaxPixelBytes) {
+  const int64_t stride = ((int64_t(Width) * Bpp + 31) & ~int64_t(31)) / 8;
+  if (stride * Height > kMaxPixelBytes) {
     SetLastError(ENOMEM);
     return false;
   }
-  b.width = width;
-  b.height = height;
-  b.bpp = bpp;
-  b.stride = int32_t(stride);
+  B.width = Width;
+  B.height = Height;
+  B.bpp = Bpp;
+  B.stride = int32_t(stride);
   return true;
 }
 
@@ -51,27 +51,27 @@ bool lay_out(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
 // otherwise takes some 12,000 page faults, which cost several times the
 // writing of its pixels. Only the whole huge pages inside the block are
 // advised, and only where the system knows the advice.
-void advise_huge_pages([[maybe_unused]] uint8_t* block, [[maybe_unused]] size_t size) {
+void advise_huge_pages([[maybe_unused]] uint8_t* Block, [[maybe_unused]] size_t Size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr size_t huge = size_t(2) << 20;
-  if (size < 2 * huge) return;
-  const uintptr_t start = (uintptr_t(block) + huge - 1) & ~uintptr_t(huge - 1);
-  const uintptr_t end = (uintptr_t(block) + size) & ~uintptr_t(huge - 1);
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (Size < 2 * kHuge) return;
+  const uintptr_t start = (uintptr_t(Block) + kHuge - 1) & ~uintptr_t(kHuge - 1);
+  const uintptr_t end = (uintptr_t(Block) + Size) & ~uintptr_t(kHuge - 1);
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
 }
 
 }  // namespace
 
-bool allocate(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
-  if (!lay_out(b, width, height, bpp)) return false;
-  const size_t size = size_t(b.stride) * size_t(b.height);
+bool allocate(TBitmapRecord& B, int32_t Width, int32_t Height, int32_t Bpp) {
+  if (!lay_out(B, Width, Height, Bpp)) return false;
+  const size_t size = size_t(B.stride) * size_t(B.height);
   try {
     std::vector<uint8_t> block;
     block.reserve(size);
     advise_huge_pages(block.data(), size);
     block.resize(size);
-    b.pixels = std::move(block);
+    B.pixels = std::move(block);
   } catch (const std::bad_alloc&) {
     SetLastError(ENOMEM);
     return false;
@@ -79,12 +79,12 @@ bool allocate(Bitmap& b, int32_t width, int32_t height, int32_t bpp) {
   return true;
 }
 
-std::unique_ptr<Bitmap> device_bitmap(int32_t width, int32_t height, bool monochrome) {
-  auto b = std::make_unique<Bitmap>();
-  const int32_t bits = monochrome ? 1 : table().ScreenBits();
-  if (!allocate(*b, width, height, bits)) return nullptr;
-  b->monochrome = monochrome;
-  b->system_colors = !monochrome && bits <= 8;
+std::unique_ptr<TBitmapRecord> device_bitmap(int32_t Width, int32_t Height, bool Monochrome) {
+  auto b = std::make_unique<TBitmapRecord>();
+  const int32_t bits = Monochrome ? 1 : table().ScreenBits();
+  if (!allocate(*b, Width, Height, bits)) return nullptr;
+  b->monochrome = Monochrome;
+  b->system_colors = !Monochrome && bits <= 8;
   set_standard_masks(*b);
   if (bits == 16) {
     b->masks[0] = 0xF800;
@@ -93,25 +93,25 @@ std::unique_ptr<Bitmap> device_bitmap(int32_t width, int32_t height, bool monoch
   return b;
 }
 
-std::unique_ptr<Bitmap> bitmap_like(const Bitmap& model, int32_t width, int32_t height) {
-  auto b = std::make_unique<Bitmap>();
-  if (!allocate(*b, width, height, model.bpp)) return nullptr;
-  b->dib = model.dib;
-  b->monochrome = model.monochrome;
-  b->system_colors = model.system_colors;
-  b->compression = model.compression;
-  std::copy(std::begin(model.masks), std::end(model.masks), std::begin(b->masks));
-  b->colors = model.colors;
+std::unique_ptr<TBitmapRecord> bitmap_like(const TBitmapRecord& Model, int32_t Width, int32_t Height) {
+  auto b = std::make_unique<TBitmapRecord>();
+  if (!allocate(*b, Width, Height, Model.bpp)) return nullptr;
+  b->dib = Model.dib;
+  b->monochrome = Model.monochrome;
+  b->system_colors = Model.system_colors;
+  b->compression = Model.compression;
+  std::copy(std::begin(Model.masks), std::end(Model.masks), std::begin(b->masks));
+  b->colors = Model.colors;
   return b;
 }
 
-std::unique_ptr<Bitmap> copy_of(const Bitmap& model) {
-  auto b = bitmap_like(model, model.width, model.height);
-  if (b) b->pixels = model.pixels;
+std::unique_ptr<TBitmapRecord> copy_of(const TBitmapRecord& Model) {
+  auto b = bitmap_like(Model, Model.width, Model.height);
+  if (b) b->pixels = Model.pixels;
   return b;
 }
 
-std::unique_ptr<Bitmap> dib_section(const BITMAPINFO* Info, uint32_t Usage) {
+std::unique_ptr<TBitmapRecord> dib_section(const BITMAPINFO* Info, uint32_t Usage) {
   if (Info == nullptr || Usage != DIB_RGB_COLORS) {
     SetLastError(EINVAL);
     return nullptr;
@@ -126,7 +126,7 @@ std::unique_ptr<Bitmap> dib_section(const BITMAPINFO* Info, uint32_t Usage) {
     SetLastError(EINVAL);
     return nullptr;
   }
-  auto b = std::make_unique<Bitmap>();
+  auto b = std::make_unique<TBitmapRecord>();
   if (!lay_out(*b, h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, bpp)) return nullptr;
   b->dib = true;
   b->compression = h.biCompression;
@@ -148,34 +148,34 @@ std::unique_ptr<Bitmap> dib_section(const BITMAPINFO* Info, uint32_t Usage) {
   return b;
 }
 
-int32_t describe(Bitmap& b, int32_t Size, void* Buffer) {
-  const int32_t full = b.dib ? int32_t(sizeof(DIBSECTION)) : int32_t(sizeof(BITMAP));
+int32_t describe(TBitmapRecord& B, int32_t Size, void* Buffer) {
+  const int32_t full = B.dib ? int32_t(sizeof(DIBSECTION)) : int32_t(sizeof(BITMAP));
   if (Buffer == nullptr) return full;
   if (Size < int32_t(sizeof(BITMAP))) return 0;
   BITMAP bm;
-  bm.bmWidth = b.width;
-  bm.bmHeight = b.height;
-  bm.bmWidthBytes = b.stride;
-  bm.bmBitsPixel = uint16_t(b.bpp);
-  bm.bmBits = b.dib ? b.pixels.data() : nullptr;
-  if (!b.dib && Size >= int32_t(sizeof(DIBSECTION))) {
+  bm.bmWidth = B.width;
+  bm.bmHeight = B.height;
+  bm.bmWidthBytes = B.stride;
+  bm.bmBitsPixel = uint16_t(B.bpp);
+  bm.bmBits = B.dib ? B.pixels.data() : nullptr;
+  if (!B.dib && Size >= int32_t(sizeof(DIBSECTION))) {
     std::memset(Buffer, 0, sizeof(DIBSECTION));
     std::memcpy(Buffer, &bm, sizeof bm);
     return int32_t(sizeof bm);
   }
-  if (!b.dib || Size < int32_t(sizeof(DIBSECTION))) {
+  if (!B.dib || Size < int32_t(sizeof(DIBSECTION))) {
     std::memcpy(Buffer, &bm, sizeof bm);
     return int32_t(sizeof bm);
   }
   DIBSECTION ds;
   ds.dsBm = bm;
-  ds.dsBmih.biWidth = b.width;
-  ds.dsBmih.biHeight = -b.height;
-  ds.dsBmih.biBitCount = uint16_t(b.bpp);
-  ds.dsBmih.biCompression = b.compression;
-  ds.dsBmih.biSizeImage = uint32_t(b.pixels.size());
-  ds.dsBmih.biClrUsed = uint32_t(b.colors.size());
-  if (b.bpp > 8) std::copy(std::begin(b.masks), std::end(b.masks), std::begin(ds.dsBitfields));
+  ds.dsBmih.biWidth = B.width;
+  ds.dsBmih.biHeight = -B.height;
+  ds.dsBmih.biBitCount = uint16_t(B.bpp);
+  ds.dsBmih.biCompression = B.compression;
+  ds.dsBmih.biSizeImage = uint32_t(B.pixels.size());
+  ds.dsBmih.biClrUsed = uint32_t(B.colors.size());
+  if (B.bpp > 8) std::copy(std::begin(B.masks), std::end(B.masks), std::begin(ds.dsBitfields));
   std::memcpy(Buffer, &ds, sizeof ds);
   return int32_t(sizeof ds);
 }

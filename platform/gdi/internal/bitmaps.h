@@ -16,17 +16,17 @@ inline constexpr int64_t kMaxPixelBytes = int64_t(1) << 30;
 
 // Sets the size and row layout and allocates the pixels (all 0); false (last
 // error set) when the size is impossible.
-bool allocate(Bitmap& b, int32_t width, int32_t height, int32_t bpp);
+bool allocate(TBitmapRecord& B, int32_t Width, int32_t Height, int32_t Bpp);
 // A new device bitmap like the screen's (or monochrome); nullptr (last error
 // set) when the size is impossible.
-std::unique_ptr<Bitmap> device_bitmap(int32_t width, int32_t height, bool monochrome);
+std::unique_ptr<TBitmapRecord> device_bitmap(int32_t Width, int32_t Height, bool Monochrome);
 // A new bitmap of the same format and colors as Model, pixels 0.
-std::unique_ptr<Bitmap> bitmap_like(const Bitmap& model, int32_t width, int32_t height);
-std::unique_ptr<Bitmap> copy_of(const Bitmap& model);
+std::unique_ptr<TBitmapRecord> bitmap_like(const TBitmapRecord& Model, int32_t Width, int32_t Height);
+std::unique_ptr<TBitmapRecord> copy_of(const TBitmapRecord& Model);
 // The DIB section Info describes, laid out but without pixel memory; nullptr
 // (last error set) when CreateDIBSection would refuse Info.
-std::unique_ptr<Bitmap> dib_section(const BITMAPINFO* Info, uint32_t Usage);
+std::unique_ptr<TBitmapRecord> dib_section(const BITMAPINFO* Info, uint32_t Usage);
 // GetObject for a bitmap.
-int32_t describe(Bitmap& b, int32_t Size, void* Buffer);
+int32_t describe(TBitmapRecord& B, int32_t Size, void* Buffer);
 
 }  // namespace host::internal

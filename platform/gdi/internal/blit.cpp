@@ -18,127 +18,128 @@ namespace {
 // for pattern bit P, source bit S and destination bit D. Instantiated for
 // every code, so each blit calls one straight loop.
 template <unsigned Code>
-void rop_row(uint32_t* d, const uint32_t* s, uint32_t p, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t D = d[i];
-    const uint32_t S = s != nullptr ? s[i] : 0;
+void rop_row(uint32_t* Dest, const uint32_t* Source, uint32_t Pattern, int32_t Count) {
+  const uint32_t p = Pattern;
+  for (int32_t i = 0; i < Count; ++i) {
+    const uint32_t d = Dest[i];
+    const uint32_t s = Source != nullptr ? Source[i] : 0;
     uint32_t r = 0;
-    if constexpr ((Code & 0x01) != 0) r |= ~p & ~S & ~D;
-    if constexpr ((Code & 0x02) != 0) r |= ~p & ~S & D;
-    if constexpr ((Code & 0x04) != 0) r |= ~p & S & ~D;
-    if constexpr ((Code & 0x08) != 0) r |= ~p & S & D;
-    if constexpr ((Code & 0x10) != 0) r |= p & ~S & ~D;
-    if constexpr ((Code & 0x20) != 0) r |= p & ~S & D;
-    if constexpr ((Code & 0x40) != 0) r |= p & S & ~D;
-    if constexpr ((Code & 0x80) != 0) r |= p & S & D;
-    d[i] = r;
+    if constexpr ((Code & 0x01) != 0) r |= ~p & ~s & ~d;
+    if constexpr ((Code & 0x02) != 0) r |= ~p & ~s & d;
+    if constexpr ((Code & 0x04) != 0) r |= ~p & s & ~d;
+    if constexpr ((Code & 0x08) != 0) r |= ~p & s & d;
+    if constexpr ((Code & 0x10) != 0) r |= p & ~s & ~d;
+    if constexpr ((Code & 0x20) != 0) r |= p & ~s & d;
+    if constexpr ((Code & 0x40) != 0) r |= p & s & ~d;
+    if constexpr ((Code & 0x80) != 0) r |= p & s & d;
+    Dest[i] = r;
   }
 }
 
-using RopRow = void (*)(uint32_t*, const uint32_t*, uint32_t, int32_t);
+using TRopRow = void (*)(uint32_t*, const uint32_t*, uint32_t, int32_t);
 
 template <size_t... I>
-constexpr std::array<RopRow, 256> make_rops(std::index_sequence<I...>) {
+constexpr std::array<TRopRow, 256> make_rops(std::index_sequence<I...>) {
   return {&rop_row<unsigned(I)>...};
 }
 
-constexpr std::array<RopRow, 256> kRops = make_rops(std::make_index_sequence<256>{});
+constexpr std::array<TRopRow, 256> kRops = make_rops(std::make_index_sequence<256>{});
 
-bool uses_dest(unsigned code) { return (((code >> 1) ^ code) & 0x55) != 0; }
-bool uses_pattern(unsigned code) { return (((code >> 4) ^ code) & 0x0F) != 0; }
+bool uses_dest(unsigned Code) { return (((Code >> 1) ^ Code) & 0x55) != 0; }
+bool uses_pattern(unsigned Code) { return (((Code >> 4) ^ Code) & 0x0F) != 0; }
 
 // --- Source-to-destination pixel conversion ---------------------------------------
 
 // Turns source pixel values into destination pixel values; the kind of
 // conversion is chosen once per blit.
-class Converter {
+class TConverter {
  public:
-  Converter(const Bitmap& src, TColor src_bk, const Bitmap& dst, TColor dst_text, TColor dst_bk)
-      : FSrc(src), FDst(dst) {
-    if (src.monochrome && dst.monochrome) {
-      FKind = Identity;
-    } else if (src.monochrome) {
-      FKind = Lookup;
-      FTable = {value_of(dst, dst_text), value_of(dst, dst_bk)};
-    } else if (src.indexed()) {
-      const auto colors = colors_of(src);
-      FTable.resize(size_t(1) << src.bpp, 0);
-      if (dst.monochrome) {
+  TConverter(const TBitmapRecord& Src, TColor SrcBk, const TBitmapRecord& Dst, TColor DstText, TColor DstBk)
+      : FSrc(Src), FDst(Dst) {
+    if (Src.monochrome && Dst.monochrome) {
+      FKind = cvIdentity;
+    } else if (Src.monochrome) {
+      FKind = cvLookup;
+      FTable = {value_of(Dst, DstText), value_of(Dst, DstBk)};
+    } else if (Src.Indexed()) {
+      const auto colors = colors_of(Src);
+      FTable.resize(size_t(1) << Src.bpp, 0);
+      if (Dst.monochrome) {
         for (size_t i = 0; i < colors.size() && i < FTable.size(); ++i)
-          FTable[i] = (color_of(colors[i]) == (src_bk & 0xFFFFFF)) ? 1 : 0;
-        if (colors.size() < FTable.size() && (src_bk & 0xFFFFFF) == clBlack)
+          FTable[i] = (color_of(colors[i]) == (SrcBk & 0xFFFFFF)) ? 1 : 0;
+        if (colors.size() < FTable.size() && (SrcBk & 0xFFFFFF) == clBlack)
           std::fill(FTable.begin() + ptrdiff_t(colors.size()), FTable.end(), 1u);
-        FKind = Lookup;
-      } else if (dst.indexed() && src.bpp == dst.bpp && same_colors(colors, colors_of(dst))) {
-        FKind = Identity;
-      } else if (dst.indexed()) {
+        FKind = cvLookup;
+      } else if (Dst.Indexed() && Src.bpp == Dst.bpp && same_colors(colors, colors_of(Dst))) {
+        FKind = cvIdentity;
+      } else if (Dst.Indexed()) {
         for (size_t i = 0; i < FTable.size(); ++i)
-          FTable[i] = value_of(dst, i < colors.size() ? color_of(colors[i]) : clBlack);
-        FKind = Lookup;
+          FTable[i] = value_of(Dst, i < colors.size() ? color_of(colors[i]) : clBlack);
+        FKind = cvLookup;
       } else {
         // value_of for a direct-color destination, its channels found once.
-        const DirectFormat to(dst);
+        const TDirectFormat to(Dst);
         for (size_t i = 0; i < FTable.size(); ++i)
           FTable[i] = to.Encode(i < colors.size() ? color_of(colors[i]) : clBlack);
-        FKind = Lookup;
+        FKind = cvLookup;
       }
-    } else if (dst.monochrome) {
-      FKind = MatchBackground;
-      FBackground = DirectFormat(src).Encode(src_bk);
-    } else if (dst.indexed()) {
-      FKind = Nearest;
-      FColors = colors_of(dst);
-    } else if (same_masks(src, dst)) {
-      FKind = Identity;
+    } else if (Dst.monochrome) {
+      FKind = cvMatchBackground;
+      FBackground = TDirectFormat(Src).Encode(SrcBk);
+    } else if (Dst.Indexed()) {
+      FKind = cvNearest;
+      FColors = colors_of(Dst);
+    } else if (same_masks(Src, Dst)) {
+      FKind = cvIdentity;
     } else {
-      FKind = Direct;
+      FKind = cvDirect;
     }
   }
 
-  bool IsIdentity() const { return FKind == Identity; }
+  bool IsIdentity() const { return FKind == cvIdentity; }
   // The destination value of each source value, when the conversion is a
   // table; nullptr otherwise.
-  const std::vector<uint32_t>* Table() const { return FKind == Lookup ? &FTable : nullptr; }
+  const std::vector<uint32_t>* Table() const { return FKind == cvLookup ? &FTable : nullptr; }
 
-  void Convert(uint32_t* v, int32_t n) {
+  void Convert(uint32_t* V, int32_t N) {
     switch (FKind) {
-      case Identity:
+      case cvIdentity:
         break;
-      case Lookup: {
+      case cvLookup: {
         const uint32_t* t = FTable.data();
         const auto size = uint32_t(FTable.size());
-        for (int32_t i = 0; i < n; ++i) v[i] = v[i] < size ? t[v[i]] : 0;
+        for (int32_t i = 0; i < N; ++i) V[i] = V[i] < size ? t[V[i]] : 0;
         break;
       }
-      case MatchBackground: {
+      case cvMatchBackground: {
         const uint32_t keep = value_mask(FSrc);
-        for (int32_t i = 0; i < n; ++i) v[i] = (v[i] & keep) == FBackground ? 1 : 0;
+        for (int32_t i = 0; i < N; ++i) V[i] = (V[i] & keep) == FBackground ? 1 : 0;
         break;
       }
-      case Direct: {
-        const DirectFormat from(FSrc), to(FDst);
-        for (int32_t i = 0; i < n; ++i) v[i] = to.Encode(from.Decode(v[i]));
+      case cvDirect: {
+        const TDirectFormat from(FSrc), to(FDst);
+        for (int32_t i = 0; i < N; ++i) V[i] = to.Encode(from.Decode(V[i]));
         break;
       }
-      case Nearest: {
-        const DirectFormat from(FSrc);
-        for (int32_t i = 0; i < n; ++i) v[i] = NearestCached(from.Decode(v[i]));
+      case cvNearest: {
+        const TDirectFormat from(FSrc);
+        for (int32_t i = 0; i < N; ++i) V[i] = NearestCached(from.Decode(V[i]));
         break;
       }
     }
   }
 
  private:
-  enum KindOf : uint8_t { Identity, Lookup, MatchBackground, Direct, Nearest };
+  enum TConversion : uint8_t { cvIdentity, cvLookup, cvMatchBackground, cvDirect, cvNearest };
 
-  uint32_t NearestCached(TColor c) {
-    if (FCache.empty()) FCache.assign(kCacheSize, CacheEntry{});
-    CacheEntry& e = FCache[(c * 2654435761u) >> (32 - kCacheBits)];
-    if (!e.used || e.color != c) e = CacheEntry{c, index_for(FDst, FColors, c), true};
+  uint32_t NearestCached(TColor C) {
+    if (FCache.empty()) FCache.assign(kCacheSize, TCacheEntry{});
+    TCacheEntry& e = FCache[(C * 2654435761u) >> (32 - kCacheBits)];
+    if (!e.used || e.color != C) e = TCacheEntry{C, index_for(FDst, FColors, C), true};
     return e.index;
   }
 
-  struct CacheEntry {
+  struct TCacheEntry {
     TColor color = 0;
     uint32_t index = 0;
     bool used = false;
@@ -146,12 +147,12 @@ class Converter {
   static constexpr int kCacheBits = 12;
   static constexpr size_t kCacheSize = size_t(1) << kCacheBits;
 
-  const Bitmap& FSrc;
-  const Bitmap& FDst;
-  KindOf FKind = Identity;
+  const TBitmapRecord& FSrc;
+  const TBitmapRecord& FDst;
+  TConversion FKind = cvIdentity;
   std::vector<uint32_t> FTable;
   std::vector<RGBQUAD> FColors;
-  std::vector<CacheEntry> FCache;
+  std::vector<TCacheEntry> FCache;
   uint32_t FBackground = 0;
 };
 
@@ -159,16 +160,16 @@ class Converter {
 // First + i of the mask row Bits (leftmost pixel in the top bit) is 0, and
 // keeps the pixel where it is 1. Mask bytes of all 1s or all 0s skip or
 // copy their 8 pixels without looking at each bit.
-void masked_lookup_row(uint8_t* d, const uint8_t* s, const uint8_t* bits, int32_t first, int32_t n,
-                       const uint32_t* colors) {
-  const auto put = [&](int32_t i, bool keep) {
-    if (!keep) std::memcpy(d + size_t(i) * 4, &colors[s[i]], 4);
+void masked_lookup_row(uint8_t* d, const uint8_t* s, const uint8_t* bits, int32_t First, int32_t N,
+                       const uint32_t* Colors) {
+  const auto put = [&](int32_t I, bool Keep) {
+    if (!Keep) std::memcpy(d + size_t(I) * 4, &Colors[s[I]], 4);
   };
-  const auto bit_at = [&](int32_t i) { return ((bits[(first + i) >> 3] >> (7 - ((first + i) & 7))) & 1) != 0; };
+  const auto bit_at = [&](int32_t I) { return ((bits[(First + I) >> 3] >> (7 - ((First + I) & 7))) & 1) != 0; };
   int32_t i = 0;
-  for (; i < n && ((first + i) & 7) != 0; ++i) put(i, bit_at(i));
-  for (; i + 8 <= n; i += 8) {
-    const uint8_t m = bits[(first + i) >> 3];
+  for (; i < N && ((First + i) & 7) != 0; ++i) put(i, bit_at(i));
+  for (; i + 8 <= N; i += 8) {
+    const uint8_t m = bits[(First + i) >> 3];
     if (m == 0xFF) continue;
     if (m == 0) {
       for (int32_t k = 0; k < 8; ++k) put(i + k, false);
@@ -176,30 +177,30 @@ void masked_lookup_row(uint8_t* d, const uint8_t* s, const uint8_t* bits, int32_
     }
     for (int32_t k = 0; k < 8; ++k) put(i + k, ((m >> (7 - k)) & 1) != 0);
   }
-  for (; i < n; ++i) put(i, bit_at(i));
+  for (; i < N; ++i) put(i, bit_at(i));
 }
 
 // Maps destination offsets 0..n to source coordinates: nearest neighbour,
 // mirrored when the signs of the two extents differ.
-std::vector<int32_t> coordinate_map(int32_t n, int32_t src_start, int32_t src_extent, bool mirror) {
-  std::vector<int32_t> map(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    auto j = int32_t(int64_t(i) * src_extent / n);
-    if (mirror) j = src_extent - 1 - j;
-    map[size_t(i)] = src_start + j;
+std::vector<int32_t> coordinate_map(int32_t N, int32_t SrcStart, int32_t SrcExtent, bool Mirror) {
+  std::vector<int32_t> map(static_cast<size_t>(N));
+  for (int32_t i = 0; i < N; ++i) {
+    auto j = int32_t(int64_t(i) * SrcExtent / N);
+    if (Mirror) j = SrcExtent - 1 - j;
+    map[size_t(i)] = SrcStart + j;
   }
   return map;
 }
 
 // The offsets [first, last) of a coordinate run that land inside both the
 // destination (start + i in [0, dst_size)) and the source (map in [0, src_size)).
-std::pair<int32_t, int32_t> visible(int32_t start, int32_t n, int32_t dst_size, const std::vector<int32_t>* map,
+std::pair<int32_t, int32_t> visible(int32_t start, int32_t N, int32_t dst_size, const std::vector<int32_t>* map,
                                     int32_t src_size) {
-  int32_t first = 0, last = n;
-  auto inside = [&](int32_t i) {
-    const int64_t d = int64_t(start) + i;
+  int32_t first = 0, last = N;
+  auto inside = [&](int32_t I) {
+    const int64_t d = int64_t(start) + I;
     if (d < 0 || d >= dst_size) return false;
-    return map == nullptr || ((*map)[size_t(i)] >= 0 && (*map)[size_t(i)] < src_size);
+    return map == nullptr || ((*map)[size_t(I)] >= 0 && (*map)[size_t(I)] < src_size);
   };
   while (first < last && !inside(first)) ++first;
   while (last > first && !inside(last - 1)) --last;
@@ -211,9 +212,9 @@ constexpr int32_t kCoordinateLimit = 0x3FFFFFFF;
 
 }  // namespace
 
-bool uses_source(unsigned code) { return (((code >> 2) ^ code) & 0x33) != 0; }
+bool uses_source(unsigned Code) { return (((Code >> 2) ^ Code) & 0x33) != 0; }
 
-bool Blit::Run() {
+bool TBlit::Run() {
   for (int32_t v : {x, y, w, h, sx, sy, sw, sh, mx, my})
     if (v > kCoordinateLimit || v < -kCoordinateLimit) {
       SetLastError(EINVAL);
@@ -228,11 +229,11 @@ bool Blit::Run() {
   }
   // Normalize the rectangles; differing signs of extents mirror.
   bool mirror_x = false, mirror_y = false;
-  const auto normalize = [](int32_t& start, int32_t& extent, bool& mirror) {
-    if (extent >= 0) return;
-    start += extent;
-    extent = -extent;
-    mirror = !mirror;
+  const auto normalize = [](int32_t& Start, int32_t& Extent, bool& Mirror) {
+    if (Extent >= 0) return;
+    Start += Extent;
+    Extent = -Extent;
+    Mirror = !Mirror;
   };
   normalize(x, w, mirror_x);
   normalize(y, h, mirror_y);
@@ -281,8 +282,8 @@ bool Blit::Run() {
   const bool need_pattern = uses_pattern(fore) || uses_pattern(back);
   const uint32_t pattern =
       (need_pattern && brush != nullptr && brush->style == BS_SOLID) ? value_of(*dst, brush->color) : 0;
-  std::unique_ptr<Converter> convert;
-  if (need_source) convert = std::make_unique<Converter>(*src, src_bk, *dst, dst_text, dst_bk);
+  std::unique_ptr<TConverter> convert;
+  if (need_source) convert = std::make_unique<TConverter>(*src, src_bk, *dst, dst_text, dst_bk);
 
   // A plain copy between equal formats moves whole rows.
   const bool contiguous = need_source && !mirror_x && sw == w;
@@ -292,7 +293,7 @@ bool Blit::Run() {
     const bool upward = src == dst && y > sy;
     for (int32_t k = 0; k < y1 - y0; ++k) {
       const int32_t j = upward ? y1 - 1 - k : y0 + k;
-      std::memmove(dst->row(y + j) + size_t(x + x0) * bytes, src->row(ys[size_t(j)]) + size_t(xs[size_t(x0)]) * bytes,
+      std::memmove(dst->Row(y + j) + size_t(x + x0) * bytes, src->Row(ys[size_t(j)]) + size_t(xs[size_t(x0)]) * bytes,
                    size_t(n) * bytes);
     }
     return true;
@@ -311,15 +312,15 @@ bool Blit::Run() {
       std::memcpy(&colors[i], bytes, 4);
     }
     for (int32_t j = y0; j < y1; ++j) {
-      const uint8_t* s = src->row(ys[size_t(j)]) + xs[size_t(x0)];
-      uint8_t* d = dst->row(y + j) + size_t(x + x0) * 4;
+      const uint8_t* s = src->Row(ys[size_t(j)]) + xs[size_t(x0)];
+      uint8_t* d = dst->Row(y + j) + size_t(x + x0) * 4;
       if (mask == nullptr) {
         for (int32_t i = 0; i < n; ++i) std::memcpy(d + size_t(i) * 4, &colors[s[i]], 4);
         continue;
       }
       // Not stretched across, the mask's columns run on one by one from
       // mask_xs[0]. Mask bit 1 keeps the destination.
-      masked_lookup_row(d, s, mask->row(my + ys[size_t(j)] - sy), mask_xs[0], n, colors);
+      masked_lookup_row(d, s, mask->Row(my + ys[size_t(j)] - sy), mask_xs[0], n, colors);
     }
     return true;
   }
@@ -328,14 +329,14 @@ bool Blit::Run() {
     uint8_t value[4];
     PutLE32(value, pattern & keep);
     for (int32_t j = y0; j < y1; ++j) {
-      uint8_t* d = dst->row(y + j) + size_t(x + x0) * 4;
+      uint8_t* d = dst->Row(y + j) + size_t(x + x0) * 4;
       for (int32_t i = 0; i < n; ++i) std::memcpy(d + size_t(i) * 4, value, 4);
     }
     return true;
   }
 
-  const RopRow fore_row = kRops[fore];
-  const RopRow back_row = kRops[back];
+  const TRopRow fore_row = kRops[fore];
+  const TRopRow back_row = kRops[back];
   const bool need_dest = uses_dest(fore) || uses_dest(back) || mask != nullptr;
   std::vector<uint32_t> source(need_source ? size_t(n) : 0), out(static_cast<size_t>(n)), second(mask ? size_t(n) : 0),
       bits(mask ? size_t(n) : 0);

@@ -11,19 +11,19 @@
 namespace host::internal {
 
 // Whether a ternary raster code (bits 16-23 of a code) reads the source.
-bool uses_source(unsigned code);
+bool uses_source(unsigned Code);
 
 // One raster copy; none of the records is owned.
-struct Blit {
-  Bitmap* dst = nullptr;
+struct TBlit {
+  TBitmapRecord* dst = nullptr;
   TColor dst_text = clBlack;
   TColor dst_bk = clWhite;
-  const Brush* brush = nullptr;
+  const TBrushRecord* brush = nullptr;
   int32_t x = 0, y = 0, w = 0, h = 0;
-  const Bitmap* src = nullptr;
+  const TBitmapRecord* src = nullptr;
   TColor src_bk = clWhite;
   int32_t sx = 0, sy = 0, sw = 0, sh = 0;
-  const Bitmap* mask = nullptr;
+  const TBitmapRecord* mask = nullptr;
   int32_t mx = 0, my = 0;
   uint32_t rop = 0;  // the four-operand code; bits 16-23 alone without a mask
 

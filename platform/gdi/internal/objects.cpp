@@ -4,57 +4,57 @@
 
 namespace host::internal {
 
-Table::Table() {
+TObjectTable::TObjectTable() {
   FStock = add_stock_objects(*this);
   ResetSystemPalette();
 }
 
-void Table::SetScreenBits(int32_t bits) {
-  FScreenBits = bits;
+void TObjectTable::SetScreenBits(int32_t Bits) {
+  FScreenBits = Bits;
   DropScreen();
   ResetSystemPalette();
 }
 
-void Table::SetScreenSize(int32_t w, int32_t h) {
-  FScreenWidth = w;
-  FScreenHeight = h;
+void TObjectTable::SetScreenSize(int32_t W, int32_t H) {
+  FScreenWidth = W;
+  FScreenHeight = H;
   DropScreen();
 }
 
-Bitmap* Table::Screen() {
+TBitmapRecord* TObjectTable::Screen() {
   const std::lock_guard guard(FLock);
   if (FScreen != NullHandle)
-    if (Object* existing = find_locked(uint32_t(FScreen)); existing != nullptr && existing->kind == Kind::Bitmap)
-      return static_cast<Bitmap*>(existing);
+    if (TObjectRecord* existing = FindLocked(uint32_t(FScreen)); existing != nullptr && existing->kind == okBitmap)
+      return static_cast<TBitmapRecord*>(existing);
   auto screen = device_bitmap(FScreenWidth, FScreenHeight, false);
   if (!screen) return nullptr;
   screen->stock = true;
-  Bitmap* result = screen.get();
-  FScreen = add_locked(std::move(screen));
+  TBitmapRecord* result = screen.get();
+  FScreen = AddLocked(std::move(screen));
   return result;
 }
 
-void Table::DropScreen() {
+void TObjectTable::DropScreen() {
   if (FScreen != NullHandle) Erase(FScreen);
   FScreen = NullHandle;
 }
 
-void Table::ResetSystemPalette() {
+void TObjectTable::ResetSystemPalette() {
   const std::lock_guard guard(FLock);
   FSystemPalette.clear();
   if (FScreenBits == 8) FSystemPalette = halftone_colors();
 }
 
-Table& table() {
-  static Table instance;
+TObjectTable& table() {
+  static TObjectTable instance;
   return instance;
 }
 
-Surface* surface(HDC dc) { return table().Get<Surface>(dc); }
+TSurfaceRecord* surface(HDC Dc) { return table().Get<TSurfaceRecord>(Dc); }
 
-Bitmap* target_of(Surface& dc) {
-  if (dc.screen) return table().Screen();
-  return table().Get<Bitmap>(dc.bitmap);
+TBitmapRecord* target_of(TSurfaceRecord& Dc) {
+  if (Dc.screen) return table().Screen();
+  return table().Get<TBitmapRecord>(Dc.bitmap);
 }
 
 }  // namespace host::internal

@@ -19,22 +19,22 @@
 
 namespace host::internal {
 
-enum class Kind : uint8_t { Surface, Bitmap, Palette, Brush, Icon };
+enum TObjectKind : uint8_t { okSurface, okBitmap, okPalette, okBrush, okIcon };
 
 // What every record has. Each record names the handle type and the kind it
 // is found under (Handle, kKind).
-struct Object {
-  explicit Object(Kind k) : kind(k) {}
-  virtual ~Object() = default;
-  Kind kind;
+struct TObjectRecord {
+  explicit TObjectRecord(TObjectKind K) : kind(K) {}
+  virtual ~TObjectRecord() = default;
+  TObjectKind kind;
   bool stock = false;
 };
 
 // Bitmaps store their rows top-down, each padded to 4 bytes.
-struct Bitmap : Object {
-  using Handle = HBITMAP;
-  static constexpr Kind kKind = Kind::Bitmap;
-  Bitmap() : Object(kKind) {}
+struct TBitmapRecord : TObjectRecord {
+  using THandle = HBITMAP;
+  static constexpr TObjectKind kKind = okBitmap;
+  TBitmapRecord() : TObjectRecord(kKind) {}
   int32_t width = 0;
   int32_t height = 0;
   int32_t bpp = 0;
@@ -49,31 +49,31 @@ struct Bitmap : Object {
   int32_t selections = 0;    // surfaces it is selected into
   HICON owner = NullHandle;  // the icon this bitmap belongs to
 
-  uint8_t* row(int32_t y) { return pixels.data() + size_t(y) * size_t(stride); }
-  const uint8_t* row(int32_t y) const { return pixels.data() + size_t(y) * size_t(stride); }
-  bool indexed() const { return bpp <= 8; }
+  uint8_t* Row(int32_t Y) { return pixels.data() + size_t(Y) * size_t(stride); }
+  const uint8_t* Row(int32_t Y) const { return pixels.data() + size_t(Y) * size_t(stride); }
+  bool Indexed() const { return bpp <= 8; }
 };
 
-struct Palette : Object {
-  using Handle = HPALETTE;
-  static constexpr Kind kKind = Kind::Palette;
-  Palette() : Object(kKind) {}
+struct TPaletteRecord : TObjectRecord {
+  using THandle = HPALETTE;
+  static constexpr TObjectKind kKind = okPalette;
+  TPaletteRecord() : TObjectRecord(kKind) {}
   std::vector<PALETTEENTRY> entries;
 };
 
-struct Brush : Object {
-  using Handle = HBRUSH;
-  static constexpr Kind kKind = Kind::Brush;
-  Brush() : Object(kKind) {}
+struct TBrushRecord : TObjectRecord {
+  using THandle = HBRUSH;
+  static constexpr TObjectKind kKind = okBrush;
+  TBrushRecord() : TObjectRecord(kKind) {}
   uint32_t style = BS_SOLID;
   TColor color = 0;
 };
 
 // Neither a screen surface nor a memory surface owns what is selected into it.
-struct Surface : Object {
-  using Handle = HDC;
-  static constexpr Kind kKind = Kind::Surface;
-  Surface() : Object(kKind) {}
+struct TSurfaceRecord : TObjectRecord {
+  using THandle = HDC;
+  static constexpr TObjectKind kKind = okSurface;
+  TSurfaceRecord() : TObjectRecord(kKind) {}
   bool screen = false;
   HBITMAP bitmap = NullHandle;  // memory surfaces: the selected bitmap
   HPALETTE palette = NullHandle;
@@ -84,16 +84,16 @@ struct Surface : Object {
 };
 
 // Owns its mask and color bitmaps.
-struct Icon : Object {
-  using Handle = HICON;
-  static constexpr Kind kKind = Kind::Icon;
-  Icon() : Object(kKind) {}
+struct TIconRecord : TObjectRecord {
+  using THandle = HICON;
+  static constexpr TObjectKind kKind = okIcon;
+  TIconRecord() : TObjectRecord(kKind) {}
   HBITMAP mask = NullHandle;
   HBITMAP color = NullHandle;
 };
 
 // The stock objects' handles (stock_objects.cpp makes them).
-struct StockObjects {
+struct TStockObjects {
   HPALETTE default_palette = NullHandle;
   HBITMAP default_bitmap = NullHandle;  // what a new memory surface has selected
   HBRUSH brushes[6] = {};               // WHITE_BRUSH .. NULL_BRUSH
@@ -105,57 +105,57 @@ struct StockObjects {
 // valid until its handle is erased, which only its owner does, so the
 // objects of separate documents are used on their threads without the lock.
 // The screen's size and depth are settings, changed before threads start.
-class Table {
+class TObjectTable {
  public:
-  Table();
+  TObjectTable();
 
   template <typename T>
-  typename T::Handle Add(std::unique_ptr<T> object) {
+  typename T::THandle Add(std::unique_ptr<T> Object) {
     const std::lock_guard guard(FLock);
-    return add_locked(std::move(object));
+    return AddLocked(std::move(Object));
   }
   template <typename T>
-  typename T::Handle AddStock(std::unique_ptr<T> object) {
-    object->stock = true;
-    return Add(std::move(object));
+  typename T::THandle AddStock(std::unique_ptr<T> Object) {
+    Object->stock = true;
+    return Add(std::move(Object));
   }
   // The object behind a handle of any kind; nullptr when there is none.
-  Object* Find(HGDIOBJ handle) {
+  TObjectRecord* Find(HGDIOBJ Handle) {
     const std::lock_guard guard(FLock);
-    return find_locked(uint32_t(handle));
+    return FindLocked(uint32_t(Handle));
   }
   // The record of a handle of T's kind; nullptr when there is none.
   template <typename T>
-  T* Find(typename T::Handle handle) {
-    Object* object = Find(ToObject(handle));
+  T* Find(typename T::THandle Handle) {
+    TObjectRecord* object = Find(ToObject(Handle));
     return object != nullptr && object->kind == T::kKind ? static_cast<T*>(object) : nullptr;
   }
   // As Find, but a missing object sets the last error.
   template <typename T>
-  T* Get(typename T::Handle handle) {
-    T* object = Find<T>(handle);
+  T* Get(typename T::THandle Handle) {
+    T* object = Find<T>(Handle);
     if (object == nullptr) SetLastError(EBADF);
     return object;
   }
   template <HandleType H>
-  void Erase(H handle) {
-    std::unique_ptr<Object> erased;  // freed after the lock is given back
+  void Erase(H Handle) {
+    std::unique_ptr<TObjectRecord> erased;  // freed after the lock is given back
     const std::lock_guard guard(FLock);
-    if (auto it = FObjects.find(uint32_t(handle)); it != FObjects.end()) {
+    if (auto it = FObjects.find(uint32_t(Handle)); it != FObjects.end()) {
       erased = std::move(it->second);
       FObjects.erase(it);
     }
   }
 
-  const StockObjects& Stock() const { return FStock; }
+  const TStockObjects& Stock() const { return FStock; }
 
   int32_t ScreenBits() const { return FScreenBits; }
-  void SetScreenBits(int32_t bits);
-  void SetScreenSize(int32_t w, int32_t h);
+  void SetScreenBits(int32_t Bits);
+  void SetScreenSize(int32_t W, int32_t H);
   int32_t ScreenWidth() const { return FScreenWidth; }
   int32_t ScreenHeight() const { return FScreenHeight; }
   // The screen's pixels, made on first use.
-  Bitmap* Screen();
+  TBitmapRecord* Screen();
   bool PaletteDevice() const { return FScreenBits <= 8; }
   // Calls Use with the system palette, under the lock: realizing a palette
   // on an 8-bit screen changes it.
@@ -167,22 +167,22 @@ class Table {
 
  private:
   template <typename T>
-  typename T::Handle add_locked(std::unique_ptr<T> object) {
+  typename T::THandle AddLocked(std::unique_ptr<T> Object) {
     const uint32_t handle = FNext++;
-    FObjects.emplace(handle, std::move(object));
-    return typename T::Handle(handle);
+    FObjects.emplace(handle, std::move(Object));
+    return typename T::THandle(handle);
   }
-  Object* find_locked(uint32_t handle) {
-    auto it = FObjects.find(handle);
+  TObjectRecord* FindLocked(uint32_t Handle) {
+    auto it = FObjects.find(Handle);
     return it == FObjects.end() ? nullptr : it->second.get();
   }
   void DropScreen();
   void ResetSystemPalette();
 
   std::mutex FLock;  // guards FObjects, FNext, FScreen and FSystemPalette
-  std::unordered_map<uint32_t, std::unique_ptr<Object>> FObjects;
+  std::unordered_map<uint32_t, std::unique_ptr<TObjectRecord>> FObjects;
   uint32_t FNext = 0x100;
-  StockObjects FStock;
+  TStockObjects FStock;
   int32_t FScreenBits = 32;
   int32_t FScreenWidth = 640;
   int32_t FScreenHeight = 480;
@@ -190,21 +190,21 @@ class Table {
   std::vector<PALETTEENTRY> FSystemPalette;
 };
 
-Table& table();
+TObjectTable& table();
 
 // A generic handle as the handle of the kind its record is known to be.
 template <ObjectHandle H>
-H handle_as(HGDIOBJ object) {
-  return H(uint32_t(object));
+H handle_as(HGDIOBJ Object) {
+  return H(uint32_t(Object));
 }
 
 // The surface behind a handle; nullptr (last error set) when there is none.
-Surface* surface(HDC dc);
+TSurfaceRecord* surface(HDC Dc);
 // The bitmap a surface draws on: the screen's, or the selected one.
-Bitmap* target_of(Surface& dc);
+TBitmapRecord* target_of(TSurfaceRecord& Dc);
 
 // Defined in stock_objects.cpp: adds the stock objects to a new table.
-StockObjects add_stock_objects(Table& table);
+TStockObjects add_stock_objects(TObjectTable& Table);
 
 // Defined in palette.cpp.
 extern const PALETTEENTRY kDefaultColors[20];

@@ -6,29 +6,29 @@
 
 namespace host::internal {
 
-RGBQUAD quad(const PALETTEENTRY& e) { return RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0}; }
-TColor color_of(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+RGBQUAD quad(const PALETTEENTRY& E) { return RGBQUAD{E.peBlue, E.peGreen, E.peRed, 0}; }
+TColor color_of(const RGBQUAD& Q) { return RGB(Q.rgbRed, Q.rgbGreen, Q.rgbBlue); }
 
-std::vector<RGBQUAD> colors_of(const Bitmap& b) {
+std::vector<RGBQUAD> colors_of(const TBitmapRecord& B) {
   std::vector<RGBQUAD> colors;
-  if (b.monochrome) {
+  if (B.monochrome) {
     colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
-  } else if (b.system_colors) {
-    table().WithSystemPalette([&](const std::vector<PALETTEENTRY>& system) {
-      for (const auto& e : system) colors.push_back(quad(e));
+  } else if (B.system_colors) {
+    table().WithSystemPalette([&](const std::vector<PALETTEENTRY>& System) {
+      for (const auto& e : System) colors.push_back(quad(e));
     });
   } else {
-    colors = b.colors;
+    colors = B.colors;
   }
   return colors;
 }
 
-uint32_t nearest(const std::vector<RGBQUAD>& colors, TColor c) {
-  const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+uint32_t nearest(const std::vector<RGBQUAD>& Colors, TColor C) {
+  const int r = GetRValue(C), g = GetGValue(C), b = GetBValue(C);
   uint32_t best = 0;
   int best_distance = INT32_MAX;
-  for (size_t i = 0; i < colors.size(); ++i) {
-    const int dr = colors[i].rgbRed - r, dg = colors[i].rgbGreen - g, db = colors[i].rgbBlue - b;
+  for (size_t i = 0; i < Colors.size(); ++i) {
+    const int dr = Colors[i].rgbRed - r, dg = Colors[i].rgbGreen - g, db = Colors[i].rgbBlue - b;
     const int distance = dr * dr + dg * dg + db * db;
     if (distance < best_distance) {
       best_distance = distance;
@@ -39,109 +39,109 @@ uint32_t nearest(const std::vector<RGBQUAD>& colors, TColor c) {
   return best;
 }
 
-uint32_t index_for(const Bitmap& b, const std::vector<RGBQUAD>& colors, TColor c) {
-  if (b.system_colors && colors.size() == 256) {
+uint32_t index_for(const TBitmapRecord& B, const std::vector<RGBQUAD>& Colors, TColor C) {
+  if (B.system_colors && Colors.size() == 256) {
     for (uint32_t i = 0; i < 256; i = i == 9 ? 246 : i + 1)
-      if (color_of(colors[i]) == c) return i;
+      if (color_of(Colors[i]) == C) return i;
   }
-  return nearest(colors, c);
+  return nearest(Colors, C);
 }
 
-Channel channel(uint32_t mask) {
-  Channel c{mask, 0, 0};
-  if (mask == 0) return c;
-  while (((mask >> c.shift) & 1) == 0) ++c.shift;
-  while (c.shift + c.bits < 32 && ((mask >> (c.shift + c.bits)) & 1) != 0) ++c.bits;
+TChannel channel(uint32_t Mask) {
+  TChannel c{Mask, 0, 0};
+  if (Mask == 0) return c;
+  while (((Mask >> c.shift) & 1) == 0) ++c.shift;
+  while (c.shift + c.bits < 32 && ((Mask >> (c.shift + c.bits)) & 1) != 0) ++c.bits;
   return c;
 }
 
-bool same_masks(const Bitmap& a, const Bitmap& b) {
-  return a.masks[0] == b.masks[0] && a.masks[1] == b.masks[1] && a.masks[2] == b.masks[2];
+bool same_masks(const TBitmapRecord& A, const TBitmapRecord& B) {
+  return A.masks[0] == B.masks[0] && A.masks[1] == B.masks[1] && A.masks[2] == B.masks[2];
 }
 
-bool same_colors(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(RGBQUAD)) == 0);
+bool same_colors(const std::vector<RGBQUAD>& A, const std::vector<RGBQUAD>& B) {
+  return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(RGBQUAD)) == 0);
 }
 
-uint32_t value_mask(const Bitmap& b) {
-  if (b.bpp <= 8) return (1u << b.bpp) - 1;
-  return b.masks[0] | b.masks[1] | b.masks[2];
+uint32_t value_mask(const TBitmapRecord& B) {
+  if (B.bpp <= 8) return (1u << B.bpp) - 1;
+  return B.masks[0] | B.masks[1] | B.masks[2];
 }
 
-uint32_t value_of(const Bitmap& b, TColor c) {
-  c &= 0xFFFFFF;
-  if (b.monochrome) return GetRValue(c) + GetGValue(c) + GetBValue(c) >= 384 ? 1 : 0;
-  if (b.indexed()) return index_for(b, colors_of(b), c);
-  return DirectFormat(b).Encode(c);
+uint32_t value_of(const TBitmapRecord& B, TColor C) {
+  C &= 0xFFFFFF;
+  if (B.monochrome) return GetRValue(C) + GetGValue(C) + GetBValue(C) >= 384 ? 1 : 0;
+  if (B.Indexed()) return index_for(B, colors_of(B), C);
+  return TDirectFormat(B).Encode(C);
 }
 
-TColor color_at(const Bitmap& b, uint32_t v) {
-  if (b.indexed()) {
-    const auto colors = colors_of(b);
-    return v < colors.size() ? color_of(colors[v]) : clBlack;
+TColor color_at(const TBitmapRecord& B, uint32_t V) {
+  if (B.Indexed()) {
+    const auto colors = colors_of(B);
+    return V < colors.size() ? color_of(colors[V]) : clBlack;
   }
-  return DirectFormat(b).Decode(v);
+  return TDirectFormat(B).Decode(V);
 }
 
-void read_values(const Bitmap& b, int32_t y, const int32_t* xs, int32_t n, uint32_t* out) {
-  const uint8_t* row = b.row(y);
-  switch (b.bpp) {
+void read_values(const TBitmapRecord& B, int32_t Y, const int32_t* Xs, int32_t N, uint32_t* Out) {
+  const uint8_t* row = B.Row(Y);
+  switch (B.bpp) {
     case 1:
-      for (int32_t i = 0; i < n; ++i) out[i] = (row[xs[i] >> 3] >> (7 - (xs[i] & 7))) & 1u;
+      for (int32_t i = 0; i < N; ++i) Out[i] = (row[Xs[i] >> 3] >> (7 - (Xs[i] & 7))) & 1u;
       break;
     case 4:
-      for (int32_t i = 0; i < n; ++i) out[i] = (row[xs[i] >> 1] >> ((xs[i] & 1) ? 0 : 4)) & 0xFu;
+      for (int32_t i = 0; i < N; ++i) Out[i] = (row[Xs[i] >> 1] >> ((Xs[i] & 1) ? 0 : 4)) & 0xFu;
       break;
     case 8:
-      for (int32_t i = 0; i < n; ++i) out[i] = row[xs[i]];
+      for (int32_t i = 0; i < N; ++i) Out[i] = row[Xs[i]];
       break;
     case 16:
-      for (int32_t i = 0; i < n; ++i) out[i] = GetLE16(row + 2 * xs[i]);
+      for (int32_t i = 0; i < N; ++i) Out[i] = GetLE16(row + 2 * Xs[i]);
       break;
     case 24:
-      for (int32_t i = 0; i < n; ++i) {
-        const uint8_t* p = row + 3 * xs[i];
-        out[i] = GetLE16(p) | (uint32_t(p[2]) << 16);
+      for (int32_t i = 0; i < N; ++i) {
+        const uint8_t* p = row + 3 * Xs[i];
+        Out[i] = GetLE16(p) | (uint32_t(p[2]) << 16);
       }
       break;
     default:
-      for (int32_t i = 0; i < n; ++i) out[i] = GetLE32(row + 4 * xs[i]);
+      for (int32_t i = 0; i < N; ++i) Out[i] = GetLE32(row + 4 * Xs[i]);
       break;
   }
 }
 
-void write_values(Bitmap& b, int32_t y, int32_t x0, int32_t n, const uint32_t* v) {
-  uint8_t* row = b.row(y);
-  switch (b.bpp) {
+void write_values(TBitmapRecord& B, int32_t Y, int32_t X0, int32_t N, const uint32_t* V) {
+  uint8_t* row = B.Row(Y);
+  switch (B.bpp) {
     case 1:
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t x = x0 + i;
+      for (int32_t i = 0; i < N; ++i) {
+        const int32_t x = X0 + i;
         const auto bit = uint8_t(0x80u >> (x & 7));
-        row[x >> 3] = uint8_t((v[i] & 1u) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
+        row[x >> 3] = uint8_t((V[i] & 1u) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
       }
       break;
     case 4:
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t x = x0 + i;
+      for (int32_t i = 0; i < N; ++i) {
+        const int32_t x = X0 + i;
         uint8_t& p = row[x >> 1];
-        p = (x & 1) ? uint8_t((p & 0xF0) | (v[i] & 0x0F)) : uint8_t((p & 0x0F) | ((v[i] & 0x0F) << 4));
+        p = (x & 1) ? uint8_t((p & 0xF0) | (V[i] & 0x0F)) : uint8_t((p & 0x0F) | ((V[i] & 0x0F) << 4));
       }
       break;
     case 8:
-      for (int32_t i = 0; i < n; ++i) row[x0 + i] = uint8_t(v[i]);
+      for (int32_t i = 0; i < N; ++i) row[X0 + i] = uint8_t(V[i]);
       break;
     case 16:
-      for (int32_t i = 0; i < n; ++i) PutLE16(row + 2 * (x0 + i), uint16_t(v[i]));
+      for (int32_t i = 0; i < N; ++i) PutLE16(row + 2 * (X0 + i), uint16_t(V[i]));
       break;
     case 24:
-      for (int32_t i = 0; i < n; ++i) {
-        uint8_t* p = row + 3 * (x0 + i);
-        PutLE16(p, uint16_t(v[i]));
-        p[2] = uint8_t(v[i] >> 16);
+      for (int32_t i = 0; i < N; ++i) {
+        uint8_t* p = row + 3 * (X0 + i);
+        PutLE16(p, uint16_t(V[i]));
+        p[2] = uint8_t(V[i] >> 16);
       }
       break;
     default:
-      for (int32_t i = 0; i < n; ++i) PutLE32(row + 4 * (x0 + i), v[i]);
+      for (int32_t i = 0; i < N; ++i) PutLE32(row + 4 * (X0 + i), V[i]);
       break;
   }
 }

@@ -101,7 +101,7 @@ class PictureBox : public ::testing::Test {
 };
 
 TEST_F(PictureBox, PaintsTheGraphicAtItsTopLeftUnscaledAndClipped) {
-  struct Case {
+  struct TCase {
     int32_t width, height;
     std::vector<std::string> surface;
   } cases[] = {
@@ -109,7 +109,7 @@ TEST_F(PictureBox, PaintsTheGraphicAtItsTopLeftUnscaledAndClipped) {
       {7, 6, {"RRRRR", "RRRRR", "RRRRR", "RRRRR"}},  // larger: clipped, not shrunk
   };
   form.Show();
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
     bitmap.SetSize(c.width, c.height);

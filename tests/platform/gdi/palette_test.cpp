@@ -15,7 +15,7 @@ TEST(Palettes, StockAndHalftone) {
   PALETTEENTRY e[256];
   const HPALETTE stock = HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
   ASSERT_EQ(GetPaletteEntries(stock, 0, 256, e), 20u);
-  auto is = [](const PALETTEENTRY& p, int r, int g, int b) { return p.peRed == r && p.peGreen == g && p.peBlue == b; };
+  auto is = [](const PALETTEENTRY& P, int R, int G, int B) { return P.peRed == R && P.peGreen == G && P.peBlue == B; };
   EXPECT_TRUE(is(e[0], 0, 0, 0));
   EXPECT_TRUE(is(e[1], 128, 0, 0));
   EXPECT_TRUE(is(e[7], 192, 192, 192));

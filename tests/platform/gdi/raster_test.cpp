@@ -13,35 +13,35 @@ using gif_test::MonoBitmap;
 using gif_test::TDibSurface;
 
 TEST(RasterCodes, EveryCodeTheLibraryUsesCombinesPatternSourceAndDestination) {
-  const TColor P = 0x0F35A6, S = 0x3C5A99, D = 0x55AA33;
-  struct Case {
+  constexpr TColor kPattern = 0x0F35A6, kSource = 0x3C5A99, kDest = 0x55AA33;
+  struct TCase {
     const char* name;
     uint32_t rop;
     uint32_t expected;
   } cases[] = {
-      {"SRCCOPY", SRCCOPY, S},
-      {"SRCPAINT", SRCPAINT, S | D},
-      {"SRCAND", SRCAND, S & D},
-      {"SRCINVERT", SRCINVERT, S ^ D},
-      {"SRCERASE", SRCERASE, S & ~D},
-      {"NOTSRCCOPY", NOTSRCCOPY, ~S},
-      {"NOTSRCERASE", NOTSRCERASE, ~(S | D)},
-      {"MERGECOPY", MERGECOPY, P & S},
-      {"MERGEPAINT", MERGEPAINT, ~S | D},
-      {"PATCOPY", PATCOPY, P},
-      {"PATPAINT", PATPAINT, P | ~S | D},
-      {"PATINVERT", PATINVERT, P ^ D},
-      {"DSTINVERT", DSTINVERT, ~D},
+      {"SRCCOPY", SRCCOPY, kSource},
+      {"SRCPAINT", SRCPAINT, kSource | kDest},
+      {"SRCAND", SRCAND, kSource & kDest},
+      {"SRCINVERT", SRCINVERT, kSource ^ kDest},
+      {"SRCERASE", SRCERASE, kSource & ~kDest},
+      {"NOTSRCCOPY", NOTSRCCOPY, ~kSource},
+      {"NOTSRCERASE", NOTSRCERASE, ~(kSource | kDest)},
+      {"MERGECOPY", MERGECOPY, kPattern & kSource},
+      {"MERGEPAINT", MERGEPAINT, ~kSource | kDest},
+      {"PATCOPY", PATCOPY, kPattern},
+      {"PATPAINT", PATPAINT, kPattern | ~kSource | kDest},
+      {"PATINVERT", PATINVERT, kPattern ^ kDest},
+      {"DSTINVERT", DSTINVERT, ~kDest},
       {"BLACKNESS", BLACKNESS, 0},
       {"WHITENESS", WHITENESS, 0xFFFFFF},
-      {"dest unchanged", 0x00AA0029, D},
+      {"dest unchanged", 0x00AA0029, kDest},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TDibSurface src(2, 1, 32), dst(2, 1, 32);
-    src.Fill(S);
-    dst.Fill(D);
-    const TOwnedBrush brush(CreateSolidBrush(P));
+    src.Fill(kSource);
+    dst.Fill(kDest);
+    const TOwnedBrush brush(CreateSolidBrush(kPattern));
     {
       const TObjectSelection selection(dst.dc, brush.Get());
       ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, c.rop));
@@ -193,37 +193,37 @@ TEST(MaskedCopy, IndexedOntoTrueColorAsTheGeneralRoutineDoesIt) {
   // time; the same colors from a 32-bit source go pixel by pixel through the
   // general routine. Mask bytes of all 1s, all 0s and mixed, from a column
   // inside a byte and ending inside one.
-  constexpr int32_t W = 40;
+  constexpr int32_t kWidth = 40;
   std::vector<RGBQUAD> colors(256);
   for (int i = 0; i < 256; ++i) colors[size_t(i)] = RGBQUAD{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
-  TDibSurface indexed(W, 2, 8, colors), direct(W, 2, 32);
+  TDibSurface indexed(kWidth, 2, 8, colors), direct(kWidth, 2, 32);
   for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < W; ++x) {
+    for (int32_t x = 0; x < kWidth; ++x) {
       const auto index = uint8_t(x * 5 + y * 3 + 1);
-      static_cast<uint8_t*>(indexed.bits)[y * W + x] = index;
+      static_cast<uint8_t*>(indexed.bits)[y * kWidth + x] = index;
       SetPixel(direct.dc, x, y, RGB(colors[index].rgbRed, colors[index].rgbGreen, colors[index].rgbBlue));
     }
   const TOwnedBitmap mask(
       MonoBitmap({"1111111100000000101101001111111100000000", "0000000011111111010010110000000011111111"}));
-  struct Case {
+  struct TCase {
     const char* name;
     int32_t x, sx, mx, w;
   } cases[] = {
-      {"whole rows", 0, 0, 0, W},
+      {"whole rows", 0, 0, 0, kWidth},
       {"mask and source from inside a byte", 2, 6, 3, 30},
       {"mask from inside a byte, source from 0", 0, 0, 7, 33},
       {"within one byte", 1, 9, 10, 5},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TDibSurface fast(W, 2, 32), general(W, 2, 32);
+    TDibSurface fast(kWidth, 2, 32), general(kWidth, 2, 32);
     for (TDibSurface* dst : {&fast, &general})
       for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < W; ++x) SetPixel(dst->dc, x, y, RGB(x, y, 99));
+        for (int32_t x = 0; x < kWidth; ++x) SetPixel(dst->dc, x, y, RGB(x, y, 99));
     ASSERT_TRUE(MaskBlt(fast.dc, c.x, 0, c.w, 2, indexed.dc, c.sx, 0, mask.Get(), c.mx, 0, 0xCCAA0029));
     ASSERT_TRUE(MaskBlt(general.dc, c.x, 0, c.w, 2, direct.dc, c.sx, 0, mask.Get(), c.mx, 0, 0xCCAA0029));
     for (int32_t y = 0; y < 2; ++y)
-      for (int32_t x = 0; x < W; ++x) ASSERT_EQ(fast.At(x, y), general.At(x, y)) << x << "," << y;
+      for (int32_t x = 0; x < kWidth; ++x) ASSERT_EQ(fast.At(x, y), general.At(x, y)) << x << "," << y;
   }
 }
 
