@@ -12,9 +12,9 @@ TDitherEngine::TDitherEngine(int32_t AWidth, TColorLookup* Lookup) : FLookup(Loo
 
 void TDitherEngine::SetErrorLimits(int32_t Knee1, int32_t Knee2) {
   for (int32_t e = 0; e <= 255; ++e) {
-    const int32_t Limited = e < Knee1 ? e : e < Knee2 ? (e + Knee1) / 2 : (Knee1 + Knee2) / 2;
-    FErrorLimit[255 + e] = Limited;
-    FErrorLimit[255 - e] = -Limited;
+    const int32_t limited = e < Knee1 ? e : e < Knee2 ? (e + Knee1) / 2 : (Knee1 + Knee2) / 2;
+    FErrorLimit[255 + e] = limited;
+    FErrorLimit[255 - e] = -limited;
   }
 }
 
@@ -39,10 +39,10 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TColorLookup* L
 }
 
 void TFloydSteinbergDitherer::PlaceCursors() {
-  const size_t Term = FDirection == 1 ? 0 : size_t(FWidth) + 1;
-  ErrorR = ErrorsR.get() + Term;
-  ErrorG = ErrorsG.get() + Term;
-  ErrorB = ErrorsB.get() + Term;
+  const size_t term = FDirection == 1 ? 0 : size_t(FWidth) + 1;
+  ErrorR = ErrorsR.get() + term;
+  ErrorG = ErrorsG.get() + term;
+  ErrorB = ErrorsB.get() + term;
 }
 
 void TFloydSteinbergDitherer::Reset() {

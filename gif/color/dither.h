@@ -49,9 +49,9 @@ class TDitherEngine : public host::TObject {
 
   template <class TLookup>
   uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    const uint8_t Index = Lookup.Lookup(Red, Green, Blue, R, G, B);
+    const uint8_t index = Lookup.Lookup(Red, Green, Blue, R, G, B);
     NextColumn();
-    return Index;
+    return index;
   }
 
  protected:
@@ -87,14 +87,14 @@ class TFloydSteinbergDitherer final : public TDitherEngine {
     const uint8_t r = Adjust(*ErrorR, CurrentErrorR, Red);
     const uint8_t g = Adjust(*ErrorG, CurrentErrorG, Green);
     const uint8_t b = Adjust(*ErrorB, CurrentErrorB, Blue);
-    const uint8_t Index = TDitherEngine::DitherWith(Lookup, r, g, b, R, G, B);
+    const uint8_t index = TDitherEngine::DitherWith(Lookup, r, g, b, R, G, B);
     Spread(*ErrorR, CurrentErrorR, BelowErrorR, BelowPrevErrorR, R);
     Spread(*ErrorG, CurrentErrorG, BelowErrorG, BelowPrevErrorG, G);
     Spread(*ErrorB, CurrentErrorB, BelowErrorB, BelowPrevErrorB, B);
     ErrorR += FDirection;
     ErrorG += FDirection;
     ErrorB += FDirection;
-    return Index;
+    return index;
   }
 
  private:
@@ -105,13 +105,13 @@ class TFloydSteinbergDitherer final : public TDitherEngine {
   }
   // A pixel that met its entry exactly leaves the pending shares unshifted.
   static void Spread(int32_t& Slot, int32_t& Current, int32_t& Below, int32_t& BelowPrev, uint8_t Chosen) {
-    const int32_t E = Current - Chosen;
-    Current = E;
-    if (E == 0) return;
-    Slot = BelowPrev + 3 * E;
-    BelowPrev = Below + 5 * E;
-    Below = E;
-    Current = 7 * E;
+    const int32_t e = Current - Chosen;
+    Current = e;
+    if (e == 0) return;
+    Slot = BelowPrev + 3 * e;
+    BelowPrev = Below + 5 * e;
+    Below = e;
+    Current = 7 * e;
   }
   void PlaceCursors();
 
@@ -140,10 +140,10 @@ class TKernelErrorRows {
   // Clears row 0 of each channel and moves it behind the others.
   void Rotate() {
     for (int c = 0; c < 3; ++c) {
-      int32_t* Old = FRow[c][0];
-      std::fill_n(Old, FLength, 0);
+      int32_t* old = FRow[c][0];
+      std::fill_n(old, FLength, 0);
       for (int j = 0; j + 1 < Rows; ++j) FRow[c][j] = FRow[c][j + 1];
-      FRow[c][Rows - 1] = Old;
+      FRow[c][Rows - 1] = old;
     }
   }
   void Place(int32_t Column) { FTerm = Column + Margin; }
@@ -175,20 +175,20 @@ class T5by3Ditherer : public TDitherEngine {
   // Propagate (and, when it declares KernelDivisor, the division) inlines.
   template <class TSelf, class TLookup>
   uint8_t DitherAs(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    int32_t Divisor = FDivisor;
-    if constexpr (requires { TSelf::KernelDivisor; }) Divisor = TSelf::KernelDivisor;
+    int32_t divisor = FDivisor;
+    if constexpr (requires { TSelf::KernelDivisor; }) divisor = TSelf::KernelDivisor;
     const auto adjust = [&](int Channel, uint8_t Value) {
-      return Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + Divisor / 2) / Divisor) + Value);
+      return Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + divisor / 2) / divisor) + Value);
     };
-    const uint8_t Color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
-    const uint8_t Index = TDitherEngine::DitherWith(Lookup, Color[0], Color[1], Color[2], R, G, B);
-    const uint8_t Chosen[3] = {R, G, B};
+    const uint8_t color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
+    const uint8_t index = TDitherEngine::DitherWith(Lookup, color[0], color[1], color[2], R, G, B);
+    const uint8_t chosen[3] = {R, G, B};
     for (int c = 0; c < 3; ++c) {
-      const int32_t E = Color[c] - Chosen[c];
-      if (E != 0) static_cast<TSelf*>(this)->Propagate(FRows.Cursor(c, 0), FRows.Cursor(c, 1), FRows.Cursor(c, 2), E);
+      const int32_t e = color[c] - chosen[c];
+      if (e != 0) static_cast<TSelf*>(this)->Propagate(FRows.Cursor(c, 0), FRows.Cursor(c, 1), FRows.Cursor(c, 2), e);
     }
     FRows.Step(FDirection);
-    return Index;
+    return index;
   }
 
   TKernelErrorRows<3, 2> FRows;
@@ -289,32 +289,32 @@ class TSteveArcheDitherer final : public TDitherEngine {
     const auto adjust = [&](int Channel, uint8_t Value) {
       return Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + 100) / 200) + Value);
     };
-    const uint8_t Color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
-    const uint8_t Index = TDitherEngine::DitherWith(Lookup, Color[0], Color[1], Color[2], R, G, B);
-    const uint8_t Chosen[3] = {R, G, B};
+    const uint8_t color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
+    const uint8_t index = TDitherEngine::DitherWith(Lookup, color[0], color[1], color[2], R, G, B);
+    const uint8_t chosen[3] = {R, G, B};
     const int32_t d1 = FDirection, d2 = FDirection2, d3 = FDirection3;
     for (int c = 0; c < 3; ++c) {
-      const int32_t E = Color[c] - Chosen[c];
-      if (E == 0) continue;
-      int32_t* Errors0 = FRows.Cursor(c, 0);
-      int32_t* Errors1 = FRows.Cursor(c, 1);
-      int32_t* Errors2 = FRows.Cursor(c, 2);
-      int32_t* Errors3 = FRows.Cursor(c, 3);
-      Errors0[d2] += 32 * E;
-      Errors1[-d3] += 12 * E;
-      Errors1[-d1] += 26 * E;
-      Errors1[d1] += 30 * E;
-      Errors1[d3] += 16 * E;
-      Errors2[-d2] += 12 * E;
-      Errors2[0] += 26 * E;
-      Errors2[d2] += 12 * E;
-      Errors3[-d3] += 5 * E;
-      Errors3[-d1] += 12 * E;
-      Errors3[d1] += 12 * E;
-      Errors3[d3] += 5 * E;
+      const int32_t e = color[c] - chosen[c];
+      if (e == 0) continue;
+      int32_t* errors0 = FRows.Cursor(c, 0);
+      int32_t* errors1 = FRows.Cursor(c, 1);
+      int32_t* errors2 = FRows.Cursor(c, 2);
+      int32_t* errors3 = FRows.Cursor(c, 3);
+      errors0[d2] += 32 * e;
+      errors1[-d3] += 12 * e;
+      errors1[-d1] += 26 * e;
+      errors1[d1] += 30 * e;
+      errors1[d3] += 16 * e;
+      errors2[-d2] += 12 * e;
+      errors2[0] += 26 * e;
+      errors2[d2] += 12 * e;
+      errors3[-d3] += 5 * e;
+      errors3[-d1] += 12 * e;
+      errors3[d1] += 12 * e;
+      errors3[d3] += 5 * e;
     }
     FRows.Step(FDirection);
-    return Index;
+    return index;
   }
 
  private:
@@ -338,25 +338,25 @@ class TBurkesDitherer final : public TDitherEngine {
     const auto adjust = [&](int Channel, uint8_t Value) {
       return Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + 16) / 32) + Value);
     };
-    const uint8_t Color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
-    const uint8_t Index = TDitherEngine::DitherWith(Lookup, Color[0], Color[1], Color[2], R, G, B);
-    const uint8_t Chosen[3] = {R, G, B};
+    const uint8_t color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
+    const uint8_t index = TDitherEngine::DitherWith(Lookup, color[0], color[1], color[2], R, G, B);
+    const uint8_t chosen[3] = {R, G, B};
     const int32_t d1 = FDirection, d2 = FDirection2;
     for (int c = 0; c < 3; ++c) {
-      const int32_t E = Color[c] - Chosen[c];
-      if (E == 0) continue;
-      int32_t* Errors0 = FRows.Cursor(c, 0);
-      int32_t* Errors1 = FRows.Cursor(c, 1);
-      Errors0[d1] += 8 * E;
-      Errors0[d2] += 4 * E;
-      Errors1[-d2] += 2 * E;
-      Errors1[-d1] += 4 * E;
-      Errors1[0] += 8 * E;
-      Errors1[d1] += 4 * E;
-      Errors1[d2] += 2 * E;
+      const int32_t e = color[c] - chosen[c];
+      if (e == 0) continue;
+      int32_t* errors0 = FRows.Cursor(c, 0);
+      int32_t* errors1 = FRows.Cursor(c, 1);
+      errors0[d1] += 8 * e;
+      errors0[d2] += 4 * e;
+      errors1[-d2] += 2 * e;
+      errors1[-d1] += 4 * e;
+      errors1[0] += 8 * e;
+      errors1[d1] += 4 * e;
+      errors1[d2] += 2 * e;
     }
     FRows.Step(FDirection);
-    return Index;
+    return index;
   }
 
  private:
