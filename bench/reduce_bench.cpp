@@ -39,7 +39,7 @@ std::unique_ptr<TBitmap> make_photo() {
   std::mt19937 random(2024);
   std::normal_distribution<double> noise(0.0, 4.0);
   struct TShape {
-    double X, Y, Radius, R, G, B;
+    double x, y, radius, r, g, b;
   };
   std::vector<TShape> shapes;
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -54,13 +54,13 @@ std::unique_ptr<TBitmap> make_photo() {
       double g = 80 + 120 * light + 25 * std::sin((x + y) / 210.0);
       double b = 140 - 60 * light + 40 * std::cos(y / 350.0);
       for (const TShape& s : shapes) {
-        if (std::abs(x - s.X) >= s.Radius || std::abs(y - s.Y) >= s.Radius) continue;
-        const double d = std::hypot(x - s.X, y - s.Y) / s.Radius;
+        if (std::abs(x - s.x) >= s.radius || std::abs(y - s.y) >= s.radius) continue;
+        const double d = std::hypot(x - s.x, y - s.y) / s.radius;
         if (d >= 1) continue;
         const double w = (1 - d * d) * (1 - d * d);
-        r += (s.R * light - r) * w;
-        g += (s.G * light - g) * w;
-        b += (s.B * light - b) * w;
+        r += (s.r * light - r) * w;
+        g += (s.g * light - g) * w;
+        b += (s.b * light - b) * w;
       }
       row[3 * x] = clamp_byte(b + noise(random));
       row[3 * x + 1] = clamp_byte(g + noise(random));

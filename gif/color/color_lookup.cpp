@@ -63,13 +63,13 @@ void TSlowColorLookup::BuildCell(int32_t Cell) {
     bound = std::min(bound, far_square(e.peRed, low_r) + far_square(e.peGreen, low_g) + far_square(e.peBlue, low_b));
   }
   TCell& built = FCells[size_t(Cell)];
-  built.Start = int32_t(FCandidates.size());
+  built.start = int32_t(FCandidates.size());
   for (int32_t i = 0; i < count; ++i) {
     const PALETTEENTRY& e = FPaletteEntries[i];
     if (near_square(e.peRed, low_r) + near_square(e.peGreen, low_g) + near_square(e.peBlue, low_b) <= bound)
       FCandidates.push_back({e.peRed, e.peGreen, e.peBlue, uint8_t(i)});
   }
-  built.Count = int32_t(FCandidates.size()) - built.Start;
+  built.count = int32_t(FCandidates.size()) - built.start;
 }
 
 const TColorLookupClass TSlowColorLookupClass{"TSlowColorLookup", &TColorLookupClass::Construct<TSlowColorLookup>};

@@ -74,11 +74,11 @@ class TSlowColorLookup final : public TColorLookup {
 
  private:
   struct TCandidate {
-    uint8_t Red, Green, Blue, Index;
+    uint8_t red, green, blue, index;
   };
   struct TCell {
-    int32_t Start = -1;  // in FCandidates; -1 until built
-    int32_t Count = 0;
+    int32_t start = -1;  // in FCandidates; -1 until built
+    int32_t count = 0;
   };
 
  public:
@@ -92,17 +92,17 @@ class TSlowColorLookup final : public TColorLookup {
     if (!FPaletteEntries) return 0;
     constexpr int32_t shift = 8 - CellBits;
     const int32_t cell = (Red >> shift) << (2 * CellBits) | (Green >> shift) << CellBits | Blue >> shift;
-    if (FCells[size_t(cell)].Start < 0) BuildCell(cell);
+    if (FCells[size_t(cell)].start < 0) BuildCell(cell);
     const TCell& found = FCells[size_t(cell)];
-    const TCandidate* candidate = FCandidates.data() + found.Start;
+    const TCandidate* candidate = FCandidates.data() + found.start;
     // Distance (at most 3 * 255^2, 18 bits) above the index: the smallest key
     // is the nearest entry, and among equally near ones the lowest index.
     int32_t best_key = INT32_MAX;
-    for (int32_t i = 0; i < found.Count; ++i) {
-      const int32_t dr = int32_t(candidate[i].Red) - Red;
-      const int32_t dg = int32_t(candidate[i].Green) - Green;
-      const int32_t db = int32_t(candidate[i].Blue) - Blue;
-      best_key = std::min(best_key, (dr * dr + dg * dg + db * db) << 8 | candidate[i].Index);
+    for (int32_t i = 0; i < found.count; ++i) {
+      const int32_t dr = int32_t(candidate[i].red) - Red;
+      const int32_t dg = int32_t(candidate[i].green) - Green;
+      const int32_t db = int32_t(candidate[i].blue) - Blue;
+      best_key = std::min(best_key, (dr * dr + dg * dg + db * db) << 8 | candidate[i].index);
     }
     const uint8_t best = uint8_t(best_key);
     const host::PALETTEENTRY& chosen = FPaletteEntries[best];

@@ -41,40 +41,40 @@ HPALETTE create_palette(const std::vector<PALETTEENTRY>& Entries) {
 }
 
 struct TColor {
-  float Red, Green, Blue;
+  float red, green, blue;
 };
 
 // A group of the histogram: its mean color, its pixel count and sums, and
 // its place in the grid of groups.
 struct TPoint {
-  TColor Color;
-  int64_t Count, Red, Green, Blue;
-  uint32_t Group;    // its index in the histogram
-  uint8_t Level[3];  // its red, green and blue top bits
+  TColor color;
+  int64_t count, red, green, blue;
+  uint32_t group;    // its index in the histogram
+  uint8_t level[3];  // its red, green and blue top bits
 };
 
 struct TSum {
-  int64_t Count = 0, Red = 0, Green = 0, Blue = 0;
+  int64_t count = 0, red = 0, green = 0, blue = 0;
 
   void Add(const TPoint& P) {
-    Count += P.Count;
-    Red += P.Red;
-    Green += P.Green;
-    Blue += P.Blue;
+    count += P.count;
+    red += P.red;
+    green += P.green;
+    blue += P.blue;
   }
   TSum Less(const TSum& Part) const {
-    return {Count - Part.Count, Red - Part.Red, Green - Part.Green, Blue - Part.Blue};
+    return {count - Part.count, red - Part.red, green - Part.green, blue - Part.blue};
   }
   // |Sum|^2 / Count: the square error of the points about the origin less
   // that about their mean, so the larger it is, the less error the mean leaves.
   double Weight() const {
-    if (Count == 0) return 0;
-    const double r = double(Red), g = double(Green), b = double(Blue);
-    return (r * r + g * g + b * b) / double(Count);
+    if (count == 0) return 0;
+    const double r = double(red), g = double(green), b = double(blue);
+    return (r * r + g * g + b * b) / double(count);
   }
   TColor Mean() const {
-    const double n = double(Count);
-    return {float(double(Red) / n), float(double(Green) / n), float(double(Blue) / n)};
+    const double n = double(count);
+    return {float(double(red) / n), float(double(green) / n), float(double(blue) / n)};
   }
 };
 
@@ -85,60 +85,60 @@ struct TSum {
 std::vector<TColor> split_boxes(const std::vector<TPoint>& Points, size_t Wanted) {
   constexpr int32_t levels = 1 << Bits;
   struct TBox {
-    size_t Begin, End;  // in Order
-    TSum Sum;
-    double Gain = 0;              // of the best cut; 0 when there is none
-    int32_t Axis = 0, Level = 0;  // the best cut: points below Level on Axis, then the others
+    size_t begin, end;  // in Order
+    TSum sum;
+    double gain = 0;              // of the best cut; 0 when there is none
+    int32_t axis = 0, level = 0;  // the best cut: points below Level on Axis, then the others
   };
   std::vector<uint32_t> order(Points.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
   std::vector<TSum> Bins(3 * levels);
   const auto find_cut = [&](TBox& Box) {
     std::fill(Bins.begin(), Bins.end(), TSum{});
-    for (size_t k = Box.Begin; k < Box.End; ++k) {
+    for (size_t k = Box.begin; k < Box.end; ++k) {
       const TPoint& p = Points[order[k]];
-      for (int32_t axis = 0; axis < 3; ++axis) Bins[size_t(axis * levels + p.Level[axis])].Add(p);
+      for (int32_t axis = 0; axis < 3; ++axis) Bins[size_t(axis * levels + p.level[axis])].Add(p);
     }
-    const double whole = Box.Sum.Weight();
-    Box.Gain = 0;
+    const double whole = Box.sum.Weight();
+    Box.gain = 0;
     for (int32_t axis = 0; axis < 3; ++axis) {
       TSum below;
       for (int32_t level = 1; level < levels; ++level) {
         const TSum& bin = Bins[size_t(axis * levels + level - 1)];
-        if (bin.Count == 0) continue;
-        below = TSum{below.Count + bin.Count, below.Red + bin.Red, below.Green + bin.Green, below.Blue + bin.Blue};
-        if (below.Count == Box.Sum.Count) break;
-        const double gain = below.Weight() + Box.Sum.Less(below).Weight() - whole;
-        if (gain > Box.Gain) {
-          Box.Gain = gain;
-          Box.Axis = axis;
-          Box.Level = level;
+        if (bin.count == 0) continue;
+        below = TSum{below.count + bin.count, below.red + bin.red, below.green + bin.green, below.blue + bin.blue};
+        if (below.count == Box.sum.count) break;
+        const double gain = below.Weight() + Box.sum.Less(below).Weight() - whole;
+        if (gain > Box.gain) {
+          Box.gain = gain;
+          Box.axis = axis;
+          Box.level = level;
         }
       }
     }
   };
   std::vector<TBox> boxes(1, TBox{0, Points.size(), {}});
-  for (const TPoint& p : Points) boxes[0].Sum.Add(p);
+  for (const TPoint& p : Points) boxes[0].sum.Add(p);
   find_cut(boxes[0]);
   while (boxes.size() < Wanted) {
     size_t best = 0;
     for (size_t b = 1; b < boxes.size(); ++b)
-      if (boxes[b].Gain > boxes[best].Gain) best = b;
+      if (boxes[b].gain > boxes[best].gain) best = b;
     TBox& box = boxes[best];
-    if (box.Gain <= 0) break;
+    if (box.gain <= 0) break;
     const auto first = order.begin();
-    const auto middle = std::partition(first + std::ptrdiff_t(box.Begin), first + std::ptrdiff_t(box.End),
-                                       [&](uint32_t I) { return Points[I].Level[box.Axis] < box.Level; });
-    TBox upper{size_t(middle - first), box.End, {}};
-    for (size_t k = upper.Begin; k < upper.End; ++k) upper.Sum.Add(Points[order[k]]);
-    box.End = upper.Begin;
-    box.Sum = box.Sum.Less(upper.Sum);
+    const auto middle = std::partition(first + std::ptrdiff_t(box.begin), first + std::ptrdiff_t(box.end),
+                                       [&](uint32_t I) { return Points[I].level[box.axis] < box.level; });
+    TBox upper{size_t(middle - first), box.end, {}};
+    for (size_t k = upper.begin; k < upper.end; ++k) upper.sum.Add(Points[order[k]]);
+    box.end = upper.begin;
+    box.sum = box.sum.Less(upper.sum);
     find_cut(box);
     find_cut(upper);
     boxes.push_back(upper);
   }
   std::vector<TColor> means;
-  for (const TBox& box : boxes) means.push_back(box.Sum.Mean());
+  for (const TBox& box : boxes) means.push_back(box.sum.Mean());
   return means;
 }
 
@@ -157,7 +157,7 @@ class TLloyd {
         FCenters(std::move(Centers)),
         FDistance(FPoints.size()),
         FLists(size_t(Bits + 1) * FCenters.size()) {
-    for (const TPoint& p : FPoints) FFixed.push_back(fixed(p.Color));
+    for (const TPoint& p : FPoints) FFixed.push_back(fixed(p.color));
     Assign();
   }
 
@@ -167,12 +167,12 @@ class TLloyd {
   double Round() {
     std::vector<size_t> idle;
     for (size_t j = 0; j < FCenters.size(); ++j)
-      if (FSums[j].Count == 0)
+      if (FSums[j].count == 0)
         idle.push_back(j);
       else
         FCenters[j] = FSums[j].Mean();
     const std::vector<size_t> worse = Worst(idle.size());
-    for (size_t k = 0; k < worse.size(); ++k) FCenters[idle[k]] = FPoints[worse[k]].Color;
+    for (size_t k = 0; k < worse.size(); ++k) FCenters[idle[k]] = FPoints[worse[k]].color;
     Assign();
     return FError;
   }
@@ -182,7 +182,7 @@ class TLloyd {
   std::vector<TColor> Means() const {
     std::vector<TColor> found = FCenters;
     for (size_t j = 0; j < found.size(); ++j)
-      if (FSums[j].Count > 0) found[j] = FSums[j].Mean();
+      if (FSums[j].count > 0) found[j] = FSums[j].Mean();
     return found;
   }
   // The square error of the points against the centers they were last
@@ -193,16 +193,16 @@ class TLloyd {
   // Colors in sixteenths of a level, for the searches: integer distances
   // compare without branches.
   struct TFixed {
-    int32_t Red, Green, Blue;
+    int32_t red, green, blue;
   };
   static constexpr float Fixed = 16;
   static TFixed fixed(const TColor& C) {
-    return {int32_t(std::lround(C.Red * Fixed)), int32_t(std::lround(C.Green * Fixed)),
-            int32_t(std::lround(C.Blue * Fixed))};
+    return {int32_t(std::lround(C.red * Fixed)), int32_t(std::lround(C.green * Fixed)),
+            int32_t(std::lround(C.blue * Fixed))};
   }
   struct TCandidate {
-    TFixed Color;
-    uint32_t Center;
+    TFixed color;
+    uint32_t center;
   };
 
   void Assign() {
@@ -225,25 +225,25 @@ class TLloyd {
     const int32_t shift = 3 * (Bits - Depth - 1);
     TCandidate* below = FLists.data() + size_t(Depth + 1) * FCenters.size();
     for (size_t first = Begin; first < End;) {
-      const uint32_t cube = FPoints[first].Group >> shift;
+      const uint32_t cube = FPoints[first].group >> shift;
       size_t last = first + 1;
-      while (last < End && FPoints[last].Group >> shift == cube) ++last;
+      while (last < End && FPoints[last].group >> shift == cube) ++last;
       // The cube's box in sixteenths.
       const int32_t Size = 256 >> (Depth + 1);
       TFixed low, high;
       const auto side = [&](int32_t C, int32_t& L, int32_t& H) {
-        L = (FPoints[first].Level[C] >> (Bits - Depth - 1)) * Size * int32_t(Fixed);
+        L = (FPoints[first].level[C] >> (Bits - Depth - 1)) * Size * int32_t(Fixed);
         H = L + (Size - 1) * int32_t(Fixed);
       };
-      side(0, low.Red, high.Red);
-      side(1, low.Green, high.Green);
-      side(2, low.Blue, high.Blue);
+      side(0, low.red, high.red);
+      side(1, low.green, high.green);
+      side(2, low.blue, high.blue);
       int32_t bound = std::numeric_limits<int32_t>::max();
-      for (size_t k = 0; k < Count; ++k) bound = std::min(bound, far_square(list[k].Color, low, high));
+      for (size_t k = 0; k < Count; ++k) bound = std::min(bound, far_square(list[k].color, low, high));
       size_t kept = 0;
       for (size_t k = 0; k < Count; ++k) {
         below[kept] = list[k];
-        kept += near_square(list[k].Color, low, high) <= bound;
+        kept += near_square(list[k].color, low, high) <= bound;
       }
       Descend(Depth + 1, first, last, kept);
       first = last;
@@ -255,14 +255,14 @@ class TLloyd {
       const int32_t d = std::max(std::max(L - V, V - H), 0);
       return d * d;
     };
-    return gap(C.Red, Low.Red, High.Red) + gap(C.Green, Low.Green, High.Green) + gap(C.Blue, Low.Blue, High.Blue);
+    return gap(C.red, Low.red, High.red) + gap(C.green, Low.green, High.green) + gap(C.blue, Low.blue, High.blue);
   }
   static int32_t far_square(const TFixed& C, const TFixed& Low, const TFixed& High) {
     const auto reach = [](int32_t V, int32_t L, int32_t H) {
       const int32_t d = std::max(V - L, H - V);
       return d * d;
     };
-    return reach(C.Red, Low.Red, High.Red) + reach(C.Green, Low.Green, High.Green) + reach(C.Blue, Low.Blue, High.Blue);
+    return reach(C.red, Low.red, High.red) + reach(C.green, Low.green, High.green) + reach(C.blue, Low.blue, High.blue);
   }
   // The point to the nearest of Count candidates, its distance (at most
   // 3 * 4080^2, 26 bits) above the center's number (8 bits) in one key: the
@@ -271,15 +271,15 @@ class TLloyd {
     const TFixed& c = FFixed[I];
     int64_t best_key = std::numeric_limits<int64_t>::max();
     for (size_t k = 0; k < Count; ++k) {
-      const int32_t dr = c.Red - List[k].Color.Red, dg = c.Green - List[k].Color.Green,
-                    db = c.Blue - List[k].Color.Blue;
-      best_key = std::min(best_key, int64_t(dr * dr + dg * dg + db * db) << 8 | List[k].Center);
+      const int32_t dr = c.red - List[k].color.red, dg = c.green - List[k].color.green,
+                    db = c.blue - List[k].color.blue;
+      best_key = std::min(best_key, int64_t(dr * dr + dg * dg + db * db) << 8 | List[k].center);
     }
     const uint32_t own = uint32_t(best_key & 0xFF);
     const float distance = float(best_key >> 8) / (Fixed * Fixed);
     FDistance[I] = distance;
     FSums[own].Add(FPoints[I]);
-    FError += double(FPoints[I].Count) * double(distance);
+    FError += double(FPoints[I].count) * double(distance);
   }
   // Up to Count points with the largest errors, largest first; none whose
   // error is 0.
@@ -287,7 +287,7 @@ class TLloyd {
     if (Count == 0) return {};
     std::vector<std::pair<double, size_t>> errors;
     for (size_t i = 0; i < FPoints.size(); ++i)
-      if (const double e = double(FPoints[i].Count) * double(FDistance[i]); e > 0) errors.push_back({e, i});
+      if (const double e = double(FPoints[i].count) * double(FDistance[i]); e > 0) errors.push_back({e, i});
     Count = std::min(Count, errors.size());
     std::partial_sort(
         errors.begin(), errors.begin() + std::ptrdiff_t(Count), errors.end(),
@@ -322,10 +322,10 @@ void TRefinedPalette::AddImage(TDIB& DIB) {
       for (int32_t n = 0; n < run; ++n, pixel += 3) {
         const uint8_t blue = pixel[0], green = pixel[1], red = pixel[2];
         TGroup& group = FGroups[group_of(red, green, blue)];
-        ++group.Count;
-        group.Red += red;
-        group.Green += green;
-        group.Blue += blue;
+        ++group.count;
+        group.red += red;
+        group.green += green;
+        group.blue += blue;
       }
       FPending += run;
       x += run;
@@ -336,10 +336,10 @@ void TRefinedPalette::AddImage(TDIB& DIB) {
 void TRefinedPalette::Flush() {
   FTotals.resize(FGroups.size());
   for (size_t g = 0; g < FGroups.size(); ++g) {
-    FTotals[g].Count += FGroups[g].Count;
-    FTotals[g].Red += FGroups[g].Red;
-    FTotals[g].Green += FGroups[g].Green;
-    FTotals[g].Blue += FGroups[g].Blue;
+    FTotals[g].count += FGroups[g].count;
+    FTotals[g].red += FGroups[g].red;
+    FTotals[g].green += FGroups[g].green;
+    FTotals[g].blue += FGroups[g].blue;
     FGroups[g] = TGroup{};
   }
   FPending = 0;
@@ -351,14 +351,14 @@ void TRefinedPalette::Flush() {
 HPALETTE TRefinedPalette::CreatePalette(int32_t Rounds) const {
   std::vector<TPoint> points;
   for (size_t g = 0; g < FGroups.size(); ++g) {
-    TSum group{FGroups[g].Count, FGroups[g].Red, FGroups[g].Green, FGroups[g].Blue};
+    TSum group{FGroups[g].count, FGroups[g].red, FGroups[g].green, FGroups[g].blue};
     if (!FTotals.empty())
-      group = {group.Count + FTotals[g].Count, group.Red + FTotals[g].Red, group.Green + FTotals[g].Green,
-               group.Blue + FTotals[g].Blue};
-    if (group.Count == 0) continue;
-    TPoint p{group.Mean(), group.Count, group.Red, group.Green, group.Blue, uint32_t(g), {0, 0, 0}};
+      group = {group.count + FTotals[g].count, group.red + FTotals[g].red, group.green + FTotals[g].green,
+               group.blue + FTotals[g].blue};
+    if (group.count == 0) continue;
+    TPoint p{group.Mean(), group.count, group.red, group.green, group.blue, uint32_t(g), {0, 0, 0}};
     for (int32_t k = 0; k < Bits; ++k)
-      for (int32_t c = 0; c < 3; ++c) p.Level[c] |= uint8_t(((g >> (3 * k + 2 - c)) & 1) << k);
+      for (int32_t c = 0; c < 3; ++c) p.level[c] |= uint8_t(((g >> (3 * k + 2 - c)) & 1) << k);
     points.push_back(p);
   }
   if (points.empty()) return NullHandle;
@@ -371,7 +371,7 @@ HPALETTE TRefinedPalette::CreatePalette(int32_t Rounds) const {
   std::vector<PALETTEENTRY> entries;
   for (const TColor& c : lloyd.Means()) {
     const auto level = [](float V) { return uint8_t(std::clamp(int32_t(std::lround(V)), 0, 255)); };
-    entries.push_back({level(c.Red), level(c.Green), level(c.Blue), 0});
+    entries.push_back({level(c.red), level(c.green), level(c.blue), 0});
   }
   return create_palette(entries);
 }

@@ -42,12 +42,12 @@ class TRefinedPalette {
   // The pixels of a group since the last flush: 32 bits hold the sums of
   // FlushPixels pixels.
   struct TGroup {
-    uint32_t Count = 0;
-    uint32_t Red = 0, Green = 0, Blue = 0;
+    uint32_t count = 0;
+    uint32_t red = 0, green = 0, blue = 0;
   };
   struct TTotal {
-    int64_t Count = 0;
-    int64_t Red = 0, Green = 0, Blue = 0;
+    int64_t count = 0;
+    int64_t red = 0, green = 0, blue = 0;
   };
   static constexpr int64_t FlushPixels = UINT32_MAX / 255;
   // Adds the groups to the totals and empties them.

@@ -14,25 +14,25 @@ using namespace host;
 namespace {
 
 struct TLookupCase {
-  uint8_t Red, Green, Blue;
-  uint8_t Index;
-  uint8_t R, G, B;
+  uint8_t red, green, blue;
+  uint8_t index;
+  uint8_t r, g, b;
 };
 
 void expect_cases(TColorLookup& Lookup, const std::vector<TLookupCase>& Cases) {
   for (const TLookupCase& c : Cases) {
-    SCOPED_TRACE(testing::Message() << int(c.Red) << "," << int(c.Green) << "," << int(c.Blue));
+    SCOPED_TRACE(testing::Message() << int(c.red) << "," << int(c.green) << "," << int(c.blue));
     uint8_t r = 1, g = 2, b = 3;
-    EXPECT_EQ(Lookup.Lookup(c.Red, c.Green, c.Blue, r, g, b), c.Index);
-    EXPECT_EQ(r, c.R);
-    EXPECT_EQ(g, c.G);
-    EXPECT_EQ(b, c.B);
+    EXPECT_EQ(Lookup.Lookup(c.red, c.green, c.blue, r, g, b), c.index);
+    EXPECT_EQ(r, c.r);
+    EXPECT_EQ(g, c.g);
+    EXPECT_EQ(b, c.b);
     // The caller's own variables as both inputs and outputs.
-    uint8_t red = c.Red, green = c.Green, blue = c.Blue;
-    EXPECT_EQ(Lookup.Lookup(red, green, blue, red, green, blue), c.Index);
-    EXPECT_EQ(red, c.R);
-    EXPECT_EQ(green, c.G);
-    EXPECT_EQ(blue, c.B);
+    uint8_t red = c.red, green = c.green, blue = c.blue;
+    EXPECT_EQ(Lookup.Lookup(red, green, blue, red, green, blue), c.index);
+    EXPECT_EQ(red, c.r);
+    EXPECT_EQ(green, c.g);
+    EXPECT_EQ(blue, c.b);
   }
 }
 
@@ -130,9 +130,9 @@ TEST(SlowColorLookup, AgreesWithTheHostsNearestIndex) {
 TEST(ColorLookupClass, DescriptorsBuildTheirClass) {
   EXPECT_EQ(TGenericColorMapper, &TSlowColorLookupClass);
   struct TCase {
-    const TColorLookupClass* Class;
-    const char* Name;
-    int32_t Colors;
+    const TColorLookupClass* lookup_class;
+    const char* name;
+    int32_t colors;
   } cases[] = {
       {&TSlowColorLookupClass, "TSlowColorLookup", 0},
       {&TNetscapeColorLookupClass, "TNetscapeColorLookup", 216},
@@ -140,10 +140,10 @@ TEST(ColorLookupClass, DescriptorsBuildTheirClass) {
       {&TMonochromeLookupClass, "TMonochromeLookup", 2},
   };
   for (const TCase& c : cases) {
-    EXPECT_STREQ(c.Class->ClassName(), c.Name);
-    const std::unique_ptr<TColorLookup> lookup = c.Class->Create(NullHandle);
-    EXPECT_STREQ(lookup->ClassName(), c.Name);
-    EXPECT_EQ(lookup->GetColors(), c.Colors);
+    EXPECT_STREQ(c.lookup_class->ClassName(), c.name);
+    const std::unique_ptr<TColorLookup> lookup = c.lookup_class->Create(NullHandle);
+    EXPECT_STREQ(lookup->ClassName(), c.name);
+    EXPECT_EQ(lookup->GetColors(), c.colors);
   }
 }
 

@@ -175,9 +175,9 @@ class TForeignLookup : public TColorLookup {
  public:
   explicit TForeignLookup(HPALETTE) { SetColors(216); }
   uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
-    return Cube.Lookup(Red, Green, Blue, R, G, B);
+    return cube.Lookup(Red, Green, Blue, R, G, B);
   }
-  TNetscapeColorLookup Cube{NullHandle};
+  TNetscapeColorLookup cube{NullHandle};
 };
 const TColorLookupClass TForeignLookupClass{"TForeignLookup", &TColorLookupClass::Construct<TForeignLookup>};
 

@@ -21,11 +21,11 @@ class TCapturingBitmap : public TBitmap {
   void LoadFromStream(TStream& Stream) override {
     std::vector<uint8_t> bytes(size_t(Stream.GetSize() - Stream.GetPosition()));
     Stream.ReadBuffer(bytes.data(), int32_t(bytes.size()));
-    Loads.push_back(bytes);
+    loads.push_back(bytes);
     TMemoryStream copy(bytes);
     TBitmap::LoadFromStream(copy);
   }
-  std::vector<std::vector<uint8_t>> Loads;
+  std::vector<std::vector<uint8_t>> loads;
 };
 
 std::vector<PALETTEENTRY> sixteen_entries() {
@@ -47,23 +47,23 @@ void expect_error(const std::function<void()>& Call, const std::string& Message)
 TEST(DIBWriter, ColorTableComesFromThePalette) {
   const TOwnedPalette sixteen = gif_test::PaletteOf(sixteen_entries());
   struct TCase {
-    const char* Name;
-    HPALETTE Palette;
-    uint32_t Important;
+    const char* name;
+    HPALETTE palette;
+    uint32_t important;
   } cases[] = {{"no palette", NullHandle, 0}, {"16 entries", sixteen.Get(), 16}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(c.name);
     TBitmap target;
-    TDIBWriter writer(target, pf8bit, 5, 3, c.Palette);
+    TDIBWriter writer(target, pf8bit, 5, 3, c.palette);
     EXPECT_FALSE(writer.HasDIB());
     writer.GetScanline(0);
     ASSERT_EQ(writer.GetDIBInfoSize(), 1064);
     const uint8_t* info = writer.GetDIBInfo();
     EXPECT_EQ(GetLE32(info + 32), 256u);  // biClrUsed
-    EXPECT_EQ(GetLE32(info + 36), c.Important);
+    EXPECT_EQ(GetLE32(info + 36), c.important);
     for (uint32_t i = 0; i < 256; ++i) {
       const uint8_t* entry = info + 40 + 4 * i;
-      if (i < c.Important) {
+      if (i < c.important) {
         EXPECT_EQ(entry[0], 200 + i);  // blue, green, red, 0
         EXPECT_EQ(entry[1], 100 + i);
         EXPECT_EQ(entry[2], 10 + i);
@@ -77,20 +77,20 @@ TEST(DIBWriter, ColorTableComesFromThePalette) {
 
 TEST(DIBWriter, RowsArePaddedAndBottomUp) {
   struct TCase {
-    TPixelFormat Format;
-    int32_t Width;
-    int32_t Stride;
+    TPixelFormat format;
+    int32_t width;
+    int32_t stride;
   } cases[] = {{pf24bit, 5, 16}, {pf8bit, 5, 8}, {pf8bit, 4, 4}, {pf24bit, 1, 4}};
   for (const TCase& c : cases) {
     TBitmap target;
-    TDIBWriter writer(target, c.Format, c.Width, 10, NullHandle);
-    EXPECT_EQ(writer.GetStride(), c.Stride);
+    TDIBWriter writer(target, c.format, c.width, 10, NullHandle);
+    EXPECT_EQ(writer.GetStride(), c.stride);
     uint8_t* top = writer.GetScanline(0);
     uint8_t* bottom = writer.GetScanline(9);
-    EXPECT_EQ(top - bottom, 9 * c.Stride);  // row 0 is stored row 9
-    EXPECT_EQ(writer.GetDIBBitsSize(), 10 * c.Stride);
-    EXPECT_EQ(writer.GetDIBInfoSize(), c.Format == pf8bit ? 1064 : 40);
-    if (c.Format == pf24bit) {
+    EXPECT_EQ(top - bottom, 9 * c.stride);  // row 0 is stored row 9
+    EXPECT_EQ(writer.GetDIBBitsSize(), 10 * c.stride);
+    EXPECT_EQ(writer.GetDIBInfoSize(), c.format == pf8bit ? 1064 : 40);
+    if (c.format == pf24bit) {
       EXPECT_EQ(GetLE32(writer.GetDIBInfo() + 32), 0u);
     }
     for (int32_t Row : {10, -1})
@@ -108,8 +108,8 @@ TEST(DIBWriter, DeliversABmpStream) {
       for (int32_t x = 0; x < 5; ++x) row[x] = uint8_t(y * 5 + x);
     }
   }
-  ASSERT_EQ(target.Loads.size(), 1u);
-  const std::vector<uint8_t>& s = target.Loads[0];
+  ASSERT_EQ(target.loads.size(), 1u);
+  const std::vector<uint8_t>& s = target.loads[0];
   ASSERT_EQ(s.size(), 1102u);  // 14 + 1064 + 3 rows of 8
   EXPECT_EQ(GetLE16(&s[0]), 19778);
   EXPECT_EQ(GetLE32(&s[2]), 1102u);
@@ -167,7 +167,7 @@ TEST(DIBWriter, DeliversTwentyFourBitPixels) {
 TEST(DIBWriter, WithoutRowsLeavesTheTargetAlone) {
   TCapturingBitmap target;
   { TDIBWriter writer(target, pf8bit, 5, 3, NullHandle); }
-  EXPECT_TRUE(target.Loads.empty());
+  EXPECT_TRUE(target.loads.empty());
   EXPECT_TRUE(target.GetEmpty());
   // Delivered once, by UpdateBitmap; destruction has nothing left to deliver.
   {
@@ -175,22 +175,22 @@ TEST(DIBWriter, WithoutRowsLeavesTheTargetAlone) {
     writer.GetScanline(0)[0] = 0;
     writer.UpdateBitmap();
   }
-  EXPECT_EQ(target.Loads.size(), 1u);
+  EXPECT_EQ(target.loads.size(), 1u);
 }
 
 TEST(DIBWriter, RefusesBadFormatsAndSizes) {
   TBitmap target;
   struct TCase {
-    TPixelFormat Format;
-    int32_t Width, Height;
-    std::string Message;
+    TPixelFormat format;
+    int32_t width, height;
+    std::string message;
   } cases[] = {
       {pf4bit, 5, 5, sInvalidPixelFormat.Text()}, {pf32bit, 5, 5, sInvalidPixelFormat.Text()},
       {pf1bit, 0, 0, sInvalidPixelFormat.Text()}, {pf8bit, 0, 3, sBadDimension.Text()},
       {pf24bit, 3, 0, sBadDimension.Text()},
   };
   for (const TCase& c : cases)
-    expect_error<GIFException>([&] { TDIBWriter writer(target, c.Format, c.Width, c.Height, NullHandle); }, c.Message);
+    expect_error<GIFException>([&] { TDIBWriter writer(target, c.format, c.width, c.height, NullHandle); }, c.message);
 
   // Pixel memory that cannot be had: a negative width, or more than a BMP
   // stream can hold.

@@ -20,8 +20,8 @@ TMakeEngine maker() {
 }
 
 struct TEngineKind {
-  const char* Name;
-  TMakeEngine Make;
+  const char* name;
+  TMakeEngine make;
 };
 
 const std::vector<TEngineKind>& all_engines() {
@@ -35,7 +35,7 @@ const std::vector<TEngineKind>& all_engines() {
 }
 
 struct TRgb {
-  uint8_t R, G, B;
+  uint8_t r, g, b;
   friend bool operator==(const TRgb&, const TRgb&) = default;
 };
 
@@ -44,10 +44,10 @@ struct TRgb {
 // with index 0: the only error of the image is then that pixel's.
 class TImpulseLookup : public TColorLookup {
  public:
-  explicit TImpulseLookup(int32_t AHot) : Hot(AHot) { SetColors(256); }
+  explicit TImpulseLookup(int32_t AHot) : hot(AHot) { SetColors(256); }
   uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
-    Seen.push_back({Red, Green, Blue});
-    if (int32_t(Seen.size()) - 1 == Hot) {
+    seen.push_back({Red, Green, Blue});
+    if (int32_t(seen.size()) - 1 == hot) {
       R = G = B = 0;
       return 0;
     }
@@ -56,16 +56,16 @@ class TImpulseLookup : public TColorLookup {
     B = Blue;
     return 1;
   }
-  int32_t Hot;
-  std::vector<TRgb> Seen;
+  int32_t hot;
+  std::vector<TRgb> seen;
 };
 
 // Runs the caller protocol over a Width x Height image and returns, for
 // every pixel (row-major), the color that the lookup was asked for and the
 // index stored.
 struct TRun {
-  std::vector<TRgb> Asked;
-  std::vector<uint8_t> Indices;
+  std::vector<TRgb> asked;
+  std::vector<uint8_t> indices;
 };
 TRun run(TDitherEngine& Engine, TImpulseLookup* Recorder, const std::vector<TRgb>& Image, int32_t Width,
          int32_t Height) {
@@ -75,8 +75,8 @@ TRun run(TDitherEngine& Engine, TImpulseLookup* Recorder, const std::vector<TRgb
     while (Engine.GetColumn() >= 0 && Engine.GetColumn() < Engine.GetWidth()) {
       const int32_t x = Engine.GetColumn();
       TRgb c = Image[size_t(y * Width + x)];
-      out.Indices[size_t(y * Width + x)] = Engine.Dither(c.R, c.G, c.B, c.R, c.G, c.B);
-      if (Recorder) out.Asked[size_t(y * Width + x)] = Recorder->Seen.back();
+      out.indices[size_t(y * Width + x)] = Engine.Dither(c.r, c.g, c.b, c.r, c.g, c.b);
+      if (Recorder) out.asked[size_t(y * Width + x)] = Recorder->seen.back();
     }
     Engine.NextLine();
   }
@@ -86,9 +86,9 @@ TRun run(TDitherEngine& Engine, TImpulseLookup* Recorder, const std::vector<TRgb
 TEST(DitherEngine, RowsRunInSerpentineOrder) {
   TNetscapeColorLookup lookup(NullHandle);
   for (const TEngineKind& kind : all_engines()) {
-    SCOPED_TRACE(kind.Name);
-    const auto engine = kind.Make(4, &lookup);
-    EXPECT_STREQ(engine->ClassName(), kind.Name);
+    SCOPED_TRACE(kind.name);
+    const auto engine = kind.make(4, &lookup);
+    EXPECT_STREQ(engine->ClassName(), kind.name);
     EXPECT_EQ(engine->GetDirection(), 0);  // creation does not reset
     engine->Reset();
     for (int row = 0; row < 3; ++row) {
@@ -111,8 +111,8 @@ TEST(DitherEngine, RowsRunInSerpentineOrder) {
 TEST(DitherEngine, ErrorLimitTables) {
   TNetscapeColorLookup lookup(NullHandle);
   struct TCase {
-    const char* Engine;
-    int32_t Error, Limited;
+    const char* engine;
+    int32_t error, limited;
   } cases[] = {
       {"TDitherEngine", 200, 200},
       {"TDitherEngine", -255, -255},
@@ -133,13 +133,13 @@ TEST(DitherEngine, ErrorLimitTables) {
   };
   for (const TCase& c : cases) {
     for (const TEngineKind& kind : all_engines()) {
-      if (std::string(kind.Name) != c.Engine) continue;
-      EXPECT_EQ(kind.Make(1, &lookup)->ErrorLimit(c.Error), c.Limited) << c.Engine << " " << c.Error;
+      if (std::string(kind.name) != c.engine) continue;
+      EXPECT_EQ(kind.make(1, &lookup)->ErrorLimit(c.error), c.limited) << c.engine << " " << c.error;
     }
   }
   for (const TEngineKind& kind : all_engines()) {
-    const auto engine = kind.Make(1, &lookup);
-    for (int32_t e = 0; e <= 255; ++e) ASSERT_EQ(engine->ErrorLimit(-e), -engine->ErrorLimit(e)) << kind.Name;
+    const auto engine = kind.make(1, &lookup);
+    for (int32_t e = 0; e <= 255; ++e) ASSERT_EQ(engine->ErrorLimit(-e), -engine->ErrorLimit(e)) << kind.name;
   }
 }
 
@@ -150,11 +150,11 @@ TEST(FloydSteinbergDitherer, WidthTwoExample) {
   class TCubeRecorder : public TColorLookup {
    public:
     uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
-      Seen.push_back({Red, Green, Blue});
-      return Cube.Lookup(Red, Green, Blue, R, G, B);
+      seen.push_back({Red, Green, Blue});
+      return cube.Lookup(Red, Green, Blue, R, G, B);
     }
-    TNetscapeColorLookup Cube{NullHandle};
-    std::vector<TRgb> Seen;
+    TNetscapeColorLookup cube{NullHandle};
+    std::vector<TRgb> seen;
   } lookup;
   TFloydSteinbergDitherer engine(2, &lookup);
   engine.Reset();
@@ -162,7 +162,7 @@ TEST(FloydSteinbergDitherer, WidthTwoExample) {
   EXPECT_EQ(engine.Dither(128, 128, 128, r, g, b), 86);
   EXPECT_EQ(r, 102);
   EXPECT_EQ(engine.Dither(128, 128, 128, r, g, b), 86);
-  EXPECT_EQ(lookup.Seen, (std::vector<TRgb>{{128, 128, 128}, {139, 139, 139}}));
+  EXPECT_EQ(lookup.seen, (std::vector<TRgb>{{128, 128, 128}, {139, 139, 139}}));
 }
 
 // A single error of 100 per channel at row 0, column 3 of a 7 x 5 field of
@@ -170,10 +170,10 @@ TEST(FloydSteinbergDitherer, WidthTwoExample) {
 // ErrorLimit((weight * 100 + rounding) / divisor). Row 1 runs right to left,
 // but offsets are those of the direction of the pixel that diffused.
 struct TKernelCase {
-  const char* Engine;
-  int32_t Divisor;
+  const char* engine;
+  int32_t divisor;
   // Weight by row (0..3) and offset (-3..+3) from the diffusing pixel.
-  int32_t Weights[4][7];
+  int32_t weights[4][7];
 };
 
 TEST(KernelDitherers, SpreadTheirKernels) {
@@ -189,19 +189,19 @@ TEST(KernelDitherers, SpreadTheirKernels) {
   const int32_t width = 7, height = 5, hot_column = 3;
   const std::vector<TRgb> image(size_t(width * height), TRgb{100, 100, 100});
   for (const TKernelCase& c : cases) {
-    SCOPED_TRACE(c.Engine);
+    SCOPED_TRACE(c.engine);
     for (const TEngineKind& kind : all_engines()) {
-      if (std::string(kind.Name) != c.Engine) continue;
+      if (std::string(kind.name) != c.engine) continue;
       TImpulseLookup lookup(hot_column);
-      const auto engine = kind.Make(width, &lookup);
+      const auto engine = kind.make(width, &lookup);
       const TRun out = run(*engine, &lookup, image, width, height);
       for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
           const int32_t offset = x - hot_column;
-          const int32_t weight = y < 4 && offset >= -3 && offset <= 3 ? c.Weights[y][offset + 3] : 0;
-          const int32_t share = engine->ErrorLimit((weight * 100 + c.Divisor / 2) / c.Divisor);
+          const int32_t weight = y < 4 && offset >= -3 && offset <= 3 ? c.weights[y][offset + 3] : 0;
+          const int32_t share = engine->ErrorLimit((weight * 100 + c.divisor / 2) / c.divisor);
           const uint8_t expected = uint8_t(100 + share);
-          EXPECT_EQ(out.Asked[size_t(y * width + x)], (TRgb{expected, expected, expected}))
+          EXPECT_EQ(out.asked[size_t(y * width + x)], (TRgb{expected, expected, expected}))
               << "row " << y << " column " << x;
         }
     }
@@ -223,7 +223,7 @@ TEST(FloydSteinbergDitherer, SpreadsAnImpulse) {
   const uint8_t expected[2][7] = {{100, 100, 100, 100, 130, 100, 100}, {100, 117, 100, 100, 100, 123, 100}};
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
-      EXPECT_EQ(out.Asked[size_t(y * width + x)].G, expected[y][x]) << "row " << y << " column " << x;
+      EXPECT_EQ(out.asked[size_t(y * width + x)].g, expected[y][x]) << "row " << y << " column " << x;
 }
 
 // Pixels that are palette colors diffuse nothing, whatever the engine: each is
@@ -239,14 +239,14 @@ TEST(DitherEngine, ExactColorsDiffuseNothing) {
     indices.push_back(uint8_t(r * 36 + g * 6 + b));
   }
   for (const TEngineKind& kind : all_engines()) {
-    SCOPED_TRACE(kind.Name);
+    SCOPED_TRACE(kind.name);
     TImpulseLookup recorder(-1);
-    const auto engine = kind.Make(width, &recorder);
+    const auto engine = kind.make(width, &recorder);
     const TRun out = run(*engine, &recorder, image, width, height);
-    EXPECT_EQ(out.Asked, image);
+    EXPECT_EQ(out.asked, image);
     TNetscapeColorLookup cube(NullHandle);
-    const auto cube_engine = kind.Make(width, &cube);
-    EXPECT_EQ(run(*cube_engine, nullptr, image, width, height).Indices, indices);
+    const auto cube_engine = kind.make(width, &cube);
+    EXPECT_EQ(run(*cube_engine, nullptr, image, width, height).indices, indices);
   }
 }
 
@@ -260,12 +260,12 @@ TEST(DitherEngine, NarrowImagesAndReset) {
     for (int32_t i = 0; i < width * height; ++i)
       image.push_back({uint8_t(random()), uint8_t(random()), uint8_t(random())});
     for (const TEngineKind& kind : all_engines()) {
-      SCOPED_TRACE(testing::Message() << kind.Name << " width " << width);
+      SCOPED_TRACE(testing::Message() << kind.name << " width " << width);
       TNetscapeColorLookup cube(NullHandle);
-      const auto engine = kind.Make(width, &cube);
+      const auto engine = kind.make(width, &cube);
       const TRun first = run(*engine, nullptr, image, width, height);
-      for (uint8_t index : first.Indices) EXPECT_LT(index, 216);
-      EXPECT_EQ(run(*engine, nullptr, image, width, height).Indices, first.Indices);
+      for (uint8_t index : first.indices) EXPECT_LT(index, 216);
+      EXPECT_EQ(run(*engine, nullptr, image, width, height).indices, first.indices);
     }
   }
 }
@@ -276,7 +276,7 @@ template <class TEngine>
 void expect_same_as_virtual(const std::vector<TRgb>& Image, int32_t Width, int32_t Height) {
   TNetscapeColorLookup cube(NullHandle);
   TEngine Virtual(Width, &cube);
-  const std::vector<uint8_t> expected = run(Virtual, nullptr, Image, Width, Height).Indices;
+  const std::vector<uint8_t> expected = run(Virtual, nullptr, Image, Width, Height).indices;
   TEngine direct(Width, &cube);
   std::vector<uint8_t> got(Image.size());
   direct.Reset();
@@ -285,7 +285,7 @@ void expect_same_as_virtual(const std::vector<TRgb>& Image, int32_t Width, int32
       const int32_t x = direct.GetColumn();
       const TRgb c = Image[size_t(y * Width + x)];
       uint8_t r, g, b;
-      got[size_t(y * Width + x)] = direct.DitherWith(cube, c.R, c.G, c.B, r, g, b);
+      got[size_t(y * Width + x)] = direct.DitherWith(cube, c.r, c.g, c.b, r, g, b);
     }
     direct.NextLine();
   }

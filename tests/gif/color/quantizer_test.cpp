@@ -15,7 +15,7 @@ using namespace host;
 namespace {
 
 struct TRgb {
-  uint8_t R, G, B;
+  uint8_t r, g, b;
   friend bool operator==(const TRgb&, const TRgb&) = default;
 };
 
@@ -69,13 +69,13 @@ TEST(ColorQuantizer, ReducesDeepestNewestFirst) {
 // the lower index.
 TEST(ColorQuantizer, MergesTheRootsChildrenInPairs) {
   struct TFeed {
-    TRgb Color;
-    int Pixels;
+    TRgb color;
+    int pixels;
   };
   const struct {
-    const char* Name;
-    std::vector<TFeed> Feed;
-    std::vector<TRgb> Table;
+    const char* name;
+    std::vector<TFeed> feed;
+    std::vector<TRgb> table;
   } cases[] = {
       // Red (1 pixel) is nearer black (child 0) than white (child 7).
       {"fewest into nearest", {{{0, 0, 0}, 3}, {{255, 255, 255}, 2}, {{200, 0, 0}, 1}}, {{50, 0, 0}, {255, 255, 255}}},
@@ -84,11 +84,11 @@ TEST(ColorQuantizer, MergesTheRootsChildrenInPairs) {
       {"distance tie", {{{0, 0, 0}, 2}, {{128, 128, 0}, 2}, {{0, 128, 0}, 1}}, {{0, 42, 0}, {128, 128, 0}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(c.name);
     TColorQuantizer quantizer(2, 1);
-    for (const TFeed& f : c.Feed)
-      for (int i = 0; i < f.Pixels; ++i) quantizer.ProcessPixel(f.Color.R, f.Color.G, f.Color.B);
-    EXPECT_EQ(table_of(quantizer), c.Table);
+    for (const TFeed& f : c.feed)
+      for (int i = 0; i < f.pixels; ++i) quantizer.ProcessPixel(f.color.r, f.color.g, f.color.b);
+    EXPECT_EQ(table_of(quantizer), c.table);
   }
 }
 
@@ -195,9 +195,9 @@ TEST(CopyPalette, CopiesEntriesIntoANewHandle) {
 
 TEST(CreateDitherPalette, GivesEachReductionsPalette) {
   struct TCase {
-    TColorReduction Reduction;
-    size_t Count;
-    std::vector<uint8_t> Grays;  // when the palette is gray levels with PC_NOCOLLAPSE
+    TColorReduction reduction;
+    size_t count;
+    std::vector<uint8_t> grays;  // when the palette is gray levels with PC_NOCOLLAPSE
   } cases[] = {
       {rmWindowsGray, 4, {0, 128, 192, 255}},
       {rmMonochrome, 2, {0, 255}},
@@ -206,17 +206,17 @@ TEST(CreateDitherPalette, GivesEachReductionsPalette) {
       {rmWindows256, 256, {}},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(int(c.Reduction));
-    TOwnedPalette palette(CreateDitherPalette(c.Reduction, NullHandle));
+    SCOPED_TRACE(int(c.reduction));
+    TOwnedPalette palette(CreateDitherPalette(c.reduction, NullHandle));
     const std::vector<PALETTEENTRY> e = entries_of(palette.Get());
-    ASSERT_EQ(e.size(), c.Count);
-    for (size_t i = 0; i < c.Grays.size(); ++i) {
-      EXPECT_EQ(e[i].peRed, c.Grays[i]);
-      EXPECT_EQ(e[i].peGreen, c.Grays[i]);
-      EXPECT_EQ(e[i].peBlue, c.Grays[i]);
+    ASSERT_EQ(e.size(), c.count);
+    for (size_t i = 0; i < c.grays.size(); ++i) {
+      EXPECT_EQ(e[i].peRed, c.grays[i]);
+      EXPECT_EQ(e[i].peGreen, c.grays[i]);
+      EXPECT_EQ(e[i].peBlue, c.grays[i]);
       EXPECT_EQ(e[i].peFlags, PC_NOCOLLAPSE);
     }
-    if (c.Reduction == rmGrayScale) {
+    if (c.reduction == rmGrayScale) {
       for (size_t i = 0; i < 256; ++i) EXPECT_EQ(e[i].peGreen, i);
     }
   }
@@ -243,13 +243,13 @@ TEST(CreateDitherPalette, RefusesAMissingPalette) {
 TEST(CreateColorMapper, PairsReductionsWithLookups) {
   TOwnedPalette web(WebPalette());
   struct TCase {
-    TColorReduction Reduction;
-    const char* Lookup;
+    TColorReduction reduction;
+    const char* lookup;
   } cases[] = {
       {rmMonochrome, "TMonochromeLookup"}, {rmGrayScale, "TGrayScaleLookup"}, {rmNetscape, "TNetscapeColorLookup"},
       {rmWindows20, "TSlowColorLookup"},   {rmQuantize, "TSlowColorLookup"},  {rmPalette, "TSlowColorLookup"},
   };
-  for (const TCase& c : cases) EXPECT_STREQ(CreateColorMapper(web.Get(), c.Reduction)->ClassName(), c.Lookup);
+  for (const TCase& c : cases) EXPECT_STREQ(CreateColorMapper(web.Get(), c.reduction)->ClassName(), c.lookup);
 
   // The generic class is whatever TGenericColorMapper holds.
   const TColorLookupClass* saved = TGenericColorMapper;
