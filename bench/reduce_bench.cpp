@@ -25,8 +25,8 @@ namespace {
 using namespace gif;
 using namespace host;
 
-constexpr int32_t ImageWidth = 4000;
-constexpr int32_t ImageHeight = 3000;
+constexpr int32_t kImageWidth = 4000;
+constexpr int32_t kImageHeight = 3000;
 
 uint8_t clamp_byte(double V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
 
@@ -35,7 +35,7 @@ uint8_t clamp_byte(double V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
 std::unique_ptr<TBitmap> make_photo() {
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(ImageWidth, ImageHeight);
+  bitmap->SetSize(kImageWidth, kImageHeight);
   std::mt19937 random(2024);
   std::normal_distribution<double> noise(0.0, 4.0);
   struct TShape {
@@ -44,11 +44,11 @@ std::unique_ptr<TBitmap> make_photo() {
   std::vector<TShape> shapes;
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int i = 0; i < 24; ++i)
-    shapes.push_back({unit(random) * ImageWidth, unit(random) * ImageHeight, 80 + unit(random) * 500,
+    shapes.push_back({unit(random) * kImageWidth, unit(random) * kImageHeight, 80 + unit(random) * 500,
                       unit(random) * 255, unit(random) * 255, unit(random) * 255});
-  for (int32_t y = 0; y < ImageHeight; ++y) {
+  for (int32_t y = 0; y < kImageHeight; ++y) {
     uint8_t* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
-    for (int32_t x = 0; x < ImageWidth; ++x) {
+    for (int32_t x = 0; x < kImageWidth; ++x) {
       const double light = 0.55 + 0.35 * std::sin(x / 700.0 + y / 1100.0);
       double r = 60 + 150 * light + 30 * std::sin(x / 91.0) * std::cos(y / 130.0);
       double g = 80 + 120 * light + 25 * std::sin((x + y) / 210.0);
@@ -82,7 +82,7 @@ double psnr(TBitmap& Source, TBitmap& Reduced) {
 }
 
 void report(benchmark::State& State, TBitmap& Source, TBitmap& Result, const char* Method) {
-  const double megapixels = double(ImageWidth) * ImageHeight / 1e6;
+  const double megapixels = double(kImageWidth) * kImageHeight / 1e6;
   State.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
   State.counters["PSNR_dB"] = psnr(Source, Result);
   static const char* const names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra",

@@ -13,9 +13,9 @@ using namespace host;
 
 namespace {
 
-constexpr int32_t FileHeaderSize = 14;
-constexpr int32_t InfoHeaderSize = 40;
-constexpr int32_t ColorTableSize = 256 * 4;
+constexpr int32_t kFileHeaderSize = 14;
+constexpr int32_t kInfoHeaderSize = 40;
+constexpr int32_t kColorTableSize = 256 * 4;
 
 int32_t bit_count(TPixelFormat Format) { return Format == pf8bit ? 8 : 24; }
 
@@ -67,23 +67,23 @@ void TDIBWriter::NeedDIB() {
 void TDIBWriter::CreateDIB() {
   FreeDIB();
   const bool indexed = FPixelFormat == pf8bit;
-  const int32_t info_size = indexed ? InfoHeaderSize + ColorTableSize : InfoHeaderSize;
+  const int32_t info_size = indexed ? kInfoHeaderSize + kColorTableSize : kInfoHeaderSize;
   // A negative width, or a picture too large for a 32-bit BMP stream, cannot
   // be allocated.
   const int64_t bits_size = stride_of(FPixelFormat, FWidth) * std::abs(int64_t(FHeight));
-  if (bits_size <= 0 || bits_size > int64_t(INT32_MAX) - FileHeaderSize - info_size) throw EOutOfMemory(sOutOfMemDIB);
+  if (bits_size <= 0 || bits_size > int64_t(INT32_MAX) - kFileHeaderSize - info_size) throw EOutOfMemory(sOutOfMemDIB);
   try {
-    FStream.assign(size_t(FileHeaderSize + info_size + bits_size), 0);
+    FStream.assign(size_t(kFileHeaderSize + info_size + bits_size), 0);
   } catch (const std::bad_alloc&) {
     FreeDIB();
     throw EOutOfMemory(sOutOfMemDIB);
   }
   FDIBInfoSize = info_size;
   FDIBBitsSize = int32_t(bits_size);
-  FDIBInfo = FStream.data() + FileHeaderSize;
+  FDIBInfo = FStream.data() + kFileHeaderSize;
 
   uint8_t* h = FDIBInfo;
-  PutLE32(h + 0, InfoHeaderSize);
+  PutLE32(h + 0, kInfoHeaderSize);
   PutLE32(h + 4, uint32_t(FWidth));
   PutLE32(h + 8, uint32_t(FHeight));
   PutLE16(h + 12, 1);
@@ -97,7 +97,7 @@ void TDIBWriter::CreateDIB() {
       count = GetPaletteEntries(FPalette, 0, std::min<uint32_t>(entries, 256), palette);
       // Host entries (red, green, blue, flags) become color-table entries
       // (blue, green, red, 0); the rest of the table stays zero.
-      uint8_t* table = FDIBInfo + InfoHeaderSize;
+      uint8_t* table = FDIBInfo + kInfoHeaderSize;
       for (uint32_t i = 0; i < count; ++i)
         PutLE32(table + 4 * i,
                 uint32_t(palette[i].peRed) << 16 | uint32_t(palette[i].peGreen) << 8 | palette[i].peBlue);
@@ -118,8 +118,8 @@ void TDIBWriter::UpdateBitmap() {
   if (!HasDIB()) return;
   uint8_t* f = FStream.data();
   PutLE16(f + 0, 19778);  // "BM"
-  PutLE32(f + 2, uint32_t(FileHeaderSize + FDIBInfoSize + FDIBBitsSize));
-  PutLE32(f + 10, uint32_t(FileHeaderSize + FDIBInfoSize));
+  PutLE32(f + 2, uint32_t(kFileHeaderSize + FDIBInfoSize + FDIBBitsSize));
+  PutLE32(f + 10, uint32_t(kFileHeaderSize + FDIBInfoSize));
   TBitmapStream stream(std::move(FStream));
   FreeDIB();
   FBitmap->LoadFromStream(stream);

@@ -59,11 +59,14 @@ class TKernelErrorRows {
   void Step(int32_t Direction) { FTerm += Direction; }
   int32_t* Cursor(int Channel, int Row) { return FRow[Channel][Row] + FTerm; }
   // Adds Error times each nonzero weight of Kernel to its term of Channel,
-  // the offsets taken in Direction.
+  // the offsets taken in Direction. The cursors are read once, before the
+  // terms are written.
   template <TKernel<Rows, Margin> Kernel>
   void Spread(int Channel, int32_t Direction, int32_t Error) {
+    int32_t* row[Rows];
+    for (int j = 0; j < Rows; ++j) row[j] = Cursor(Channel, j);
     [&]<int... Term>(std::integer_sequence<int, Term...>) {
-      (Add<Kernel.weights[Term / kSide][Term % kSide], Term / kSide, Term % kSide - Margin>(Channel, Direction, Error),
+      (Add<Kernel.weights[Term / kSide][Term % kSide], Term % kSide - Margin>(row[Term / kSide], Direction, Error),
        ...);
     }
     (std::make_integer_sequence<int, Rows * kSide>{});
@@ -71,9 +74,9 @@ class TKernelErrorRows {
 
  private:
   static constexpr int kSide = 2 * Margin + 1;
-  template <int32_t Weight, int Row, int Offset>
-  void Add(int Channel, int32_t Direction, int32_t Error) {
-    if constexpr (Weight != 0) Cursor(Channel, Row)[Offset * Direction] += Weight * Error;
+  template <int32_t Weight, int Offset>
+  static void Add(int32_t* Row, int32_t Direction, int32_t Error) {
+    if constexpr (Weight != 0) Row[Offset * Direction] += Weight * Error;
   }
 
   size_t FLength;
@@ -210,9 +213,10 @@ class TKernelDitherer : public TDitherEngine {
     const uint8_t color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
     const uint8_t index = TDitherEngine::DitherWith(Lookup, color[0], color[1], color[2], R, G, B);
     const uint8_t chosen[3] = {R, G, B};
+    const int32_t direction = FDirection;
     for (int c = 0; c < 3; ++c)
-      if (const int32_t error = color[c] - chosen[c]; error != 0) FRows.template Spread<Kernel>(c, FDirection, error);
-    FRows.Step(FDirection);
+      if (const int32_t error = color[c] - chosen[c]; error != 0) FRows.template Spread<Kernel>(c, direction, error);
+    FRows.Step(direction);
     return index;
   }
 

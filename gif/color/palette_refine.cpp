@@ -11,26 +11,26 @@ using namespace host;
 
 namespace {
 
-constexpr int32_t Bits = TRefinedPalette::HistogramBits;
-constexpr int32_t GroupShift = 8 - Bits;
+constexpr int32_t kBits = TRefinedPalette::HistogramBits;
+constexpr int32_t kGroupShift = 8 - kBits;
 // The rounds stop after one that removes less than this share of the error.
-constexpr double StopFraction = 1.0 / 2000;
+constexpr double kStopFraction = 1.0 / 2000;
 // A cube whose points times candidates is at most this measures them all
 // rather than looking through its children.
-constexpr size_t LeafWork = 256;
+constexpr size_t kLeafWork = 256;
 
-// The group of a color: the top Bits bits of red, green and blue
+// The group of a color: the top kBits bits of red, green and blue
 // interleaved, red highest in each three, so that every cube of the octree
 // over the groups is a run of consecutive groups.
-constexpr std::array<uint32_t, 256> Spread = [] {
+constexpr std::array<uint32_t, 256> kSpread = [] {
   std::array<uint32_t, 256> table{};
   for (uint32_t v = 0; v < 256; ++v)
-    for (int32_t k = 0; k < Bits; ++k) table[v] |= ((v >> (GroupShift + k)) & 1) << (3 * k);
+    for (int32_t k = 0; k < kBits; ++k) table[v] |= ((v >> (kGroupShift + k)) & 1) << (3 * k);
   return table;
 }();
 
 size_t group_of(uint8_t Red, uint8_t Green, uint8_t Blue) {
-  return size_t(Spread[Red] << 2 | Spread[Green] << 1 | Spread[Blue]);
+  return size_t(kSpread[Red] << 2 | kSpread[Green] << 1 | kSpread[Blue]);
 }
 
 HPALETTE create_palette(const std::vector<PALETTEENTRY>& Entries) {
@@ -83,7 +83,7 @@ struct TSum {
 // plane between two levels of one channel) removes the most square error is
 // cut there, until there are Wanted boxes or none can be cut.
 std::vector<TColor> split_boxes(const std::vector<TPoint>& Points, size_t Wanted) {
-  constexpr int32_t levels = 1 << Bits;
+  constexpr int32_t levels = 1 << kBits;
   struct TBox {
     size_t begin, end;  // in Order
     TSum sum;
@@ -156,8 +156,8 @@ class TLloyd {
       : FPoints(std::move(Points)),
         FCenters(std::move(Centers)),
         FDistance(FPoints.size()),
-        FLists(size_t(Bits + 1) * FCenters.size()) {
-    for (const TPoint& p : FPoints) FFixed.push_back(fixed(p.color));
+        FLists(size_t(kBits + 1) * FCenters.size()) {
+    for (const TPoint& p : FPoints) FFixed.push_back(ToFixed(p.color));
     Assign();
   }
 
@@ -195,10 +195,10 @@ class TLloyd {
   struct TFixed {
     int32_t red, green, blue;
   };
-  static constexpr float Fixed = 16;
-  static TFixed fixed(const TColor& C) {
-    return {int32_t(std::lround(C.red * Fixed)), int32_t(std::lround(C.green * Fixed)),
-            int32_t(std::lround(C.blue * Fixed))};
+  static constexpr float kFixed = 16;
+  static TFixed ToFixed(const TColor& C) {
+    return {int32_t(std::lround(C.red * kFixed)), int32_t(std::lround(C.green * kFixed)),
+            int32_t(std::lround(C.blue * kFixed))};
   }
   struct TCandidate {
     TFixed color;
@@ -209,7 +209,7 @@ class TLloyd {
     FSums.assign(FCenters.size(), TSum{});
     FError = 0;
     TCandidate* all = FLists.data();
-    for (uint32_t j = 0; j < FCenters.size(); ++j) all[j] = {fixed(FCenters[j]), j};
+    for (uint32_t j = 0; j < FCenters.size(); ++j) all[j] = {ToFixed(FCenters[j]), j};
     Descend(0, 0, FPoints.size(), FCenters.size());
   }
   // The points [Begin, End) are those of one cube at Depth, whose
@@ -218,11 +218,11 @@ class TLloyd {
   // its children.
   void Descend(int32_t Depth, size_t Begin, size_t End, size_t Count) {
     const TCandidate* list = FLists.data() + size_t(Depth) * FCenters.size();
-    if (Depth == Bits || Count == 1 || (End - Begin) * Count <= LeafWork) {
+    if (Depth == kBits || Count == 1 || (End - Begin) * Count <= kLeafWork) {
       for (size_t i = Begin; i < End; ++i) Place(i, list, Count);
       return;
     }
-    const int32_t shift = 3 * (Bits - Depth - 1);
+    const int32_t shift = 3 * (kBits - Depth - 1);
     TCandidate* below = FLists.data() + size_t(Depth + 1) * FCenters.size();
     for (size_t first = Begin; first < End;) {
       const uint32_t cube = FPoints[first].group >> shift;
@@ -232,32 +232,32 @@ class TLloyd {
       const int32_t Size = 256 >> (Depth + 1);
       TFixed low, high;
       const auto side = [&](int32_t C, int32_t& L, int32_t& H) {
-        L = (FPoints[first].level[C] >> (Bits - Depth - 1)) * Size * int32_t(Fixed);
-        H = L + (Size - 1) * int32_t(Fixed);
+        L = (FPoints[first].level[C] >> (kBits - Depth - 1)) * Size * int32_t(kFixed);
+        H = L + (Size - 1) * int32_t(kFixed);
       };
       side(0, low.red, high.red);
       side(1, low.green, high.green);
       side(2, low.blue, high.blue);
       int32_t bound = std::numeric_limits<int32_t>::max();
-      for (size_t k = 0; k < Count; ++k) bound = std::min(bound, far_square(list[k].color, low, high));
+      for (size_t k = 0; k < Count; ++k) bound = std::min(bound, FarSquare(list[k].color, low, high));
       size_t kept = 0;
       for (size_t k = 0; k < Count; ++k) {
         below[kept] = list[k];
-        kept += near_square(list[k].color, low, high) <= bound;
+        kept += NearSquare(list[k].color, low, high) <= bound;
       }
       Descend(Depth + 1, first, last, kept);
       first = last;
     }
   }
   // Square distances from a color to the nearest and the farthest point of a box.
-  static int32_t near_square(const TFixed& C, const TFixed& Low, const TFixed& High) {
+  static int32_t NearSquare(const TFixed& C, const TFixed& Low, const TFixed& High) {
     const auto gap = [](int32_t V, int32_t L, int32_t H) {
       const int32_t d = std::max(std::max(L - V, V - H), 0);
       return d * d;
     };
     return gap(C.red, Low.red, High.red) + gap(C.green, Low.green, High.green) + gap(C.blue, Low.blue, High.blue);
   }
-  static int32_t far_square(const TFixed& C, const TFixed& Low, const TFixed& High) {
+  static int32_t FarSquare(const TFixed& C, const TFixed& Low, const TFixed& High) {
     const auto reach = [](int32_t V, int32_t L, int32_t H) {
       const int32_t d = std::max(V - L, H - V);
       return d * d;
@@ -276,7 +276,7 @@ class TLloyd {
       best_key = std::min(best_key, int64_t(dr * dr + dg * dg + db * db) << 8 | List[k].center);
     }
     const uint32_t own = uint32_t(best_key & 0xFF);
-    const float distance = float(best_key >> 8) / (Fixed * Fixed);
+    const float distance = float(best_key >> 8) / (kFixed * kFixed);
     FDistance[I] = distance;
     FSums[own].Add(FPoints[I]);
     FError += double(FPoints[I].count) * double(distance);
@@ -317,8 +317,8 @@ void TRefinedPalette::AddImage(TDIB& DIB) {
   for (int32_t row = 0; row < height; ++row) {
     const uint8_t* pixel = DIB.GetScanline(row);
     for (int32_t x = 0; x < width;) {
-      if (FPending == FlushPixels) Flush();
-      const int32_t run = int32_t(std::min(int64_t(width - x), FlushPixels - FPending));
+      if (FPending == kFlushPixels) Flush();
+      const int32_t run = int32_t(std::min(int64_t(width - x), kFlushPixels - FPending));
       for (int32_t n = 0; n < run; ++n, pixel += 3) {
         const uint8_t blue = pixel[0], green = pixel[1], red = pixel[2];
         TGroup& group = FGroups[group_of(red, green, blue)];
@@ -357,7 +357,7 @@ HPALETTE TRefinedPalette::CreatePalette(int32_t Rounds) const {
                group.blue + FTotals[g].blue};
     if (group.count == 0) continue;
     TPoint p{group.Mean(), group.count, group.red, group.green, group.blue, uint32_t(g), {0, 0, 0}};
-    for (int32_t k = 0; k < Bits; ++k)
+    for (int32_t k = 0; k < kBits; ++k)
       for (int32_t c = 0; c < 3; ++c) p.level[c] |= uint8_t(((g >> (3 * k + 2 - c)) & 1) << k);
     points.push_back(p);
   }
@@ -366,7 +366,7 @@ HPALETTE TRefinedPalette::CreatePalette(int32_t Rounds) const {
   TLloyd lloyd(std::move(points), std::move(centers));
   for (int32_t round = 0; round < Rounds; ++round) {
     const double before = lloyd.Error();
-    if (before - lloyd.Round() <= StopFraction * before) break;
+    if (before - lloyd.Round() <= kStopFraction * before) break;
   }
   std::vector<PALETTEENTRY> entries;
   for (const TColor& c : lloyd.Means()) {

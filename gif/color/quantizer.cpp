@@ -11,7 +11,7 @@ using namespace host;
 
 namespace {
 
-constexpr int32_t PoolBlockSize = 128;
+constexpr int32_t kPoolBlockSize = 128;
 
 HPALETTE create_palette(const PALETTEENTRY* Entries, int32_t Count) {
   LOGPALETTE palette;
@@ -47,9 +47,9 @@ TColorQuantizer::~TColorQuantizer() {
 // A leaf counts itself; any other node joins the head of its level's list.
 TOctreeNode* TColorQuantizer::NewNode(int32_t Level) {
   if (!FFreeNodes) {
-    FPool.push_back(std::make_unique<TOctreeNode[]>(PoolBlockSize));
+    FPool.push_back(std::make_unique<TOctreeNode[]>(kPoolBlockSize));
     TOctreeNode* block = FPool.back().get();
-    for (int32_t i = 0; i < PoolBlockSize; ++i) {
+    for (int32_t i = 0; i < kPoolBlockSize; ++i) {
       block[i].Next = FFreeNodes;
       FFreeNodes = &block[i];
     }
