@@ -25,114 +25,114 @@ namespace {
 using namespace gif;
 using namespace host;
 
-constexpr int32_t ImageWidth = 4000;
-constexpr int32_t ImageHeight = 3000;
+constexpr int32_t kImageWidth = 4000;
+constexpr int32_t kImageHeight = 3000;
 
-uint8_t clamp_byte(double v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+uint8_t clamp_byte(double V) { return uint8_t(V < 0 ? 0 : V > 255 ? 255 : V); }
 
 // Smooth light and color fields, a few soft-edged shapes and sensor noise:
 // millions of distinct colors with the slow gradients that show banding.
 std::unique_ptr<TBitmap> make_photo() {
-  auto Bitmap = std::make_unique<TBitmap>();
-  Bitmap->SetPixelFormat(pf24bit);
-  Bitmap->SetSize(ImageWidth, ImageHeight);
-  std::mt19937 Random(2024);
-  std::normal_distribution<double> Noise(0.0, 4.0);
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf24bit);
+  bitmap->SetSize(kImageWidth, kImageHeight);
+  std::mt19937 random(2024);
+  std::normal_distribution<double> noise(0.0, 4.0);
   struct TShape {
-    double X, Y, Radius, R, G, B;
+    double x, y, radius, r, g, b;
   };
-  std::vector<TShape> Shapes;
-  std::uniform_real_distribution<double> Unit(0.0, 1.0);
+  std::vector<TShape> shapes;
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int i = 0; i < 24; ++i)
-    Shapes.push_back({Unit(Random) * ImageWidth, Unit(Random) * ImageHeight, 80 + Unit(Random) * 500,
-                      Unit(Random) * 255, Unit(Random) * 255, Unit(Random) * 255});
-  for (int32_t y = 0; y < ImageHeight; ++y) {
-    uint8_t* Row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
-    for (int32_t x = 0; x < ImageWidth; ++x) {
-      const double Light = 0.55 + 0.35 * std::sin(x / 700.0 + y / 1100.0);
-      double r = 60 + 150 * Light + 30 * std::sin(x / 91.0) * std::cos(y / 130.0);
-      double g = 80 + 120 * Light + 25 * std::sin((x + y) / 210.0);
-      double b = 140 - 60 * Light + 40 * std::cos(y / 350.0);
-      for (const TShape& s : Shapes) {
-        if (std::abs(x - s.X) >= s.Radius || std::abs(y - s.Y) >= s.Radius) continue;
-        const double d = std::hypot(x - s.X, y - s.Y) / s.Radius;
+    shapes.push_back({unit(random) * kImageWidth, unit(random) * kImageHeight, 80 + unit(random) * 500,
+                      unit(random) * 255, unit(random) * 255, unit(random) * 255});
+  for (int32_t y = 0; y < kImageHeight; ++y) {
+    uint8_t* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
+    for (int32_t x = 0; x < kImageWidth; ++x) {
+      const double light = 0.55 + 0.35 * std::sin(x / 700.0 + y / 1100.0);
+      double r = 60 + 150 * light + 30 * std::sin(x / 91.0) * std::cos(y / 130.0);
+      double g = 80 + 120 * light + 25 * std::sin((x + y) / 210.0);
+      double b = 140 - 60 * light + 40 * std::cos(y / 350.0);
+      for (const TShape& s : shapes) {
+        if (std::abs(x - s.x) >= s.radius || std::abs(y - s.y) >= s.radius) continue;
+        const double d = std::hypot(x - s.x, y - s.y) / s.radius;
         if (d >= 1) continue;
         const double w = (1 - d * d) * (1 - d * d);
-        r += (s.R * Light - r) * w;
-        g += (s.G * Light - g) * w;
-        b += (s.B * Light - b) * w;
+        r += (s.r * light - r) * w;
+        g += (s.g * light - g) * w;
+        b += (s.b * light - b) * w;
       }
-      Row[3 * x] = clamp_byte(b + Noise(Random));
-      Row[3 * x + 1] = clamp_byte(g + Noise(Random));
-      Row[3 * x + 2] = clamp_byte(r + Noise(Random));
+      row[3 * x] = clamp_byte(b + noise(random));
+      row[3 * x + 1] = clamp_byte(g + noise(random));
+      row[3 * x + 2] = clamp_byte(r + noise(random));
     }
   }
-  return Bitmap;
+  return bitmap;
 }
 
 TBitmap& photo() {
-  static const std::unique_ptr<TBitmap> Photo = make_photo();
-  return *Photo;
+  static const std::unique_ptr<TBitmap> photo = make_photo();
+  return *photo;
 }
 
 // PSNR in decibels of an 8-bit reduction against the 24-bit source.
 double psnr(TBitmap& Source, TBitmap& Reduced) {
-  const double Mse = gif_test::SquareError(Source, Reduced) / (3.0 * Source.GetWidth() * Source.GetHeight());
-  return 10 * std::log10(255.0 * 255.0 / Mse);
+  const double mse = gif_test::SquareError(Source, Reduced) / (3.0 * Source.GetWidth() * Source.GetHeight());
+  return 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 void report(benchmark::State& State, TBitmap& Source, TBitmap& Result, const char* Method) {
-  const double Megapixels = double(ImageWidth) * ImageHeight / 1e6;
-  State.counters["MP/s"] = benchmark::Counter(Megapixels, benchmark::Counter::kIsIterationInvariantRate);
+  const double megapixels = double(kImageWidth) * kImageHeight / 1e6;
+  State.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
   State.counters["PSNR_dB"] = psnr(Source, Result);
-  static const char* const Names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra",
+  static const char* const names[] = {"Nearest", "FloydSteinberg", "Stucki", "Sierra",
                                       "JaJuNi",  "SteveArche",     "Burkes"};
-  State.SetLabel(std::string("4000x3000 ") + Method + " " + Names[State.range(0)]);
+  State.SetLabel(std::string("4000x3000 ") + Method + " " + names[State.range(0)]);
 }
 
 void BM_ReduceQuantize(benchmark::State& State) {
-  const TDitherMode Mode = TDitherMode(State.range(0));
-  TBitmap& Source = photo();
-  std::unique_ptr<TBitmap> Result;
+  const TDitherMode mode = TDitherMode(State.range(0));
+  TBitmap& source = photo();
+  std::unique_ptr<TBitmap> result;
   for (auto _ : State) {
-    Result = ReduceColors(Source, rmQuantize, Mode, 8, NullHandle);
-    benchmark::DoNotOptimize(Result.get());
+    result = ReduceColors(source, rmQuantize, mode, 8, NullHandle);
+    benchmark::DoNotOptimize(result.get());
   }
-  report(State, Source, *Result, "rmQuantize");
+  report(State, source, *result, "rmQuantize");
 }
 BENCHMARK(BM_ReduceQuantize)->DenseRange(dmNearest, dmBurkes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The refined palette (what `gifsmith encode --quality best` does): the
 // palette is built, then the photograph reduced through it with rmPalette.
 void BM_ReduceRefined(benchmark::State& State) {
-  const TDitherMode Mode = TDitherMode(State.range(0));
-  TBitmap& Source = photo();
-  std::unique_ptr<TBitmap> Result;
+  const TDitherMode mode = TDitherMode(State.range(0));
+  TBitmap& source = photo();
+  std::unique_ptr<TBitmap> result;
   for (auto _ : State) {
-    const TOwnedPalette Palette(CreateRefinedPalette(Source, 256));
-    Result = ReduceColors(Source, rmPalette, Mode, 8, Palette.Get());
-    benchmark::DoNotOptimize(Result.get());
+    const TOwnedPalette palette(CreateRefinedPalette(source, 256));
+    result = ReduceColors(source, rmPalette, mode, 8, palette.Get());
+    benchmark::DoNotOptimize(result.get());
   }
-  report(State, Source, *Result, "refined rmPalette");
+  report(State, source, *result, "refined rmPalette");
 }
 BENCHMARK(BM_ReduceRefined)->DenseRange(dmNearest, dmBurkes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string SaveFlag = "--save_source=";
-  std::vector<char*> Rest;
+  const std::string save_flag = "--save_source=";
+  std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strncmp(argv[i], SaveFlag.c_str(), SaveFlag.size()) == 0) {
-      photo().SaveToFile(argv[i] + SaveFlag.size());
-      std::cerr << "saved the source image to " << (argv[i] + SaveFlag.size()) << "\n";
+    if (i > 0 && std::strncmp(argv[i], save_flag.c_str(), save_flag.size()) == 0) {
+      photo().SaveToFile(argv[i] + save_flag.size());
+      std::cerr << "saved the source image to " << (argv[i] + save_flag.size()) << "\n";
     } else {
-      Rest.push_back(argv[i]);
+      rest.push_back(argv[i]);
     }
   }
-  int Count = int(Rest.size());
-  benchmark::Initialize(&Count, Rest.data());
-  if (benchmark::ReportUnrecognizedArguments(Count, Rest.data())) return 1;
+  int count = int(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -9,22 +9,22 @@ using namespace host;
 
 namespace {
 
-constexpr int32_t CellBits = TSlowColorLookup::CellBits;
-constexpr int32_t CellSide = 256 >> CellBits;
-constexpr int32_t CellCount = 1 << (3 * CellBits);
-constexpr int32_t CellMask = (1 << CellBits) - 1;
+constexpr int32_t kCellBits = TSlowColorLookup::CellBits;
+constexpr int32_t kCellSide = 256 >> kCellBits;
+constexpr int32_t kCellCount = 1 << (3 * kCellBits);
+constexpr int32_t kCellMask = (1 << kCellBits) - 1;
 // Room for the lists of a typical photograph's cells; the pool grows beyond.
-constexpr size_t InitialCandidates = 65536;
+constexpr size_t kInitialCandidates = 65536;
 
 // Squared distances from a value to the nearest and the farthest point of
-// the interval [Low, Low + CellSide - 1].
+// the interval [Low, Low + kCellSide - 1].
 int32_t near_square(int32_t Value, int32_t Low) {
-  const int32_t High = Low + CellSide - 1;
-  const int32_t d = Value < Low ? Low - Value : Value > High ? Value - High : 0;
+  const int32_t high = Low + kCellSide - 1;
+  const int32_t d = Value < Low ? Low - Value : Value > high ? Value - high : 0;
   return d * d;
 }
 int32_t far_square(int32_t Value, int32_t Low) {
-  const int32_t d = std::max(std::abs(Value - Low), std::abs(Value - (Low + CellSide - 1)));
+  const int32_t d = std::max(std::abs(Value - Low), std::abs(Value - (Low + kCellSide - 1)));
   return d * d;
 }
 
@@ -36,15 +36,15 @@ TSlowColorLookup::TSlowColorLookup(HPALETTE Palette) : FPalette(Palette) {
     SetColors(0);
     return;
   }
-  const uint32_t Wanted = uint32_t(std::min(GetColors(), 256));
-  FPaletteEntries = std::make_unique<PALETTEENTRY[]>(Wanted);
-  SetColors(int32_t(GetPaletteEntries(FPalette, 0, Wanted, FPaletteEntries.get())));
+  const uint32_t wanted = uint32_t(std::min(GetColors(), 256));
+  FPaletteEntries = std::make_unique<PALETTEENTRY[]>(wanted);
+  SetColors(int32_t(GetPaletteEntries(FPalette, 0, wanted, FPaletteEntries.get())));
   if (GetColors() == 0) {
     FPaletteEntries.reset();
     return;
   }
-  FCandidates.reserve(InitialCandidates);
-  FCells.assign(CellCount, TCell{});
+  FCandidates.reserve(kInitialCandidates);
+  FCells.assign(kCellCount, TCell{});
 }
 
 TSlowColorLookup::~TSlowColorLookup() = default;
@@ -53,23 +53,23 @@ TSlowColorLookup::~TSlowColorLookup() = default;
 // entry whose farthest point of the cell is closest (that distance bounds
 // every c); so only entries whose nearest point lies within that bound can win.
 void TSlowColorLookup::BuildCell(int32_t Cell) {
-  const int32_t LowR = (Cell >> (2 * CellBits)) * CellSide;
-  const int32_t LowG = ((Cell >> CellBits) & CellMask) * CellSide;
-  const int32_t LowB = (Cell & CellMask) * CellSide;
-  const int32_t Count = GetColors();
-  int32_t Bound = INT32_MAX;
-  for (int32_t i = 0; i < Count; ++i) {
+  const int32_t low_r = (Cell >> (2 * kCellBits)) * kCellSide;
+  const int32_t low_g = ((Cell >> kCellBits) & kCellMask) * kCellSide;
+  const int32_t low_b = (Cell & kCellMask) * kCellSide;
+  const int32_t count = GetColors();
+  int32_t bound = INT32_MAX;
+  for (int32_t i = 0; i < count; ++i) {
     const PALETTEENTRY& e = FPaletteEntries[i];
-    Bound = std::min(Bound, far_square(e.peRed, LowR) + far_square(e.peGreen, LowG) + far_square(e.peBlue, LowB));
+    bound = std::min(bound, far_square(e.peRed, low_r) + far_square(e.peGreen, low_g) + far_square(e.peBlue, low_b));
   }
-  TCell& Built = FCells[size_t(Cell)];
-  Built.Start = int32_t(FCandidates.size());
-  for (int32_t i = 0; i < Count; ++i) {
+  TCell& built = FCells[size_t(Cell)];
+  built.start = int32_t(FCandidates.size());
+  for (int32_t i = 0; i < count; ++i) {
     const PALETTEENTRY& e = FPaletteEntries[i];
-    if (near_square(e.peRed, LowR) + near_square(e.peGreen, LowG) + near_square(e.peBlue, LowB) <= Bound)
+    if (near_square(e.peRed, low_r) + near_square(e.peGreen, low_g) + near_square(e.peBlue, low_b) <= bound)
       FCandidates.push_back({e.peRed, e.peGreen, e.peBlue, uint8_t(i)});
   }
-  Built.Count = int32_t(FCandidates.size()) - Built.Start;
+  built.count = int32_t(FCandidates.size()) - built.start;
 }
 
 const TColorLookupClass TSlowColorLookupClass{"TSlowColorLookup", &TColorLookupClass::Construct<TSlowColorLookup>};

@@ -74,11 +74,11 @@ class TSlowColorLookup final : public TColorLookup {
 
  private:
   struct TCandidate {
-    uint8_t Red, Green, Blue, Index;
+    uint8_t red, green, blue, index;
   };
   struct TCell {
-    int32_t Start = -1;  // in FCandidates; -1 until built
-    int32_t Count = 0;
+    int32_t start = -1;  // in FCandidates; -1 until built
+    int32_t count = 0;
   };
 
  public:
@@ -90,26 +90,26 @@ class TSlowColorLookup final : public TColorLookup {
   // pixel; only the first visit of a cell calls out, to build its list.
   uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
     if (!FPaletteEntries) return 0;
-    constexpr int32_t Shift = 8 - CellBits;
-    const int32_t Cell = (Red >> Shift) << (2 * CellBits) | (Green >> Shift) << CellBits | Blue >> Shift;
-    if (FCells[size_t(Cell)].Start < 0) BuildCell(Cell);
-    const TCell& Found = FCells[size_t(Cell)];
-    const TCandidate* Candidate = FCandidates.data() + Found.Start;
+    constexpr int32_t shift = 8 - CellBits;
+    const int32_t cell = (Red >> shift) << (2 * CellBits) | (Green >> shift) << CellBits | Blue >> shift;
+    if (FCells[size_t(cell)].start < 0) BuildCell(cell);
+    const TCell& found = FCells[size_t(cell)];
+    const TCandidate* candidate = FCandidates.data() + found.start;
     // Distance (at most 3 * 255^2, 18 bits) above the index: the smallest key
     // is the nearest entry, and among equally near ones the lowest index.
-    int32_t BestKey = INT32_MAX;
-    for (int32_t i = 0; i < Found.Count; ++i) {
-      const int32_t dr = int32_t(Candidate[i].Red) - Red;
-      const int32_t dg = int32_t(Candidate[i].Green) - Green;
-      const int32_t db = int32_t(Candidate[i].Blue) - Blue;
-      BestKey = std::min(BestKey, (dr * dr + dg * dg + db * db) << 8 | Candidate[i].Index);
+    int32_t best_key = INT32_MAX;
+    for (int32_t i = 0; i < found.count; ++i) {
+      const int32_t dr = int32_t(candidate[i].red) - Red;
+      const int32_t dg = int32_t(candidate[i].green) - Green;
+      const int32_t db = int32_t(candidate[i].blue) - Blue;
+      best_key = std::min(best_key, (dr * dr + dg * dg + db * db) << 8 | candidate[i].index);
     }
-    const uint8_t Best = uint8_t(BestKey);
-    const host::PALETTEENTRY& Chosen = FPaletteEntries[Best];
-    R = Chosen.peRed;
-    G = Chosen.peGreen;
-    B = Chosen.peBlue;
-    return Best;
+    const uint8_t best = uint8_t(best_key);
+    const host::PALETTEENTRY& chosen = FPaletteEntries[best];
+    R = chosen.peRed;
+    G = chosen.peGreen;
+    B = chosen.peBlue;
+    return best;
   }
 
  private:
@@ -143,9 +143,9 @@ class TGrayScaleLookup final : public TColorLookup {
   HOST_CLASS_NAME(TGrayScaleLookup)
   explicit TGrayScaleLookup(host::HPALETTE) { SetColors(256); }
   uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
-    const uint8_t Gray = uint8_t((77 * Red + 150 * Green + 29 * Blue) / 256);
-    R = G = B = Gray;
-    return Gray;
+    const uint8_t gray = uint8_t((77 * Red + 150 * Green + 29 * Blue) / 256);
+    R = G = B = gray;
+    return gray;
   }
 };
 

@@ -18,17 +18,17 @@ namespace {
 // pixel once.
 template <class TEngine, class TLookup>
 void dither_rows(TEngine& Engine, TLookup& Lookup, TDIB& Source, TDIB& Dest, int32_t Height) {
-  const int32_t Width = Engine.GetWidth();
+  const int32_t width = Engine.GetWidth();
   Engine.Reset();
-  for (int32_t Row = 0; Row < Height; ++Row) {
-    const uint8_t* Src = Source.GetScanline(Row);
-    uint8_t* Dst = Dest.GetScanline(Row);
-    const int32_t Direction = Engine.GetDirection();
+  for (int32_t row = 0; row < Height; ++row) {
+    const uint8_t* src = Source.GetScanline(row);
+    uint8_t* dst = Dest.GetScanline(row);
+    const int32_t direction = Engine.GetDirection();
     int32_t x = Engine.GetColumn();
-    for (int32_t n = 0; n < Width; ++n, x += Direction) {
-      const uint8_t* Pixel = Src + 3 * x;
-      uint8_t Red = Pixel[2], Green = Pixel[1], Blue = Pixel[0];
-      Dst[x] = Engine.DitherWith(Lookup, Red, Green, Blue, Red, Green, Blue);
+    for (int32_t n = 0; n < width; ++n, x += direction) {
+      const uint8_t* pixel = src + 3 * x;
+      uint8_t red = pixel[2], green = pixel[1], blue = pixel[0];
+      dst[x] = Engine.DitherWith(Lookup, red, green, blue, red, green, blue);
     }
     Engine.NextLine();
   }
@@ -60,14 +60,14 @@ void dither_image(TDitherMode DitherMode, TDitherEngine& Engine, TLookup& Lookup
 // of this library are final, so a match is their exact type.
 void dither_image(TDitherMode DitherMode, TDitherEngine& Engine, TColorLookup& Lookup, TDIB& Source, TDIB& Dest,
                   int32_t Height) {
-  if (auto* Slow = dynamic_cast<TSlowColorLookup*>(&Lookup))
-    dither_image(DitherMode, Engine, *Slow, Source, Dest, Height);
-  else if (auto* Netscape = dynamic_cast<TNetscapeColorLookup*>(&Lookup))
-    dither_image(DitherMode, Engine, *Netscape, Source, Dest, Height);
-  else if (auto* Gray = dynamic_cast<TGrayScaleLookup*>(&Lookup))
-    dither_image(DitherMode, Engine, *Gray, Source, Dest, Height);
-  else if (auto* Mono = dynamic_cast<TMonochromeLookup*>(&Lookup))
-    dither_image(DitherMode, Engine, *Mono, Source, Dest, Height);
+  if (auto* slow = dynamic_cast<TSlowColorLookup*>(&Lookup))
+    dither_image(DitherMode, Engine, *slow, Source, Dest, Height);
+  else if (auto* netscape = dynamic_cast<TNetscapeColorLookup*>(&Lookup))
+    dither_image(DitherMode, Engine, *netscape, Source, Dest, Height);
+  else if (auto* gray = dynamic_cast<TGrayScaleLookup*>(&Lookup))
+    dither_image(DitherMode, Engine, *gray, Source, Dest, Height);
+  else if (auto* mono = dynamic_cast<TMonochromeLookup*>(&Lookup))
+    dither_image(DitherMode, Engine, *mono, Source, Dest, Height);
   else
     dither_image<TColorLookup>(DitherMode, Engine, Lookup, Source, Dest, Height);
 }
@@ -76,41 +76,41 @@ void dither_image(TDitherMode DitherMode, TDitherEngine& Engine, TColorLookup& L
 
 std::unique_ptr<TBitmap> ReduceColors(TBitmap& Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
                                       int32_t ReductionBits, HPALETTE CustomPalette) {
-  auto Result = std::make_unique<TBitmap>();
+  auto result = std::make_unique<TBitmap>();
   if (ColorReduction == rmNone) {
-    Result->Assign(&Bitmap);
-    SetPixelFormat(*Result, pf24bit);
-    return Result;
+    result->Assign(&Bitmap);
+    SetPixelFormat(*result, pf24bit);
+    return result;
   }
-  if (int64_t(Bitmap.GetWidth()) * Bitmap.GetHeight() > BitmapAllocationThreshold) SetPixelFormat(*Result, pf1bit);
+  if (int64_t(Bitmap.GetWidth()) * Bitmap.GetHeight() > BitmapAllocationThreshold) SetPixelFormat(*result, pf1bit);
 
   // Declared in the reverse of the order of release: lookup, engine, writer,
   // reader, palette.
-  TOwnedPalette Palette;
-  TDIBReader Reader(Bitmap, pf24bit);
-  std::unique_ptr<TDIBWriter> Writer;
-  std::unique_ptr<TDitherEngine> Engine;
-  std::unique_ptr<TColorLookup> Lookup;
+  TOwnedPalette palette;
+  TDIBReader reader(Bitmap, pf24bit);
+  std::unique_ptr<TDIBWriter> writer;
+  std::unique_ptr<TDitherEngine> engine;
+  std::unique_ptr<TColorLookup> lookup;
 
-  const int32_t Width = Bitmap.GetWidth();
-  const int32_t Height = Bitmap.GetHeight();
+  const int32_t width = Bitmap.GetWidth();
+  const int32_t height = Bitmap.GetHeight();
   if (ColorReduction == rmQuantize || ColorReduction == rmQuantizeWindows)
-    Palette.Reset(DoCreateOptimizedPaletteFromSingleBitmap(Reader, 1 << std::clamp(ReductionBits, 0, 8), 6,
+    palette.Reset(DoCreateOptimizedPaletteFromSingleBitmap(reader, 1 << std::clamp(ReductionBits, 0, 8), 6,
                                                            ColorReduction == rmQuantizeWindows));
   else
-    Palette.Reset(CreateDitherPalette(ColorReduction, CustomPalette));
+    palette.Reset(CreateDitherPalette(ColorReduction, CustomPalette));
 
-  Lookup = CreateColorMapper(Palette.Get(), ColorReduction);
-  if (Lookup->GetColors() == 0) return Result;
-  Engine = CreateDitherer(DitherMode, Width, Lookup.get());
-  if (!Engine) return Result;
-  Writer = std::make_unique<TDIBWriter>(*Result, pf8bit, Width, Height, Palette.Get());
+  lookup = CreateColorMapper(palette.Get(), ColorReduction);
+  if (lookup->GetColors() == 0) return result;
+  engine = CreateDitherer(DitherMode, width, lookup.get());
+  if (!engine) return result;
+  writer = std::make_unique<TDIBWriter>(*result, pf8bit, width, height, palette.Get());
 
-  dither_image(DitherMode, *Engine, *Lookup, Reader, *Writer, Height);
-  Lookup.reset();
-  Engine.reset();
-  Writer->UpdateBitmap();
-  return Result;
+  dither_image(DitherMode, *engine, *lookup, reader, *writer, height);
+  lookup.reset();
+  engine.reset();
+  writer->UpdateBitmap();
+  return result;
 }
 
 }  // namespace gif

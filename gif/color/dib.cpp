@@ -13,9 +13,9 @@ using namespace host;
 
 namespace {
 
-constexpr int32_t FileHeaderSize = 14;
-constexpr int32_t InfoHeaderSize = 40;
-constexpr int32_t ColorTableSize = 256 * 4;
+constexpr int32_t kFileHeaderSize = 14;
+constexpr int32_t kInfoHeaderSize = 40;
+constexpr int32_t kColorTableSize = 256 * 4;
 
 int32_t bit_count(TPixelFormat Format) { return Format == pf8bit ? 8 : 24; }
 
@@ -56,8 +56,8 @@ uint8_t* TDIBWriter::GetScanline(int32_t Row) {
   if (!FDIBBits) Error(sNoDIB);
   if (Row < 0 || Row >= FHeight) throw EInvalidGraphicOperation(SScanLine);
   GdiFlush();
-  const int32_t Stored = FHeight - Row - 1;  // the header's height is positive: rows bottom-up
-  return FDIBBits + int64_t(Stored) * GetStride();
+  const int32_t stored = FHeight - Row - 1;  // the header's height is positive: rows bottom-up
+  return FDIBBits + int64_t(stored) * GetStride();
 }
 
 void TDIBWriter::NeedDIB() {
@@ -66,44 +66,44 @@ void TDIBWriter::NeedDIB() {
 
 void TDIBWriter::CreateDIB() {
   FreeDIB();
-  const bool Indexed = FPixelFormat == pf8bit;
-  const int32_t InfoSize = Indexed ? InfoHeaderSize + ColorTableSize : InfoHeaderSize;
+  const bool indexed = FPixelFormat == pf8bit;
+  const int32_t info_size = indexed ? kInfoHeaderSize + kColorTableSize : kInfoHeaderSize;
   // A negative width, or a picture too large for a 32-bit BMP stream, cannot
   // be allocated.
-  const int64_t BitsSize = stride_of(FPixelFormat, FWidth) * std::abs(int64_t(FHeight));
-  if (BitsSize <= 0 || BitsSize > int64_t(INT32_MAX) - FileHeaderSize - InfoSize) throw EOutOfMemory(sOutOfMemDIB);
+  const int64_t bits_size = stride_of(FPixelFormat, FWidth) * std::abs(int64_t(FHeight));
+  if (bits_size <= 0 || bits_size > int64_t(INT32_MAX) - kFileHeaderSize - info_size) throw EOutOfMemory(sOutOfMemDIB);
   try {
-    FStream.assign(size_t(FileHeaderSize + InfoSize + BitsSize), 0);
+    FStream.assign(size_t(kFileHeaderSize + info_size + bits_size), 0);
   } catch (const std::bad_alloc&) {
     FreeDIB();
     throw EOutOfMemory(sOutOfMemDIB);
   }
-  FDIBInfoSize = InfoSize;
-  FDIBBitsSize = int32_t(BitsSize);
-  FDIBInfo = FStream.data() + FileHeaderSize;
+  FDIBInfoSize = info_size;
+  FDIBBitsSize = int32_t(bits_size);
+  FDIBInfo = FStream.data() + kFileHeaderSize;
 
   uint8_t* h = FDIBInfo;
-  PutLE32(h + 0, InfoHeaderSize);
+  PutLE32(h + 0, kInfoHeaderSize);
   PutLE32(h + 4, uint32_t(FWidth));
   PutLE32(h + 8, uint32_t(FHeight));
   PutLE16(h + 12, 1);
   PutLE16(h + 14, uint16_t(bit_count(FPixelFormat)));
   // biCompression, biSizeImage and the resolutions stay 0.
-  if (Indexed) {
-    uint32_t Count = 0;
-    uint16_t Entries = 0;
-    if (FPalette != NullHandle && GetObject(ToObject(FPalette), sizeof(Entries), &Entries) != 0 && Entries != 0) {
-      PALETTEENTRY Palette[256];
-      Count = GetPaletteEntries(FPalette, 0, std::min<uint32_t>(Entries, 256), Palette);
+  if (indexed) {
+    uint32_t count = 0;
+    uint16_t entries = 0;
+    if (FPalette != NullHandle && GetObject(ToObject(FPalette), sizeof(entries), &entries) != 0 && entries != 0) {
+      PALETTEENTRY palette[256];
+      count = GetPaletteEntries(FPalette, 0, std::min<uint32_t>(entries, 256), palette);
       // Host entries (red, green, blue, flags) become color-table entries
       // (blue, green, red, 0); the rest of the table stays zero.
-      uint8_t* Table = FDIBInfo + InfoHeaderSize;
-      for (uint32_t i = 0; i < Count; ++i)
-        PutLE32(Table + 4 * i,
-                uint32_t(Palette[i].peRed) << 16 | uint32_t(Palette[i].peGreen) << 8 | Palette[i].peBlue);
+      uint8_t* table = FDIBInfo + kInfoHeaderSize;
+      for (uint32_t i = 0; i < count; ++i)
+        PutLE32(table + 4 * i,
+                uint32_t(palette[i].peRed) << 16 | uint32_t(palette[i].peGreen) << 8 | palette[i].peBlue);
     }
     PutLE32(h + 32, 256);
-    PutLE32(h + 36, Count);
+    PutLE32(h + 36, count);
   }
   FDIBBits = FDIBInfo + FDIBInfoSize;
 }
@@ -118,11 +118,11 @@ void TDIBWriter::UpdateBitmap() {
   if (!HasDIB()) return;
   uint8_t* f = FStream.data();
   PutLE16(f + 0, 19778);  // "BM"
-  PutLE32(f + 2, uint32_t(FileHeaderSize + FDIBInfoSize + FDIBBitsSize));
-  PutLE32(f + 10, uint32_t(FileHeaderSize + FDIBInfoSize));
-  TBitmapStream Stream(std::move(FStream));
+  PutLE32(f + 2, uint32_t(kFileHeaderSize + FDIBInfoSize + FDIBBitsSize));
+  PutLE32(f + 10, uint32_t(kFileHeaderSize + FDIBInfoSize));
+  TBitmapStream stream(std::move(FStream));
   FreeDIB();
-  FBitmap->LoadFromStream(Stream);
+  FBitmap->LoadFromStream(stream);
 }
 
 }  // namespace gif

@@ -18,10 +18,72 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "gif/color/color_lookup.h"
 
 namespace gif {
+
+// The weights of an error-diffusion kernel and the divisor that they sum to:
+// Rows rows, row 0 the pixel's own, of 2 * Margin + 1 terms centred on the
+// pixel, the offsets in the direction of travel.
+template <int Rows, int Margin>
+struct TKernel {
+  int32_t divisor;
+  int32_t weights[Rows][2 * Margin + 1];
+};
+
+// The error rows of the diffusing engines: Rows rows per channel of Width +
+// 2 * Margin terms, allocated in one block. Column x of the image is term
+// x + Margin of every row in both directions, so every cursor of every row
+// stands on one common term; a kernel reaches at most Margin terms either side.
+template <int Rows, int Margin>
+class TKernelErrorRows {
+ public:
+  explicit TKernelErrorRows(int32_t Width)
+      : FLength(size_t(Width) + 2 * Margin), FStorage(std::make_unique_for_overwrite<int32_t[]>(3 * Rows * FLength)) {
+    for (int c = 0; c < 3; ++c)
+      for (int j = 0; j < Rows; ++j) FRow[c][j] = FStorage.get() + (c * Rows + j) * FLength;
+  }
+  void Clear() { std::fill_n(FStorage.get(), 3 * Rows * FLength, 0); }
+  // Clears row 0 of each channel and moves it behind the others.
+  void Rotate() {
+    for (int c = 0; c < 3; ++c) {
+      int32_t* old = FRow[c][0];
+      std::fill_n(old, FLength, 0);
+      for (int j = 0; j + 1 < Rows; ++j) FRow[c][j] = FRow[c][j + 1];
+      FRow[c][Rows - 1] = old;
+    }
+  }
+  void Place(int32_t Column) { FTerm = Column + Margin; }
+  void Step(int32_t Direction) { FTerm += Direction; }
+  int32_t* Cursor(int Channel, int Row) { return FRow[Channel][Row] + FTerm; }
+  // Adds Error times each nonzero weight of Kernel to its term of Channel,
+  // the offsets taken in Direction. The cursors are read once, before the
+  // terms are written.
+  template <TKernel<Rows, Margin> Kernel>
+  void Spread(int Channel, int32_t Direction, int32_t Error) {
+    int32_t* row[Rows];
+    for (int j = 0; j < Rows; ++j) row[j] = Cursor(Channel, j);
+    [&]<int... Term>(std::integer_sequence<int, Term...>) {
+      (Add<Kernel.weights[Term / kSide][Term % kSide], Term % kSide - Margin>(row[Term / kSide], Direction, Error),
+       ...);
+    }
+    (std::make_integer_sequence<int, Rows * kSide>{});
+  }
+
+ private:
+  static constexpr int kSide = 2 * Margin + 1;
+  template <int32_t Weight, int Offset>
+  static void Add(int32_t* Row, int32_t Direction, int32_t Error) {
+    if constexpr (Weight != 0) Row[Offset * Direction] += Weight * Error;
+  }
+
+  size_t FLength;
+  std::unique_ptr<int32_t[]> FStorage;  // owned, 3 * Rows rows
+  int32_t* FRow[3][Rows];               // channel red, green, blue; row 0 is the current pixel row
+  int32_t FTerm = Margin;
+};
 
 // Base of all engines, and the engine of dmNearest (no diffusion).
 class TDitherEngine : public host::TObject {
@@ -49,9 +111,9 @@ class TDitherEngine : public host::TObject {
 
   template <class TLookup>
   uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    const uint8_t Index = Lookup.Lookup(Red, Green, Blue, R, G, B);
+    const uint8_t index = Lookup.Lookup(Red, Green, Blue, R, G, B);
     NextColumn();
-    return Index;
+    return index;
   }
 
  protected:
@@ -71,7 +133,8 @@ class TDitherEngine : public host::TObject {
 
 // Floyd-Steinberg with one error row per channel of FWidth + 2 terms and the
 // pending shares of the pixels below carried in three terms per channel.
-// The row term read for a pixel is the one that receives its 3/16 share.
+// The row term read for a pixel is the one that receives its 3/16 share: the
+// term of the column behind it.
 class TFloydSteinbergDitherer final : public TDitherEngine {
  public:
   HOST_CLASS_NAME(TFloydSteinbergDitherer)
@@ -84,165 +147,124 @@ class TFloydSteinbergDitherer final : public TDitherEngine {
 
   template <class TLookup>
   uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    const uint8_t r = Adjust(*ErrorR, CurrentErrorR, Red);
-    const uint8_t g = Adjust(*ErrorG, CurrentErrorG, Green);
-    const uint8_t b = Adjust(*ErrorB, CurrentErrorB, Blue);
-    const uint8_t Index = TDitherEngine::DitherWith(Lookup, r, g, b, R, G, B);
-    Spread(*ErrorR, CurrentErrorR, BelowErrorR, BelowPrevErrorR, R);
-    Spread(*ErrorG, CurrentErrorG, BelowErrorG, BelowPrevErrorG, G);
-    Spread(*ErrorB, CurrentErrorB, BelowErrorB, BelowPrevErrorB, B);
-    ErrorR += FDirection;
-    ErrorG += FDirection;
-    ErrorB += FDirection;
-    return Index;
+    const uint8_t color[3] = {Adjust(0, Red), Adjust(1, Green), Adjust(2, Blue)};
+    const uint8_t index = TDitherEngine::DitherWith(Lookup, color[0], color[1], color[2], R, G, B);
+    const uint8_t chosen[3] = {R, G, B};
+    for (int c = 0; c < 3; ++c) Spread(c, chosen[c]);
+    FRows.Step(FDirection);
+    return index;
   }
 
  private:
-  // Current carries 7/16 of the previous pixel's error (times 16).
-  uint8_t Adjust(int32_t Slot, int32_t& Current, uint8_t Value) const {
-    Current = Clamp(ErrorLimit((Slot + Current + 8) / 16) + Value);
-    return uint8_t(Current);
+  // FCurrent carries 7/16 of the previous pixel's error (times 16).
+  uint8_t Adjust(int Channel, uint8_t Value) {
+    int32_t& current = FCurrent[Channel];
+    current = Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + current + 8) / 16) + Value);
+    return uint8_t(current);
   }
   // A pixel that met its entry exactly leaves the pending shares unshifted.
-  static void Spread(int32_t& Slot, int32_t& Current, int32_t& Below, int32_t& BelowPrev, uint8_t Chosen) {
-    const int32_t E = Current - Chosen;
-    Current = E;
-    if (E == 0) return;
-    Slot = BelowPrev + 3 * E;
-    BelowPrev = Below + 5 * E;
-    Below = E;
-    Current = 7 * E;
+  void Spread(int Channel, uint8_t Chosen) {
+    int32_t& current = FCurrent[Channel];
+    const int32_t error = current - Chosen;
+    current = error;
+    if (error == 0) return;
+    *FRows.Cursor(Channel, 0) = FBelowPrev[Channel] + 3 * error;
+    FBelowPrev[Channel] = FBelow[Channel] + 5 * error;
+    FBelow[Channel] = error;
+    current = 7 * error;
   }
-  void PlaceCursors();
+  // Empties the carried terms and places the cursor for a new row.
+  void StartRow();
 
-  std::unique_ptr<int32_t[]> ErrorsR, ErrorsG, ErrorsB;  // owned, FWidth + 2 terms each
-  int32_t* ErrorR = nullptr;                             // cursors into the rows
-  int32_t* ErrorG = nullptr;
-  int32_t* ErrorB = nullptr;
-  int32_t CurrentErrorR = 0, CurrentErrorG = 0, CurrentErrorB = 0;
-  int32_t BelowErrorR = 0, BelowErrorG = 0, BelowErrorB = 0;
-  int32_t BelowPrevErrorR = 0, BelowPrevErrorG = 0, BelowPrevErrorB = 0;
+  TKernelErrorRows<1, 1> FRows;
+  int32_t FCurrent[3] = {};    // per channel red, green, blue
+  int32_t FBelow[3] = {};      // the 1/16 share of the last pixel, for the term below the next
+  int32_t FBelowPrev[3] = {};  // the shares so far for the term below the last pixel
 };
 
-// The error rows of the kernel engines: Rows rows per channel of Width +
-// 2 * Margin terms, allocated in one block. Column x of the image is term
-// x + Margin of every row in both directions, so every cursor of every row
-// stands on one common term; a kernel reaches at most Margin terms either side.
+// Base of the engines that spread a TKernel over TKernelErrorRows: Rows rows
+// of error terms, Margin terms either side.
 template <int Rows, int Margin>
-class TKernelErrorRows {
+class TKernelDitherer : public TDitherEngine {
  public:
-  explicit TKernelErrorRows(int32_t Width)
-      : FLength(size_t(Width) + 2 * Margin), FStorage(std::make_unique_for_overwrite<int32_t[]>(3 * Rows * FLength)) {
-    for (int c = 0; c < 3; ++c)
-      for (int j = 0; j < Rows; ++j) FRow[c][j] = FStorage.get() + (c * Rows + j) * FLength;
+  void Reset() override {
+    TDitherEngine::Reset();
+    FRows.Clear();
+    FRows.Place(FColumn);
   }
-  void Clear() { std::fill_n(FStorage.get(), 3 * Rows * FLength, 0); }
-  // Clears row 0 of each channel and moves it behind the others.
-  void Rotate() {
-    for (int c = 0; c < 3; ++c) {
-      int32_t* Old = FRow[c][0];
-      std::fill_n(Old, FLength, 0);
-      for (int j = 0; j + 1 < Rows; ++j) FRow[c][j] = FRow[c][j + 1];
-      FRow[c][Rows - 1] = Old;
-    }
+  void NextLine() override {
+    FRows.Rotate();
+    TDitherEngine::NextLine();
+    FRows.Place(FColumn);
   }
-  void Place(int32_t Column) { FTerm = Column + Margin; }
-  void Step(int32_t Direction) { FTerm += Direction; }
-  int32_t* Cursor(int Channel, int Row) { return FRow[Channel][Row] + FTerm; }
 
- private:
-  size_t FLength;
-  std::unique_ptr<int32_t[]> FStorage;  // owned, 3 * Rows rows
-  int32_t* FRow[3][Rows];               // channel red, green, blue; row 0 is the current pixel row
-  int32_t FTerm = Margin;
+ protected:
+  TKernelDitherer(int32_t AWidth, TColorLookup* Lookup) : TDitherEngine(AWidth, Lookup), FRows(FWidth) {}
+
+  // One pixel: each channel gets its pending error, rounded over the
+  // divisor and limited; after the lookup, each channel's error is spread
+  // with the kernel's weights, known at compile time so that the zero
+  // weights drop out and the division inlines.
+  template <TKernel<Rows, Margin> Kernel, class TLookup>
+  uint8_t DitherKernel(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
+    const auto adjust = [&](int Channel, uint8_t Value) {
+      return Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + Kernel.divisor / 2) / Kernel.divisor) + Value);
+    };
+    const uint8_t color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
+    const uint8_t index = TDitherEngine::DitherWith(Lookup, color[0], color[1], color[2], R, G, B);
+    const uint8_t chosen[3] = {R, G, B};
+    const int32_t direction = FDirection;
+    for (int c = 0; c < 3; ++c)
+      if (const int32_t error = color[c] - chosen[c]; error != 0) FRows.template Spread<Kernel>(c, direction, error);
+    FRows.Step(direction);
+    return index;
+  }
+
+  TKernelErrorRows<Rows, Margin> FRows;
 };
 
 // Base of the three engines with 5x3 kernels: the current row and two below.
-class T5by3Ditherer : public TDitherEngine {
+class T5by3Ditherer : public TKernelDitherer<3, 2> {
  public:
   HOST_CLASS_NAME(T5by3Ditherer)
-  T5by3Ditherer(int32_t AWidth, TColorLookup* Lookup);
-  void Reset() override;
-  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
-    return DitherAs<T5by3Ditherer>(*FLookup, Red, Green, Blue, R, G, B);
-  }
-  void NextLine() override;
-  // Adds Error times the kernel's weights around the three cursors.
-  virtual void Propagate(int32_t* Errors0, int32_t* Errors1, int32_t* Errors2, int32_t Error) = 0;
 
  protected:
-  // The step of Dither with the engine's final type known, so that its
-  // Propagate (and, when it declares KernelDivisor, the division) inlines.
-  template <class TSelf, class TLookup>
-  uint8_t DitherAs(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    int32_t Divisor = FDivisor;
-    if constexpr (requires { TSelf::KernelDivisor; }) Divisor = TSelf::KernelDivisor;
-    const auto adjust = [&](int Channel, uint8_t Value) {
-      return Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + Divisor / 2) / Divisor) + Value);
-    };
-    const uint8_t Color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
-    const uint8_t Index = TDitherEngine::DitherWith(Lookup, Color[0], Color[1], Color[2], R, G, B);
-    const uint8_t Chosen[3] = {R, G, B};
-    for (int c = 0; c < 3; ++c) {
-      const int32_t E = Color[c] - Chosen[c];
-      if (E != 0) static_cast<TSelf*>(this)->Propagate(FRows.Cursor(c, 0), FRows.Cursor(c, 1), FRows.Cursor(c, 2), E);
-    }
-    FRows.Step(FDirection);
-    return Index;
-  }
+  enum TKernelKind { kkStucki, kkSierra, kkJaJuNi };
+  // The kernels of the three, by TKernelKind.
+  static constexpr TKernel<3, 2> kKernels[] = {
+      {42, {{0, 0, 0, 8, 4}, {2, 4, 8, 4, 2}, {1, 2, 4, 2, 1}}},
+      {32, {{0, 0, 0, 5, 3}, {2, 4, 5, 4, 2}, {0, 2, 3, 2, 0}}},
+      {48, {{0, 0, 0, 7, 5}, {3, 5, 7, 5, 3}, {1, 3, 5, 3, 1}}},
+  };
 
-  TKernelErrorRows<3, 2> FRows;
-  int32_t FDirection2 = 0;  // twice FDirection
-  int32_t FDivisor = 1;
+  T5by3Ditherer(int32_t AWidth, TColorLookup* Lookup) : TKernelDitherer(AWidth, Lookup) { SetErrorLimits(8, 32); }
 };
 
 class TStuckiDitherer final : public T5by3Ditherer {
  public:
   HOST_CLASS_NAME(TStuckiDitherer)
-  static constexpr int32_t KernelDivisor = 42;
-  TStuckiDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) { FDivisor = KernelDivisor; }
+  static constexpr int32_t KernelDivisor = kKernels[kkStucki].divisor;
+  TStuckiDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) {}
+  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
+    return DitherWith(*FLookup, Red, Green, Blue, R, G, B);
+  }
   template <class TLookup>
   uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    return DitherAs<TStuckiDitherer>(Lookup, Red, Green, Blue, R, G, B);
-  }
-  void Propagate(int32_t* Errors0, int32_t* Errors1, int32_t* Errors2, int32_t Error) override {
-    const int32_t d1 = FDirection, d2 = FDirection2;
-    Errors0[d1] += 8 * Error;
-    Errors0[d2] += 4 * Error;
-    Errors1[-d2] += 2 * Error;
-    Errors1[-d1] += 4 * Error;
-    Errors1[0] += 8 * Error;
-    Errors1[d1] += 4 * Error;
-    Errors1[d2] += 2 * Error;
-    Errors2[-d2] += Error;
-    Errors2[-d1] += 2 * Error;
-    Errors2[0] += 4 * Error;
-    Errors2[d1] += 2 * Error;
-    Errors2[d2] += Error;
+    return DitherKernel<kKernels[kkStucki]>(Lookup, Red, Green, Blue, R, G, B);
   }
 };
 
 class TSierraDitherer final : public T5by3Ditherer {
  public:
   HOST_CLASS_NAME(TSierraDitherer)
-  static constexpr int32_t KernelDivisor = 32;
-  TSierraDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) { FDivisor = KernelDivisor; }
+  static constexpr int32_t KernelDivisor = kKernels[kkSierra].divisor;
+  TSierraDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) {}
+  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
+    return DitherWith(*FLookup, Red, Green, Blue, R, G, B);
+  }
   template <class TLookup>
   uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    return DitherAs<TSierraDitherer>(Lookup, Red, Green, Blue, R, G, B);
-  }
-  void Propagate(int32_t* Errors0, int32_t* Errors1, int32_t* Errors2, int32_t Error) override {
-    const int32_t d1 = FDirection, d2 = FDirection2;
-    Errors0[d1] += 5 * Error;
-    Errors0[d2] += 3 * Error;
-    Errors1[-d2] += 2 * Error;
-    Errors1[-d1] += 4 * Error;
-    Errors1[0] += 5 * Error;
-    Errors1[d1] += 4 * Error;
-    Errors1[d2] += 2 * Error;
-    Errors2[-d1] += 2 * Error;
-    Errors2[0] += 3 * Error;
-    Errors2[d1] += 2 * Error;
+    return DitherKernel<kKernels[kkSierra]>(Lookup, Red, Green, Blue, R, G, B);
   }
 };
 
@@ -250,118 +272,49 @@ class TSierraDitherer final : public T5by3Ditherer {
 class TJaJuNiDitherer final : public T5by3Ditherer {
  public:
   HOST_CLASS_NAME(TJaJuNiDitherer)
-  static constexpr int32_t KernelDivisor = 48;
-  TJaJuNiDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) { FDivisor = KernelDivisor; }
+  static constexpr int32_t KernelDivisor = kKernels[kkJaJuNi].divisor;
+  TJaJuNiDitherer(int32_t AWidth, TColorLookup* Lookup) : T5by3Ditherer(AWidth, Lookup) {}
+  uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
+    return DitherWith(*FLookup, Red, Green, Blue, R, G, B);
+  }
   template <class TLookup>
   uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    return DitherAs<TJaJuNiDitherer>(Lookup, Red, Green, Blue, R, G, B);
-  }
-  void Propagate(int32_t* Errors0, int32_t* Errors1, int32_t* Errors2, int32_t Error) override {
-    const int32_t d1 = FDirection, d2 = FDirection2;
-    Errors0[d1] += 7 * Error;
-    Errors0[d2] += 5 * Error;
-    Errors1[-d2] += 3 * Error;
-    Errors1[-d1] += 5 * Error;
-    Errors1[0] += 7 * Error;
-    Errors1[d1] += 5 * Error;
-    Errors1[d2] += 3 * Error;
-    Errors2[-d2] += Error;
-    Errors2[-d1] += 3 * Error;
-    Errors2[0] += 5 * Error;
-    Errors2[d1] += 3 * Error;
-    Errors2[d2] += Error;
+    return DitherKernel<kKernels[kkJaJuNi]>(Lookup, Red, Green, Blue, R, G, B);
   }
 };
 
 // Stevenson and Arce: four rows, offsets up to three pixels either side.
-class TSteveArcheDitherer final : public TDitherEngine {
+class TSteveArcheDitherer final : public TKernelDitherer<4, 3> {
  public:
   HOST_CLASS_NAME(TSteveArcheDitherer)
-  TSteveArcheDitherer(int32_t AWidth, TColorLookup* Lookup);
-  void Reset() override;
+  TSteveArcheDitherer(int32_t AWidth, TColorLookup* Lookup) : TKernelDitherer(AWidth, Lookup) { SetErrorLimits(8, 16); }
   uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
     return DitherWith(*FLookup, Red, Green, Blue, R, G, B);
   }
-  void NextLine() override;
-
   template <class TLookup>
   uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    const auto adjust = [&](int Channel, uint8_t Value) {
-      return Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + 100) / 200) + Value);
-    };
-    const uint8_t Color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
-    const uint8_t Index = TDitherEngine::DitherWith(Lookup, Color[0], Color[1], Color[2], R, G, B);
-    const uint8_t Chosen[3] = {R, G, B};
-    const int32_t d1 = FDirection, d2 = FDirection2, d3 = FDirection3;
-    for (int c = 0; c < 3; ++c) {
-      const int32_t E = Color[c] - Chosen[c];
-      if (E == 0) continue;
-      int32_t* Errors0 = FRows.Cursor(c, 0);
-      int32_t* Errors1 = FRows.Cursor(c, 1);
-      int32_t* Errors2 = FRows.Cursor(c, 2);
-      int32_t* Errors3 = FRows.Cursor(c, 3);
-      Errors0[d2] += 32 * E;
-      Errors1[-d3] += 12 * E;
-      Errors1[-d1] += 26 * E;
-      Errors1[d1] += 30 * E;
-      Errors1[d3] += 16 * E;
-      Errors2[-d2] += 12 * E;
-      Errors2[0] += 26 * E;
-      Errors2[d2] += 12 * E;
-      Errors3[-d3] += 5 * E;
-      Errors3[-d1] += 12 * E;
-      Errors3[d1] += 12 * E;
-      Errors3[d3] += 5 * E;
-    }
-    FRows.Step(FDirection);
-    return Index;
+    return DitherKernel<kKernel>(Lookup, Red, Green, Blue, R, G, B);
   }
 
  private:
-  TKernelErrorRows<4, 3> FRows;
-  int32_t FDirection2 = 0;  // twice FDirection
-  int32_t FDirection3 = 0;  // three times FDirection
+  static constexpr TKernel<4, 3> kKernel = {
+      200, {{0, 0, 0, 0, 0, 32, 0}, {12, 0, 26, 0, 30, 0, 16}, {0, 12, 0, 26, 0, 12, 0}, {5, 0, 12, 0, 12, 0, 5}}};
 };
 
-class TBurkesDitherer final : public TDitherEngine {
+class TBurkesDitherer final : public TKernelDitherer<2, 2> {
  public:
   HOST_CLASS_NAME(TBurkesDitherer)
-  TBurkesDitherer(int32_t AWidth, TColorLookup* Lookup);
-  void Reset() override;
+  TBurkesDitherer(int32_t AWidth, TColorLookup* Lookup) : TKernelDitherer(AWidth, Lookup) { SetErrorLimits(16, 48); }
   uint8_t Dither(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
     return DitherWith(*FLookup, Red, Green, Blue, R, G, B);
   }
-  void NextLine() override;
-
   template <class TLookup>
   uint8_t DitherWith(TLookup& Lookup, uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) {
-    const auto adjust = [&](int Channel, uint8_t Value) {
-      return Clamp(ErrorLimit((*FRows.Cursor(Channel, 0) + 16) / 32) + Value);
-    };
-    const uint8_t Color[3] = {adjust(0, Red), adjust(1, Green), adjust(2, Blue)};
-    const uint8_t Index = TDitherEngine::DitherWith(Lookup, Color[0], Color[1], Color[2], R, G, B);
-    const uint8_t Chosen[3] = {R, G, B};
-    const int32_t d1 = FDirection, d2 = FDirection2;
-    for (int c = 0; c < 3; ++c) {
-      const int32_t E = Color[c] - Chosen[c];
-      if (E == 0) continue;
-      int32_t* Errors0 = FRows.Cursor(c, 0);
-      int32_t* Errors1 = FRows.Cursor(c, 1);
-      Errors0[d1] += 8 * E;
-      Errors0[d2] += 4 * E;
-      Errors1[-d2] += 2 * E;
-      Errors1[-d1] += 4 * E;
-      Errors1[0] += 8 * E;
-      Errors1[d1] += 4 * E;
-      Errors1[d2] += 2 * E;
-    }
-    FRows.Step(FDirection);
-    return Index;
+    return DitherKernel<kKernel>(Lookup, Red, Green, Blue, R, G, B);
   }
 
  private:
-  TKernelErrorRows<2, 2> FRows;
-  int32_t FDirection2 = 0;  // twice FDirection
+  static constexpr TKernel<2, 2> kKernel = {32, {{0, 0, 0, 8, 4}, {2, 4, 8, 4, 2}}};
 };
 
 }  // namespace gif

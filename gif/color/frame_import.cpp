@@ -85,8 +85,8 @@ void import_8bit(TDIB& Source, TGIFFrame& Frame, const TRowProgress& Progress) {
 void import_24bit(TDIB& Source, TGIFFrame& Frame, const TRowProgress& Progress) {
   constexpr int cache_size = 8;
   struct TCacheEntry {
-    TGraphicsColor Color;
-    int32_t Index;  // -1 for an empty entry
+    TGraphicsColor color;
+    int32_t index;  // -1 for an empty entry
   };
   TCacheEntry cache[cache_size];
   for (TCacheEntry& entry : cache) entry = {0, -1};
@@ -103,15 +103,15 @@ void import_24bit(TDIB& Source, TGIFFrame& Frame, const TRowProgress& Progress) 
       int i = last;
       bool hit = false;
       do {
-        if (cache[i].Index < 0) break;
-        if (cache[i].Color == color) {
+        if (cache[i].index < 0) break;
+        if (cache[i].color == color) {
           hit = true;
           break;
         }
         i = (i + cache_size - 1) % cache_size;
       } while (i != last);
       if (hit) {
-        *dest = uint8_t(cache[i].Index);
+        *dest = uint8_t(cache[i].index);
         last = i;
         continue;
       }

@@ -11,70 +11,70 @@ using namespace host;
 
 namespace {
 
-constexpr int32_t Bits = TRefinedPalette::HistogramBits;
-constexpr int32_t GroupShift = 8 - Bits;
+constexpr int32_t kBits = TRefinedPalette::HistogramBits;
+constexpr int32_t kGroupShift = 8 - kBits;
 // The rounds stop after one that removes less than this share of the error.
-constexpr double StopFraction = 1.0 / 2000;
+constexpr double kStopFraction = 1.0 / 2000;
 // A cube whose points times candidates is at most this measures them all
 // rather than looking through its children.
-constexpr size_t LeafWork = 256;
+constexpr size_t kLeafWork = 256;
 
-// The group of a color: the top Bits bits of red, green and blue
+// The group of a color: the top kBits bits of red, green and blue
 // interleaved, red highest in each three, so that every cube of the octree
 // over the groups is a run of consecutive groups.
-constexpr std::array<uint32_t, 256> Spread = [] {
-  std::array<uint32_t, 256> Table{};
+constexpr std::array<uint32_t, 256> kSpread = [] {
+  std::array<uint32_t, 256> table{};
   for (uint32_t v = 0; v < 256; ++v)
-    for (int32_t k = 0; k < Bits; ++k) Table[v] |= ((v >> (GroupShift + k)) & 1) << (3 * k);
-  return Table;
+    for (int32_t k = 0; k < kBits; ++k) table[v] |= ((v >> (kGroupShift + k)) & 1) << (3 * k);
+  return table;
 }();
 
 size_t group_of(uint8_t Red, uint8_t Green, uint8_t Blue) {
-  return size_t(Spread[Red] << 2 | Spread[Green] << 1 | Spread[Blue]);
+  return size_t(kSpread[Red] << 2 | kSpread[Green] << 1 | kSpread[Blue]);
 }
 
 HPALETTE create_palette(const std::vector<PALETTEENTRY>& Entries) {
-  LOGPALETTE Palette;
-  Palette.palNumEntries = uint16_t(Entries.size());
-  std::copy(Entries.begin(), Entries.end(), Palette.palPalEntry);
-  return host::CreatePalette(&Palette);
+  LOGPALETTE palette;
+  palette.palNumEntries = uint16_t(Entries.size());
+  std::copy(Entries.begin(), Entries.end(), palette.palPalEntry);
+  return host::CreatePalette(&palette);
 }
 
 struct TColor {
-  float Red, Green, Blue;
+  float red, green, blue;
 };
 
 // A group of the histogram: its mean color, its pixel count and sums, and
 // its place in the grid of groups.
 struct TPoint {
-  TColor Color;
-  int64_t Count, Red, Green, Blue;
-  uint32_t Group;    // its index in the histogram
-  uint8_t Level[3];  // its red, green and blue top bits
+  TColor color;
+  int64_t count, red, green, blue;
+  uint32_t group;    // its index in the histogram
+  uint8_t level[3];  // its red, green and blue top bits
 };
 
 struct TSum {
-  int64_t Count = 0, Red = 0, Green = 0, Blue = 0;
+  int64_t count = 0, red = 0, green = 0, blue = 0;
 
-  void Add(const TPoint& p) {
-    Count += p.Count;
-    Red += p.Red;
-    Green += p.Green;
-    Blue += p.Blue;
+  void Add(const TPoint& P) {
+    count += P.count;
+    red += P.red;
+    green += P.green;
+    blue += P.blue;
   }
   TSum Less(const TSum& Part) const {
-    return {Count - Part.Count, Red - Part.Red, Green - Part.Green, Blue - Part.Blue};
+    return {count - Part.count, red - Part.red, green - Part.green, blue - Part.blue};
   }
   // |Sum|^2 / Count: the square error of the points about the origin less
   // that about their mean, so the larger it is, the less error the mean leaves.
   double Weight() const {
-    if (Count == 0) return 0;
-    const double r = double(Red), g = double(Green), b = double(Blue);
-    return (r * r + g * g + b * b) / double(Count);
+    if (count == 0) return 0;
+    const double r = double(red), g = double(green), b = double(blue);
+    return (r * r + g * g + b * b) / double(count);
   }
   TColor Mean() const {
-    const double n = double(Count);
-    return {float(double(Red) / n), float(double(Green) / n), float(double(Blue) / n)};
+    const double n = double(count);
+    return {float(double(red) / n), float(double(green) / n), float(double(blue) / n)};
   }
 };
 
@@ -83,63 +83,63 @@ struct TSum {
 // plane between two levels of one channel) removes the most square error is
 // cut there, until there are Wanted boxes or none can be cut.
 std::vector<TColor> split_boxes(const std::vector<TPoint>& Points, size_t Wanted) {
-  constexpr int32_t Levels = 1 << Bits;
+  constexpr int32_t levels = 1 << kBits;
   struct TBox {
-    size_t Begin, End;  // in Order
-    TSum Sum;
-    double Gain = 0;              // of the best cut; 0 when there is none
-    int32_t Axis = 0, Level = 0;  // the best cut: points below Level on Axis, then the others
+    size_t begin, end;  // in Order
+    TSum sum;
+    double gain = 0;              // of the best cut; 0 when there is none
+    int32_t axis = 0, level = 0;  // the best cut: points below Level on Axis, then the others
   };
-  std::vector<uint32_t> Order(Points.size());
-  for (size_t i = 0; i < Order.size(); ++i) Order[i] = uint32_t(i);
-  std::vector<TSum> Bins(3 * Levels);
+  std::vector<uint32_t> order(Points.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+  std::vector<TSum> Bins(3 * levels);
   const auto find_cut = [&](TBox& Box) {
     std::fill(Bins.begin(), Bins.end(), TSum{});
-    for (size_t k = Box.Begin; k < Box.End; ++k) {
-      const TPoint& p = Points[Order[k]];
-      for (int32_t Axis = 0; Axis < 3; ++Axis) Bins[size_t(Axis * Levels + p.Level[Axis])].Add(p);
+    for (size_t k = Box.begin; k < Box.end; ++k) {
+      const TPoint& p = Points[order[k]];
+      for (int32_t axis = 0; axis < 3; ++axis) Bins[size_t(axis * levels + p.level[axis])].Add(p);
     }
-    const double Whole = Box.Sum.Weight();
-    Box.Gain = 0;
-    for (int32_t Axis = 0; Axis < 3; ++Axis) {
-      TSum Below;
-      for (int32_t Level = 1; Level < Levels; ++Level) {
-        const TSum& Bin = Bins[size_t(Axis * Levels + Level - 1)];
-        if (Bin.Count == 0) continue;
-        Below = TSum{Below.Count + Bin.Count, Below.Red + Bin.Red, Below.Green + Bin.Green, Below.Blue + Bin.Blue};
-        if (Below.Count == Box.Sum.Count) break;
-        const double Gain = Below.Weight() + Box.Sum.Less(Below).Weight() - Whole;
-        if (Gain > Box.Gain) {
-          Box.Gain = Gain;
-          Box.Axis = Axis;
-          Box.Level = Level;
+    const double whole = Box.sum.Weight();
+    Box.gain = 0;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      TSum below;
+      for (int32_t level = 1; level < levels; ++level) {
+        const TSum& bin = Bins[size_t(axis * levels + level - 1)];
+        if (bin.count == 0) continue;
+        below = TSum{below.count + bin.count, below.red + bin.red, below.green + bin.green, below.blue + bin.blue};
+        if (below.count == Box.sum.count) break;
+        const double gain = below.Weight() + Box.sum.Less(below).Weight() - whole;
+        if (gain > Box.gain) {
+          Box.gain = gain;
+          Box.axis = axis;
+          Box.level = level;
         }
       }
     }
   };
-  std::vector<TBox> Boxes(1, TBox{0, Points.size(), {}});
-  for (const TPoint& p : Points) Boxes[0].Sum.Add(p);
-  find_cut(Boxes[0]);
-  while (Boxes.size() < Wanted) {
-    size_t Best = 0;
-    for (size_t b = 1; b < Boxes.size(); ++b)
-      if (Boxes[b].Gain > Boxes[Best].Gain) Best = b;
-    TBox& Box = Boxes[Best];
-    if (Box.Gain <= 0) break;
-    const auto First = Order.begin();
-    const auto Middle = std::partition(First + std::ptrdiff_t(Box.Begin), First + std::ptrdiff_t(Box.End),
-                                       [&](uint32_t i) { return Points[i].Level[Box.Axis] < Box.Level; });
-    TBox Upper{size_t(Middle - First), Box.End, {}};
-    for (size_t k = Upper.Begin; k < Upper.End; ++k) Upper.Sum.Add(Points[Order[k]]);
-    Box.End = Upper.Begin;
-    Box.Sum = Box.Sum.Less(Upper.Sum);
-    find_cut(Box);
-    find_cut(Upper);
-    Boxes.push_back(Upper);
+  std::vector<TBox> boxes(1, TBox{0, Points.size(), {}});
+  for (const TPoint& p : Points) boxes[0].sum.Add(p);
+  find_cut(boxes[0]);
+  while (boxes.size() < Wanted) {
+    size_t best = 0;
+    for (size_t b = 1; b < boxes.size(); ++b)
+      if (boxes[b].gain > boxes[best].gain) best = b;
+    TBox& box = boxes[best];
+    if (box.gain <= 0) break;
+    const auto first = order.begin();
+    const auto middle = std::partition(first + std::ptrdiff_t(box.begin), first + std::ptrdiff_t(box.end),
+                                       [&](uint32_t I) { return Points[I].level[box.axis] < box.level; });
+    TBox upper{size_t(middle - first), box.end, {}};
+    for (size_t k = upper.begin; k < upper.end; ++k) upper.sum.Add(Points[order[k]]);
+    box.end = upper.begin;
+    box.sum = box.sum.Less(upper.sum);
+    find_cut(box);
+    find_cut(upper);
+    boxes.push_back(upper);
   }
-  std::vector<TColor> Means;
-  for (const TBox& Box : Boxes) Means.push_back(Box.Sum.Mean());
-  return Means;
+  std::vector<TColor> means;
+  for (const TBox& box : boxes) means.push_back(box.sum.Mean());
+  return means;
 }
 
 // Lloyd's algorithm over weighted points. The nearest centers are looked for
@@ -156,8 +156,8 @@ class TLloyd {
       : FPoints(std::move(Points)),
         FCenters(std::move(Centers)),
         FDistance(FPoints.size()),
-        FLists(size_t(Bits + 1) * FCenters.size()) {
-    for (const TPoint& p : FPoints) FFixed.push_back(fixed(p.Color));
+        FLists(size_t(kBits + 1) * FCenters.size()) {
+    for (const TPoint& p : FPoints) FFixed.push_back(ToFixed(p.color));
     Assign();
   }
 
@@ -165,14 +165,14 @@ class TLloyd {
   // points to the points served worst), then every point to its nearest
   // center. Returns Error().
   double Round() {
-    std::vector<size_t> Idle;
+    std::vector<size_t> idle;
     for (size_t j = 0; j < FCenters.size(); ++j)
-      if (FSums[j].Count == 0)
-        Idle.push_back(j);
+      if (FSums[j].count == 0)
+        idle.push_back(j);
       else
         FCenters[j] = FSums[j].Mean();
-    const std::vector<size_t> Worse = Worst(Idle.size());
-    for (size_t k = 0; k < Worse.size(); ++k) FCenters[Idle[k]] = FPoints[Worse[k]].Color;
+    const std::vector<size_t> worse = Worst(idle.size());
+    for (size_t k = 0; k < worse.size(); ++k) FCenters[idle[k]] = FPoints[worse[k]].color;
     Assign();
     return FError;
   }
@@ -180,10 +180,10 @@ class TLloyd {
   // The means of the points of each center (the center itself for one
   // without points): the centers that the next round would start from.
   std::vector<TColor> Means() const {
-    std::vector<TColor> Found = FCenters;
-    for (size_t j = 0; j < Found.size(); ++j)
-      if (FSums[j].Count > 0) Found[j] = FSums[j].Mean();
-    return Found;
+    std::vector<TColor> found = FCenters;
+    for (size_t j = 0; j < found.size(); ++j)
+      if (FSums[j].count > 0) found[j] = FSums[j].Mean();
+    return found;
   }
   // The square error of the points against the centers they were last
   // assigned to, each point weighted by its count.
@@ -193,23 +193,23 @@ class TLloyd {
   // Colors in sixteenths of a level, for the searches: integer distances
   // compare without branches.
   struct TFixed {
-    int32_t Red, Green, Blue;
+    int32_t red, green, blue;
   };
-  static constexpr float Fixed = 16;
-  static TFixed fixed(const TColor& c) {
-    return {int32_t(std::lround(c.Red * Fixed)), int32_t(std::lround(c.Green * Fixed)),
-            int32_t(std::lround(c.Blue * Fixed))};
+  static constexpr float kFixed = 16;
+  static TFixed ToFixed(const TColor& C) {
+    return {int32_t(std::lround(C.red * kFixed)), int32_t(std::lround(C.green * kFixed)),
+            int32_t(std::lround(C.blue * kFixed))};
   }
   struct TCandidate {
-    TFixed Color;
-    uint32_t Center;
+    TFixed color;
+    uint32_t center;
   };
 
   void Assign() {
     FSums.assign(FCenters.size(), TSum{});
     FError = 0;
-    TCandidate* All = FLists.data();
-    for (uint32_t j = 0; j < FCenters.size(); ++j) All[j] = {fixed(FCenters[j]), j};
+    TCandidate* all = FLists.data();
+    for (uint32_t j = 0; j < FCenters.size(); ++j) all[j] = {ToFixed(FCenters[j]), j};
     Descend(0, 0, FPoints.size(), FCenters.size());
   }
   // The points [Begin, End) are those of one cube at Depth, whose
@@ -217,84 +217,84 @@ class TLloyd {
   // one candidate or little work places its points; any other hands them to
   // its children.
   void Descend(int32_t Depth, size_t Begin, size_t End, size_t Count) {
-    const TCandidate* List = FLists.data() + size_t(Depth) * FCenters.size();
-    if (Depth == Bits || Count == 1 || (End - Begin) * Count <= LeafWork) {
-      for (size_t i = Begin; i < End; ++i) Place(i, List, Count);
+    const TCandidate* list = FLists.data() + size_t(Depth) * FCenters.size();
+    if (Depth == kBits || Count == 1 || (End - Begin) * Count <= kLeafWork) {
+      for (size_t i = Begin; i < End; ++i) Place(i, list, Count);
       return;
     }
-    const int32_t Shift = 3 * (Bits - Depth - 1);
-    TCandidate* Below = FLists.data() + size_t(Depth + 1) * FCenters.size();
-    for (size_t First = Begin; First < End;) {
-      const uint32_t Cube = FPoints[First].Group >> Shift;
-      size_t Last = First + 1;
-      while (Last < End && FPoints[Last].Group >> Shift == Cube) ++Last;
+    const int32_t shift = 3 * (kBits - Depth - 1);
+    TCandidate* below = FLists.data() + size_t(Depth + 1) * FCenters.size();
+    for (size_t first = Begin; first < End;) {
+      const uint32_t cube = FPoints[first].group >> shift;
+      size_t last = first + 1;
+      while (last < End && FPoints[last].group >> shift == cube) ++last;
       // The cube's box in sixteenths.
       const int32_t Size = 256 >> (Depth + 1);
-      TFixed Low, High;
-      const auto side = [&](int32_t c, int32_t& l, int32_t& h) {
-        l = (FPoints[First].Level[c] >> (Bits - Depth - 1)) * Size * int32_t(Fixed);
-        h = l + (Size - 1) * int32_t(Fixed);
+      TFixed low, high;
+      const auto side = [&](int32_t C, int32_t& L, int32_t& H) {
+        L = (FPoints[first].level[C] >> (kBits - Depth - 1)) * Size * int32_t(kFixed);
+        H = L + (Size - 1) * int32_t(kFixed);
       };
-      side(0, Low.Red, High.Red);
-      side(1, Low.Green, High.Green);
-      side(2, Low.Blue, High.Blue);
-      int32_t Bound = std::numeric_limits<int32_t>::max();
-      for (size_t k = 0; k < Count; ++k) Bound = std::min(Bound, far_square(List[k].Color, Low, High));
-      size_t Kept = 0;
+      side(0, low.red, high.red);
+      side(1, low.green, high.green);
+      side(2, low.blue, high.blue);
+      int32_t bound = std::numeric_limits<int32_t>::max();
+      for (size_t k = 0; k < Count; ++k) bound = std::min(bound, FarSquare(list[k].color, low, high));
+      size_t kept = 0;
       for (size_t k = 0; k < Count; ++k) {
-        Below[Kept] = List[k];
-        Kept += near_square(List[k].Color, Low, High) <= Bound;
+        below[kept] = list[k];
+        kept += NearSquare(list[k].color, low, high) <= bound;
       }
-      Descend(Depth + 1, First, Last, Kept);
-      First = Last;
+      Descend(Depth + 1, first, last, kept);
+      first = last;
     }
   }
   // Square distances from a color to the nearest and the farthest point of a box.
-  static int32_t near_square(const TFixed& c, const TFixed& Low, const TFixed& High) {
-    const auto gap = [](int32_t v, int32_t l, int32_t h) {
-      const int32_t d = std::max(std::max(l - v, v - h), 0);
+  static int32_t NearSquare(const TFixed& C, const TFixed& Low, const TFixed& High) {
+    const auto gap = [](int32_t V, int32_t L, int32_t H) {
+      const int32_t d = std::max(std::max(L - V, V - H), 0);
       return d * d;
     };
-    return gap(c.Red, Low.Red, High.Red) + gap(c.Green, Low.Green, High.Green) + gap(c.Blue, Low.Blue, High.Blue);
+    return gap(C.red, Low.red, High.red) + gap(C.green, Low.green, High.green) + gap(C.blue, Low.blue, High.blue);
   }
-  static int32_t far_square(const TFixed& c, const TFixed& Low, const TFixed& High) {
-    const auto reach = [](int32_t v, int32_t l, int32_t h) {
-      const int32_t d = std::max(v - l, h - v);
+  static int32_t FarSquare(const TFixed& C, const TFixed& Low, const TFixed& High) {
+    const auto reach = [](int32_t V, int32_t L, int32_t H) {
+      const int32_t d = std::max(V - L, H - V);
       return d * d;
     };
-    return reach(c.Red, Low.Red, High.Red) + reach(c.Green, Low.Green, High.Green) + reach(c.Blue, Low.Blue, High.Blue);
+    return reach(C.red, Low.red, High.red) + reach(C.green, Low.green, High.green) + reach(C.blue, Low.blue, High.blue);
   }
   // The point to the nearest of Count candidates, its distance (at most
   // 3 * 4080^2, 26 bits) above the center's number (8 bits) in one key: the
   // smallest key is the nearest center, and among equally near ones the lowest.
-  void Place(size_t i, const TCandidate* List, size_t Count) {
-    const TFixed& c = FFixed[i];
-    int64_t BestKey = std::numeric_limits<int64_t>::max();
+  void Place(size_t I, const TCandidate* List, size_t Count) {
+    const TFixed& c = FFixed[I];
+    int64_t best_key = std::numeric_limits<int64_t>::max();
     for (size_t k = 0; k < Count; ++k) {
-      const int32_t dr = c.Red - List[k].Color.Red, dg = c.Green - List[k].Color.Green,
-                    db = c.Blue - List[k].Color.Blue;
-      BestKey = std::min(BestKey, int64_t(dr * dr + dg * dg + db * db) << 8 | List[k].Center);
+      const int32_t dr = c.red - List[k].color.red, dg = c.green - List[k].color.green,
+                    db = c.blue - List[k].color.blue;
+      best_key = std::min(best_key, int64_t(dr * dr + dg * dg + db * db) << 8 | List[k].center);
     }
-    const uint32_t Own = uint32_t(BestKey & 0xFF);
-    const float Distance = float(BestKey >> 8) / (Fixed * Fixed);
-    FDistance[i] = Distance;
-    FSums[Own].Add(FPoints[i]);
-    FError += double(FPoints[i].Count) * double(Distance);
+    const uint32_t own = uint32_t(best_key & 0xFF);
+    const float distance = float(best_key >> 8) / (kFixed * kFixed);
+    FDistance[I] = distance;
+    FSums[own].Add(FPoints[I]);
+    FError += double(FPoints[I].count) * double(distance);
   }
   // Up to Count points with the largest errors, largest first; none whose
   // error is 0.
   std::vector<size_t> Worst(size_t Count) const {
     if (Count == 0) return {};
-    std::vector<std::pair<double, size_t>> Errors;
+    std::vector<std::pair<double, size_t>> errors;
     for (size_t i = 0; i < FPoints.size(); ++i)
-      if (const double e = double(FPoints[i].Count) * double(FDistance[i]); e > 0) Errors.push_back({e, i});
-    Count = std::min(Count, Errors.size());
+      if (const double e = double(FPoints[i].count) * double(FDistance[i]); e > 0) errors.push_back({e, i});
+    Count = std::min(Count, errors.size());
     std::partial_sort(
-        Errors.begin(), Errors.begin() + std::ptrdiff_t(Count), Errors.end(),
-        [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
-    std::vector<size_t> Found;
-    for (size_t k = 0; k < Count; ++k) Found.push_back(Errors[k].second);
-    return Found;
+        errors.begin(), errors.begin() + std::ptrdiff_t(Count), errors.end(),
+        [](const auto& A, const auto& B) { return A.first > B.first || (A.first == B.first && A.second < B.second); });
+    std::vector<size_t> found;
+    for (size_t k = 0; k < Count; ++k) found.push_back(errors[k].second);
+    return found;
   }
 
   std::vector<TPoint> FPoints;
@@ -312,23 +312,23 @@ TRefinedPalette::TRefinedPalette(int32_t Colors)
     : FColors(std::clamp(Colors, 1, 256)), FGroups(size_t(1) << (3 * HistogramBits)) {}
 
 void TRefinedPalette::AddImage(TDIB& DIB) {
-  const int32_t Width = DIB.GetBitmap()->GetWidth();
-  const int32_t Height = DIB.GetBitmap()->GetHeight();
-  for (int32_t Row = 0; Row < Height; ++Row) {
-    const uint8_t* Pixel = DIB.GetScanline(Row);
-    for (int32_t x = 0; x < Width;) {
-      if (FPending == FlushPixels) Flush();
-      const int32_t Run = int32_t(std::min(int64_t(Width - x), FlushPixels - FPending));
-      for (int32_t n = 0; n < Run; ++n, Pixel += 3) {
-        const uint8_t Blue = Pixel[0], Green = Pixel[1], Red = Pixel[2];
-        TGroup& Group = FGroups[group_of(Red, Green, Blue)];
-        ++Group.Count;
-        Group.Red += Red;
-        Group.Green += Green;
-        Group.Blue += Blue;
+  const int32_t width = DIB.GetBitmap()->GetWidth();
+  const int32_t height = DIB.GetBitmap()->GetHeight();
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* pixel = DIB.GetScanline(row);
+    for (int32_t x = 0; x < width;) {
+      if (FPending == kFlushPixels) Flush();
+      const int32_t run = int32_t(std::min(int64_t(width - x), kFlushPixels - FPending));
+      for (int32_t n = 0; n < run; ++n, pixel += 3) {
+        const uint8_t blue = pixel[0], green = pixel[1], red = pixel[2];
+        TGroup& group = FGroups[group_of(red, green, blue)];
+        ++group.count;
+        group.red += red;
+        group.green += green;
+        group.blue += blue;
       }
-      FPending += Run;
-      x += Run;
+      FPending += run;
+      x += run;
     }
   }
 }
@@ -336,10 +336,10 @@ void TRefinedPalette::AddImage(TDIB& DIB) {
 void TRefinedPalette::Flush() {
   FTotals.resize(FGroups.size());
   for (size_t g = 0; g < FGroups.size(); ++g) {
-    FTotals[g].Count += FGroups[g].Count;
-    FTotals[g].Red += FGroups[g].Red;
-    FTotals[g].Green += FGroups[g].Green;
-    FTotals[g].Blue += FGroups[g].Blue;
+    FTotals[g].count += FGroups[g].count;
+    FTotals[g].red += FGroups[g].red;
+    FTotals[g].green += FGroups[g].green;
+    FTotals[g].blue += FGroups[g].blue;
     FGroups[g] = TGroup{};
   }
   FPending = 0;
@@ -349,39 +349,39 @@ void TRefinedPalette::Flush() {
 // with their pixel counts as weights; the rounds start from the means of the
 // boxes that split_boxes cuts them into.
 HPALETTE TRefinedPalette::CreatePalette(int32_t Rounds) const {
-  std::vector<TPoint> Points;
+  std::vector<TPoint> points;
   for (size_t g = 0; g < FGroups.size(); ++g) {
-    TSum Group{FGroups[g].Count, FGroups[g].Red, FGroups[g].Green, FGroups[g].Blue};
+    TSum group{FGroups[g].count, FGroups[g].red, FGroups[g].green, FGroups[g].blue};
     if (!FTotals.empty())
-      Group = {Group.Count + FTotals[g].Count, Group.Red + FTotals[g].Red, Group.Green + FTotals[g].Green,
-               Group.Blue + FTotals[g].Blue};
-    if (Group.Count == 0) continue;
-    TPoint p{Group.Mean(), Group.Count, Group.Red, Group.Green, Group.Blue, uint32_t(g), {0, 0, 0}};
-    for (int32_t k = 0; k < Bits; ++k)
-      for (int32_t c = 0; c < 3; ++c) p.Level[c] |= uint8_t(((g >> (3 * k + 2 - c)) & 1) << k);
-    Points.push_back(p);
+      group = {group.count + FTotals[g].count, group.red + FTotals[g].red, group.green + FTotals[g].green,
+               group.blue + FTotals[g].blue};
+    if (group.count == 0) continue;
+    TPoint p{group.Mean(), group.count, group.red, group.green, group.blue, uint32_t(g), {0, 0, 0}};
+    for (int32_t k = 0; k < kBits; ++k)
+      for (int32_t c = 0; c < 3; ++c) p.level[c] |= uint8_t(((g >> (3 * k + 2 - c)) & 1) << k);
+    points.push_back(p);
   }
-  if (Points.empty()) return NullHandle;
-  std::vector<TColor> Centers = split_boxes(Points, std::min(size_t(FColors), Points.size()));
-  TLloyd Lloyd(std::move(Points), std::move(Centers));
-  for (int32_t Round = 0; Round < Rounds; ++Round) {
-    const double Before = Lloyd.Error();
-    if (Before - Lloyd.Round() <= StopFraction * Before) break;
+  if (points.empty()) return NullHandle;
+  std::vector<TColor> centers = split_boxes(points, std::min(size_t(FColors), points.size()));
+  TLloyd lloyd(std::move(points), std::move(centers));
+  for (int32_t round = 0; round < Rounds; ++round) {
+    const double before = lloyd.Error();
+    if (before - lloyd.Round() <= kStopFraction * before) break;
   }
-  std::vector<PALETTEENTRY> Entries;
-  for (const TColor& c : Lloyd.Means()) {
-    const auto level = [](float v) { return uint8_t(std::clamp(int32_t(std::lround(v)), 0, 255)); };
-    Entries.push_back({level(c.Red), level(c.Green), level(c.Blue), 0});
+  std::vector<PALETTEENTRY> entries;
+  for (const TColor& c : lloyd.Means()) {
+    const auto level = [](float V) { return uint8_t(std::clamp(int32_t(std::lround(V)), 0, 255)); };
+    entries.push_back({level(c.red), level(c.green), level(c.blue), 0});
   }
-  return create_palette(Entries);
+  return create_palette(entries);
 }
 
 HPALETTE CreateRefinedPalette(TBitmap& Bitmap, int32_t Colors) {
   if (Bitmap.GetEmpty()) return NullHandle;
-  TDIBReader Reader(Bitmap, pf24bit);
-  TRefinedPalette Refined(Colors);
-  Refined.AddImage(Reader);
-  return Refined.CreatePalette();
+  TDIBReader reader(Bitmap, pf24bit);
+  TRefinedPalette refined(Colors);
+  refined.AddImage(reader);
+  return refined.CreatePalette();
 }
 
 }  // namespace gif

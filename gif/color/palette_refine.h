@@ -15,7 +15,7 @@
 namespace gif {
 
 // Owns its histogram: 4 MiB, and 8 MiB of totals once its images add up to
-// more than FlushPixels (16.8 million) pixels.
+// more than kFlushPixels (16.8 million) pixels.
 class TRefinedPalette {
  public:
   // Rounds that CreatePalette runs at most unless told otherwise. They stop
@@ -40,16 +40,16 @@ class TRefinedPalette {
 
  private:
   // The pixels of a group since the last flush: 32 bits hold the sums of
-  // FlushPixels pixels.
+  // kFlushPixels pixels.
   struct TGroup {
-    uint32_t Count = 0;
-    uint32_t Red = 0, Green = 0, Blue = 0;
+    uint32_t count = 0;
+    uint32_t red = 0, green = 0, blue = 0;
   };
   struct TTotal {
-    int64_t Count = 0;
-    int64_t Red = 0, Green = 0, Blue = 0;
+    int64_t count = 0;
+    int64_t red = 0, green = 0, blue = 0;
   };
-  static constexpr int64_t FlushPixels = UINT32_MAX / 255;
+  static constexpr int64_t kFlushPixels = UINT32_MAX / 255;
   // Adds the groups to the totals and empties them.
   void Flush();
 

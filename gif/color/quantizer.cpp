@@ -11,26 +11,26 @@ using namespace host;
 
 namespace {
 
-constexpr int32_t PoolBlockSize = 128;
+constexpr int32_t kPoolBlockSize = 128;
 
 HPALETTE create_palette(const PALETTEENTRY* Entries, int32_t Count) {
-  LOGPALETTE Palette;
-  Palette.palNumEntries = uint16_t(Count);
-  std::copy_n(Entries, Count, Palette.palPalEntry);
-  return CreatePalette(&Palette);
+  LOGPALETTE palette;
+  palette.palNumEntries = uint16_t(Count);
+  std::copy_n(Entries, Count, palette.palPalEntry);
+  return CreatePalette(&palette);
 }
 
 // Count gray levels with flags PC_NOCOLLAPSE.
 HPALETTE gray_palette(const uint8_t* Levels, int32_t Count) {
-  PALETTEENTRY Entries[256];
-  for (int32_t i = 0; i < Count; ++i) Entries[i] = PALETTEENTRY{Levels[i], Levels[i], Levels[i], PC_NOCOLLAPSE};
-  return create_palette(Entries, Count);
+  PALETTEENTRY entries[256];
+  for (int32_t i = 0; i < Count; ++i) entries[i] = PALETTEENTRY{Levels[i], Levels[i], Levels[i], PC_NOCOLLAPSE};
+  return create_palette(entries, Count);
 }
 
 HPALETTE windows_halftone_palette() {
-  const TScreenDC DC(GetDC(NullHandle));
-  GDICheck(uint32_t(DC.Get()));
-  return CreateHalftonePalette(DC.Get());
+  const TScreenDC dc(GetDC(NullHandle));
+  GDICheck(uint32_t(dc.Get()));
+  return CreateHalftonePalette(dc.Get());
 }
 
 }  // namespace
@@ -47,42 +47,42 @@ TColorQuantizer::~TColorQuantizer() {
 // A leaf counts itself; any other node joins the head of its level's list.
 TOctreeNode* TColorQuantizer::NewNode(int32_t Level) {
   if (!FFreeNodes) {
-    FPool.push_back(std::make_unique<TOctreeNode[]>(PoolBlockSize));
-    TOctreeNode* Block = FPool.back().get();
-    for (int32_t i = 0; i < PoolBlockSize; ++i) {
-      Block[i].Next = FFreeNodes;
-      FFreeNodes = &Block[i];
+    FPool.push_back(std::make_unique<TOctreeNode[]>(kPoolBlockSize));
+    TOctreeNode* block = FPool.back().get();
+    for (int32_t i = 0; i < kPoolBlockSize; ++i) {
+      block[i].Next = FFreeNodes;
+      FFreeNodes = &block[i];
     }
   }
-  TOctreeNode* Node = FFreeNodes;
-  FFreeNodes = Node->Next;
-  *Node = TOctreeNode{};
-  Node->IsLeaf = Level == FColorBits;
-  if (Node->IsLeaf) {
+  TOctreeNode* node = FFreeNodes;
+  FFreeNodes = node->Next;
+  *node = TOctreeNode{};
+  node->IsLeaf = Level == FColorBits;
+  if (node->IsLeaf) {
     ++FLeafCount;
   } else {
-    Node->Next = FReducibleNodes[Level];
-    FReducibleNodes[Level] = Node;
+    node->Next = FReducibleNodes[Level];
+    FReducibleNodes[Level] = node;
   }
-  return Node;
+  return node;
 }
 
 void TColorQuantizer::AddColor(uint8_t R, uint8_t G, uint8_t B) {
-  TOctreeNode** Slot = &FTree;
-  for (int32_t Level = 0;; ++Level) {
-    if (!*Slot) *Slot = NewNode(Level);
-    TOctreeNode* Node = *Slot;
-    if (Node->IsLeaf) {
-      ++Node->PixelCount;
-      Node->RedSum += R;
-      Node->GreenSum += G;
-      Node->BlueSum += B;
+  TOctreeNode** slot = &FTree;
+  for (int32_t level = 0;; ++level) {
+    if (!*slot) *slot = NewNode(level);
+    TOctreeNode* node = *slot;
+    if (node->IsLeaf) {
+      ++node->PixelCount;
+      node->RedSum += R;
+      node->GreenSum += G;
+      node->BlueSum += B;
       return;
     }
-    const int32_t Shift = 7 - Level;
-    const int32_t Mask = 128 >> Level;
-    const int32_t Index = ((R & Mask) >> Shift) * 4 + ((G & Mask) >> Shift) * 2 + ((B & Mask) >> Shift);
-    Slot = &Node->Child[Index];
+    const int32_t shift = 7 - level;
+    const int32_t mask = 128 >> level;
+    const int32_t index = ((R & mask) >> shift) * 4 + ((G & mask) >> shift) * 2 + ((B & mask) >> shift);
+    slot = &node->Child[index];
   }
 }
 
@@ -91,30 +91,30 @@ void TColorQuantizer::AddColor(uint8_t R, uint8_t G, uint8_t B) {
 // limit by up to six. The root is never merged whole, which would leave one
 // color: MergeRootPair takes its children two at a time instead.
 void TColorQuantizer::ReduceTree() {
-  int32_t Level = FColorBits - 1;
-  while (Level > 0 && !FReducibleNodes[Level]) --Level;
-  if (Level == 0) {
+  int32_t level = FColorBits - 1;
+  while (level > 0 && !FReducibleNodes[level]) --level;
+  if (level == 0) {
     MergeRootPair();
     return;
   }
-  TOctreeNode* Node = FReducibleNodes[Level];
-  FReducibleNodes[Level] = Node->Next;
-  int64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
-  int32_t Children = 0;
-  for (TOctreeNode*& Child : Node->Child) {
-    if (!Child) continue;
-    RedSum += Child->RedSum;
-    GreenSum += Child->GreenSum;
-    BlueSum += Child->BlueSum;
-    Node->PixelCount += Child->PixelCount;
-    DeleteTree(Child);
-    ++Children;
+  TOctreeNode* node = FReducibleNodes[level];
+  FReducibleNodes[level] = node->Next;
+  int64_t red_sum = 0, green_sum = 0, blue_sum = 0;
+  int32_t children = 0;
+  for (TOctreeNode*& child : node->Child) {
+    if (!child) continue;
+    red_sum += child->RedSum;
+    green_sum += child->GreenSum;
+    blue_sum += child->BlueSum;
+    node->PixelCount += child->PixelCount;
+    DeleteTree(child);
+    ++children;
   }
-  Node->IsLeaf = true;
-  Node->RedSum = RedSum;
-  Node->GreenSum = GreenSum;
-  Node->BlueSum = BlueSum;
-  FLeafCount -= Children - 1;
+  node->IsLeaf = true;
+  node->RedSum = red_sum;
+  node->GreenSum = green_sum;
+  node->BlueSum = blue_sum;
+  FLeafCount -= children - 1;
 }
 
 // Only limits below 8 colors get here, when every child of the root is a
@@ -124,35 +124,35 @@ void TColorQuantizer::ReduceTree() {
 // index). The root stays in its list, since later pixels may give it new
 // children.
 void TColorQuantizer::MergeRootPair() {
-  TOctreeNode* const Root = FTree;
+  TOctreeNode* const root = FTree;
   const auto mean = [](const TOctreeNode& Leaf) {
     return std::array<int64_t, 3>{Leaf.RedSum / Leaf.PixelCount, Leaf.GreenSum / Leaf.PixelCount,
                                   Leaf.BlueSum / Leaf.PixelCount};
   };
-  int32_t Smallest = -1;
+  int32_t smallest = -1;
   for (int32_t i = 0; i < 8; ++i)
-    if (Root->Child[i] && (Smallest < 0 || Root->Child[i]->PixelCount <= Root->Child[Smallest]->PixelCount))
-      Smallest = i;
-  const std::array<int64_t, 3> From = mean(*Root->Child[Smallest]);
-  int32_t Nearest = -1;
-  int64_t NearestDistance = 0;
+    if (root->Child[i] && (smallest < 0 || root->Child[i]->PixelCount <= root->Child[smallest]->PixelCount))
+      smallest = i;
+  const std::array<int64_t, 3> from = mean(*root->Child[smallest]);
+  int32_t nearest = -1;
+  int64_t nearest_distance = 0;
   for (int32_t i = 0; i < 8; ++i) {
-    if (!Root->Child[i] || i == Smallest) continue;
-    const std::array<int64_t, 3> To = mean(*Root->Child[i]);
-    int64_t Distance = 0;
-    for (size_t c = 0; c < 3; ++c) Distance += (To[c] - From[c]) * (To[c] - From[c]);
-    if (Nearest < 0 || Distance < NearestDistance) {
-      Nearest = i;
-      NearestDistance = Distance;
+    if (!root->Child[i] || i == smallest) continue;
+    const std::array<int64_t, 3> to = mean(*root->Child[i]);
+    int64_t distance = 0;
+    for (size_t c = 0; c < 3; ++c) distance += (to[c] - from[c]) * (to[c] - from[c]);
+    if (nearest < 0 || distance < nearest_distance) {
+      nearest = i;
+      nearest_distance = distance;
     }
   }
-  TOctreeNode& Into = *Root->Child[Nearest];
-  const TOctreeNode& Gone = *Root->Child[Smallest];
-  Into.PixelCount += Gone.PixelCount;
-  Into.RedSum += Gone.RedSum;
-  Into.GreenSum += Gone.GreenSum;
-  Into.BlueSum += Gone.BlueSum;
-  DeleteTree(Root->Child[Smallest]);
+  TOctreeNode& into = *root->Child[nearest];
+  const TOctreeNode& gone = *root->Child[smallest];
+  into.PixelCount += gone.PixelCount;
+  into.RedSum += gone.RedSum;
+  into.GreenSum += gone.GreenSum;
+  into.BlueSum += gone.BlueSum;
+  DeleteTree(root->Child[smallest]);
   --FLeafCount;
 }
 
@@ -166,34 +166,34 @@ void TColorQuantizer::DeleteTree(TOctreeNode*& Node) {
 
 void TColorQuantizer::GetPaletteColors(const TOctreeNode* Node, TRGBQuadArray& RGBQuadArray, int32_t& Index) const {
   if (Node->IsLeaf) {
-    RGBQUAD& Quad = RGBQuadArray[size_t(Index)];
+    RGBQUAD& quad = RGBQuadArray[size_t(Index)];
     if (Node->PixelCount != 0) {
-      Quad.rgbBlue = uint8_t(Node->BlueSum / Node->PixelCount);
-      Quad.rgbGreen = uint8_t(Node->GreenSum / Node->PixelCount);
-      Quad.rgbRed = uint8_t(Node->RedSum / Node->PixelCount);
+      quad.rgbBlue = uint8_t(Node->BlueSum / Node->PixelCount);
+      quad.rgbGreen = uint8_t(Node->GreenSum / Node->PixelCount);
+      quad.rgbRed = uint8_t(Node->RedSum / Node->PixelCount);
     } else {
-      Quad.rgbBlue = Quad.rgbGreen = Quad.rgbRed = 0;
+      quad.rgbBlue = quad.rgbGreen = quad.rgbRed = 0;
     }
-    Quad.rgbReserved = 0;
+    quad.rgbReserved = 0;
     ++Index;
     return;
   }
-  for (const TOctreeNode* Child : Node->Child)
-    if (Child) GetPaletteColors(Child, RGBQuadArray, Index);
+  for (const TOctreeNode* child : Node->Child)
+    if (child) GetPaletteColors(child, RGBQuadArray, Index);
 }
 
 int32_t TColorQuantizer::GetColorTable(TRGBQuadArray& RGBQuadArray) const {
-  int32_t Index = 0;
-  if (FTree) GetPaletteColors(FTree, RGBQuadArray, Index);
-  return Index;
+  int32_t index = 0;
+  if (FTree) GetPaletteColors(FTree, RGBQuadArray, index);
+  return index;
 }
 
 bool TDIBQuantizer::ProcessImage(TDIB& DIB) {
-  const int32_t Width = DIB.GetBitmap()->GetWidth();
-  const int32_t Height = DIB.GetBitmap()->GetHeight();
-  for (int32_t Row = 0; Row < Height; ++Row) {
-    const uint8_t* Pixel = DIB.GetScanline(Row);
-    for (int32_t x = 0; x < Width; ++x, Pixel += 3) ProcessPixel(Pixel[2], Pixel[1], Pixel[0]);
+  const int32_t width = DIB.GetBitmap()->GetWidth();
+  const int32_t height = DIB.GetBitmap()->GetHeight();
+  for (int32_t row = 0; row < height; ++row) {
+    const uint8_t* pixel = DIB.GetScanline(row);
+    for (int32_t x = 0; x < width; ++x, pixel += 3) ProcessPixel(pixel[2], pixel[1], pixel[0]);
   }
   return true;
 }
@@ -201,49 +201,49 @@ bool TDIBQuantizer::ProcessImage(TDIB& DIB) {
 // --- Palettes -------------------------------------------------------------------
 
 HPALETTE BuildPalette(const TRGBQuadArray& RGBQuadArray, int32_t Colors, bool Windows) {
-  PALETTEENTRY Entries[256];
-  int32_t First = 0;
+  PALETTEENTRY entries[256];
+  int32_t first = 0;
   Colors = std::clamp(Colors, 0, 256);
   if (Windows) {
     Colors = std::min(Colors, 236);
-    GetPaletteEntries(HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 20, Entries);
-    First = 20;
+    GetPaletteEntries(HandleCast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 20, entries);
+    first = 20;
   }
   for (int32_t i = 0; i < Colors; ++i) {
-    const RGBQUAD& Quad = RGBQuadArray[size_t(i)];
-    Entries[First + i] = PALETTEENTRY{Quad.rgbRed, Quad.rgbGreen, Quad.rgbBlue, Quad.rgbReserved};
+    const RGBQUAD& quad = RGBQuadArray[size_t(i)];
+    entries[first + i] = PALETTEENTRY{quad.rgbRed, quad.rgbGreen, quad.rgbBlue, quad.rgbReserved};
   }
-  return create_palette(Entries, First + Colors);
+  return create_palette(entries, first + Colors);
 }
 
 HPALETTE DoCreateOptimizedPaletteFromSingleBitmap(TDIB& DIB, int32_t Colors, int32_t ColorBits, bool Windows) {
   if (Windows && Colors > 236) Colors = 236;
-  TRGBQuadArray Table{};
-  int32_t Count;
+  TRGBQuadArray table{};
+  int32_t count;
   {
-    TDIBQuantizer Quantizer(Colors, ColorBits);
-    Quantizer.ProcessImage(DIB);
-    Count = Quantizer.GetColorTable(Table);
+    TDIBQuantizer quantizer(Colors, ColorBits);
+    quantizer.ProcessImage(DIB);
+    count = quantizer.GetColorTable(table);
   }
-  return BuildPalette(Table, Count, Windows);
+  return BuildPalette(table, count, Windows);
 }
 
 HPALETTE WebPalette() {
-  PALETTEENTRY Entries[216];
+  PALETTEENTRY entries[216];
   for (int32_t r = 0; r < 6; ++r)
     for (int32_t g = 0; g < 6; ++g)
       for (int32_t b = 0; b < 6; ++b)
-        Entries[r * 36 + g * 6 + b] = PALETTEENTRY{uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51), 0};
-  return create_palette(Entries, 216);
+        entries[r * 36 + g * 6 + b] = PALETTEENTRY{uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51), 0};
+  return create_palette(entries, 216);
 }
 
 HPALETTE CopyPalette(HPALETTE Palette) {
   if (Palette == NullHandle) return NullHandle;
-  uint16_t Count = 0;
-  if (GetObject(ToObject(Palette), sizeof(Count), &Count) == 0 || Count == 0) return NullHandle;
-  PALETTEENTRY Entries[256];
-  const uint32_t Fetched = GetPaletteEntries(Palette, 0, std::min<uint32_t>(Count, 256), Entries);
-  return create_palette(Entries, int32_t(Fetched));
+  uint16_t count = 0;
+  if (GetObject(ToObject(Palette), sizeof(count), &count) == 0 || count == 0) return NullHandle;
+  PALETTEENTRY entries[256];
+  const uint32_t fetched = GetPaletteEntries(Palette, 0, std::min<uint32_t>(count, 256), entries);
+  return create_palette(entries, int32_t(fetched));
 }
 
 HPALETTE CreateDitherPalette(TColorReduction ColorReduction, HPALETTE CustomPalette) {
@@ -253,25 +253,25 @@ HPALETTE CreateDitherPalette(TColorReduction ColorReduction, HPALETTE CustomPale
     case rmWindows256:
       return windows_halftone_palette();
     case rmWindowsGray: {
-      static constexpr uint8_t Levels[] = {0, 128, 192, 255};
-      return gray_palette(Levels, 4);
+      static constexpr uint8_t levels[] = {0, 128, 192, 255};
+      return gray_palette(levels, 4);
     }
     case rmMonochrome: {
-      static constexpr uint8_t Levels[] = {0, 255};
-      return gray_palette(Levels, 2);
+      static constexpr uint8_t levels[] = {0, 255};
+      return gray_palette(levels, 2);
     }
     case rmGrayScale: {
-      uint8_t Levels[256];
-      for (int32_t i = 0; i < 256; ++i) Levels[i] = uint8_t(i);
-      return gray_palette(Levels, 256);
+      uint8_t levels[256];
+      for (int32_t i = 0; i < 256; ++i) levels[i] = uint8_t(i);
+      return gray_palette(levels, 256);
     }
     case rmNetscape:
       return WebPalette();
     case rmPalette: {
       if (CustomPalette == NullHandle) Error(sNoPalette);
-      const HPALETTE Copy = CopyPalette(CustomPalette);
-      if (Copy == NullHandle) Error(sNoPalette);
-      return Copy;
+      const HPALETTE copy = CopyPalette(CustomPalette);
+      if (copy == NullHandle) Error(sNoPalette);
+      return copy;
     }
     default:
       return NullHandle;

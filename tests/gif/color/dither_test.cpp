@@ -20,22 +20,22 @@ TMakeEngine maker() {
 }
 
 struct TEngineKind {
-  const char* Name;
-  TMakeEngine Make;
+  const char* name;
+  TMakeEngine make;
 };
 
 const std::vector<TEngineKind>& all_engines() {
-  static const std::vector<TEngineKind> Engines = {
+  static const std::vector<TEngineKind> engines = {
       {"TDitherEngine", maker<TDitherEngine>()},     {"TFloydSteinbergDitherer", maker<TFloydSteinbergDitherer>()},
       {"TStuckiDitherer", maker<TStuckiDitherer>()}, {"TSierraDitherer", maker<TSierraDitherer>()},
       {"TJaJuNiDitherer", maker<TJaJuNiDitherer>()}, {"TSteveArcheDitherer", maker<TSteveArcheDitherer>()},
       {"TBurkesDitherer", maker<TBurkesDitherer>()},
   };
-  return Engines;
+  return engines;
 }
 
 struct TRgb {
-  uint8_t R, G, B;
+  uint8_t r, g, b;
   friend bool operator==(const TRgb&, const TRgb&) = default;
 };
 
@@ -44,10 +44,10 @@ struct TRgb {
 // with index 0: the only error of the image is then that pixel's.
 class TImpulseLookup : public TColorLookup {
  public:
-  explicit TImpulseLookup(int32_t AHot) : Hot(AHot) { SetColors(256); }
+  explicit TImpulseLookup(int32_t AHot) : hot(AHot) { SetColors(256); }
   uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
-    Seen.push_back({Red, Green, Blue});
-    if (int32_t(Seen.size()) - 1 == Hot) {
+    seen.push_back({Red, Green, Blue});
+    if (int32_t(seen.size()) - 1 == hot) {
       R = G = B = 0;
       return 0;
     }
@@ -56,64 +56,64 @@ class TImpulseLookup : public TColorLookup {
     B = Blue;
     return 1;
   }
-  int32_t Hot;
-  std::vector<TRgb> Seen;
+  int32_t hot;
+  std::vector<TRgb> seen;
 };
 
 // Runs the caller protocol over a Width x Height image and returns, for
 // every pixel (row-major), the color that the lookup was asked for and the
 // index stored.
 struct TRun {
-  std::vector<TRgb> Asked;
-  std::vector<uint8_t> Indices;
+  std::vector<TRgb> asked;
+  std::vector<uint8_t> indices;
 };
 TRun run(TDitherEngine& Engine, TImpulseLookup* Recorder, const std::vector<TRgb>& Image, int32_t Width,
          int32_t Height) {
-  TRun Out{std::vector<TRgb>(Image.size()), std::vector<uint8_t>(Image.size())};
+  TRun out{std::vector<TRgb>(Image.size()), std::vector<uint8_t>(Image.size())};
   Engine.Reset();
   for (int32_t y = 0; y < Height; ++y) {
     while (Engine.GetColumn() >= 0 && Engine.GetColumn() < Engine.GetWidth()) {
       const int32_t x = Engine.GetColumn();
       TRgb c = Image[size_t(y * Width + x)];
-      Out.Indices[size_t(y * Width + x)] = Engine.Dither(c.R, c.G, c.B, c.R, c.G, c.B);
-      if (Recorder) Out.Asked[size_t(y * Width + x)] = Recorder->Seen.back();
+      out.indices[size_t(y * Width + x)] = Engine.Dither(c.r, c.g, c.b, c.r, c.g, c.b);
+      if (Recorder) out.asked[size_t(y * Width + x)] = Recorder->seen.back();
     }
     Engine.NextLine();
   }
-  return Out;
+  return out;
 }
 
 TEST(DitherEngine, RowsRunInSerpentineOrder) {
-  TNetscapeColorLookup Lookup(NullHandle);
-  for (const TEngineKind& Kind : all_engines()) {
-    SCOPED_TRACE(Kind.Name);
-    const auto Engine = Kind.Make(4, &Lookup);
-    EXPECT_STREQ(Engine->ClassName(), Kind.Name);
-    EXPECT_EQ(Engine->GetDirection(), 0);  // creation does not reset
-    Engine->Reset();
-    for (int Row = 0; Row < 3; ++Row) {
-      const int32_t Direction = Row % 2 == 0 ? 1 : -1;
-      EXPECT_EQ(Engine->GetDirection(), Direction);
-      EXPECT_EQ(Engine->GetColumn(), Direction == 1 ? 0 : 3);
-      uint8_t R, G, B;
-      Engine->Dither(10, 10, 10, R, G, B);
-      EXPECT_EQ(Engine->GetColumn(), Direction == 1 ? 1 : 2);
-      Engine->NextColumn();
-      EXPECT_EQ(Engine->GetColumn(), Direction == 1 ? 2 : 1);
-      Engine->NextLine();
+  TNetscapeColorLookup lookup(NullHandle);
+  for (const TEngineKind& kind : all_engines()) {
+    SCOPED_TRACE(kind.name);
+    const auto engine = kind.make(4, &lookup);
+    EXPECT_STREQ(engine->ClassName(), kind.name);
+    EXPECT_EQ(engine->GetDirection(), 0);  // creation does not reset
+    engine->Reset();
+    for (int row = 0; row < 3; ++row) {
+      const int32_t direction = row % 2 == 0 ? 1 : -1;
+      EXPECT_EQ(engine->GetDirection(), direction);
+      EXPECT_EQ(engine->GetColumn(), direction == 1 ? 0 : 3);
+      uint8_t r, g, b;
+      engine->Dither(10, 10, 10, r, g, b);
+      EXPECT_EQ(engine->GetColumn(), direction == 1 ? 1 : 2);
+      engine->NextColumn();
+      EXPECT_EQ(engine->GetColumn(), direction == 1 ? 2 : 1);
+      engine->NextLine();
     }
-    Engine->Reset();  // starts a new image
-    EXPECT_EQ(Engine->GetDirection(), 1);
-    EXPECT_EQ(Engine->GetColumn(), 0);
+    engine->Reset();  // starts a new image
+    EXPECT_EQ(engine->GetDirection(), 1);
+    EXPECT_EQ(engine->GetColumn(), 0);
   }
 }
 
 TEST(DitherEngine, ErrorLimitTables) {
-  TNetscapeColorLookup Lookup(NullHandle);
+  TNetscapeColorLookup lookup(NullHandle);
   struct TCase {
-    const char* Engine;
-    int32_t Error, Limited;
-  } Cases[] = {
+    const char* engine;
+    int32_t error, limited;
+  } cases[] = {
       {"TDitherEngine", 200, 200},
       {"TDitherEngine", -255, -255},
       {"TFloydSteinbergDitherer", 15, 15},
@@ -131,15 +131,15 @@ TEST(DitherEngine, ErrorLimitTables) {
       {"TSteveArcheDitherer", 16, 12},
       {"TSteveArcheDitherer", 255, 12},
   };
-  for (const TCase& c : Cases) {
-    for (const TEngineKind& Kind : all_engines()) {
-      if (std::string(Kind.Name) != c.Engine) continue;
-      EXPECT_EQ(Kind.Make(1, &Lookup)->ErrorLimit(c.Error), c.Limited) << c.Engine << " " << c.Error;
+  for (const TCase& c : cases) {
+    for (const TEngineKind& kind : all_engines()) {
+      if (std::string(kind.name) != c.engine) continue;
+      EXPECT_EQ(kind.make(1, &lookup)->ErrorLimit(c.error), c.limited) << c.engine << " " << c.error;
     }
   }
-  for (const TEngineKind& Kind : all_engines()) {
-    const auto Engine = Kind.Make(1, &Lookup);
-    for (int32_t e = 0; e <= 255; ++e) ASSERT_EQ(Engine->ErrorLimit(-e), -Engine->ErrorLimit(e)) << Kind.Name;
+  for (const TEngineKind& kind : all_engines()) {
+    const auto engine = kind.make(1, &lookup);
+    for (int32_t e = 0; e <= 255; ++e) ASSERT_EQ(engine->ErrorLimit(-e), -engine->ErrorLimit(e)) << kind.name;
   }
 }
 
@@ -150,19 +150,19 @@ TEST(FloydSteinbergDitherer, WidthTwoExample) {
   class TCubeRecorder : public TColorLookup {
    public:
     uint8_t Lookup(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override {
-      Seen.push_back({Red, Green, Blue});
-      return Cube.Lookup(Red, Green, Blue, R, G, B);
+      seen.push_back({Red, Green, Blue});
+      return cube.Lookup(Red, Green, Blue, R, G, B);
     }
-    TNetscapeColorLookup Cube{NullHandle};
-    std::vector<TRgb> Seen;
-  } Lookup;
-  TFloydSteinbergDitherer Engine(2, &Lookup);
-  Engine.Reset();
-  uint8_t R, G, B;
-  EXPECT_EQ(Engine.Dither(128, 128, 128, R, G, B), 86);
-  EXPECT_EQ(R, 102);
-  EXPECT_EQ(Engine.Dither(128, 128, 128, R, G, B), 86);
-  EXPECT_EQ(Lookup.Seen, (std::vector<TRgb>{{128, 128, 128}, {139, 139, 139}}));
+    TNetscapeColorLookup cube{NullHandle};
+    std::vector<TRgb> seen;
+  } lookup;
+  TFloydSteinbergDitherer engine(2, &lookup);
+  engine.Reset();
+  uint8_t r, g, b;
+  EXPECT_EQ(engine.Dither(128, 128, 128, r, g, b), 86);
+  EXPECT_EQ(r, 102);
+  EXPECT_EQ(engine.Dither(128, 128, 128, r, g, b), 86);
+  EXPECT_EQ(lookup.seen, (std::vector<TRgb>{{128, 128, 128}, {139, 139, 139}}));
 }
 
 // A single error of 100 per channel at row 0, column 3 of a 7 x 5 field of
@@ -170,14 +170,14 @@ TEST(FloydSteinbergDitherer, WidthTwoExample) {
 // ErrorLimit((weight * 100 + rounding) / divisor). Row 1 runs right to left,
 // but offsets are those of the direction of the pixel that diffused.
 struct TKernelCase {
-  const char* Engine;
-  int32_t Divisor;
+  const char* engine;
+  int32_t divisor;
   // Weight by row (0..3) and offset (-3..+3) from the diffusing pixel.
-  int32_t Weights[4][7];
+  int32_t weights[4][7];
 };
 
 TEST(KernelDitherers, SpreadTheirKernels) {
-  const TKernelCase Cases[] = {
+  const TKernelCase cases[] = {
       {"TStuckiDitherer", 42, {{0, 0, 0, 0, 8, 4, 0}, {0, 2, 4, 8, 4, 2, 0}, {0, 1, 2, 4, 2, 1, 0}, {}}},
       {"TSierraDitherer", 32, {{0, 0, 0, 0, 5, 3, 0}, {0, 2, 4, 5, 4, 2, 0}, {0, 0, 2, 3, 2, 0, 0}, {}}},
       {"TJaJuNiDitherer", 48, {{0, 0, 0, 0, 7, 5, 0}, {0, 3, 5, 7, 5, 3, 0}, {0, 1, 3, 5, 3, 1, 0}, {}}},
@@ -186,22 +186,22 @@ TEST(KernelDitherers, SpreadTheirKernels) {
        {{0, 0, 0, 0, 0, 32, 0}, {12, 0, 26, 0, 30, 0, 16}, {0, 12, 0, 26, 0, 12, 0}, {5, 0, 12, 0, 12, 0, 5}}},
       {"TBurkesDitherer", 32, {{0, 0, 0, 0, 8, 4, 0}, {0, 2, 4, 8, 4, 2, 0}, {}, {}}},
   };
-  const int32_t Width = 7, Height = 5, HotColumn = 3;
-  const std::vector<TRgb> Image(size_t(Width * Height), TRgb{100, 100, 100});
-  for (const TKernelCase& c : Cases) {
-    SCOPED_TRACE(c.Engine);
-    for (const TEngineKind& Kind : all_engines()) {
-      if (std::string(Kind.Name) != c.Engine) continue;
-      TImpulseLookup Lookup(HotColumn);
-      const auto Engine = Kind.Make(Width, &Lookup);
-      const TRun Out = run(*Engine, &Lookup, Image, Width, Height);
-      for (int32_t y = 0; y < Height; ++y)
-        for (int32_t x = 0; x < Width; ++x) {
-          const int32_t Offset = x - HotColumn;
-          const int32_t Weight = y < 4 && Offset >= -3 && Offset <= 3 ? c.Weights[y][Offset + 3] : 0;
-          const int32_t Share = Engine->ErrorLimit((Weight * 100 + c.Divisor / 2) / c.Divisor);
-          const uint8_t Expected = uint8_t(100 + Share);
-          EXPECT_EQ(Out.Asked[size_t(y * Width + x)], (TRgb{Expected, Expected, Expected}))
+  const int32_t width = 7, height = 5, hot_column = 3;
+  const std::vector<TRgb> image(size_t(width * height), TRgb{100, 100, 100});
+  for (const TKernelCase& c : cases) {
+    SCOPED_TRACE(c.engine);
+    for (const TEngineKind& kind : all_engines()) {
+      if (std::string(kind.name) != c.engine) continue;
+      TImpulseLookup lookup(hot_column);
+      const auto engine = kind.make(width, &lookup);
+      const TRun out = run(*engine, &lookup, image, width, height);
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          const int32_t offset = x - hot_column;
+          const int32_t weight = y < 4 && offset >= -3 && offset <= 3 ? c.weights[y][offset + 3] : 0;
+          const int32_t share = engine->ErrorLimit((weight * 100 + c.divisor / 2) / c.divisor);
+          const uint8_t expected = uint8_t(100 + share);
+          EXPECT_EQ(out.asked[size_t(y * width + x)], (TRgb{expected, expected, expected}))
               << "row " << y << " column " << x;
         }
     }
@@ -215,57 +215,57 @@ TEST(KernelDitherers, SpreadTheirKernels) {
 // at column 5: ErrorLimit(508 / 16 = 31) = 23. The 3/16 share stays in term
 // 3, read by row 1 at column 1: ErrorLimit(308 / 16 = 19) = 17.
 TEST(FloydSteinbergDitherer, SpreadsAnImpulse) {
-  const int32_t Width = 7, Height = 2;
-  const std::vector<TRgb> Image(size_t(Width * Height), TRgb{100, 100, 100});
-  TImpulseLookup Lookup(3);
-  TFloydSteinbergDitherer Engine(Width, &Lookup);
-  const TRun Out = run(Engine, &Lookup, Image, Width, Height);
-  const uint8_t Expected[2][7] = {{100, 100, 100, 100, 130, 100, 100}, {100, 117, 100, 100, 100, 123, 100}};
-  for (int32_t y = 0; y < Height; ++y)
-    for (int32_t x = 0; x < Width; ++x)
-      EXPECT_EQ(Out.Asked[size_t(y * Width + x)].G, Expected[y][x]) << "row " << y << " column " << x;
+  const int32_t width = 7, height = 2;
+  const std::vector<TRgb> image(size_t(width * height), TRgb{100, 100, 100});
+  TImpulseLookup lookup(3);
+  TFloydSteinbergDitherer engine(width, &lookup);
+  const TRun out = run(engine, &lookup, image, width, height);
+  const uint8_t expected[2][7] = {{100, 100, 100, 100, 130, 100, 100}, {100, 117, 100, 100, 100, 123, 100}};
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      EXPECT_EQ(out.asked[size_t(y * width + x)].g, expected[y][x]) << "row " << y << " column " << x;
 }
 
 // Pixels that are palette colors diffuse nothing, whatever the engine: each is
 // looked up as itself and keeps its index.
 TEST(DitherEngine, ExactColorsDiffuseNothing) {
-  std::mt19937 Random(3);
-  const int32_t Width = 9, Height = 6;
-  std::vector<TRgb> Image;
-  std::vector<uint8_t> Indices;
-  for (int32_t i = 0; i < Width * Height; ++i) {
-    const uint8_t r = Random() % 6, g = Random() % 6, b = Random() % 6;
-    Image.push_back({uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51)});
-    Indices.push_back(uint8_t(r * 36 + g * 6 + b));
+  std::mt19937 random(3);
+  const int32_t width = 9, height = 6;
+  std::vector<TRgb> image;
+  std::vector<uint8_t> indices;
+  for (int32_t i = 0; i < width * height; ++i) {
+    const uint8_t r = random() % 6, g = random() % 6, b = random() % 6;
+    image.push_back({uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51)});
+    indices.push_back(uint8_t(r * 36 + g * 6 + b));
   }
-  for (const TEngineKind& Kind : all_engines()) {
-    SCOPED_TRACE(Kind.Name);
-    TImpulseLookup Recorder(-1);
-    const auto Engine = Kind.Make(Width, &Recorder);
-    const TRun Out = run(*Engine, &Recorder, Image, Width, Height);
-    EXPECT_EQ(Out.Asked, Image);
-    TNetscapeColorLookup Cube(NullHandle);
-    const auto CubeEngine = Kind.Make(Width, &Cube);
-    EXPECT_EQ(run(*CubeEngine, nullptr, Image, Width, Height).Indices, Indices);
+  for (const TEngineKind& kind : all_engines()) {
+    SCOPED_TRACE(kind.name);
+    TImpulseLookup recorder(-1);
+    const auto engine = kind.make(width, &recorder);
+    const TRun out = run(*engine, &recorder, image, width, height);
+    EXPECT_EQ(out.asked, image);
+    TNetscapeColorLookup cube(NullHandle);
+    const auto cube_engine = kind.make(width, &cube);
+    EXPECT_EQ(run(*cube_engine, nullptr, image, width, height).indices, indices);
   }
 }
 
 // Narrow images keep every write inside the rows' guard terms (the sanitizer
 // build checks the bounds); a second image after Reset starts afresh.
 TEST(DitherEngine, NarrowImagesAndReset) {
-  std::mt19937 Random(11);
-  for (int32_t Width : {1, 2, 3}) {
-    const int32_t Height = 7;
-    std::vector<TRgb> Image;
-    for (int32_t i = 0; i < Width * Height; ++i)
-      Image.push_back({uint8_t(Random()), uint8_t(Random()), uint8_t(Random())});
-    for (const TEngineKind& Kind : all_engines()) {
-      SCOPED_TRACE(testing::Message() << Kind.Name << " width " << Width);
-      TNetscapeColorLookup Cube(NullHandle);
-      const auto Engine = Kind.Make(Width, &Cube);
-      const TRun First = run(*Engine, nullptr, Image, Width, Height);
-      for (uint8_t Index : First.Indices) EXPECT_LT(Index, 216);
-      EXPECT_EQ(run(*Engine, nullptr, Image, Width, Height).Indices, First.Indices);
+  std::mt19937 random(11);
+  for (int32_t width : {1, 2, 3}) {
+    const int32_t height = 7;
+    std::vector<TRgb> image;
+    for (int32_t i = 0; i < width * height; ++i)
+      image.push_back({uint8_t(random()), uint8_t(random()), uint8_t(random())});
+    for (const TEngineKind& kind : all_engines()) {
+      SCOPED_TRACE(testing::Message() << kind.name << " width " << width);
+      TNetscapeColorLookup cube(NullHandle);
+      const auto engine = kind.make(width, &cube);
+      const TRun first = run(*engine, nullptr, image, width, height);
+      for (uint8_t index : first.indices) EXPECT_LT(index, 216);
+      EXPECT_EQ(run(*engine, nullptr, image, width, height).indices, first.indices);
     }
   }
 }
@@ -274,37 +274,37 @@ TEST(DitherEngine, NarrowImagesAndReset) {
 // step as the virtual Dither.
 template <class TEngine>
 void expect_same_as_virtual(const std::vector<TRgb>& Image, int32_t Width, int32_t Height) {
-  TNetscapeColorLookup Cube(NullHandle);
-  TEngine Virtual(Width, &Cube);
-  const std::vector<uint8_t> Expected = run(Virtual, nullptr, Image, Width, Height).Indices;
-  TEngine Direct(Width, &Cube);
-  std::vector<uint8_t> Got(Image.size());
-  Direct.Reset();
+  TNetscapeColorLookup cube(NullHandle);
+  TEngine Virtual(Width, &cube);
+  const std::vector<uint8_t> expected = run(Virtual, nullptr, Image, Width, Height).indices;
+  TEngine direct(Width, &cube);
+  std::vector<uint8_t> got(Image.size());
+  direct.Reset();
   for (int32_t y = 0; y < Height; ++y) {
     for (int32_t n = 0; n < Width; ++n) {
-      const int32_t x = Direct.GetColumn();
+      const int32_t x = direct.GetColumn();
       const TRgb c = Image[size_t(y * Width + x)];
-      uint8_t R, G, B;
-      Got[size_t(y * Width + x)] = Direct.DitherWith(Cube, c.R, c.G, c.B, R, G, B);
+      uint8_t r, g, b;
+      got[size_t(y * Width + x)] = direct.DitherWith(cube, c.r, c.g, c.b, r, g, b);
     }
-    Direct.NextLine();
+    direct.NextLine();
   }
-  EXPECT_EQ(Got, Expected) << Virtual.ClassName();
+  EXPECT_EQ(got, expected) << Virtual.ClassName();
 }
 
 TEST(DitherEngine, DitherWithMatchesDither) {
-  std::mt19937 Random(5);
-  const int32_t Width = 13, Height = 8;
-  std::vector<TRgb> Image;
-  for (int32_t i = 0; i < Width * Height; ++i)
-    Image.push_back({uint8_t(Random()), uint8_t(Random()), uint8_t(Random())});
-  expect_same_as_virtual<TDitherEngine>(Image, Width, Height);
-  expect_same_as_virtual<TFloydSteinbergDitherer>(Image, Width, Height);
-  expect_same_as_virtual<TStuckiDitherer>(Image, Width, Height);
-  expect_same_as_virtual<TSierraDitherer>(Image, Width, Height);
-  expect_same_as_virtual<TJaJuNiDitherer>(Image, Width, Height);
-  expect_same_as_virtual<TSteveArcheDitherer>(Image, Width, Height);
-  expect_same_as_virtual<TBurkesDitherer>(Image, Width, Height);
+  std::mt19937 random(5);
+  const int32_t width = 13, height = 8;
+  std::vector<TRgb> image;
+  for (int32_t i = 0; i < width * height; ++i)
+    image.push_back({uint8_t(random()), uint8_t(random()), uint8_t(random())});
+  expect_same_as_virtual<TDitherEngine>(image, width, height);
+  expect_same_as_virtual<TFloydSteinbergDitherer>(image, width, height);
+  expect_same_as_virtual<TStuckiDitherer>(image, width, height);
+  expect_same_as_virtual<TSierraDitherer>(image, width, height);
+  expect_same_as_virtual<TJaJuNiDitherer>(image, width, height);
+  expect_same_as_virtual<TSteveArcheDitherer>(image, width, height);
+  expect_same_as_virtual<TBurkesDitherer>(image, width, height);
 }
 
 }  // namespace

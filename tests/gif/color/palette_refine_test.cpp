@@ -21,91 +21,91 @@ using gif_test::SquareError;
 using gif_test::TRgb;
 
 std::set<TRgb> entries_of(HPALETTE Palette) {
-  const std::vector<TRgb> Colors = gif_test::RgbEntries(Palette);
-  return {Colors.begin(), Colors.end()};
+  const std::vector<TRgb> colors = gif_test::RgbEntries(Palette);
+  return {colors.begin(), colors.end()};
 }
 
 TEST(RefinedPalette, ServesAPhotographBetterThanTheOctree) {
   // Gradients, a few soft disks and noise.
-  const int32_t Width = 160, Height = 120;
-  std::mt19937 Random(7);
-  std::vector<TRgb> Pixels;
-  for (int32_t y = 0; y < Height; ++y)
-    for (int32_t x = 0; x < Width; ++x) {
-      const int32_t Disk = (x - 100) * (x - 100) + (y - 50) * (y - 50) < 900 ? 70 : 0;
-      const auto noisy = [&](int32_t v) { return uint8_t(std::clamp(v + int32_t(Random() % 9) - 4, 0, 255)); };
-      Pixels.push_back({noisy(30 + x + Disk), noisy(200 - y - Disk / 2), noisy(90 + (x + y) / 3 + Disk)});
+  const int32_t width = 160, height = 120;
+  std::mt19937 random(7);
+  std::vector<TRgb> pixels;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t disk = (x - 100) * (x - 100) + (y - 50) * (y - 50) < 900 ? 70 : 0;
+      const auto noisy = [&](int32_t V) { return uint8_t(std::clamp(V + int32_t(random() % 9) - 4, 0, 255)); };
+      pixels.push_back({noisy(30 + x + disk), noisy(200 - y - disk / 2), noisy(90 + (x + y) / 3 + disk)});
     }
-  for (const TDitherMode Mode : {dmNearest, dmFloydSteinberg}) {
-    SCOPED_TRACE(int(Mode));
-    auto Source = MakeBitmap(Width, Height, Pixels);
-    const TOwnedPalette Refined(CreateRefinedPalette(*Source, 64));
-    ASSERT_NE(Refined.Get(), NullHandle);
-    EXPECT_LE(entries_of(Refined.Get()).size(), 64u);
-    const auto Better = ReduceColors(*Source, rmPalette, Mode, 6, Refined.Get());
-    const auto Octree = ReduceColors(*Source, rmQuantize, Mode, 6, NullHandle);
-    EXPECT_LT(SquareError(*Source, *Better), 0.8 * SquareError(*Source, *Octree));
+  for (const TDitherMode mode : {dmNearest, dmFloydSteinberg}) {
+    SCOPED_TRACE(int(mode));
+    auto source = MakeBitmap(width, height, pixels);
+    const TOwnedPalette refined(CreateRefinedPalette(*source, 64));
+    ASSERT_NE(refined.Get(), NullHandle);
+    EXPECT_LE(entries_of(refined.Get()).size(), 64u);
+    const auto better = ReduceColors(*source, rmPalette, mode, 6, refined.Get());
+    const auto octree = ReduceColors(*source, rmQuantize, mode, 6, NullHandle);
+    EXPECT_LT(SquareError(*source, *better), 0.8 * SquareError(*source, *octree));
   }
 }
 
 TEST(RefinedPalette, ClustersComeOutAsTheirMeans) {
   // Eight clusters far apart, each of three colors in equal numbers: the
   // means are what eight entries can do best. A 32-bit bitmap is made 24-bit.
-  const TRgb Centers[8] = {{20, 20, 20},   {230, 30, 40},  {30, 220, 50},  {40, 60, 210},
+  const TRgb centers[8] = {{20, 20, 20},   {230, 30, 40},  {30, 220, 50},  {40, 60, 210},
                            {220, 220, 30}, {210, 40, 200}, {50, 200, 220}, {225, 225, 225}};
-  std::vector<TRgb> Pixels;
-  std::set<TRgb> Means;
-  for (const TRgb& c : Centers) {
+  std::vector<TRgb> pixels;
+  std::set<TRgb> means;
+  for (const TRgb& c : centers) {
     for (int32_t i = 0; i < 30; ++i) {
-      Pixels.push_back({uint8_t(c.R - 6), c.G, c.B});
-      Pixels.push_back({c.R, uint8_t(c.G + 6), c.B});
-      Pixels.push_back({c.R, c.G, uint8_t(c.B + 9)});
+      pixels.push_back({uint8_t(c.R - 6), c.G, c.B});
+      pixels.push_back({c.R, uint8_t(c.G + 6), c.B});
+      pixels.push_back({c.R, c.G, uint8_t(c.B + 9)});
     }
-    Means.insert({uint8_t(c.R - 2), uint8_t(c.G + 2), uint8_t(c.B + 3)});
+    means.insert({uint8_t(c.R - 2), uint8_t(c.G + 2), uint8_t(c.B + 3)});
   }
-  auto Bitmap = MakeBitmap(int32_t(Pixels.size()), 1, Pixels, pf32bit);
-  const TOwnedPalette Palette(CreateRefinedPalette(*Bitmap, 8));
-  EXPECT_EQ(entries_of(Palette.Get()), Means);
-  EXPECT_EQ(Bitmap->GetPixelFormat(), pf24bit);
+  auto bitmap = MakeBitmap(int32_t(pixels.size()), 1, pixels, pf32bit);
+  const TOwnedPalette palette(CreateRefinedPalette(*bitmap, 8));
+  EXPECT_EQ(entries_of(palette.Get()), means);
+  EXPECT_EQ(bitmap->GetPixelFormat(), pf24bit);
   // With room to spare, every color is an entry of its own.
-  const TOwnedPalette Roomy(CreateRefinedPalette(*Bitmap, 256));
-  EXPECT_EQ(entries_of(Roomy.Get()), std::set<TRgb>(Pixels.begin(), Pixels.end()));
+  const TOwnedPalette roomy(CreateRefinedPalette(*bitmap, 256));
+  EXPECT_EQ(entries_of(roomy.Get()), std::set<TRgb>(pixels.begin(), pixels.end()));
 }
 
 TEST(RefinedPalette, OnePaletteServesSeveralImages) {
-  auto Reds = MakeBitmap(4, 4, std::vector<TRgb>(16, {200, 10, 10}));
-  auto Blues = MakeBitmap(2, 2, std::vector<TRgb>(4, {10, 10, 200}));
-  TRefinedPalette Refined(2);
+  auto reds = MakeBitmap(4, 4, std::vector<TRgb>(16, {200, 10, 10}));
+  auto blues = MakeBitmap(2, 2, std::vector<TRgb>(4, {10, 10, 200}));
+  TRefinedPalette refined(2);
   {
-    TDIBReader Reader(*Reds, pf24bit);
-    Refined.AddImage(Reader);
+    TDIBReader reader(*reds, pf24bit);
+    refined.AddImage(reader);
   }
   {
-    TDIBReader Reader(*Blues, pf24bit);
-    Refined.AddImage(Reader);
+    TDIBReader reader(*blues, pf24bit);
+    refined.AddImage(reader);
   }
-  const TOwnedPalette Palette(Refined.CreatePalette());
-  EXPECT_EQ(entries_of(Palette.Get()), (std::set<TRgb>{{200, 10, 10}, {10, 10, 200}}));
+  const TOwnedPalette palette(refined.CreatePalette());
+  EXPECT_EQ(entries_of(palette.Get()), (std::set<TRgb>{{200, 10, 10}, {10, 10, 200}}));
 }
 
 TEST(RefinedPalette, SumsStayExactPastThirtyTwoBits) {
   // 4096 x 4112 white pixels, 257 short of what a 32-bit sum of 255s holds,
   // then 4096 x 1024 of (255, 252, 252), of the same group, whose first row
   // crosses that mark: one entry, the mean of all, (255, 254.4, 254.4).
-  TRefinedPalette Refined(1);
-  for (const auto& Image :
+  TRefinedPalette refined(1);
+  for (const auto& image :
        {MakeFilledBitmap(4096, 4112, {255, 255, 255}), MakeFilledBitmap(4096, 1024, {255, 252, 252})}) {
-    TDIBReader Reader(*Image, pf24bit);
-    Refined.AddImage(Reader);
+    TDIBReader reader(*image, pf24bit);
+    refined.AddImage(reader);
   }
-  const TOwnedPalette Palette(Refined.CreatePalette());
-  EXPECT_EQ(entries_of(Palette.Get()), (std::set<TRgb>{{255, 254, 254}}));
+  const TOwnedPalette palette(refined.CreatePalette());
+  EXPECT_EQ(entries_of(palette.Get()), (std::set<TRgb>{{255, 254, 254}}));
 }
 
 TEST(RefinedPalette, NoPixelsNoPalette) {
   EXPECT_EQ(TRefinedPalette(16).CreatePalette(), NullHandle);
-  TBitmap Empty;
-  EXPECT_EQ(CreateRefinedPalette(Empty, 16), NullHandle);
+  TBitmap empty;
+  EXPECT_EQ(CreateRefinedPalette(empty, 16), NullHandle);
 }
 
 }  // namespace
