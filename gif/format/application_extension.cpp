@@ -34,7 +34,7 @@ void TGIFBlock::SaveToStream(TStream& Stream) const { Stream.WriteBuffer(FBytes,
 // TGIFBlocks
 
 TGIFBlock TGIFBlocks::operator[](size_t Index) const {
-  if (Index >= FCount) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index >= FCount) ListIndexError(int64_t(Index));
   TIterator it = begin();
   for (size_t i = 0; i < Index; ++i) ++it;
   return *it;

@@ -25,9 +25,7 @@ TGIFExtension::TGIFExtension(TGIFFrame* AFrame) : TGIFItem(AFrame->GetImage()), 
   FFrame->GetExtensions()->Add(this);
 }
 
-TGIFExtension::~TGIFExtension() {
-  if (FFrame != nullptr) FFrame->GetExtensions()->Remove(this);
-}
+TGIFExtension::~TGIFExtension() { LeaveOwnerList(); }
 
 void TGIFExtension::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TGIFExtension*>(Source)) {

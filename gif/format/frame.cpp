@@ -45,7 +45,7 @@ TGIFFrame::TGIFFrame(TGIFImage* GIFImage) : TGIFItem(GIFImage), FColorMap(this),
 // The members go after the body: the (emptied) extension list first, then
 // the local color map, which tells the frame it changed.
 TGIFFrame::~TGIFFrame() {
-  if (FImage != nullptr) FImage->GetImages()->Remove(this);
+  LeaveOwnerList();
   Clear();
 }
 
