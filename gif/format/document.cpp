@@ -5,7 +5,6 @@
 #include "gif/format/error.h"
 #include "gif/format/extension.h"
 #include "gif/format/settings.h"
-#include "gif/render/renderer.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
 

@@ -1,6 +1,5 @@
 #include "gif/format/graphic_control_extension.h"
 
-#include "gif/color/color_map.h"
 #include "gif/format/frame.h"
 #include "gif/format/messages.h"
 #include "gif/format/settings.h"
