@@ -66,7 +66,7 @@ class ApplicationExtensionTest : public ::testing::Test {
   }
 
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document
   gif_test::TWarningLog log{image};
 };
 

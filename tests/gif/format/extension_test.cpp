@@ -51,7 +51,7 @@ class ExtensionTest : public ::testing::Test {
   TGIFExtensionList& Extensions() { return *frame->GetExtensions(); }
 
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document
   gif_test::TWarningLog log{image};
 };
 
@@ -253,8 +253,8 @@ TEST_F(ExtensionTest, ChecksTheLeadInOfTheBlockItReads) {
 }
 
 TEST_F(ExtensionTest, JoinsItsFrameOnCreationAndLeavesOnDestruction) {
-  auto* comment = new TGIFCommentExtension(frame);
-  auto* loop = new TGIFAppExtNSLoop(frame);
+  auto* comment = &NewItem<TGIFCommentExtension>(frame);
+  auto* loop = &NewItem<TGIFAppExtNSLoop>(frame);
   EXPECT_EQ(Extensions().IndexOf(comment), 0);
   EXPECT_EQ(Extensions().IndexOf(loop), 1);
   EXPECT_EQ(comment->GetImage(), &image);
@@ -265,26 +265,26 @@ TEST_F(ExtensionTest, JoinsItsFrameOnCreationAndLeavesOnDestruction) {
 }
 
 TEST_F(ExtensionTest, CopiesAnExtensionOfTheSameKindThroughItsFileForm) {
-  auto* source = new TGIFCommentExtension(frame);
+  auto* source = &NewItem<TGIFCommentExtension>(frame);
   source->GetText().Add("first");
   source->GetText().Add("second");
-  auto* copy = new TGIFCommentExtension(frame);
+  auto* copy = &NewItem<TGIFCommentExtension>(frame);
   copy->Assign(source);
   EXPECT_EQ(copy->GetText().Lines(), source->GetText().Lines());
 
-  auto* gce = new TGIFGraphicControlExtension(frame);
+  auto* gce = &NewItem<TGIFGraphicControlExtension>(frame);
   EXPECT_EQ(ErrorOf([&] { gce->Assign(source); }), sBadExtensionInstance.Text());
   TStringList text;
   EXPECT_THROW(gce->Assign(&text), EConvertError);
 }
 
 TEST_F(ExtensionTest, AppendsCopiesOfAnotherListAfterItsOwnExtensions) {
-  auto* other = new TGIFFrame(&image);
-  auto* gce = new TGIFGraphicControlExtension(other);
+  auto* other = &NewItem<TGIFFrame>(&image);
+  auto* gce = &NewItem<TGIFGraphicControlExtension>(other);
   gce->SetDelay(42);
-  auto* loop = new TGIFAppExtNSLoop(other);
+  auto* loop = &NewItem<TGIFAppExtNSLoop>(other);
   loop->SetLoops(3);
-  auto* own = new TGIFCommentExtension(frame);
+  auto* own = &NewItem<TGIFCommentExtension>(frame);
 
   Extensions().Assign(other->GetExtensions());
   ASSERT_EQ(Extensions().GetCount(), 3);

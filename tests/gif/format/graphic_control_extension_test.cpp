@@ -37,7 +37,7 @@ class GraphicControlTest : public ::testing::Test {
   }
 
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document
   gif_test::TWarningLog log{image};
 };
 
@@ -119,27 +119,27 @@ TEST_F(GraphicControlTest, ChangesOneFieldOfThePackedByteAtATime) {
 }
 
 TEST_F(GraphicControlTest, OnlyTheFirstOfAFrameIsInCharge) {
-  auto* first = new TGIFGraphicControlExtension(frame);
+  auto* first = &NewItem<TGIFGraphicControlExtension>(frame);
   first->SetTransparent(true);
-  auto* second = new TGIFGraphicControlExtension(frame);
+  auto* second = &NewItem<TGIFGraphicControlExtension>(frame);
   EXPECT_EQ(frame->GetGraphicControlExtension(), first);
   ASSERT_EQ(log.Records.size(), 1u);
   EXPECT_EQ(log.Records[0].Sender, second);
   EXPECT_EQ(log.Records[0].Message, sMultipleGCE.Text());
 
-  delete first;
+  frame->GetExtensions()->Delete(frame->GetExtensions()->IndexOf(first));
   EXPECT_EQ(frame->GetGraphicControlExtension(), nullptr);  // even though another remains
   EXPECT_FALSE(frame->GetTransparent());
   EXPECT_EQ(frame->GetExtensions()->GetCount(), 1);
-  delete second;
+  frame->GetExtensions()->Delete(frame->GetExtensions()->IndexOf(second));
   EXPECT_EQ(frame->GetExtensions()->GetCount(), 0);
 }
 
 // A warning handler that aborts leaves no half-made extension behind.
 TEST_F(GraphicControlTest, AnAbortingHandlerLeavesTheListAsItWas) {
-  new TGIFGraphicControlExtension(frame);
+  NewItem<TGIFGraphicControlExtension>(frame);
   image.OnWarning = [](TObject*, TGIFSeverity, const std::string& Message) { throw GIFException(Message); };
-  EXPECT_THROW(new TGIFGraphicControlExtension(frame), GIFException);
+  EXPECT_THROW(NewItem<TGIFGraphicControlExtension>(frame), GIFException);
   EXPECT_EQ(frame->GetExtensions()->GetCount(), 1);
 }
 

@@ -43,7 +43,7 @@ class TextExtensionTest : public ::testing::Test {
   }
 
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document
   gif_test::TWarningLog log{image};
 };
 
