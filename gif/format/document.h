@@ -60,7 +60,7 @@ class TGIFImageList : public TGIFList {
 
  private:
   // Whether a frame with pixels has been read.
-  bool has_image() const;
+  bool HasImage() const;
 
   TGIFImage* FImage;  // not owned: the document
   int64_t FTotalPixels = 0;

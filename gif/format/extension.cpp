@@ -90,7 +90,7 @@ const TGIFExtensionClass* TExtensionList::FindExt(TGIFExtensionType ELabel) cons
   return nullptr;
 }
 
-TExtensionList* GetExtensionList() { return CreateRegistryOnce(ExtensionList); }
+TExtensionList* GetExtensionList() { return create_registry_once(ExtensionList); }
 
 void FreeExtensionRegistries() {
   delete ExtensionList.exchange(nullptr);

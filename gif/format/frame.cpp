@@ -20,7 +20,7 @@ namespace gif {
 
 using namespace host;
 
-void TImageDescriptor::Decode(const uint8_t (&Bytes)[FileSize]) {
+void TImageDescriptor::Decode(const uint8_t (&Bytes)[kFileSize]) {
   Separator = Bytes[0];
   Left = GetLE16(Bytes + 1);
   Top = GetLE16(Bytes + 3);
@@ -29,7 +29,7 @@ void TImageDescriptor::Decode(const uint8_t (&Bytes)[FileSize]) {
   PackedFields = Bytes[9];
 }
 
-void TImageDescriptor::Encode(uint8_t (&Bytes)[FileSize]) const {
+void TImageDescriptor::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[0] = Separator;
   PutLE16(Bytes + 1, Left);
   PutLE16(Bytes + 3, Top);
@@ -206,7 +206,7 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
   Stream.Seek(-1, soCurrent);
   if (b == bsTrailer || b == 0) return;
 
-  uint8_t descriptor[TImageDescriptor::FileSize];
+  uint8_t descriptor[TImageDescriptor::kFileSize];
   ReadCheck(Stream, descriptor, sizeof(descriptor));
   FImageDescriptor.Decode(descriptor);
   if (FImageDescriptor.Separator != bsImageDescriptor) Error(sInvalidData);
@@ -255,7 +255,7 @@ void TGIFFrame::SaveToStream(TStream& Stream) {
   FExtensions.SaveToStream(Stream);
   if (GetEmpty()) return;
   Prepare();
-  uint8_t descriptor[TImageDescriptor::FileSize];
+  uint8_t descriptor[TImageDescriptor::kFileSize];
   FImageDescriptor.Encode(descriptor);
   Stream.WriteBuffer(descriptor, sizeof(descriptor));
   FColorMap.SaveToStream(Stream);

@@ -12,7 +12,7 @@ using namespace host;
 constinit const TGIFExtensionClassOf<TGIFGraphicControlExtension> TGIFGraphicControlExtensionClass{
     "TGIFGraphicControlExtension"};
 
-void TGIFGCERec::Decode(const uint8_t (&Bytes)[FileSize]) {
+void TGIFGCERec::Decode(const uint8_t (&Bytes)[kFileSize]) {
   BlockSize = Bytes[0];
   PackedFields = Bytes[1];
   DelayTime = GetLE16(Bytes + 2);
@@ -20,7 +20,7 @@ void TGIFGCERec::Decode(const uint8_t (&Bytes)[FileSize]) {
   Terminator = Bytes[5];
 }
 
-void TGIFGCERec::Encode(uint8_t (&Bytes)[FileSize]) const {
+void TGIFGCERec::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[0] = BlockSize;
   Bytes[1] = PackedFields;
   PutLE16(Bytes + 2, DelayTime);
@@ -48,17 +48,17 @@ void TGIFGraphicControlExtension::SaveToStream(TStream& Stream) {
   TGIFGCERec record = FGCExtension;
   record.BlockSize = 4;
   record.Terminator = 0;
-  uint8_t body[TGIFGCERec::FileSize];
+  uint8_t body[TGIFGCERec::kFileSize];
   record.Encode(body);
-  Stream.WriteBuffer(body, TGIFGCERec::FileSize);
+  Stream.WriteBuffer(body, TGIFGCERec::kFileSize);
 }
 
 void TGIFGraphicControlExtension::LoadFromStream(TStream& Stream) {
   TGIFExtension::LoadFromStream(Stream);
   // Bytes that do not arrive keep the values a new extension starts with.
-  uint8_t body[TGIFGCERec::FileSize];
+  uint8_t body[TGIFGCERec::kFileSize];
   TGIFGCERec().Encode(body);
-  if (Stream.Read(body, TGIFGCERec::FileSize) < TGIFGCERec::FileSize) Warning(gsWarning, sOutOfData);
+  if (Stream.Read(body, TGIFGCERec::kFileSize) < TGIFGCERec::kFileSize) Warning(gsWarning, sOutOfData);
   FGCExtension.Decode(body);
 }
 

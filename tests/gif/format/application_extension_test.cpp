@@ -151,7 +151,7 @@ TEST_F(ApplicationExtensionTest, KeepsUnregisteredApplicationsByteForByte) {
     auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(Load(c.block));
     ASSERT_NE(unknown, nullptr);
     if (c.blocks > 0) {
-      EXPECT_EQ(unknown->GetBlocks().size(), c.blocks);
+      EXPECT_EQ(unknown->GetBlocks().GetCount(), c.blocks);
     }
     EXPECT_EQ(Saved(*unknown), c.block);
   }

@@ -232,7 +232,7 @@ TEST_F(ExtensionTest, KeepsAnExtensionOfAnUnregisteredLabelVerbatim) {
   auto* unknown = dynamic_cast<TGIFUnknownExtension*>(Extensions().GetExtension(0));
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->GetExtensionType(), 0x2A);
-  ASSERT_EQ(unknown->GetBlocks().size(), 2u);
+  ASSERT_EQ(unknown->GetBlocks().GetCount(), 2u);
   EXPECT_EQ(unknown->GetBlocks()[1]->GetSize(), 5);
   EXPECT_EQ(unknown->GetVersion(), gv89a);
   EXPECT_EQ(Saved(*unknown), block);
