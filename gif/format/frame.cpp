@@ -99,15 +99,19 @@ void TGIFFrame::NeedImage() {
 }
 
 uint8_t* TGIFFrame::GetScanline(int32_t Y) {
-  if (Y < 0 || Y > GetHeight() - 1) Error(sBadPixelCoordinates);
+  CheckRow(Y);
   NeedImage();
   return FData.get() + size_t(Y) * size_t(GetWidth());
 }
 
 const uint8_t* TGIFFrame::GetScanline(int32_t Y) const {
-  if (Y < 0 || Y > GetHeight() - 1) Error(sBadPixelCoordinates);
+  CheckRow(Y);
   if (FData == nullptr) Error(sEmptyImage);
   return FData.get() + size_t(Y) * size_t(GetWidth());
+}
+
+void TGIFFrame::CheckRow(int32_t Y) const {
+  if (Y < 0 || Y > GetHeight() - 1) Error(sBadPixelCoordinates);
 }
 
 uint8_t TGIFFrame::GetPixel(int32_t X, int32_t Y) {
@@ -161,12 +165,7 @@ void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   if (exceeded) Warning(gsWarning, sScreenSizeExceeded);
 }
 
-void TGIFFrame::SetInterlaced(bool Value) {
-  if (Value)
-    FImageDescriptor.PackedFields |= IDInterlaced;
-  else
-    FImageDescriptor.PackedFields &= uint8_t(~IDInterlaced);
-}
+void TGIFFrame::SetInterlaced(bool Value) { SetFlag(FImageDescriptor.PackedFields, IDInterlaced, Value); }
 
 TGIFColorMap* TGIFFrame::GetActiveColorMap() {
   return const_cast<TGIFColorMap*>(std::as_const(*this).GetActiveColorMap());

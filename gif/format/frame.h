@@ -197,6 +197,8 @@ class TGIFFrame : public TGIFItem {
   void Assign(host::TPersistent* Source) override;
 
  private:
+  // Throws sBadPixelCoordinates for a row outside the frame.
+  void CheckRow(int32_t Y) const;
   // Sets FDataSize and tells the document's frame list the change.
   void SetDataSize(int32_t Size);
 

@@ -1,5 +1,6 @@
 #include "gif/format/graphic_control_extension.h"
 
+#include "gif/format/byte_io.h"
 #include "gif/format/frame.h"
 #include "gif/format/messages.h"
 #include "gif/format/settings.h"
@@ -63,12 +64,8 @@ void TGIFGraphicControlExtension::LoadFromStream(TStream& Stream) {
 }
 
 void TGIFGraphicControlExtension::SetTransparent(bool Value) {
-  if (Value) {
-    FGCExtension.PackedFields |= EFTransparent;
-    SetTransparentColorIndex(GetTransparentColorIndex());
-  } else {
-    FGCExtension.PackedFields &= uint8_t(~EFTransparent);
-  }
+  SetFlag(FGCExtension.PackedFields, EFTransparent, Value);
+  if (Value) SetTransparentColorIndex(GetTransparentColorIndex());
 }
 
 void TGIFGraphicControlExtension::SetTransparentColorIndex(uint8_t Value) {
@@ -87,12 +84,7 @@ void TGIFGraphicControlExtension::SetTransparentColorIndex(uint8_t Value) {
   FGCExtension.TransparentColorIndex = Value;
 }
 
-void TGIFGraphicControlExtension::SetUserInput(bool Value) {
-  if (Value)
-    FGCExtension.PackedFields |= EFInputFlag;
-  else
-    FGCExtension.PackedFields &= uint8_t(~EFInputFlag);
-}
+void TGIFGraphicControlExtension::SetUserInput(bool Value) { SetFlag(FGCExtension.PackedFields, EFInputFlag, Value); }
 
 void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod Value) {
   FGCExtension.PackedFields = uint8_t((FGCExtension.PackedFields & 0xE3) | ((Value << 2) & EFDisposal));
