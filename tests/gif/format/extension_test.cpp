@@ -107,20 +107,20 @@ TEST(ExtensionRegistry, IsCreatedAgainAfterFinalization) {
 
 // FindExtension stands right after the '!' and leaves the stream there.
 TEST(ExtensionRegistry, ResolvesTheClassOfTheBlockAhead) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes bytes;
     const TGIFExtensionClass* expected;
   };
-  const auto app = [](uint8_t size, std::string_view ident, TBytes data) {
+  const auto app = [](uint8_t Size, std::string_view Ident, TBytes Data) {
     TBytes bytes;
-    bytes.reserve(2 + ident.size() + data.size());
-    bytes.assign({255, size});
-    bytes.insert(bytes.end(), ident.begin(), ident.end());
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes.reserve(2 + Ident.size() + Data.size());
+    bytes.assign({255, Size});
+    bytes.insert(bytes.end(), Ident.begin(), Ident.end());
+    bytes.insert(bytes.end(), Data.begin(), Data.end());
     return bytes;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"plain text", {1, 12}, &TGIFTextExtensionClass},
       {"graphic control", {249, 4, 0, 0, 0, 0, 0}, &TGIFGraphicControlExtensionClass},
       {"comment", {254, 0}, &TGIFCommentExtensionClass},
@@ -171,12 +171,12 @@ TEST_F(ExtensionTest, ReadsTheRunOfExtensionsInFileOrderUpToTheImage) {
 // Where the run ends and what it reports, with one comment read before:
 // the stream is left in front of the byte that ended the run.
 TEST_F(ExtensionTest, EndsTheRunAtTheFirstByteThatIsNotAnExtension) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes after;
     bool warns;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"image", {','}, false},       {"trailer", {';'}, false},   {"end of stream", {}, false},
       {"zero byte", {0, ','}, true}, {"other byte", {'x'}, true},
   };
@@ -200,12 +200,12 @@ TEST_F(ExtensionTest, EndsTheRunAtTheFirstByteThatIsNotAnExtension) {
 }
 
 TEST_F(ExtensionTest, FailsOnBlocksThatCannotBeRead) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes bytes;
     TResourceString error;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"introducer at the end", {'!'}, sUnknownExtension},
       {"comment cut inside a sub-block", {'!', 254, 5, 'a', 'b'}, sOutOfData},
       {"unknown label cut inside a sub-block", {'!', 0x2A, 5, 'H', 'e'}, sOutOfData},

@@ -21,7 +21,7 @@ using gif_test::TGIFBuilder;
 using gif_test::TWarningLog;
 
 TEST(FrameLoading, BoundsRepairAndScreenGrowth) {
-  struct Case {
+  struct TCase {
     const char* name;
     uint16_t screen_width, screen_height;
     uint16_t left, top, width, height;
@@ -34,7 +34,7 @@ TEST(FrameLoading, BoundsRepairAndScreenGrowth) {
       {"grows a non-zero screen", 100, 100, 90, 0, 20, 20, 20, 20, 110, 100, {"Image exceeds Logical Screen size"}},
       {"grows a zero screen silently", 0, 0, 90, 0, 20, 20, 20, 20, 110, 20, {}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     const int pixels = c.want_width * c.want_height;
     auto bytes = TGIFBuilder()
                      .Header()

@@ -42,7 +42,7 @@ class GraphicControlTest : public ::testing::Test {
 };
 
 TEST_F(GraphicControlTest, ReadsItsFieldsAndWritesTheBlockBack) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes block;
     bool transparent;
@@ -52,7 +52,7 @@ TEST_F(GraphicControlTest, ReadsItsFieldsAndWritesTheBlockBack) {
     int index;
     TBytes written;  // empty: the block as read
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"transparent, restore background", {33, 249, 4, 0x09, 10, 0, 3, 0}, true, false, dmBackground, 10, 3, {}},
       {"disposal field 7", {33, 249, 4, 0x1C, 0, 0, 0, 0}, false, false, 7, 0, 0, {}},
       {"user input, restore previous", {33, 249, 4, 0x0E, 0x10, 0x27, 255, 0}, false, true, dmPrevious, 10000, 255, {}},
@@ -144,7 +144,7 @@ TEST_F(GraphicControlTest, AnAbortingHandlerLeavesTheListAsItWas) {
 }
 
 TEST_F(GraphicControlTest, ChecksTheTransparentIndexAgainstTheActiveColorMap) {
-  struct Case {
+  struct TCase {
     const char* name;
     int local_colors;
     int global_colors;
@@ -153,7 +153,7 @@ TEST_F(GraphicControlTest, ChecksTheTransparentIndexAgainstTheActiveColorMap) {
     int colors_after;  // of the active map
     const char* warning;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"inside the local map", 4, 0, 3, 3, 4, nullptr},
       {"one past the local map", 4, 0, 4, 4, 5, "Invalid color index - color map expanded"},
       {"further out", 4, 0, 5, 0, 4, "Invalid color index"},
