@@ -34,13 +34,13 @@ void TGIFBlock::SaveToStream(TStream& Stream) const { Stream.WriteBuffer(FBytes,
 // TGIFBlocks
 
 TGIFBlock TGIFBlocks::operator[](size_t Index) const {
-  if (Index >= FCount) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index >= FCount) ListIndexError(int64_t(Index));
   TIterator it = begin();
   for (size_t i = 0; i < Index; ++i) ++it;
   return *it;
 }
 
-void TGIFBlocks::clear() {
+void TGIFBlocks::Clear() {
   FBytes.clear();
   FBytes.shrink_to_fit();
   FCount = 0;
@@ -60,7 +60,7 @@ void TGIFBlocks::Read(TStream& Stream, uint8_t Size) {
 }
 
 void ReadBlocks(TStream& Stream, TGIFBlocks& Blocks) {
-  Blocks.clear();
+  Blocks.Clear();
   uint8_t length = 0;
   while (Stream.Read(&length, 1) == 1 && length != 0) Blocks.Read(Stream, length);
 }
@@ -169,6 +169,6 @@ const TGIFAppExtensionClass* TAppExtensionList::FindExt(const TGIFApplicationRec
   return nullptr;
 }
 
-TAppExtensionList* GetAppExtensionList() { return CreateRegistryOnce(AppExtensionList); }
+TAppExtensionList* GetAppExtensionList() { return create_registry_once(AppExtensionList); }
 
 }  // namespace gif

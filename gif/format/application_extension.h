@@ -74,13 +74,14 @@ class TGIFBlocks {
     const uint8_t* FAt;
   };
 
-  size_t size() const { return FCount; }
-  bool empty() const { return FCount == 0; }
+  size_t GetCount() const { return FCount; }
+  bool GetEmpty() const { return FCount == 0; }
+  // Lower case for range-for.
   TIterator begin() const { return TIterator(FBytes.data()); }
   TIterator end() const { return TIterator(FBytes.data() + FBytes.size()); }
   // The block at Index, found by walking from the first.
   TGIFBlock operator[](size_t Index) const;
-  void clear();
+  void Clear();
   // Appends a block of Size (1 to 255) bytes read from Stream; a short read
   // throws sOutOfData and appends nothing.
   void Read(host::TStream& Stream, uint8_t Size);

@@ -5,7 +5,6 @@
 #include "gif/format/error.h"
 #include "gif/format/extension.h"
 #include "gif/format/settings.h"
-#include "gif/render/renderer.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
 
@@ -15,10 +14,10 @@ using namespace host;
 
 namespace {
 // Reads bytes until one is not 0; false when the stream ends first.
-bool read_nonzero(TStream& stream, uint8_t& b) {
+bool read_nonzero(TStream& Stream, uint8_t& B) {
   do {
-    if (stream.Read(&b, 1) != 1) return false;
-  } while (b == 0);
+    if (Stream.Read(&B, 1) != 1) return false;
+  } while (B == 0);
   return true;
 }
 }  // namespace
@@ -33,7 +32,7 @@ bool ran_out_of_data(const GIFException& E, TStream& Stream) {
 }
 }  // namespace
 
-bool TGIFImageList::has_image() const {
+bool TGIFImageList::HasImage() const {
   for (int32_t i = 0; i < GetCount(); ++i)
     if (!GetFrame(i)->GetEmpty()) return true;
   return false;
@@ -57,7 +56,7 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
       // frame, keeps the frames before it (a cut inside the pixel data
       // already keeps the partly decoded frame). Pinned by the truncation
       // tests of the document and the corpus.
-      if (!ran_out_of_data(e, Stream) || !has_image()) throw;
+      if (!ran_out_of_data(e, Stream) || !HasImage()) throw;
       Warning(gsWarning, sOutOfData);
       return;
     }

@@ -18,6 +18,17 @@ namespace gif {
 
 class TCustomGIFRenderer;
 
+// Frees a renderer of the document, which holds its renderers without
+// knowing their class: the renderer layer, which makes them, defines it
+// (gif/render/renderer.cpp). Takes over a renderer the default deleter
+// would free.
+struct TRendererDeleter {
+  TRendererDeleter() = default;
+  TRendererDeleter(std::default_delete<TCustomGIFRenderer>) noexcept {}
+  void operator()(TCustomGIFRenderer* Renderer) const noexcept;
+};
+using TOwnedRenderer = std::unique_ptr<TCustomGIFRenderer, TRendererDeleter>;
+
 // The graphic base of the document. The host graphic already keeps the
 // transparency flag (false after construction) and notifies a change when it
 // is set to a new value, which is all this level adds.
@@ -49,7 +60,7 @@ class TGIFImageList : public TGIFList {
 
  private:
   // Whether a frame with pixels has been read.
-  bool has_image() const;
+  bool HasImage() const;
 
   TGIFImage* FImage;  // not owned: the document
   int64_t FTotalPixels = 0;
@@ -189,13 +200,13 @@ class TGIFImage : public TGraphicEx {
   // largest far edge of the frames on that side.
   void ResizeScreen(uint16_t& Size, int32_t Value, int32_t (*FarEdge)(const TGIFFrame& Frame));
 
-  std::unique_ptr<TGIFImageList> FImages;         // owned
-  std::unique_ptr<TGIFHeader> FHeader;            // owned
-  host::TOwnedPalette FGlobalPalette;             // none until made or set
-  std::unique_ptr<host::TBitmap> FBitmap;         // owned: the still bitmap, nullptr until requested
-  std::unique_ptr<TCustomGIFRenderer> FRenderer;  // owned: while drawn animated
-  // Owned: a renderer stopped while it was drawing, freed when the Draw ends.
-  std::unique_ptr<TCustomGIFRenderer> FStoppedRenderer;
+  std::unique_ptr<TGIFImageList> FImages;  // owned
+  std::unique_ptr<TGIFHeader> FHeader;     // owned
+  host::TOwnedPalette FGlobalPalette;      // none until made or set
+  std::unique_ptr<host::TBitmap> FBitmap;  // owned: the still bitmap, nullptr until requested
+  TOwnedRenderer FRenderer;                // while drawn animated
+  // A renderer stopped while it was drawing, freed when the Draw ends.
+  TOwnedRenderer FStoppedRenderer;
   bool FAnimate;
   bool FFrameBeyondScreen = false;  // since the last clear
   int32_t FAnimationSpeed;

@@ -6,6 +6,10 @@ namespace gif {
 
 void Error(const TGIFMessage& Message) { throw GIFException(Message); }
 
+void ListIndexError(int64_t Index) {
+  throw host::EListError("List index out of bounds (" + std::to_string(Index) + ")");
+}
+
 uint32_t GDICheck(uint32_t Value) {
   if (Value != 0) return Value;
   const uint32_t code = host::GetLastError();

@@ -12,6 +12,9 @@ namespace gif {
 // Throws GIFException with the text of Message and, when Message comes from
 // the message table, its identifier.
 [[noreturn]] void Error(const TGIFMessage& Message);
+// Throws host::EListError for an index outside a list, with the host list's
+// text.
+[[noreturn]] void ListIndexError(int64_t Index);
 // Value when not 0; otherwise throws EOutOfResources with the system's text
 // of the last error, or SOutOfResources when the system has none.
 uint32_t GDICheck(uint32_t Value);

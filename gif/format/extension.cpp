@@ -15,6 +15,17 @@ namespace gif {
 
 using namespace host;
 
+namespace {
+// Dest reads what Source writes: a copy through the file form.
+template <class T>
+void copy_through_file_form(T& Source, T& Dest) {
+  TMemoryStream stream;
+  Source.SaveToStream(stream);
+  stream.SetPosition(0);
+  Dest.LoadFromStream(stream);
+}
+}  // namespace
+
 // TGIFExtensionClass
 
 const TGIFExtensionClass* TGIFExtensionClass::FindSubExtension(TStream&) const { return this; }
@@ -25,16 +36,11 @@ TGIFExtension::TGIFExtension(TGIFFrame* AFrame) : TGIFItem(AFrame->GetImage()), 
   FFrame->GetExtensions()->Add(this);
 }
 
-TGIFExtension::~TGIFExtension() {
-  if (FFrame != nullptr) FFrame->GetExtensions()->Remove(this);
-}
+TGIFExtension::~TGIFExtension() { LeaveOwnerList(); }
 
 void TGIFExtension::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TGIFExtension*>(Source)) {
-    TMemoryStream stream;
-    source->SaveToStream(stream);
-    stream.SetPosition(0);
-    LoadFromStream(stream);
+    copy_through_file_form<TGIFExtension>(*source, *this);
     return;
   }
   TGIFItem::Assign(Source);
@@ -92,7 +98,7 @@ const TGIFExtensionClass* TExtensionList::FindExt(TGIFExtensionType ELabel) cons
   return nullptr;
 }
 
-TExtensionList* GetExtensionList() { return CreateRegistryOnce(ExtensionList); }
+TExtensionList* GetExtensionList() { return create_registry_once(ExtensionList); }
 
 void FreeExtensionRegistries() {
   delete ExtensionList.exchange(nullptr);
@@ -105,10 +111,7 @@ TGIFImage* TGIFExtensionList::GetImage() const { return FFrame->GetImage(); }
 
 void TGIFExtensionList::Assign(TPersistent* Source) {
   if (auto* source = dynamic_cast<TGIFExtensionList*>(Source)) {
-    TMemoryStream stream;
-    source->SaveToStream(stream);
-    stream.SetPosition(0);
-    LoadFromStream(stream);
+    copy_through_file_form<TGIFList>(*source, *this);
     return;
   }
   TGIFList::Assign(Source);

@@ -121,7 +121,7 @@ class TExtensionList : public host::TObject {
 // may come from several threads at once: one of them makes it, the others
 // wait for it; after that a call is one atomic read.
 template <typename T>
-T* CreateRegistryOnce(std::atomic<T*>& Slot) {
+T* create_registry_once(std::atomic<T*>& Slot) {
   T* registry = Slot.load(std::memory_order_acquire);
   if (registry != nullptr) return registry;
   static std::mutex making;

@@ -20,7 +20,7 @@ namespace gif {
 
 using namespace host;
 
-void TImageDescriptor::Decode(const uint8_t (&Bytes)[FileSize]) {
+void TImageDescriptor::Decode(const uint8_t (&Bytes)[kFileSize]) {
   Separator = Bytes[0];
   Left = GetLE16(Bytes + 1);
   Top = GetLE16(Bytes + 3);
@@ -29,7 +29,7 @@ void TImageDescriptor::Decode(const uint8_t (&Bytes)[FileSize]) {
   PackedFields = Bytes[9];
 }
 
-void TImageDescriptor::Encode(uint8_t (&Bytes)[FileSize]) const {
+void TImageDescriptor::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[0] = Separator;
   PutLE16(Bytes + 1, Left);
   PutLE16(Bytes + 3, Top);
@@ -45,7 +45,7 @@ TGIFFrame::TGIFFrame(TGIFImage* GIFImage) : TGIFItem(GIFImage), FColorMap(this),
 // The members go after the body: the (emptied) extension list first, then
 // the local color map, which tells the frame it changed.
 TGIFFrame::~TGIFFrame() {
-  if (FImage != nullptr) FImage->GetImages()->Remove(this);
+  LeaveOwnerList();
   Clear();
 }
 
@@ -99,15 +99,19 @@ void TGIFFrame::NeedImage() {
 }
 
 uint8_t* TGIFFrame::GetScanline(int32_t Y) {
-  if (Y < 0 || Y > GetHeight() - 1) Error(sBadPixelCoordinates);
+  CheckRow(Y);
   NeedImage();
   return FData.get() + size_t(Y) * size_t(GetWidth());
 }
 
 const uint8_t* TGIFFrame::GetScanline(int32_t Y) const {
-  if (Y < 0 || Y > GetHeight() - 1) Error(sBadPixelCoordinates);
+  CheckRow(Y);
   if (FData == nullptr) Error(sEmptyImage);
   return FData.get() + size_t(Y) * size_t(GetWidth());
+}
+
+void TGIFFrame::CheckRow(int32_t Y) const {
+  if (Y < 0 || Y > GetHeight() - 1) Error(sBadPixelCoordinates);
 }
 
 uint8_t TGIFFrame::GetPixel(int32_t X, int32_t Y) {
@@ -161,12 +165,7 @@ void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   if (exceeded) Warning(gsWarning, sScreenSizeExceeded);
 }
 
-void TGIFFrame::SetInterlaced(bool Value) {
-  if (Value)
-    FImageDescriptor.PackedFields |= IDInterlaced;
-  else
-    FImageDescriptor.PackedFields &= uint8_t(~IDInterlaced);
-}
+void TGIFFrame::SetInterlaced(bool Value) { SetFlag(FImageDescriptor.PackedFields, IDInterlaced, Value); }
 
 TGIFColorMap* TGIFFrame::GetActiveColorMap() {
   return const_cast<TGIFColorMap*>(std::as_const(*this).GetActiveColorMap());
@@ -206,7 +205,7 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
   Stream.Seek(-1, soCurrent);
   if (b == bsTrailer || b == 0) return;
 
-  uint8_t descriptor[TImageDescriptor::FileSize];
+  uint8_t descriptor[TImageDescriptor::kFileSize];
   ReadCheck(Stream, descriptor, sizeof(descriptor));
   FImageDescriptor.Decode(descriptor);
   if (FImageDescriptor.Separator != bsImageDescriptor) Error(sInvalidData);
@@ -255,7 +254,7 @@ void TGIFFrame::SaveToStream(TStream& Stream) {
   FExtensions.SaveToStream(Stream);
   if (GetEmpty()) return;
   Prepare();
-  uint8_t descriptor[TImageDescriptor::FileSize];
+  uint8_t descriptor[TImageDescriptor::kFileSize];
   FImageDescriptor.Encode(descriptor);
   Stream.WriteBuffer(descriptor, sizeof(descriptor));
   FColorMap.SaveToStream(Stream);

@@ -45,9 +45,9 @@ struct TImageDescriptor {
   uint16_t Height = 0;
   uint8_t PackedFields = 0;
 
-  static constexpr int32_t FileSize = 10;
-  void Decode(const uint8_t (&Bytes)[FileSize]);
-  void Encode(uint8_t (&Bytes)[FileSize]) const;
+  static constexpr int32_t kFileSize = 10;
+  void Decode(const uint8_t (&Bytes)[kFileSize]);
+  void Encode(uint8_t (&Bytes)[kFileSize]) const;
 };
 
 // Owns its extension list (and through it the extensions), its local color
@@ -197,6 +197,8 @@ class TGIFFrame : public TGIFItem {
   void Assign(host::TPersistent* Source) override;
 
  private:
+  // Throws sBadPixelCoordinates for a row outside the frame.
+  void CheckRow(int32_t Y) const;
   // Sets FDataSize and tells the document's frame list the change.
   void SetDataSize(int32_t Size);
 

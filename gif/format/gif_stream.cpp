@@ -75,7 +75,7 @@ void TGIFStream::Progress(TObject* Sender) {
 
 TGIFReader::TGIFReader(TStream& Stream, int32_t ABufferSize)
     : TGIFStream(Stream), FBufferSize(std::max(ABufferSize, 255)), FStreamSize(Stream.GetSize()) {
-  if (FBufferSize <= InlineBufferSize) {
+  if (FBufferSize <= kInlineBufferSize) {
     FBuffer = FInlineBuffer;
   } else {
     FHeapBuffer = std::make_unique_for_overwrite<uint8_t[]>(size_t(FBufferSize));

@@ -55,7 +55,7 @@ class TGIFReader : public TGIFStream {
   // A buffer up to this size (that of the default GIFFileBufferSize) is
   // part of the reader, a larger one comes from the heap: a reader is made
   // for every frame, and small frames would otherwise pay for an allocation.
-  static constexpr int32_t InlineBufferSize = 4096;
+  static constexpr int32_t kInlineBufferSize = 4096;
 
   uint8_t* FBuffer;                        // FBufferSize bytes: FInlineBuffer or FHeapBuffer
   std::unique_ptr<uint8_t[]> FHeapBuffer;  // owned, when the buffer is larger than the inline one
@@ -64,7 +64,7 @@ class TGIFReader : public TGIFStream {
   int32_t FBufferCount = 0;
   bool FEOF = false;
   int64_t FStreamSize;  // size of the host stream, which does not change while it is read
-  uint8_t FInlineBuffer[InlineBufferSize];
+  uint8_t FInlineBuffer[kInlineBufferSize];
 };
 
 // Packs bytes into sub-blocks of up to 255 bytes. The last, partial block is

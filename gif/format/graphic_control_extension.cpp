@@ -1,6 +1,6 @@
 #include "gif/format/graphic_control_extension.h"
 
-#include "gif/color/color_map.h"
+#include "gif/format/byte_io.h"
 #include "gif/format/frame.h"
 #include "gif/format/messages.h"
 #include "gif/format/settings.h"
@@ -13,7 +13,7 @@ using namespace host;
 constinit const TGIFExtensionClassOf<TGIFGraphicControlExtension> TGIFGraphicControlExtensionClass{
     "TGIFGraphicControlExtension"};
 
-void TGIFGCERec::Decode(const uint8_t (&Bytes)[FileSize]) {
+void TGIFGCERec::Decode(const uint8_t (&Bytes)[kFileSize]) {
   BlockSize = Bytes[0];
   PackedFields = Bytes[1];
   DelayTime = GetLE16(Bytes + 2);
@@ -21,7 +21,7 @@ void TGIFGCERec::Decode(const uint8_t (&Bytes)[FileSize]) {
   Terminator = Bytes[5];
 }
 
-void TGIFGCERec::Encode(uint8_t (&Bytes)[FileSize]) const {
+void TGIFGCERec::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[0] = BlockSize;
   Bytes[1] = PackedFields;
   PutLE16(Bytes + 2, DelayTime);
@@ -49,27 +49,23 @@ void TGIFGraphicControlExtension::SaveToStream(TStream& Stream) {
   TGIFGCERec record = FGCExtension;
   record.BlockSize = 4;
   record.Terminator = 0;
-  uint8_t body[TGIFGCERec::FileSize];
+  uint8_t body[TGIFGCERec::kFileSize];
   record.Encode(body);
-  Stream.WriteBuffer(body, TGIFGCERec::FileSize);
+  Stream.WriteBuffer(body, TGIFGCERec::kFileSize);
 }
 
 void TGIFGraphicControlExtension::LoadFromStream(TStream& Stream) {
   TGIFExtension::LoadFromStream(Stream);
   // Bytes that do not arrive keep the values a new extension starts with.
-  uint8_t body[TGIFGCERec::FileSize];
+  uint8_t body[TGIFGCERec::kFileSize];
   TGIFGCERec().Encode(body);
-  if (Stream.Read(body, TGIFGCERec::FileSize) < TGIFGCERec::FileSize) Warning(gsWarning, sOutOfData);
+  if (Stream.Read(body, TGIFGCERec::kFileSize) < TGIFGCERec::kFileSize) Warning(gsWarning, sOutOfData);
   FGCExtension.Decode(body);
 }
 
 void TGIFGraphicControlExtension::SetTransparent(bool Value) {
-  if (Value) {
-    FGCExtension.PackedFields |= EFTransparent;
-    SetTransparentColorIndex(GetTransparentColorIndex());
-  } else {
-    FGCExtension.PackedFields &= uint8_t(~EFTransparent);
-  }
+  SetFlag(FGCExtension.PackedFields, EFTransparent, Value);
+  if (Value) SetTransparentColorIndex(GetTransparentColorIndex());
 }
 
 void TGIFGraphicControlExtension::SetTransparentColorIndex(uint8_t Value) {
@@ -88,12 +84,7 @@ void TGIFGraphicControlExtension::SetTransparentColorIndex(uint8_t Value) {
   FGCExtension.TransparentColorIndex = Value;
 }
 
-void TGIFGraphicControlExtension::SetUserInput(bool Value) {
-  if (Value)
-    FGCExtension.PackedFields |= EFInputFlag;
-  else
-    FGCExtension.PackedFields &= uint8_t(~EFInputFlag);
-}
+void TGIFGraphicControlExtension::SetUserInput(bool Value) { SetFlag(FGCExtension.PackedFields, EFInputFlag, Value); }
 
 void TGIFGraphicControlExtension::SetDisposal(TDisposalMethod Value) {
   FGCExtension.PackedFields = uint8_t((FGCExtension.PackedFields & 0xE3) | ((Value << 2) & EFDisposal));

@@ -24,9 +24,9 @@ struct TGIFGCERec {
   uint8_t TransparentColorIndex = 0;
   uint8_t Terminator = 0;
 
-  static constexpr int32_t FileSize = 6;
-  void Decode(const uint8_t (&Bytes)[FileSize]);
-  void Encode(uint8_t (&Bytes)[FileSize]) const;
+  static constexpr int32_t kFileSize = 6;
+  void Decode(const uint8_t (&Bytes)[kFileSize]);
+  void Encode(uint8_t (&Bytes)[kFileSize]) const;
 };
 
 // The first one created for a frame becomes the frame's graphic control

@@ -12,7 +12,7 @@ namespace gif {
 
 using namespace host;
 
-void TLogicalScreenDescriptor::Decode(const uint8_t (&Bytes)[FileSize]) {
+void TLogicalScreenDescriptor::Decode(const uint8_t (&Bytes)[kFileSize]) {
   ScreenWidth = GetLE16(Bytes);
   ScreenHeight = GetLE16(Bytes + 2);
   PackedFields = Bytes[4];
@@ -20,7 +20,7 @@ void TLogicalScreenDescriptor::Decode(const uint8_t (&Bytes)[FileSize]) {
   AspectRatio = Bytes[6];
 }
 
-void TLogicalScreenDescriptor::Encode(uint8_t (&Bytes)[FileSize]) const {
+void TLogicalScreenDescriptor::Encode(uint8_t (&Bytes)[kFileSize]) const {
   PutLE16(Bytes, ScreenWidth);
   PutLE16(Bytes + 2, ScreenHeight);
   Bytes[4] = PackedFields;
@@ -69,11 +69,11 @@ void TGIFHeader::Prepare() {
 
 namespace {
 // The first three bytes, up to a zero byte, compared with "GIF" in any case.
-bool has_signature(const uint8_t (&record)[6]) {
+bool has_signature(const uint8_t (&Record)[6]) {
   // Nearly every file has it in capitals, which need no case mapping.
-  if (record[0] == 'G' && record[1] == 'I' && record[2] == 'F') return true;
+  if (Record[0] == 'G' && Record[1] == 'I' && Record[2] == 'F') return true;
   char text[4] = {};
-  for (int i = 0; i < 3 && record[i] != 0; ++i) text[i] = char(std::toupper(record[i]));
+  for (int i = 0; i < 3 && Record[i] != 0; ++i) text[i] = char(std::toupper(Record[i]));
   return std::strcmp(text, "GIF") == 0;
 }
 }  // namespace
@@ -88,7 +88,7 @@ void TGIFHeader::LoadFromStream(TStream& Stream) {
     ReadCheck(Stream, record, 6);
     if (!has_signature(record)) Error(sBadSignature);
   }
-  uint8_t descriptor[TLogicalScreenDescriptor::FileSize];
+  uint8_t descriptor[TLogicalScreenDescriptor::kFileSize];
   ReadCheck(Stream, descriptor, sizeof(descriptor));
   FLogicalScreenDescriptor.Decode(descriptor);
   if (FLogicalScreenDescriptor.PackedFields & LSDGlobalColorTable)
@@ -104,7 +104,7 @@ void TGIFHeader::SaveToStream(TStream& Stream) {
   std::memcpy(record + 3, GIFVersions[version], 3);
   Prepare();
   Stream.WriteBuffer(record, 6);
-  uint8_t descriptor[TLogicalScreenDescriptor::FileSize];
+  uint8_t descriptor[TLogicalScreenDescriptor::kFileSize];
   FLogicalScreenDescriptor.Encode(descriptor);
   Stream.WriteBuffer(descriptor, sizeof(descriptor));
   if (FLogicalScreenDescriptor.PackedFields & LSDGlobalColorTable) FColorMap->SaveToStream(Stream);

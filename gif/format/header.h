@@ -30,9 +30,9 @@ struct TLogicalScreenDescriptor {
   uint8_t BackgroundColorIndex = 0;
   uint8_t AspectRatio = 0;
 
-  static constexpr int32_t FileSize = 7;
-  void Decode(const uint8_t (&Bytes)[FileSize]);
-  void Encode(uint8_t (&Bytes)[FileSize]) const;
+  static constexpr int32_t kFileSize = 7;
+  void Decode(const uint8_t (&Bytes)[kFileSize]);
+  void Encode(uint8_t (&Bytes)[kFileSize]) const;
 };
 
 // Owns the global color map.

@@ -13,7 +13,7 @@ namespace gif {
 
 class TRowProgress {
  public:
-  static constexpr int32_t RowsPerReport = 32;
+  static constexpr int32_t kRowsPerReport = 32;
 
   // Reports go to Graphic (not owned) in the name of Sender, with the
   // current text of Message, for a loop over Height rows.
@@ -23,7 +23,7 @@ class TRowProgress {
   // Called as the loop reaches row Y; reports when Y is due. The progress
   // handler may throw (EAbort to cancel).
   void Row(int32_t Y) const {
-    if (Y % RowsPerReport == 0)
+    if (Y % kRowsPerReport == 0)
       FGraphic.Progress(FSender, host::psRunning, uint8_t(host::MulDiv(Y, 100, FHeight)), false, host::EmptyRect,
                         FMessage);
   }

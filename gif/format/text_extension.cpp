@@ -11,7 +11,7 @@ using namespace host;
 constinit const TGIFExtensionClassOf<TGIFTextExtension> TGIFTextExtensionClass{"TGIFTextExtension"};
 constinit const TGIFExtensionClassOf<TGIFCommentExtension> TGIFCommentExtensionClass{"TGIFCommentExtension"};
 
-void TGIFPlainTextExtensionRec::Decode(const uint8_t (&Bytes)[FileSize]) {
+void TGIFPlainTextExtensionRec::Decode(const uint8_t (&Bytes)[kFileSize]) {
   BlockSize = Bytes[0];
   Left = GetLE16(Bytes + 1);
   Top = GetLE16(Bytes + 3);
@@ -23,7 +23,7 @@ void TGIFPlainTextExtensionRec::Decode(const uint8_t (&Bytes)[FileSize]) {
   TextBGColorIndex = Bytes[12];
 }
 
-void TGIFPlainTextExtensionRec::Encode(uint8_t (&Bytes)[FileSize]) const {
+void TGIFPlainTextExtensionRec::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[0] = BlockSize;
   PutLE16(Bytes + 1, Left);
   PutLE16(Bytes + 3, Top);
@@ -39,16 +39,16 @@ void TGIFPlainTextExtensionRec::Encode(uint8_t (&Bytes)[FileSize]) const {
 
 void TGIFTextExtension::SaveToStream(TStream& Stream) {
   TGIFExtension::SaveToStream(Stream);
-  uint8_t header[TGIFPlainTextExtensionRec::FileSize];
+  uint8_t header[TGIFPlainTextExtensionRec::kFileSize];
   FPlainTextExtension.Encode(header);
-  Stream.WriteBuffer(header, TGIFPlainTextExtensionRec::FileSize);
+  Stream.WriteBuffer(header, TGIFPlainTextExtensionRec::kFileSize);
   WriteStrings(Stream, FText);
 }
 
 void TGIFTextExtension::LoadFromStream(TStream& Stream) {
   TGIFExtension::LoadFromStream(Stream);
-  uint8_t header[TGIFPlainTextExtensionRec::FileSize];
-  ReadCheck(Stream, header, TGIFPlainTextExtensionRec::FileSize);
+  uint8_t header[TGIFPlainTextExtensionRec::kFileSize];
+  ReadCheck(Stream, header, TGIFPlainTextExtensionRec::kFileSize);
   FPlainTextExtension.Decode(header);
   ReadStrings(Stream, FText);
 }

@@ -21,9 +21,9 @@ struct TGIFPlainTextExtensionRec {
   uint8_t TextFGColorIndex = 0;
   uint8_t TextBGColorIndex = 0;
 
-  static constexpr int32_t FileSize = 13;
-  void Decode(const uint8_t (&Bytes)[FileSize]);
-  void Encode(uint8_t (&Bytes)[FileSize]) const;
+  static constexpr int32_t kFileSize = 13;
+  void Decode(const uint8_t (&Bytes)[kFileSize]);
+  void Encode(uint8_t (&Bytes)[kFileSize]) const;
 };
 
 // Owns its text lines.

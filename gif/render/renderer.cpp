@@ -357,4 +357,7 @@ void TGIFRenderer::AnimationTimerEvent(TObject*) {
   FImage->Changed(this);
 }
 
+// The document's deleter of the renderers it holds (gif/format/document.h).
+void TRendererDeleter::operator()(TCustomGIFRenderer* Renderer) const noexcept { delete Renderer; }
+
 }  // namespace gif

@@ -66,7 +66,7 @@ class ApplicationExtensionTest : public ::testing::Test {
   }
 
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document
   gif_test::TWarningLog log{image};
 };
 
@@ -84,14 +84,14 @@ TEST(AppExtensionRegistry, MapsExactIdentifiersToTheLoopExtension) {
 }
 
 TEST_F(ApplicationExtensionTest, ReadsLoopExtensionsAndWritesThemInTheirOwnForm) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes block;
     int loops;
     uint32_t buffer_size;
     TBytes written;  // empty: the block itself
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"endless", AppBlock(11, "NETSCAPE2.0", {3, 1, 0, 0, 0}), 0, 0, {}},
       {"other identifier", AppBlock(11, "ANIMEXTS1.0", {3, 1, 3, 0, 0}), 3, 0, {}},
       {"with buffer size",
@@ -130,7 +130,7 @@ TEST_F(ApplicationExtensionTest, ANewLoopExtensionIsNetscape) {
 
 // Unregistered applications survive reading and writing unchanged.
 TEST_F(ApplicationExtensionTest, KeepsUnregisteredApplicationsByteForByte) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes block;
     size_t blocks;
@@ -138,7 +138,7 @@ TEST_F(ApplicationExtensionTest, KeepsUnregisteredApplicationsByteForByte) {
   TBytes data_4_255 = {4, 1, 2, 3, 4, 255};
   data_4_255.resize(data_4_255.size() + 255, 0xAB);
   data_4_255.push_back(0);
-  const Case cases[] = {
+  const TCase cases[] = {
       {"XMP", AppBlock(11, "XMP DataXMP", XmpLikeData()), 0},
       {"ICC profile", AppBlock(11, "ICCRGBG1012", IccLikeData()), 3},
       {"sub-blocks of 4 and 255", AppBlock(11, "UNKNOWN!ABC", data_4_255), 2},
@@ -151,7 +151,7 @@ TEST_F(ApplicationExtensionTest, KeepsUnregisteredApplicationsByteForByte) {
     auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(Load(c.block));
     ASSERT_NE(unknown, nullptr);
     if (c.blocks > 0) {
-      EXPECT_EQ(unknown->GetBlocks().size(), c.blocks);
+      EXPECT_EQ(unknown->GetBlocks().GetCount(), c.blocks);
     }
     EXPECT_EQ(Saved(*unknown), c.block);
   }
@@ -174,12 +174,12 @@ TEST_F(ApplicationExtensionTest, ReadsOtherBlockSizesAndWritesSizeEleven) {
 }
 
 TEST_F(ApplicationExtensionTest, FailsOnBlocksThatCannotBeRead) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes bytes;
     TResourceString error;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"block size 9", AppBlock(9, "NETSCAPE2", {0}), sBadBlockSize},
       {"block size 0", {33, 255, 0, 0}, sBadBlockSize},
       {"stream ends after the label", {33, 255}, sUnknownExtension},

@@ -29,15 +29,15 @@ TGIFBuilder one_pixel_file(std::string_view version = "89a") {
   return b;
 }
 
-TBytes save(TGIFImage& image) {
+TBytes save(TGIFImage& Image) {
   TMemoryStream out;
-  image.SaveToStream(out);
+  Image.SaveToStream(out);
   return out.Bytes();
 }
 
-std::string load_error(const TBytes& bytes) {
+std::string load_error(const TBytes& Bytes) {
   TGIFImage image;
-  TMemoryStream stream(bytes);
+  TMemoryStream stream(Bytes);
   try {
     image.LoadFromStream(stream);
   } catch (const GIFException& e) {
@@ -82,7 +82,7 @@ TEST(Document, MinimalFileLoadsAndSavesAs87a) {
 }
 
 TEST(Document, SignatureChecks) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes prefix;
     std::string_view version;
@@ -93,7 +93,7 @@ TEST(Document, SignatureChecks) {
       {"four leading bytes", {1, 2, 3, 4}, "89a", ""},
       {"five leading bytes", {1, 2, 3, 4, 5}, "89a", "Invalid GIF signature"},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TGIFBuilder b;
     b.Bytes(c.prefix);
     auto file = one_pixel_file(c.version).Trailer().Data();
@@ -172,18 +172,18 @@ TEST(Document, FailedLoadRestoresThePositionAndKeepsCompleteFrames) {
 // a comment's sub-block, a plain text header or right after an introducer
 // keeps the first frame with one warning.
 TEST(Document, TruncatedFileKeepsItsCompleteFrames) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes tail;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"descriptor", TGIFBuilder().Image(0, 0, 1, 1).Data()},
       {"local color table", TGIFBuilder().Image(0, 0, 1, 1, 0x80).ColorTable({0x000000, 0xFFFFFF}).Data()},
       {"comment sub-block", TBytes{'!', 0xFE, 3, 'a', 'b', 'c'}},
       {"plain text header", TBytes{'!', 0x01, 12, 0, 0, 0, 0, 8, 0, 8, 0, 8, 8}},
       {"introducer", TBytes{'!', 0xF9}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto bytes = one_pixel_file().Data();
     bytes.insert(bytes.end(), c.tail.begin(), c.tail.end() - 1);
@@ -237,14 +237,14 @@ TEST(Document, ErrorSeverityWithoutHandlerRaises) {
 // decoder itself through the decoder's channel. Under a translation the
 // handler gets the translated text and still the same identifier.
 TEST(DocumentWarningMessageId, NamesTheWarningOfEachReporter) {
-  struct Reported {
+  struct TReported {
     std::string sender;
     TResourceString id;
   };
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes bytes;
-    std::vector<Reported> expected;
+    std::vector<TReported> expected;
   } cases[] = {
       {"unknown block",
        one_pixel_file().Byte('x').Trailer().Data(),
@@ -259,7 +259,7 @@ TEST(DocumentWarningMessageId, NamesTheWarningOfEachReporter) {
        {{"TGIFFrame", sOutOfData}}},
   };
   gif_test::TTranslation translation;
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     TMemoryStream stream(c.bytes);
     TGIFImage image;
     TWarningLog log(image);
@@ -327,14 +327,14 @@ TEST(Document, ProgressReportsStagesSendersAndCaptions) {
   const auto bytes = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
   TMemoryStream stream(bytes);
   TGIFImage image;
-  struct Step {
+  struct TStep {
     std::string sender;
     TProgressStage stage;
     int percent;
     bool redraw;
     std::string caption;
   };
-  std::vector<Step> steps;
+  std::vector<TStep> steps;
   image.OnProgress = [&](TObject* Sender, TProgressStage Stage, uint8_t Percent, bool Redraw, const TRect& R,
                          const std::string& Msg) {
     EXPECT_EQ(R, TRect{});

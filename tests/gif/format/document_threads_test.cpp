@@ -29,8 +29,8 @@ int rounds() {
 }
 
 struct TSample {
-  std::string Name;
-  std::vector<uint8_t> Bytes;
+  std::string name;
+  std::vector<uint8_t> bytes;
 };
 
 std::vector<TSample> samples() {
@@ -42,10 +42,10 @@ std::vector<TSample> samples() {
   return result;
 }
 
-std::unique_ptr<TGIFImage> load(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<TGIFImage> load(const std::vector<uint8_t>& Bytes) {
   auto image = std::make_unique<TGIFImage>();
   image->OnWarning = [](host::TObject*, TGIFSeverity, const std::string&) {};
-  host::TMemoryStream stream(bytes);
+  host::TMemoryStream stream(Bytes);
   try {
     image->LoadFromStream(stream);
   } catch (const host::Exception&) {
@@ -56,12 +56,12 @@ std::unique_ptr<TGIFImage> load(const std::vector<uint8_t>& bytes) {
 
 // Renders every frame, exactly or dithered; a frame without colors has
 // nothing to render with and throws, as it does on one thread.
-void render(TGIFImage& image, bool dithered) {
-  image.FDithering = dithered ? gdEnabled : gdDisabled;
-  for (int32_t i = 0; i < image.GetImages()->GetCount(); ++i) {
+void render(TGIFImage& Image, bool Dithered) {
+  Image.FDithering = Dithered ? gdEnabled : gdDisabled;
+  for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) {
     try {
-      image.GetImages()->GetFrame(i)->GetBitmap();
-      image.GetImages()->GetFrame(i)->HasMask();
+      Image.GetImages()->GetFrame(i)->GetBitmap();
+      Image.GetImages()->GetFrame(i)->HasMask();
     } catch (const host::Exception&) {
     }
   }
@@ -79,10 +79,10 @@ TEST(DocumentThreads, SeparateDocumentsLoadRenderSaveAndFreeInParallel) {
   std::mutex failure_lock;
   std::string first_failure;
 
-  auto work = [&](int thread) {
+  auto work = [&](int Thread) {
     for (int round = 0; round < rounds(); ++round) {
-      for (size_t i = size_t(thread); i < files.size(); i += kThreads) {
-        auto image = load(files[i].Bytes);
+      for (size_t i = size_t(Thread); i < files.size(); i += kThreads) {
+        auto image = load(files[i].bytes);
         render(*image, (i + size_t(round)) % 2 == 1);
         host::TMemoryStream saved;
         try {
@@ -95,11 +95,11 @@ TEST(DocumentThreads, SeparateDocumentsLoadRenderSaveAndFreeInParallel) {
         if (reloaded->GetImages()->GetCount() > image->GetImages()->GetCount()) {
           ++failures;
           const std::lock_guard guard(failure_lock);
-          if (first_failure.empty()) first_failure = files[i].Name;
+          if (first_failure.empty()) first_failure = files[i].name;
         }
         const std::lock_guard guard(handed_lock);
         handed.push_back(std::move(image));
-        // Free a document that another thread may have made.
+        // Free a document that another Thread may have made.
         if (handed.size() > 4) handed.erase(handed.begin());
       }
     }

@@ -13,7 +13,7 @@ namespace gif {
 namespace {
 
 TEST(Error, ThrowsGIFExceptionWithTheTextAndTheIdentifierOfItsMessage) {
-  struct Case {
+  struct TCase {
     const char* name;
     TGIFMessage message;
     std::string text;
@@ -23,7 +23,7 @@ TEST(Error, ThrowsGIFExceptionWithTheTextAndTheIdentifierOfItsMessage) {
       {"plain text", "a caller's own text", "a caller's own text", std::nullopt},
       {"plain text equal to an entry's", sBadSize.Text(), "Invalid image size", std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     try {
       Error(c.message);
     } catch (const GIFException& e) {

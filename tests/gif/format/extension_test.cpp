@@ -51,7 +51,7 @@ class ExtensionTest : public ::testing::Test {
   TGIFExtensionList& Extensions() { return *frame->GetExtensions(); }
 
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document
   gif_test::TWarningLog log{image};
 };
 
@@ -107,20 +107,20 @@ TEST(ExtensionRegistry, IsCreatedAgainAfterFinalization) {
 
 // FindExtension stands right after the '!' and leaves the stream there.
 TEST(ExtensionRegistry, ResolvesTheClassOfTheBlockAhead) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes bytes;
     const TGIFExtensionClass* expected;
   };
-  const auto app = [](uint8_t size, std::string_view ident, TBytes data) {
+  const auto app = [](uint8_t Size, std::string_view Ident, TBytes Data) {
     TBytes bytes;
-    bytes.reserve(2 + ident.size() + data.size());
-    bytes.assign({255, size});
-    bytes.insert(bytes.end(), ident.begin(), ident.end());
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes.reserve(2 + Ident.size() + Data.size());
+    bytes.assign({255, Size});
+    bytes.insert(bytes.end(), Ident.begin(), Ident.end());
+    bytes.insert(bytes.end(), Data.begin(), Data.end());
     return bytes;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"plain text", {1, 12}, &TGIFTextExtensionClass},
       {"graphic control", {249, 4, 0, 0, 0, 0, 0}, &TGIFGraphicControlExtensionClass},
       {"comment", {254, 0}, &TGIFCommentExtensionClass},
@@ -171,12 +171,12 @@ TEST_F(ExtensionTest, ReadsTheRunOfExtensionsInFileOrderUpToTheImage) {
 // Where the run ends and what it reports, with one comment read before:
 // the stream is left in front of the byte that ended the run.
 TEST_F(ExtensionTest, EndsTheRunAtTheFirstByteThatIsNotAnExtension) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes after;
     bool warns;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"image", {','}, false},       {"trailer", {';'}, false},   {"end of stream", {}, false},
       {"zero byte", {0, ','}, true}, {"other byte", {'x'}, true},
   };
@@ -200,12 +200,12 @@ TEST_F(ExtensionTest, EndsTheRunAtTheFirstByteThatIsNotAnExtension) {
 }
 
 TEST_F(ExtensionTest, FailsOnBlocksThatCannotBeRead) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes bytes;
     TResourceString error;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"introducer at the end", {'!'}, sUnknownExtension},
       {"comment cut inside a sub-block", {'!', 254, 5, 'a', 'b'}, sOutOfData},
       {"unknown label cut inside a sub-block", {'!', 0x2A, 5, 'H', 'e'}, sOutOfData},
@@ -232,7 +232,7 @@ TEST_F(ExtensionTest, KeepsAnExtensionOfAnUnregisteredLabelVerbatim) {
   auto* unknown = dynamic_cast<TGIFUnknownExtension*>(Extensions().GetExtension(0));
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->GetExtensionType(), 0x2A);
-  ASSERT_EQ(unknown->GetBlocks().size(), 2u);
+  ASSERT_EQ(unknown->GetBlocks().GetCount(), 2u);
   EXPECT_EQ(unknown->GetBlocks()[1]->GetSize(), 5);
   EXPECT_EQ(unknown->GetVersion(), gv89a);
   EXPECT_EQ(Saved(*unknown), block);
@@ -253,8 +253,8 @@ TEST_F(ExtensionTest, ChecksTheLeadInOfTheBlockItReads) {
 }
 
 TEST_F(ExtensionTest, JoinsItsFrameOnCreationAndLeavesOnDestruction) {
-  auto* comment = new TGIFCommentExtension(frame);
-  auto* loop = new TGIFAppExtNSLoop(frame);
+  auto* comment = &NewItem<TGIFCommentExtension>(frame);
+  auto* loop = &NewItem<TGIFAppExtNSLoop>(frame);
   EXPECT_EQ(Extensions().IndexOf(comment), 0);
   EXPECT_EQ(Extensions().IndexOf(loop), 1);
   EXPECT_EQ(comment->GetImage(), &image);
@@ -265,26 +265,26 @@ TEST_F(ExtensionTest, JoinsItsFrameOnCreationAndLeavesOnDestruction) {
 }
 
 TEST_F(ExtensionTest, CopiesAnExtensionOfTheSameKindThroughItsFileForm) {
-  auto* source = new TGIFCommentExtension(frame);
+  auto* source = &NewItem<TGIFCommentExtension>(frame);
   source->GetText().Add("first");
   source->GetText().Add("second");
-  auto* copy = new TGIFCommentExtension(frame);
+  auto* copy = &NewItem<TGIFCommentExtension>(frame);
   copy->Assign(source);
   EXPECT_EQ(copy->GetText().Lines(), source->GetText().Lines());
 
-  auto* gce = new TGIFGraphicControlExtension(frame);
+  auto* gce = &NewItem<TGIFGraphicControlExtension>(frame);
   EXPECT_EQ(ErrorOf([&] { gce->Assign(source); }), sBadExtensionInstance.Text());
   TStringList text;
   EXPECT_THROW(gce->Assign(&text), EConvertError);
 }
 
 TEST_F(ExtensionTest, AppendsCopiesOfAnotherListAfterItsOwnExtensions) {
-  auto* other = new TGIFFrame(&image);
-  auto* gce = new TGIFGraphicControlExtension(other);
+  auto* other = &NewItem<TGIFFrame>(&image);
+  auto* gce = &NewItem<TGIFGraphicControlExtension>(other);
   gce->SetDelay(42);
-  auto* loop = new TGIFAppExtNSLoop(other);
+  auto* loop = &NewItem<TGIFAppExtNSLoop>(other);
   loop->SetLoops(3);
-  auto* own = new TGIFCommentExtension(frame);
+  auto* own = &NewItem<TGIFCommentExtension>(frame);
 
   Extensions().Assign(other->GetExtensions());
   ASSERT_EQ(Extensions().GetCount(), 3);

@@ -21,7 +21,7 @@ using gif_test::TGIFBuilder;
 using gif_test::TWarningLog;
 
 TEST(FrameLoading, BoundsRepairAndScreenGrowth) {
-  struct Case {
+  struct TCase {
     const char* name;
     uint16_t screen_width, screen_height;
     uint16_t left, top, width, height;
@@ -34,7 +34,7 @@ TEST(FrameLoading, BoundsRepairAndScreenGrowth) {
       {"grows a non-zero screen", 100, 100, 90, 0, 20, 20, 20, 20, 110, 100, {"Image exceeds Logical Screen size"}},
       {"grows a zero screen silently", 0, 0, 90, 0, 20, 20, 20, 20, 110, 20, {}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     const int pixels = c.want_width * c.want_height;
     auto bytes = TGIFBuilder()
                      .Header()
@@ -120,7 +120,7 @@ TEST(FrameLoading, BadSeparatorIsInvalidData) {
 class FrameEditing : public ::testing::Test {
  protected:
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document's frame list
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document's frame list
 };
 
 TEST_F(FrameEditing, PrepareDropsFlagsTheFrameCannotHave) {
@@ -151,7 +151,7 @@ TEST_F(FrameEditing, PixelAccessChecksCoordinatesAndAllocatesOnDemand) {
   frame->FreeImage();
   EXPECT_EQ(frame->GetScanline(1)[2], 0);
 
-  auto* gce = new TGIFGraphicControlExtension(frame);
+  auto* gce = &NewItem<TGIFGraphicControlExtension>(frame);
   frame->GetColorMap()->Add(0);
   frame->GetColorMap()->Add(0xFFFFFF);
   gce->SetTransparentColorIndex(1);
@@ -210,7 +210,7 @@ TEST_F(FrameEditing, BoundsOutsideTheRangeAreRefused) {
 // product of its sides).
 TEST_F(FrameEditing, SizesBeyondTheLimitsAreRefused) {
   frame->SetBoundsRect(Rect(0, 0, 100, 100));
-  auto* second = new TGIFFrame(&image);  // owned by the document's frame list
+  auto* second = &NewItem<TGIFFrame>(&image);  // owned by the document's frame list
   const int64_t image_limit = GIFMaximumImagePixels;
   const int64_t document_limit = GIFMaximumDocumentPixels;
   ScopeExit restore([&] {
@@ -237,7 +237,7 @@ TEST_F(FrameEditing, SizesBeyondTheLimitsAreRefused) {
   // Replacing the first frame's pixels frees its share of the total.
   frame->SetBoundsRect(Rect(0, 0, 50, 100));
   EXPECT_EQ(image.GetTotalPixels(), 10000);
-  delete second;
+  image.GetImages()->Delete(image.GetImages()->IndexOf(second));
   EXPECT_EQ(image.GetTotalPixels(), 5000);
 }
 

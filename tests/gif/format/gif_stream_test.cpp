@@ -25,15 +25,15 @@ std::vector<uint8_t> chain(const std::vector<int>& lengths, uint8_t start = 0) {
   return bytes;
 }
 
-std::vector<uint8_t> read_all(TGIFReader& reader, int step) {
+std::vector<uint8_t> read_all(TGIFReader& Reader, int Step) {
   std::vector<uint8_t> out;
-  std::vector<uint8_t> buffer(static_cast<size_t>(step));
+  std::vector<uint8_t> buffer(static_cast<size_t>(Step));
   int32_t n;
-  while ((n = reader.Read(buffer.data(), step)) > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + n);
+  while ((n = Reader.Read(buffer.data(), Step)) > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + n);
   return out;
 }
 
-struct Recorded {
+struct TRecorded {
   std::string sender;
   std::string message;
   std::optional<TResourceString> id;
@@ -62,7 +62,7 @@ TEST(GIFReader, TruncatedSubBlockWarnsOnceAndKeepsWhatExists) {
   bytes.resize(1 + 6);  // length 10, but only 6 data bytes
   TMemoryStream stream(bytes);
   TGIFReader reader(stream, 4096);
-  std::vector<Recorded> warnings;
+  std::vector<TRecorded> warnings;
   reader.FOnWarning = [&](TObject* Sender, TGIFSeverity, const TGIFMessage& Msg) {
     warnings.push_back({Sender->ClassName(), Msg.GetText(), Msg.GetId()});
   };
@@ -103,11 +103,12 @@ TEST(GIFStreamAdapters, RefuseTheOperationsTheyDoNotSupport) {
 }
 
 TEST(GIFWriter, PacksBytesIntoSubBlocks) {
-  struct Case {
+  struct TCase {
     int count;
     std::vector<int> blocks;
   };
-  for (const Case& c : {Case{0, {}}, Case{1, {1}}, Case{255, {255}}, Case{256, {255, 1}}, Case{600, {255, 255, 90}}}) {
+  for (const TCase& c :
+       {TCase{0, {}}, TCase{1, {1}}, TCase{255, {255}}, TCase{256, {255, 1}}, TCase{600, {255, 255, 90}}}) {
     TMemoryStream stream;
     {
       TGIFWriter writer(stream);

@@ -37,12 +37,12 @@ class GraphicControlTest : public ::testing::Test {
   }
 
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document
   gif_test::TWarningLog log{image};
 };
 
 TEST_F(GraphicControlTest, ReadsItsFieldsAndWritesTheBlockBack) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes block;
     bool transparent;
@@ -52,7 +52,7 @@ TEST_F(GraphicControlTest, ReadsItsFieldsAndWritesTheBlockBack) {
     int index;
     TBytes written;  // empty: the block as read
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"transparent, restore background", {33, 249, 4, 0x09, 10, 0, 3, 0}, true, false, dmBackground, 10, 3, {}},
       {"disposal field 7", {33, 249, 4, 0x1C, 0, 0, 0, 0}, false, false, 7, 0, 0, {}},
       {"user input, restore previous", {33, 249, 4, 0x0E, 0x10, 0x27, 255, 0}, false, true, dmPrevious, 10000, 255, {}},
@@ -119,32 +119,32 @@ TEST_F(GraphicControlTest, ChangesOneFieldOfThePackedByteAtATime) {
 }
 
 TEST_F(GraphicControlTest, OnlyTheFirstOfAFrameIsInCharge) {
-  auto* first = new TGIFGraphicControlExtension(frame);
+  auto* first = &NewItem<TGIFGraphicControlExtension>(frame);
   first->SetTransparent(true);
-  auto* second = new TGIFGraphicControlExtension(frame);
+  auto* second = &NewItem<TGIFGraphicControlExtension>(frame);
   EXPECT_EQ(frame->GetGraphicControlExtension(), first);
   ASSERT_EQ(log.Records.size(), 1u);
   EXPECT_EQ(log.Records[0].Sender, second);
   EXPECT_EQ(log.Records[0].Message, sMultipleGCE.Text());
 
-  delete first;
+  frame->GetExtensions()->Delete(frame->GetExtensions()->IndexOf(first));
   EXPECT_EQ(frame->GetGraphicControlExtension(), nullptr);  // even though another remains
   EXPECT_FALSE(frame->GetTransparent());
   EXPECT_EQ(frame->GetExtensions()->GetCount(), 1);
-  delete second;
+  frame->GetExtensions()->Delete(frame->GetExtensions()->IndexOf(second));
   EXPECT_EQ(frame->GetExtensions()->GetCount(), 0);
 }
 
 // A warning handler that aborts leaves no half-made extension behind.
 TEST_F(GraphicControlTest, AnAbortingHandlerLeavesTheListAsItWas) {
-  new TGIFGraphicControlExtension(frame);
+  NewItem<TGIFGraphicControlExtension>(frame);
   image.OnWarning = [](TObject*, TGIFSeverity, const std::string& Message) { throw GIFException(Message); };
-  EXPECT_THROW(new TGIFGraphicControlExtension(frame), GIFException);
+  EXPECT_THROW(NewItem<TGIFGraphicControlExtension>(frame), GIFException);
   EXPECT_EQ(frame->GetExtensions()->GetCount(), 1);
 }
 
 TEST_F(GraphicControlTest, ChecksTheTransparentIndexAgainstTheActiveColorMap) {
-  struct Case {
+  struct TCase {
     const char* name;
     int local_colors;
     int global_colors;
@@ -153,7 +153,7 @@ TEST_F(GraphicControlTest, ChecksTheTransparentIndexAgainstTheActiveColorMap) {
     int colors_after;  // of the active map
     const char* warning;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"inside the local map", 4, 0, 3, 3, 4, nullptr},
       {"one past the local map", 4, 0, 4, 4, 5, "Invalid color index - color map expanded"},
       {"further out", 4, 0, 5, 0, 4, "Invalid color index"},

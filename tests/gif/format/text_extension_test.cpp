@@ -43,17 +43,17 @@ class TextExtensionTest : public ::testing::Test {
   }
 
   TGIFImage image;
-  TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
+  TGIFFrame* frame = &NewItem<TGIFFrame>(&image);  // owned by the document
   gif_test::TWarningLog log{image};
 };
 
 TEST_F(TextExtensionTest, ReadsACommentChainAsLines) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes chain;
     std::vector<std::string> lines;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"one word", {5, 'H', 'e', 'l', 'l', 'o', 0}, {"Hello"}},
       {"no text", {0}, {}},
       {"CR, LF and CR LF", {9, 'a', '\r', 'b', '\n', 'c', '\r', '\n', 'd', '\n', 0}, {"a", "b", "c", "d"}},
@@ -73,14 +73,14 @@ TEST_F(TextExtensionTest, ReadsACommentChainAsLines) {
 }
 
 TEST_F(TextExtensionTest, WritesLinesEndedByCRLFInSubBlocksOf255) {
-  struct Case {
+  struct TCase {
     const char* name;
     std::vector<std::string> lines;
     TBytes chain;
   };
   const std::string long_line(300, 'x');
   TBytes long_chain = gif_test::SubBlocks(TextBytes(long_line + "\r\n"));
-  const Case cases[] = {
+  const TCase cases[] = {
       {"one word", {"Hello"}, {7, 'H', 'e', 'l', 'l', 'o', '\r', '\n', 0}},
       {"no line", {}, {0}},
       {"empty line", {""}, {2, '\r', '\n', 0}},
@@ -120,11 +120,11 @@ TEST_F(TextExtensionTest, ReadsAndWritesThePlainTextGrid) {
 }
 
 TEST_F(TextExtensionTest, FailsOnACutHeaderOrSubBlock) {
-  struct Case {
+  struct TCase {
     const char* name;
     TBytes bytes;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"plain text header", {33, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"plain text sub-block", {33, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 'a'}},
       {"comment sub-block", {33, 254, 200, 'a', 'b'}},
@@ -145,11 +145,11 @@ TEST_F(TextExtensionTest, FailsOnACutHeaderOrSubBlock) {
 // Comments from another writer: their text is read, and saving writes it
 // back in this library's form (CR LF after the last line).
 TEST(TextExtensionCorpus, ReadsTheTextOfCommentAndPlainTextFiles) {
-  struct Case {
+  struct TCase {
     const char* file;
     std::vector<std::string> lines;
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"comment.gif", {"Hello World!"}},
       {"nul-comment.gif", {}},
       {"plain-text.gif", {"Hello"}},
