@@ -24,8 +24,8 @@
 #include "gif/format/extension.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/lzw_stream.h"
 #include "gif/format/text_extension.h"
-#include "gif/lzw/lzw_encoder.h"
 #include "platform/scope_exit.h"
 #include "platform/sysutils.h"
 
