@@ -279,13 +279,18 @@ void TDecoder::PushSettled(int32_t Code) {
 // room: a settled string when Prev is. Codes widen when Next reaches the
 // width's limit, up to GIFCodeBits; true when they did. The fast path passes
 // its own copies of Next and Bits.
-inline bool TDecoder::AddEntry(int32_t& Next, int32_t& Bits, const TString& Prev, uint8_t First) {
+[[gnu::always_inline]] inline bool TDecoder::AddEntry(int32_t& Next, int32_t& Bits, const TString& Prev,
+                                                      uint8_t First) {
   if (Next > GIFCodeMax) return false;
   const size_t e = size_t(Next);
-  FLength[e] = Prev.length != 0 ? uint16_t(Prev.length + 1) : kUnsettled;
-  FPosition[e] = Prev.start;
-  FHead[e] = extend_head(Prev.head, Prev.length, First);
-  FEntry[e] = uint32_t(Prev.code) | uint32_t(First) << 16;
+  if (Prev.length != 0) {
+    FLength[e] = uint16_t(Prev.length + 1);
+    FPosition[e] = Prev.start;
+    FHead[e] = extend_head(Prev.head, Prev.length, First);
+  } else {
+    FLength[e] = kUnsettled;
+    FEntry[e] = uint32_t(Prev.code) | uint32_t(First) << 16;
+  }
   if (++Next >> Bits == 0 || Bits >= GIFCodeBits) return false;
   ++Bits;
   return true;
@@ -428,7 +433,6 @@ void TDecoder::Run() {
       // room before the limit; anything else goes to the slow path.
       uint32_t length;
       uint64_t head;
-      uint32_t from;
       if (c < next) {
         length = FLength[size_t(c)];
         if (int64_t(length) >= limit - out) {
@@ -436,7 +440,6 @@ void TDecoder::Run() {
           break;
         }
         head = FHead[size_t(c)];
-        from = FPosition[size_t(c)];
       } else if (c == next) {
         length = prev.length + 1;
         if (int64_t(length) >= limit - out) {
@@ -444,13 +447,17 @@ void TDecoder::Run() {
           break;
         }
         head = extend_head(prev.head, prev.length, uint8_t(prev.head));
-        from = prev.start;
       } else {
         code = c;
         break;
       }
       store_le64(out, head);
-      if (length > 8) copy_chunks(out + 8, FImage + from + 8, int64_t(length) - 8);
+      if (length > 8) {
+        const uint32_t from = c < next ? FPosition[size_t(c)] : prev.start;
+        copy_chunks(out + 8, FImage + from + 8, int64_t(length) - 8);
+      }
+      // The string decoded last is settled here, which spares the check.
+      if (prev.length == 0) __builtin_unreachable();
       if (AddEntry(next, bits, prev, uint8_t(head))) {
         stop_bit = last_bit - bits;
         mask = (1u << bits) - 1;
