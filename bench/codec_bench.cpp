@@ -29,8 +29,7 @@
 #include <vector>
 
 #include "gif/format/document.h"
-#include "gif/lzw/lzw_decoder.h"
-#include "gif/lzw/lzw_encoder.h"
+#include "gif/format/lzw_stream.h"
 #include "support/sample_files.h"
 
 #ifdef GIFSMITH_BENCH_GIFLIB
@@ -148,18 +147,20 @@ void ours_decode(benchmark::State& State, size_t Index) {
   std::vector<TBytes> buffers;
   for (size_t i = 0; i < frames.size(); ++i) {
     streams.emplace_back(file.Compressed[i]);
-    buffers.emplace_back(frames[i].Pixels.size() + gif::LZWWriteSlack);
+    buffers.emplace_back(frames[i].Pixels.size() + gif::kLZWWriteSlack);
   }
   const auto decode_all = [&] {
     for (size_t i = 0; i < frames.size(); ++i) {
       const TSampleFrame& frame = frames[i];
       // As the frame does: pixels the data does not reach get the
       // transparent index, or 0.
-      gif::TLZWDecodeTarget target{
-          nullptr,     nullptr,      nullptr,          nullptr,
-          frame.Width, frame.Height, frame.Interlaced, uint8_t(std::max(frame.TransparentIndex, 0))};
-      target.Allocate = [&buffers, i] { return buffers[i].data(); };
-      target.Slack = gif::LZWWriteSlack;
+      gif::TLZWDecodeTarget target;
+      target.width = frame.Width;
+      target.height = frame.Height;
+      target.interlaced = frame.Interlaced;
+      target.fill = uint8_t(std::max(frame.TransparentIndex, 0));
+      target.allocate = [&buffers, i] { return buffers[i].data(); };
+      target.slack = gif::kLZWWriteSlack;
       streams[i].SetPosition(0);
       gif::DecompressLZW(streams[i], target);
     }

@@ -11,7 +11,7 @@ include(CMakePackageConfigHelpers)
 # fails when a public header includes one of them.
 file(GLOB_RECURSE GIFSMITH_PUBLIC_HEADERS CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
      ${PROJECT_SOURCE_DIR}/gif/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)
-list(FILTER GIFSMITH_PUBLIC_HEADERS EXCLUDE REGEX "^(gif/lzw/|gif/format/gif_stream\\.h$|gif/format/row_progress\\.h$|platform/byte_order\\.h$|platform/gdi/internal/|platform/fltk/)")
+list(FILTER GIFSMITH_PUBLIC_HEADERS EXCLUDE REGEX "^(gif/lzw/|gif/format/gif_stream\\.h$|gif/format/lzw_stream\\.h$|gif/format/row_progress\\.h$|platform/byte_order\\.h$|platform/gdi/internal/|platform/fltk/)")
 list(APPEND GIFSMITH_PUBLIC_HEADERS gif/version.h)
 list(SORT GIFSMITH_PUBLIC_HEADERS)
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t height = 1 + (data[2] | ((data[3] & 0x03) << 8));  // 1 to 1024
   const bool interlaced = (data[4] & 1) != 0;
   const uint8_t fill = data[4] >> 1;
-  const int32_t slack = (data[1] & 0x04) != 0 ? gif::LZWWriteSlack : 0;
+  const int32_t slack = (data[1] & 0x04) != 0 ? gif::kLZWWriteSlack : 0;
   const gif_test::TBytes image_data(data + 5, data + size);
   const auto fast = gif_test::Decode(gif::DecompressLZW, image_data, width, height, interlaced, fill, slack);
   const auto reference =

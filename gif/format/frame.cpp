@@ -10,9 +10,8 @@
 #include "gif/format/error.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/lzw_stream.h"
 #include "gif/format/settings.h"
-#include "gif/lzw/lzw_decoder.h"
-#include "gif/lzw/lzw_encoder.h"
 #include "platform/byte_order.h"
 #include "platform/gdi.h"
 
@@ -68,7 +67,7 @@ void TGIFFrame::NewImage() {
   if (size > GIFMaximumImagePixels || size > INT32_MAX) Error(sImageTooLarge);
   if (size != 0) {
     // The decoder writes whole chunks past the last pixel.
-    FData = std::make_unique_for_overwrite<uint8_t[]>(size_t(size) + LZWWriteSlack);
+    FData = std::make_unique_for_overwrite<uint8_t[]>(size_t(size) + kLZWWriteSlack);
     SetDataSize(int32_t(size));
   }
 }
@@ -263,24 +262,24 @@ void TGIFFrame::SaveToStream(TStream& Stream) {
 
 void TGIFFrame::Decompress(TStream& Stream) {
   TLZWDecodeTarget target;
-  target.Sender = this;
-  target.Warning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
+  target.sender = this;
+  target.warning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
     FImage->Warning(Sender, Severity, Msg);
   };
-  target.Progress = [this](uint8_t Percent) {
+  target.progress = [this](uint8_t Percent) {
     FImage->Progress(this, psRunning, Percent, false, EmptyRect, sProgressLoading);
   };
   // The decoder sets every pixel, those the data does not reach to the
   // value ClearImage would give them.
-  target.Allocate = [this]() -> uint8_t* {
+  target.allocate = [this]() -> uint8_t* {
     NewImage();
     return FData.get();
   };
-  target.Width = GetWidth();
-  target.Height = GetHeight();
-  target.Interlaced = GetInterlaced();
-  target.Fill = GetTransparent() ? FGCE->GetTransparentColorIndex() : 0;
-  target.Slack = LZWWriteSlack;
+  target.width = GetWidth();
+  target.height = GetHeight();
+  target.interlaced = GetInterlaced();
+  target.fill = GetTransparent() ? FGCE->GetTransparentColorIndex() : 0;
+  target.slack = kLZWWriteSlack;
   DecompressLZW(Stream, target);
 }
 

@@ -1,25 +1,42 @@
 // The LZW decoder of frame pixel data: the bit reader that takes variable
-// width codes out of a data sub-block chain, and DecompressLZW, which turns a
-// frame's image data into its pixel buffer.
+// width codes out of the data of a sub-block chain, and DecodeLZW, which
+// turns that data into a frame's pixel buffer. The chain itself (length
+// bytes, terminator) is the source's.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <utility>
 
-#include "gif/format/gif_stream.h"
-#include "gif/format/types.h"
 #include "gif/lzw/lzw_codes.h"
 
 namespace gif {
 
-inline constexpr int32_t TableSize = 4096;  // dictionary entries, codes 0..4095
-inline constexpr int32_t StackSize = 8192;  // pixels a decoded string may hold
+inline constexpr int32_t StackSize = 2 * TableSize;  // pixels a decoded string may hold
 
-// Reads codes least significant bit first from a sub-block chain. Owns the
-// sub-block reader over the caller's stream (which it neither closes nor
-// repositions) and routes that reader's warnings to its own handler.
+// The decoder writes every string in chunks of 8 and 16 bytes, up to 15
+// bytes past its end, wherever the buffer has this many bytes of slack after
+// the pixels (and otherwise byte by byte).
+inline constexpr int32_t kLZWWriteSlack = 16;
+
+// Called with lmTooFewBits, or lmInvalidData for a code beyond the dictionary.
+using TLZWWarningHandler = std::function<void(TLZWMessage Warning)>;
+
+// The data of a sub-block chain, handed out a buffer at a time.
+class TLZWSource {
+ public:
+  // Up to Count bytes of data into Dest: fewer only where the data ends.
+  virtual int32_t Read(uint8_t* Dest, int32_t Count) = 0;
+  // True once every byte of data has been read.
+  virtual bool GetEOF() const = 0;
+
+ protected:
+  ~TLZWSource() = default;
+};
+
+// Reads codes least significant bit first from a source, refilling its
+// window 254 bytes at a time.
 //
 // The window FBuffer holds the last two bytes of the previous fill in bytes 0
 // and 1 and the current fill from byte 2 on; bits [FStartBit, FLastBit) are
@@ -27,19 +44,18 @@ inline constexpr int32_t StackSize = 8192;  // pixels a decoded string may hold
 // that ends exactly on the last bit of data without an end code is still
 // decoded, as other readers do (no-eoi.gif of the corpus's Ancell suite,
 // LZWDecoder.LastCodeEndingOnLastBitIsDecoded); only a code that lacks bits
-// is an under-run.
-class TGIFBitReader : public host::TObject {
+// is an under-run, reported as lmTooFewBits.
+class TLZWBitReader {
  public:
-  HOST_CLASS_NAME(TGIFBitReader)
-  explicit TGIFBitReader(host::TStream& AStream);
-  TGIFBitReader(const TGIFBitReader&) = delete;
-  TGIFBitReader& operator=(const TGIFBitReader&) = delete;
+  TLZWBitReader(TLZWSource& Source, TLZWWarningHandler OnWarning) : FSource(Source), FOnWarning(std::move(OnWarning)) {}
+  TLZWBitReader(const TLZWBitReader&) = delete;
+  TLZWBitReader& operator=(const TLZWBitReader&) = delete;
 
   // The next code of Bits (1 to 15) bits, or -1 after an under-run warning.
   int32_t ReadBits(int32_t Bits);
-  // Consumes the rest of the chain through its terminator.
-  void SkipData();
-  void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg);
+  // The source has skipped the rest of the data: every further read is an
+  // under-run.
+  void EndData() { FEOF = true; }
 
   // Direct access for a decoder that takes codes in place: while
   // GetLastBit() - GetStartBit() >= n, the n bits from GetStartBit() on may be
@@ -51,10 +67,9 @@ class TGIFBitReader : public host::TObject {
   int32_t GetLastBit() const { return FLastBit; }
   void SetStartBit(int32_t Value) { FStartBit = Value; }
 
-  TGIFWarningChannel FOnWarning;
-
  private:
-  TGIFReader FStream;  // owned: the sub-block reader
+  TLZWSource& FSource;
+  TLZWWarningHandler FOnWarning;
   // 256 bytes of window and 4 zero bytes, so that a code can be gathered with
   // one 4-byte read wherever it starts.
   std::array<uint8_t, 260> FBuffer{};
@@ -64,29 +79,27 @@ class TGIFBitReader : public host::TObject {
   bool FEOF = false;
 };
 
-// What DecompressLZW needs from the frame it decodes.
-struct TLZWDecodeTarget {
-  host::TObject* Sender;                          // the frame: Sender of its own warnings
-  TGIFWarningChannel Warning;                     // the document's warning channel
-  std::function<void(uint8_t Percent)> Progress;  // a running progress report is due
-  std::function<uint8_t*()> Allocate;             // the Width x Height buffer, or nullptr when that is 0
-  int32_t Width, Height;                          // final frame size
-  bool Interlaced;
-  uint8_t Fill = 0;   // the cleared value: pixels the data does not reach
-  int32_t Slack = 0;  // bytes after the pixels in Allocate's buffer that may be overwritten
+// The frame DecodeLZW fills, and what it reports on the way.
+struct TLZWFrame {
+  std::function<uint8_t*()> allocate;  // the width x height buffer, or nullptr
+  std::function<void()> progress;      // a running progress report is due
+  TLZWWarningHandler warning;          // a code beyond the dictionary ends the data
+  int32_t width = 0, height = 0;
+  bool interlaced = false;
+  uint8_t fill = 0;   // the cleared value: pixels the data does not reach
+  int32_t slack = 0;  // bytes after the pixels in allocate's buffer that may be overwritten
 };
 
-// The slack with which the decoder writes every string in whole chunks, up
-// to the last pixel.
-inline constexpr int32_t LZWWriteSlack = 16;
-
-// Reads the minimum code size byte and the data chain from Stream and fills
-// the buffer that Target.Allocate returns, in sequential or interlaced row
-// order: every pixel, those the data does not reach with Target.Fill. A
-// missing or invalid code size byte is only reported (nothing is allocated
-// or consumed); otherwise the stream is left right after the chain's
-// terminator. Short or damaged data ends decoding with the pixels decoded so
-// far; a corrupt dictionary throws GIFException, also with every pixel set.
-void DecompressLZW(host::TStream& Stream, const TLZWDecodeTarget& Target);
+// Decodes the codes of Reader, whose minimum code size (0 to GIFCodeBits) is
+// MinCodeSize, into the buffer Frame.allocate returns, in sequential or
+// interlaced row order: every pixel, those the data does not reach with
+// Frame.fill. Short or damaged data ends decoding with the pixels decoded so
+// far; a corrupt dictionary throws TLZWError, also with every pixel set. The
+// codes after the last pixel are left to the caller.
+//
+// Progress is due after every 10001 pixels of a sequential frame, and after
+// a row of an interlaced frame once 10000 pixels have passed since the last
+// report.
+void DecodeLZW(TLZWBitReader& Reader, int32_t MinCodeSize, const TLZWFrame& Frame);
 
 }  // namespace gif

@@ -1,22 +1,22 @@
-// The LZW encoder of frame pixel data: writes the minimum code size byte,
-// the codes packed into data sub-blocks, and the block terminator.
+// The LZW encoder of frame pixel data: EncodeLZW packs a frame's pixels as
+// codes into a byte sink; the code size byte and the sub-block chain around
+// the codes are the caller's. Beside it, THashTable: the standalone hashed
+// dictionary of (prefix code, pixel) strings.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "gif/format/gif_stream.h"
-#include "gif/format/types.h"
 #include "gif/lzw/lzw_codes.h"
 
 namespace gif {
 
-inline constexpr int32_t GIFCodeMask = 4095;      // low 12 bits of a hash entry: the code
-inline constexpr int32_t HashSize = 8009;         // slots of the hash table, a prime
-inline constexpr int32_t HashEmpty = 0xFFFFF;     // key field of a free slot
-inline constexpr int32_t TableMaxMaxCode = 4096;  // code limit once codes are 12 bits wide
-inline constexpr int32_t TableMaxFill = 4095;     // the dictionary is reset instead of assigning this code
+inline constexpr int32_t GIFCodeMask = GIFCodeMax;            // low 12 bits of a hash entry: the code
+inline constexpr int32_t HashSize = 8009;                     // slots of the hash table, a prime
+inline constexpr int32_t HashEmpty = 0xFFFFF;                 // key field of a free slot
+inline constexpr int32_t TableMaxMaxCode = 1 << GIFCodeBits;  // code limit once codes are 12 bits wide
+inline constexpr int32_t TableMaxFill = GIFCodeMax;           // the dictionary is reset instead of assigning this code
 
 using THashKey = int32_t;   // (prefix code << 8) | pixel
 using THashCode = int16_t;  // a code, or a slot number
@@ -33,16 +33,17 @@ inline THashCode NextHashKey(THashCode HKey, THashCode Disp) {
   return THashCode(next < 0 ? next + HashSize : next);
 }
 
-// A dictionary of (prefix code, pixel) strings: an open-addressing table of
-// (key, code) pairs. Each slot holds the 20-bit key in bits 12-31 and the
-// code in bits 0-11; a free slot has every bit set. Owns its slot array.
-// TLZWEncoder keeps the same strings in a dictionary of its own, shaped for
-// its loop (the remainder by the prime HashSize would sit on the chain from
-// one pixel to the next); what is in the dictionary, and so the output, is
-// the same.
-class THashTable : public host::TObject {
+// A standalone dictionary of (prefix code, pixel) strings: an
+// open-addressing table of (key, code) pairs. Each slot holds the 20-bit key
+// in bits 12-31 and the code in bits 0-11; a free slot has every bit set.
+// Owns its slot array.
+//
+// EncodeLZW does not use it: the encoder keeps the same strings in a
+// dictionary of its own, shaped for its loop (the remainder by the prime
+// HashSize would sit on the chain from one pixel to the next); what is in
+// the dictionary, and so the output, is the same.
+class THashTable {
  public:
-  HOST_CLASS_NAME(THashTable)
   THashTable();
   void Clear();
   // Stores Code for Key in the first free slot of Key's probe sequence. The
@@ -52,78 +53,30 @@ class THashTable : public host::TObject {
   THashCode Lookup(THashKey Key) const;
 
  private:
-  friend class TLZWEncoder;
-  std::unique_ptr<std::array<uint32_t, HashSize>> HashTable;  // owned
+  std::unique_ptr<std::array<uint32_t, HashSize>> FSlots;  // owned
 };
 
-// Writes one image data block. Serves one Compress call.
-class TGIFEncoder : public host::TObject {
+// Where EncodeLZW puts the packed codes, a buffer at a time.
+class TLZWSink {
  public:
-  HOST_CLASS_NAME(TGIFEncoder)
-  TGIFEncoder() = default;
-  TGIFEncoder(const TGIFEncoder&) = delete;
-  TGIFEncoder& operator=(const TGIFEncoder&) = delete;
-
-  // Writes the code size byte (ABitsPerPixel, at least 2), the pixels of
-  // AData (AWidth x AHeight bytes, rows top to bottom, written in interlace
-  // order when AInterlace) as codes in sub-blocks, and the terminator. A pixel
-  // not below AMaxColor throws sInvalidColor; what was written stays, without
-  // terminator.
-  void Compress(host::TStream& AStream, int32_t ABitsPerPixel, int32_t AWidth, int32_t AHeight, bool AInterlace,
-                const uint8_t* AData, int32_t AMaxColor);
-
-  TGIFWarningChannel FOnWarning;
+  virtual void Write(const uint8_t* Data, int32_t Count) = 0;
 
  protected:
-  static THashCode MaxCodesFromBits(int32_t Bits) { return THashCode((1 << Bits) - 1); }
-  // Packs Value with the current width; the end code also flushes the bits.
-  virtual void Output(int32_t Value);
-  // Writes a clear code; the code after it starts over at the initial width.
-  virtual void Clear();
-  virtual void DoCompress() = 0;
-  // Moves to the next pixel (CX counts the pixels left in the current run,
-  // the whole image or one row); false when the image is done.
-  bool BumpPixel();
-
-  int32_t MaxColor = 0;
-  uint8_t BitsPerPixel = 0;
-  host::TStream* Stream = nullptr;  // not owned: the caller's output stream
-  int32_t Width = 0, Height = 0;
-  bool Interlace = false;
-  const uint8_t* Data = nullptr;          // not owned: the pixels
-  std::unique_ptr<TGIFWriter> GIFStream;  // owned during Compress
-  uint32_t OutputBucket = 0;
-  int32_t OutputBits = 0;
-  bool ClearFlag = false;
-  int32_t BitsPerCode = 0;
-  int32_t InitialBitsPerCode = 0;
-  THashCode MaxCode = 0;
-  THashCode ClearCode = 0;
-  THashCode EOFCode = 0;
-  const uint8_t* Pixel = nullptr;
-  int64_t CX = 0;
-  int32_t Y = 0;
-  int32_t Pass = 0;
+  ~TLZWSink() = default;
 };
 
-struct TLZWDictionary;
+// The code size of pixels of BitsPerPixel bits: at least 2. Above
+// GIFCodeBits it throws TLZWError(lmInvalidData): such codes could not be
+// decoded.
+int32_t LZWCodeSize(int32_t BitsPerPixel);
 
-// The encoder with a hashed dictionary of (prefix code, pixel) strings.
-class TLZWEncoder final : public TGIFEncoder {
- public:
-  HOST_CLASS_NAME(TLZWEncoder)
-  TLZWEncoder();
-  ~TLZWEncoder() override;
-
- protected:
-  void Output(int32_t Value) override;
-  void Clear() override;
-  void DoCompress() override;
-
- private:
-  THashCode Prefix = 0;
-  THashCode FreeEntry = 0;
-  std::unique_ptr<TLZWDictionary> HashTable;  // owned during DoCompress
-};
+// Writes the pixels of Data (Width x Height bytes, rows top to bottom,
+// written in interlace order when Interlace) as codes of CodeSize (from
+// LZWCodeSize) to Sink, packed least significant bit first: a clear code, the
+// strings, the end code and the last partial byte. An empty image (no Data,
+// or no pixels) is the end code alone. A pixel not below MaxColor throws
+// TLZWError(lmInvalidColor) once Sink has every complete byte before it.
+void EncodeLZW(TLZWSink& Sink, int32_t CodeSize, int32_t Width, int32_t Height, bool Interlace, const uint8_t* Data,
+               int32_t MaxColor);
 
 }  // namespace gif

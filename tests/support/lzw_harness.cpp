@@ -20,29 +20,29 @@ TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width,
   frame_stub frame;
   host::TMemoryStream stream(Data);
   gif::TLZWDecodeTarget target;
-  target.Sender = &frame;
-  target.Warning = [&](host::TObject* Sender, gif::TGIFSeverity Severity, const gif::TGIFMessage& Message) {
+  target.sender = &frame;
+  target.warning = [&](host::TObject* Sender, gif::TGIFSeverity Severity, const gif::TGIFMessage& Message) {
     std::string who = Sender == nullptr ? "none" : Sender->ClassName();
     if (Sender == &frame) who = "TGIFFrame";
     const std::string kind = Severity == gif::gsWarning ? "warning " : "severity " + std::to_string(Severity) + " ";
     result.Events.push_back(kind + who + ": " + Message.GetText());
   };
-  target.Progress = [&](uint8_t Percent) { result.Events.push_back("progress " + std::to_string(Percent)); };
+  target.progress = [&](uint8_t Percent) { result.Events.push_back("progress " + std::to_string(Percent)); };
   // Not cleared: the decoder must set every pixel. The slack after them is
   // part of the allocation, so the sanitizers see a write beyond it.
   const size_t pixels = size_t(int64_t(Width) * Height);
   std::vector<uint8_t> buffer;
-  target.Allocate = [&]() -> uint8_t* {
+  target.allocate = [&]() -> uint8_t* {
     result.Allocated = true;
     if (pixels == 0) return nullptr;
     buffer.assign(pixels + size_t(Slack), uint8_t(~Fill));
     return buffer.data();
   };
-  target.Width = Width;
-  target.Height = Height;
-  target.Interlaced = Interlaced;
-  target.Fill = Fill;
-  target.Slack = Slack;
+  target.width = Width;
+  target.height = Height;
+  target.interlaced = Interlaced;
+  target.fill = Fill;
+  target.slack = Slack;
   try {
     Decoder(stream, target);
   } catch (const gif::GIFException& e) {

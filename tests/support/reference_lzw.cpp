@@ -60,7 +60,7 @@ struct reference_decoder {
       Code = OldCode;
     }
     if (Code >= TableSize) {
-      if (Target.Warning) Target.Warning(Target.Sender, gsWarning, sInvalidData);
+      if (Target.warning) Target.warning(Target.sender, gsWarning, sInvalidData);
       return -1;
     }
     while (Code >= ClearCode) {
@@ -96,18 +96,18 @@ uint8_t percent(TStream& Stream) {
 void ReferenceDecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
   uint8_t size = 0;
   if (Stream.Read(&size, 1) != 1) {
-    Target.Warning(Target.Sender, gsWarning, sOutOfData);
+    Target.warning(Target.sender, gsWarning, sOutOfData);
     return;
   }
   if (size > GIFCodeBits) {
-    Target.Warning(Target.Sender, gsWarning, sInvalidData);
+    Target.warning(Target.sender, gsWarning, sInvalidData);
     return;
   }
-  uint8_t* const data = Target.Allocate();
-  const int64_t width = Target.Width, height = Target.Height;
-  if (data != nullptr) std::memset(data, Target.Fill, size_t(width * height));
+  uint8_t* const data = Target.allocate();
+  const int64_t width = Target.width, height = Target.height;
+  if (data != nullptr) std::memset(data, Target.fill, size_t(width * height));
   TGIFBitReader reader(Stream);
-  reader.FOnWarning = Target.Warning;
+  reader.FOnWarning = Target.warning;
   reference_decoder dec{reader, Target};
   dec.InitialBitsPerCode = size;
   dec.BitsPerCode = size + 1;
@@ -116,11 +116,11 @@ void ReferenceDecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
   dec.MaxCodeSize = 2 * dec.ClearCode;
   dec.MaxCode = dec.ClearCode + 2;
   const auto progress = [&] {
-    if (Target.Progress) Target.Progress(percent(Stream));
+    if (Target.progress) Target.progress(percent(Stream));
   };
   if (data != nullptr) {
     int32_t PixelCount = 10000;
-    if (!Target.Interlaced) {
+    if (!Target.interlaced) {
       for (int64_t i = 0; i < width * height; ++i) {
         const int32_t pixel = dec.ReadLZW();
         if (pixel < 0) break;

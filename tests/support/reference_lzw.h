@@ -4,7 +4,7 @@
 // pixel for pixel, warning for warning and report for report.
 #pragma once
 
-#include "gif/lzw/lzw_decoder.h"
+#include "gif/format/lzw_stream.h"
 
 namespace gif_test {
 

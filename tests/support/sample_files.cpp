@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "gif/lzw/lzw_encoder.h"
+#include "gif/format/lzw_stream.h"
 
 namespace gif_test {
 

@@ -7,8 +7,8 @@
 #include <numeric>
 #include <random>
 
+#include "gif/format/lzw_stream.h"
 #include "gif/format/settings.h"
-#include "gif/lzw/lzw_encoder.h"
 #include "platform/scope_exit.h"
 #include "support/corpus.h"
 #include "support/gif_builder.h"
@@ -38,7 +38,7 @@ TDecodeResult reference(const TBytes& Data, int32_t Width, int32_t Height, bool 
 // a frame's buffer has.
 TDecodeResult both(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0) {
   TDecodeResult a = fast(Data, Width, Height, Interlaced, Fill);
-  EXPECT_TRUE(fast(Data, Width, Height, Interlaced, Fill, gif::LZWWriteSlack) == a);
+  EXPECT_TRUE(fast(Data, Width, Height, Interlaced, Fill, gif::kLZWWriteSlack) == a);
   const TDecodeResult b = reference(Data, Width, Height, Interlaced, Fill);
   EXPECT_EQ(a.Pixels, b.Pixels);
   EXPECT_EQ(a.Events, b.Events);
