@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "gif/format/document.h"
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 #include "support/sample_files.h"
 
 #ifdef GIFSMITH_BENCH_GIFLIB

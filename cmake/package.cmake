@@ -3,15 +3,15 @@
 # gifsmith, target gifsmith::gifsmith) and the pkg-config file gifsmith.pc.
 include(CMakePackageConfigHelpers)
 
-# Public are the headers of the library and the host layer except the ones
-# only the library's sources use: the LZW codec and the sub-block streams
-# behind the document, the row progress helper, the byte-order helpers of
-# file records and the drawing layer's internal records; nor those of the
-# windowed controls, a library of the demonstration program's. Staging
-# fails when a public header includes one of them.
+# Public are the headers of the library and the host layer but those in an
+# internal/ folder, which only the sources use (the sub-block streams behind
+# the document, the byte-order helpers of file records, the drawing layer's
+# records, ...), and those of the window system over the toolkit, a library
+# of the demonstration program's. Staging fails when a public header
+# includes one that is not public.
 file(GLOB_RECURSE GIFSMITH_PUBLIC_HEADERS CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
      ${PROJECT_SOURCE_DIR}/gif/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)
-list(FILTER GIFSMITH_PUBLIC_HEADERS EXCLUDE REGEX "^(gif/lzw/|gif/format/gif_stream\\.h$|gif/format/lzw_stream\\.h$|gif/format/row_progress\\.h$|platform/byte_order\\.h$|platform/gdi/internal/|platform/fltk/)")
+list(FILTER GIFSMITH_PUBLIC_HEADERS EXCLUDE REGEX "(^|/)internal/|^platform/fltk/")
 list(APPEND GIFSMITH_PUBLIC_HEADERS gif/version.h)
 list(SORT GIFSMITH_PUBLIC_HEADERS)
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "gif/color/color_lookup.h"
-#include "gif/color/color_map.h"
+#include "gif/format/color_map.h"
 #include "gif/color/color_reduction.h"
 #include "gif/color/dib.h"
 #include "gif/color/dither.h"

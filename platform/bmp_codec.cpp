@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/bitmap_format.h"
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 #include "platform/gdi.h"
 #include "platform/internal/memory_block.h"
 

@@ -129,4 +129,10 @@ void TCanvas::Changed() {
   if (OnChange) OnChange(this);
 }
 
+void FillSolid(TCanvas& Canvas, const TRect& Area, TColor Color) {
+  Canvas.GetBrush()->SetColor(Color);
+  Canvas.GetBrush()->SetStyle(bsSolid);
+  Canvas.FillRect(Area);
+}
+
 }  // namespace host

@@ -95,4 +95,8 @@ class TCanvas : public TPersistent {
   uint32_t FCopyMode = SRCCOPY;
 };
 
+// Fills Area of Canvas with Color through a solid brush (the brush keeps
+// that color and style).
+void FillSolid(TCanvas& Canvas, const TRect& Area, TColor Color);
+
 }  // namespace host

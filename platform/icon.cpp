@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
 

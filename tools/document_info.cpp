@@ -211,7 +211,7 @@ TDocumentInfo DescribeDocument(gif::TGIFImage& Image, const std::vector<uint8_t>
     info.frames.push_back(describe_frame(frame));
     if (const auto* gce = frame.GetGraphicControlExtension()) info.delay_total += gce->GetDelay();
   }
-  if (const gif::TGIFAppExtNSLoop* loop = gif::first_loop_extension(Image)) info.loops = loop->GetLoops();
+  if (const gif::TGIFAppExtNSLoop* loop = gif::FirstLoopExtension(Image)) info.loops = loop->GetLoops();
   info.warnings = std::move(Warnings);
   return info;
 }

@@ -15,7 +15,6 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/render/renderer.h"
-#include "gif/render/solid_fill.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
@@ -75,7 +74,7 @@ class TPlayback {
     FCanvas.SetPixelFormat(host::pf32bit);
     FCanvas.SetSize(Width, Height);
     host::TCanvas& canvas = *FCanvas.GetCanvas();
-    gif::fill_solid(canvas, Whole(), FColor);
+    host::FillSolid(canvas, Whole(), FColor);
     FRenderer = FImage.CreateRenderer();
     FRenderer->Draw(canvas, Whole());
   }

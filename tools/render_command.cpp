@@ -7,7 +7,6 @@
 
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
-#include "gif/render/solid_fill.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
@@ -84,7 +83,7 @@ void draw(gif::TGIFImage& Image, const TSettings& Settings, host::TBitmap& Canva
   Image.FDrawBackgroundColor = Fill;
   const host::TRect whole{0, 0, Canvas.GetWidth(), Canvas.GetHeight()};
   host::TCanvas& canvas = *Canvas.GetCanvas();
-  gif::fill_solid(canvas, whole, Fill);
+  host::FillSolid(canvas, whole, Fill);
   if (Settings.frame)
     Image.GetImages()->GetFrame(*Settings.frame)->Draw(canvas, whole, Image.GetTransparent(), Settings.tile);
   else

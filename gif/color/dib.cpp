@@ -5,7 +5,7 @@
 #include <new>
 
 #include "gif/format/error.h"
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 
 namespace gif {
 

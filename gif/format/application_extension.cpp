@@ -4,7 +4,7 @@
 
 #include "gif/format/byte_io.h"
 #include "gif/format/error.h"
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 
 namespace gif {
 

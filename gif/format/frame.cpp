@@ -10,9 +10,9 @@
 #include "gif/format/error.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 #include "gif/format/settings.h"
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 #include "platform/gdi.h"
 
 namespace gif {

@@ -4,7 +4,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/messages.h"
 #include "gif/format/settings.h"
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 
 namespace gif {
 

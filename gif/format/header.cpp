@@ -6,7 +6,7 @@
 #include "gif/format/byte_io.h"
 #include "gif/format/document.h"
 #include "gif/format/error.h"
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 
 namespace gif {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gif/color/color_map.h"
+#include "gif/format/color_map.h"
 #include "gif/format/item.h"
 
 namespace gif {

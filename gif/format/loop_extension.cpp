@@ -5,7 +5,7 @@
 
 namespace gif {
 
-const TGIFAppExtNSLoop* first_loop_extension(const TGIFImage& Image) {
+const TGIFAppExtNSLoop* FirstLoopExtension(const TGIFImage& Image) {
   const TGIFImageList& frames = *Image.GetImages();
   for (int32_t i = 0; i < frames.GetCount(); ++i) {
     const TGIFExtensionList& list = *frames.GetFrame(i)->GetExtensions();

@@ -8,6 +8,6 @@ namespace gif {
 
 // The first loop extension in frame order, the one composing reads; none
 // when no frame holds one.
-const TGIFAppExtNSLoop* first_loop_extension(const TGIFImage& Image);
+const TGIFAppExtNSLoop* FirstLoopExtension(const TGIFImage& Image);
 
 }  // namespace gif

@@ -1,8 +1,8 @@
 #include "gif/format/text_extension.h"
 
 #include "gif/format/byte_io.h"
-#include "gif/format/gif_stream.h"
-#include "platform/byte_order.h"
+#include "gif/format/internal/gif_stream.h"
+#include "platform/internal/byte_order.h"
 
 namespace gif {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "gif/format/disposal.h"
+#include "gif/format/internal/disposal.h"
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/settings.h"
-#include "gif/optimize/pixel_use.h"
+#include "gif/optimize/internal/pixel_use.h"
 #include "platform/sysutils.h"
 
 namespace gif {

@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "gif/format/application_extension.h"
-#include "gif/format/disposal.h"
+#include "gif/format/internal/disposal.h"
 #include "gif/format/document.h"
 #include "gif/format/extension.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/loop_extension.h"
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 #include "gif/format/text_extension.h"
-#include "gif/optimize/pixel_use.h"
+#include "gif/optimize/internal/pixel_use.h"
 #include "platform/scope_exit.h"
 #include "platform/sysutils.h"
 
@@ -374,7 +374,7 @@ class TOptimizer {
     const bool keep_metadata = FOptions.Contains(ooKeepMetadata);
     const TGIFAppExtNSLoop* kept_loop = nullptr;
     if (FLive > 1) {
-      const TGIFAppExtNSLoop* loop = first_loop_extension(FImage);
+      const TGIFAppExtNSLoop* loop = FirstLoopExtension(FImage);
       TGIFFrame& first = *FFrames.GetFrame(0);
       if (loop != nullptr && loop->GetFrame() != &first) {
         auto* moved = &NewItem<TGIFAppExtNSLoop>(
@@ -405,7 +405,7 @@ class TOptimizer {
     int32_t transparent = 0;
     for (int32_t i = 0; i < FFrames.GetCount(); ++i) transparent += FFrames.GetFrame(i)->GetTransparent();
     // No frame holding it is removed, so it stays the same one.
-    const TGIFAppExtNSLoop* kept_loop = first_loop_extension(FImage);
+    const TGIFAppExtNSLoop* kept_loop = FirstLoopExtension(FImage);
     for (int32_t i = FFrames.GetCount() - 1; i >= 0; --i) {
       ++FProg;
       const TGIFFrame& frame = *FFrames.GetFrame(i);

@@ -9,7 +9,6 @@
 #include "gif/format/error.h"
 #include "gif/format/settings.h"
 #include "gif/render/renderer.h"
-#include "gif/render/solid_fill.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/colors.h"
@@ -74,7 +73,7 @@ void TGIFImage::Draw(TCanvas& ACanvas, const TRect& Rect) {
   }
   // Still: the first frame only, also of a document of several frames.
   TGIFFrame* first = FImages->GetFrame(0);
-  if (!GetTransparent() && first->GetTransparent()) fill_solid(ACanvas, Rect, EffectiveBackgroundColor());
+  if (!GetTransparent() && first->GetTransparent()) FillSolid(ACanvas, Rect, EffectiveBackgroundColor());
   first->Draw(ACanvas, Rect, GetTransparent(), false);
 }
 
@@ -101,7 +100,7 @@ TBitmap* TGIFImage::GetBitmap() {
     bitmap->SetSize(GetWidth(), GetHeight());
     if (TBitmap* frame_bitmap = first->GetBitmap()) bitmap->SetPalette(CopyPalette(frame_bitmap->GetPalette()));
     const TRect whole{0, 0, GetWidth(), GetHeight()};
-    if (first->GetTransparent()) fill_solid(*bitmap->GetCanvas(), whole, EffectiveBackgroundColor());
+    if (first->GetTransparent()) FillSolid(*bitmap->GetCanvas(), whole, EffectiveBackgroundColor());
     first->Draw(*bitmap->GetCanvas(), whole, true, false);
   }
   FBitmap = std::move(bitmap);

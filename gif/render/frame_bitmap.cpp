@@ -12,7 +12,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/messages.h"
-#include "gif/format/row_progress.h"
+#include "gif/format/internal/row_progress.h"
 #include "gif/format/settings.h"
 #include "platform/gdi.h"
 

@@ -1,12 +1,12 @@
 #include "gif/render/renderer.h"
 
 #include "gif/format/application_extension.h"
-#include "gif/format/disposal.h"
+#include "gif/format/internal/disposal.h"
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/loop_extension.h"
 #include "gif/format/settings.h"
-#include "gif/render/solid_fill.h"
+#include "platform/canvas.h"
 #include "platform/gdi.h"
 
 namespace gif {
@@ -221,7 +221,7 @@ void TGIFRenderer::Initialize() {
   FBuffer->GetCanvas()->SetCopyMode(SRCCOPY);
 
   // The first loop extension of the document sets the number of passes.
-  if (const TGIFAppExtNSLoop* loop = first_loop_extension(*FImage)) SetLoopMax(loop->GetLoops());
+  if (const TGIFAppExtNSLoop* loop = FirstLoopExtension(*FImage)) SetLoopMax(loop->GetLoops());
 
   const bool over_canvas = FTransparent && FImage->GetIsTransparent() && FCanvas != nullptr;
   if (FAnimate) {
@@ -249,7 +249,7 @@ void TGIFRenderer::Initialize() {
   if (over_canvas)
     copy(*FBuffer, whole(*FBuffer), *FCanvas, FDestRect);
   else
-    fill_solid(*FBuffer->GetCanvas(), whole(*FBuffer), FBackgroundColor);
+    FillSolid(*FBuffer->GetCanvas(), whole(*FBuffer), FBackgroundColor);
 }
 
 void TGIFRenderer::RestoreBackground(const TRect& Area) {
@@ -258,7 +258,7 @@ void TGIFRenderer::RestoreBackground(const TRect& Area) {
     // is nothing to restore from; the area stays as it is.
     if (FBackground) copy(*FBuffer, Area, *FBackground->GetCanvas(), Area);
   } else {
-    fill_solid(*FBuffer->GetCanvas(), Area, FBackgroundColor);
+    FillSolid(*FBuffer->GetCanvas(), Area, FBackgroundColor);
   }
 }
 

@@ -1,11 +1,14 @@
 # The layers point only down. Run as
 #   cmake -DSOURCE_DIR=<checkout> -P check_layers.cmake
 # For every folder of the tree, the folders its sources may include from
-# ("" for the standard library and other system headers, written <...>).
-# The first rule whose folder prefixes a file's path decides; a quoted
-# include outside the allowed folders fails the check with the file, the
-# line and the rule it breaks.
+# (system headers, written <...>, are always allowed). The first rule whose
+# folder prefixes a file's path decides; a quoted include outside the
+# allowed folders fails the check with the file and the include. The tool
+# and the demonstration program use the public headers only: an include of
+# an internal/ folder from there fails too.
 set(rules
+  # The timers' list lives in the application object that runs the loop.
+  "platform/timer.h|platform/core platform/controls/application.h"
   "gif/lzw/|gif/lzw/"
   "gif/format/|gif/format/ gif/lzw/ platform/core"
   "gif/color/|gif/color/ gif/format/ platform/core"
@@ -61,6 +64,9 @@ foreach(source ${sources})
   foreach(line ${includes})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" include "${line}")
     allowed("${include}" "${targets}" ok)
+    if(source MATCHES "^(tools|demo)/" AND include MATCHES "(^|/)internal/")
+      set(ok FALSE)
+    endif()
     if(NOT ok)
       message(SEND_ERROR "${source}: includes ${include}, outside its layer's reach (${targets})")
       math(EXPR broken "${broken} + 1")

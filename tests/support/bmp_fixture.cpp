@@ -1,6 +1,6 @@
 #include "support/bmp_fixture.h"
 
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 
 namespace gif_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 #include "support/gif_builder.h"
 
 namespace gif_test {

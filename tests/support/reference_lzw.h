@@ -4,7 +4,7 @@
 // pixel for pixel, warning for warning and report for report.
 #pragma once
 
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 
 namespace gif_test {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 
 namespace gif_test {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 #include "platform/gdi/internal/pixels.h"
 
 namespace host::internal {

@@ -7,7 +7,7 @@
 
 #include "gif/format/exception.h"
 #include "gif/format/messages.h"
-#include "platform/byte_order.h"
+#include "platform/internal/byte_order.h"
 #include "support/render_probe.h"
 
 namespace gif {

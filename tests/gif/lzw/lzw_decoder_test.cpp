@@ -7,7 +7,7 @@
 #include <numeric>
 #include <random>
 
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 #include "gif/format/settings.h"
 #include "platform/scope_exit.h"
 #include "support/corpus.h"

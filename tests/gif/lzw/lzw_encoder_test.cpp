@@ -12,7 +12,7 @@
 #include "gif/format/document.h"
 #include "gif/format/exception.h"
 #include "gif/format/frame.h"
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 #include "support/corpus.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"

@@ -1,4 +1,4 @@
-#include "gif/format/lzw_stream.h"
+#include "gif/format/internal/lzw_stream.h"
 
 #include "gif/format/byte_io.h"
 #include "gif/format/error.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "gif/format/gif_stream.h"
+#include "gif/format/internal/gif_stream.h"
 #include "gif/format/types.h"
 #include "gif/lzw/lzw_decoder.h"
 #include "gif/lzw/lzw_encoder.h"

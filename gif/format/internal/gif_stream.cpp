@@ -1,4 +1,4 @@
-#include "gif/format/gif_stream.h"
+#include "gif/format/internal/gif_stream.h"
 
 #include <algorithm>
 #include <cstring>

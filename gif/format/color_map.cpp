@@ -1,4 +1,4 @@
-#include "gif/color/color_map.h"
+#include "gif/format/color_map.h"
 
 #include <algorithm>
 #include <cstring>
