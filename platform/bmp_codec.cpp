@@ -85,35 +85,35 @@ TOwnedBitmap ReadBMP(TStream& Stream) {
   uint8_t file[14];
   read_exact(Stream, file, 14);
   if (file[0] != 'B' || file[1] != 'M') invalid_bitmap();
-  const uint32_t off_bits = GetLE32(file + 10);
+  const uint32_t off_bits = get_le32(file + 10);
 
   uint8_t size_bytes[4];
   read_exact(Stream, size_bytes, 4);
-  const uint32_t header_size = GetLE32(size_bytes);
+  const uint32_t header_size = get_le32(size_bytes);
   TBmpHeader h;
   if (header_size == 12) {
     uint8_t core[8];
     read_exact(Stream, core, 8);
-    h.width = GetLE16(core);
-    h.height = GetLE16(core + 2);
-    h.bits = GetLE16(core + 6);
+    h.width = get_le16(core);
+    h.height = get_le16(core + 2);
+    h.bits = get_le16(core + 6);
     h.core = true;
   } else if (header_size >= 40 && header_size <= 1024) {
     std::vector<uint8_t> info(header_size - 4);
     read_exact(Stream, info.data(), int64_t(info.size()));
-    h.width = int32_t(GetLE32(info.data()));
-    h.height = int32_t(GetLE32(info.data() + 4));
-    h.bits = GetLE16(info.data() + 10);
-    h.compression = GetLE32(info.data() + 12);
-    h.size_image = GetLE32(info.data() + 16);
-    h.colors_used = GetLE32(info.data() + 28);
+    h.width = int32_t(get_le32(info.data()));
+    h.height = int32_t(get_le32(info.data() + 4));
+    h.bits = get_le16(info.data() + 10);
+    h.compression = get_le32(info.data() + 12);
+    h.size_image = get_le32(info.data() + 16);
+    h.colors_used = get_le32(info.data() + 28);
     if (h.compression == BI_BITFIELDS) {
       uint8_t masks[12];
       if (header_size >= 52)
         std::memcpy(masks, info.data() + 36, 12);
       else
         read_exact(Stream, masks, 12);
-      for (int i = 0; i < 3; ++i) h.masks[i] = GetLE32(masks + 4 * i);
+      for (int i = 0; i < 3; ++i) h.masks[i] = get_le32(masks + 4 * i);
     }
   } else {
     invalid_bitmap();
@@ -193,20 +193,20 @@ void WriteBMP(TStream& Stream, HBITMAP Section) {
   std::vector<uint8_t> head(offset, 0);
   head[0] = 'B';
   head[1] = 'M';
-  PutLE32(&head[2], offset + image);
-  PutLE32(&head[10], offset);
-  PutLE32(&head[14], 40);
-  PutLE32(&head[18], uint32_t(ds.dsBm.bmWidth));
-  PutLE32(&head[22], uint32_t(ds.dsBm.bmHeight));
-  PutLE16(&head[26], 1);
-  PutLE16(&head[28], uint16_t(bits));
-  PutLE32(&head[30], bitfields ? BI_BITFIELDS : BI_RGB);
-  PutLE32(&head[34], image);
-  PutLE32(&head[46], uint32_t(colors.size()));
+  put_le32(&head[2], offset + image);
+  put_le32(&head[10], offset);
+  put_le32(&head[14], 40);
+  put_le32(&head[18], uint32_t(ds.dsBm.bmWidth));
+  put_le32(&head[22], uint32_t(ds.dsBm.bmHeight));
+  put_le16(&head[26], 1);
+  put_le16(&head[28], uint16_t(bits));
+  put_le32(&head[30], bitfields ? BI_BITFIELDS : BI_RGB);
+  put_le32(&head[34], image);
+  put_le32(&head[46], uint32_t(colors.size()));
   size_t at = 54;
   if (bitfields)
     for (uint32_t mask : ds.dsBitfields) {
-      PutLE32(&head[at], mask);
+      put_le32(&head[at], mask);
       at += 4;
     }
   for (const RGBQUAD& c : colors) {

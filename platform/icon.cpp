@@ -17,11 +17,11 @@ namespace {
 
 void put16(std::vector<uint8_t>& V, uint16_t X) {
   V.resize(V.size() + 2);
-  PutLE16(&V[V.size() - 2], X);
+  put_le16(&V[V.size() - 2], X);
 }
 void put32(std::vector<uint8_t>& V, uint32_t X) {
   V.resize(V.size() + 4);
-  PutLE32(&V[V.size() - 4], X);
+  put_le32(&V[V.size() - 4], X);
 }
 
 // Icon, unless it could not be made.
@@ -111,7 +111,7 @@ void TIcon::Draw(TCanvas& ACanvas, const TRect& Rect) {
   color.SetBitmapHandle(info.hbmColor);
   const HDC dst = ACanvas.GetHandle();
   const TColor text = SetTextColor(dst, clBlack), back = SetBkColor(dst, clWhite);
-  const ScopeExit restore([&] {
+  const TScopeExit restore([&] {
     SetTextColor(dst, text);
     SetBkColor(dst, back);
   });
@@ -137,22 +137,22 @@ void TIcon::LoadFromStream(TStream& Stream) {
   const int64_t start = Stream.GetPosition();
   const int64_t available = Stream.GetSize() - start;
   uint8_t dir[6];
-  if (Stream.Read(dir, 6) != 6 || GetLE16(dir) != 0 || (GetLE16(dir + 2) != 1 && GetLE16(dir + 2) != 2) ||
-      GetLE16(dir + 4) == 0)
+  if (Stream.Read(dir, 6) != 6 || get_le16(dir) != 0 || (get_le16(dir + 2) != 1 && get_le16(dir + 2) != 2) ||
+      get_le16(dir + 4) == 0)
     invalid_icon();
-  const uint16_t count = GetLE16(dir + 4);
+  const uint16_t count = get_le16(dir + 4);
   std::vector<uint8_t> entries(size_t(count) * 16);
   if (Stream.Read(entries.data(), int32_t(entries.size())) != int32_t(entries.size())) invalid_icon();
   // The largest image, the deepest among equals.
   size_t best = 0;
   auto area = [&](size_t I) {
     const uint8_t* e = &entries[I * 16];
-    return int64_t(e[0] == 0 ? 256 : e[0]) * (e[1] == 0 ? 256 : e[1]) * 64 + GetLE16(e + 6);
+    return int64_t(e[0] == 0 ? 256 : e[0]) * (e[1] == 0 ? 256 : e[1]) * 64 + get_le16(e + 6);
   };
   for (size_t i = 1; i < count; ++i)
     if (area(i) > area(best)) best = i;
   const uint8_t* entry = &entries[best * 16];
-  const uint32_t bytes = GetLE32(entry + 8), offset = GetLE32(entry + 12);
+  const uint32_t bytes = get_le32(entry + 8), offset = get_le32(entry + 12);
   if (bytes < 40 || int64_t(offset) + bytes > available) invalid_icon();
   std::vector<uint8_t> data(bytes);
   Stream.SetPosition(start + offset);
@@ -160,12 +160,12 @@ void TIcon::LoadFromStream(TStream& Stream) {
   if (data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
     throw EInvalidGraphic("PNG-compressed icons are not supported");
 
-  const uint32_t header = GetLE32(data.data());
-  const auto width = int32_t(GetLE32(&data[4]));
-  const auto height = int32_t(GetLE32(&data[8])) / 2;
-  const int32_t bits = GetLE16(&data[14]);
-  const uint32_t compression = GetLE32(&data[16]);
-  const uint32_t used = GetLE32(&data[32]);
+  const uint32_t header = get_le32(data.data());
+  const auto width = int32_t(get_le32(&data[4]));
+  const auto height = int32_t(get_le32(&data[8])) / 2;
+  const int32_t bits = get_le16(&data[14]);
+  const uint32_t compression = get_le32(&data[16]);
+  const uint32_t used = get_le32(&data[32]);
   const bool valid_bits = bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
   if (header < 40 || header > bytes || width <= 0 || width > 1024 || height <= 0 || height > 1024 || !valid_bits ||
       compression != BI_RGB)

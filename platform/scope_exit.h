@@ -2,7 +2,7 @@
 // included: the C++ form of a try/finally block.
 //
 //   const TColor old = SetBkColor(dc, color);
-//   const host::ScopeExit restore([&] { SetBkColor(dc, old); });
+//   const host::TScopeExit restore([&] { SetBkColor(dc, old); });
 //
 // Handles have owners and selection guards of their own
 // (platform/gdi/owned_handle.h).
@@ -13,12 +13,12 @@
 namespace host {
 
 template <typename TFn>
-class [[nodiscard]] ScopeExit {
+class [[nodiscard]] TScopeExit {
  public:
-  explicit ScopeExit(TFn Fn) : FFn(std::move(Fn)) {}
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-  ~ScopeExit() {
+  explicit TScopeExit(TFn Fn) : FFn(std::move(Fn)) {}
+  TScopeExit(const TScopeExit&) = delete;
+  TScopeExit& operator=(const TScopeExit&) = delete;
+  ~TScopeExit() {
     if (FActive) FFn();
   }
   // The function will not run.

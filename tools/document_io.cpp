@@ -51,7 +51,7 @@ std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std:
                                          gif::TGIFImage& Image) {
   std::vector<TWarningRecord> warnings;
   // The handler refers to the local list: detach it on every exit.
-  host::ScopeExit detach([&Image] { Image.OnWarning = nullptr; });
+  host::TScopeExit detach([&Image] { Image.OnWarning = nullptr; });
   Image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
     warnings.push_back({Sender != nullptr ? Sender->ClassName() : "", Message, WarningPlace(Image, Sender)});
   };

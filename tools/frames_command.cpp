@@ -177,13 +177,13 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   int32_t digits = 4;
   for (int32_t n = count - 1; n >= 10000; n /= 10) ++digits;
   const bool show_progress = count > kProgressFrames && ::isatty(STDERR_FILENO) == 1;
-  const host::ScopeExit end_progress([&] {
+  const host::TScopeExit end_progress([&] {
     if (show_progress) Err << '\n';
   });
   image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
     ReportWarning(Err, "frames", file_name, WarningPlace(image, Sender), WarningText(Message));
   };
-  const host::ScopeExit detach([&image] { image.OnWarning = nullptr; });
+  const host::TScopeExit detach([&image] { image.OnWarning = nullptr; });
   try {
     first.Start(width, height);
     if (second) second->Start(width, height);

@@ -153,7 +153,7 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
     ReportWarning(Err, "render", file_name, WarningPlace(image, Sender), WarningText(Message));
   };
-  const host::ScopeExit detach([&image] { image.OnWarning = nullptr; });
+  const host::TScopeExit detach([&image] { image.OnWarning = nullptr; });
   TRGBAImage picture;
   try {
     picture = render(image, settings, size);

@@ -83,11 +83,11 @@ void TDIBWriter::CreateDIB() {
   FDIBInfo = FStream.data() + kFileHeaderSize;
 
   uint8_t* h = FDIBInfo;
-  PutLE32(h + 0, kInfoHeaderSize);
-  PutLE32(h + 4, uint32_t(FWidth));
-  PutLE32(h + 8, uint32_t(FHeight));
-  PutLE16(h + 12, 1);
-  PutLE16(h + 14, uint16_t(bit_count(FPixelFormat)));
+  put_le32(h + 0, kInfoHeaderSize);
+  put_le32(h + 4, uint32_t(FWidth));
+  put_le32(h + 8, uint32_t(FHeight));
+  put_le16(h + 12, 1);
+  put_le16(h + 14, uint16_t(bit_count(FPixelFormat)));
   // biCompression, biSizeImage and the resolutions stay 0.
   if (indexed) {
     uint32_t count = 0;
@@ -99,11 +99,11 @@ void TDIBWriter::CreateDIB() {
       // (blue, green, red, 0); the rest of the table stays zero.
       uint8_t* table = FDIBInfo + kInfoHeaderSize;
       for (uint32_t i = 0; i < count; ++i)
-        PutLE32(table + 4 * i,
+        put_le32(table + 4 * i,
                 uint32_t(palette[i].peRed) << 16 | uint32_t(palette[i].peGreen) << 8 | palette[i].peBlue);
     }
-    PutLE32(h + 32, 256);
-    PutLE32(h + 36, count);
+    put_le32(h + 32, 256);
+    put_le32(h + 36, count);
   }
   FDIBBits = FDIBInfo + FDIBInfoSize;
 }
@@ -117,9 +117,9 @@ void TDIBWriter::FreeDIB() {
 void TDIBWriter::UpdateBitmap() {
   if (!HasDIB()) return;
   uint8_t* f = FStream.data();
-  PutLE16(f + 0, 19778);  // "BM"
-  PutLE32(f + 2, uint32_t(kFileHeaderSize + FDIBInfoSize + FDIBBitsSize));
-  PutLE32(f + 10, uint32_t(kFileHeaderSize + FDIBInfoSize));
+  put_le16(f + 0, 19778);  // "BM"
+  put_le32(f + 2, uint32_t(kFileHeaderSize + FDIBInfoSize + FDIBBitsSize));
+  put_le32(f + 10, uint32_t(kFileHeaderSize + FDIBInfoSize));
   TBitmapStream stream(std::move(FStream));
   FreeDIB();
   FBitmap->LoadFromStream(stream);

@@ -128,7 +128,7 @@ std::vector<TColor> split_boxes(const std::vector<TPoint>& Points, size_t Wanted
     if (box.gain <= 0) break;
     const auto first = order.begin();
     const auto middle = std::partition(first + std::ptrdiff_t(box.begin), first + std::ptrdiff_t(box.end),
-                                       [&](uint32_t I) { return Points[I].level[box.axis] < box.level; });
+                                       [&](uint32_t Index) { return Points[Index].level[box.axis] < box.level; });
     TBox upper{size_t(middle - first), box.end, {}};
     for (size_t k = upper.begin; k < upper.end; ++k) upper.sum.Add(Points[order[k]]);
     box.end = upper.begin;
@@ -231,9 +231,9 @@ class TLloyd {
       // The cube's box in sixteenths.
       const int32_t Size = 256 >> (Depth + 1);
       TFixed low, high;
-      const auto side = [&](int32_t C, int32_t& L, int32_t& H) {
-        L = (FPoints[first].level[C] >> (kBits - Depth - 1)) * Size * int32_t(kFixed);
-        H = L + (Size - 1) * int32_t(kFixed);
+      const auto side = [&](int32_t Channel, int32_t& Lower, int32_t& Upper) {
+        Lower = (FPoints[first].level[Channel] >> (kBits - Depth - 1)) * Size * int32_t(kFixed);
+        Upper = Lower + (Size - 1) * int32_t(kFixed);
       };
       side(0, low.red, high.red);
       side(1, low.green, high.green);
@@ -251,15 +251,15 @@ class TLloyd {
   }
   // Square distances from a color to the nearest and the farthest point of a box.
   static int32_t NearSquare(const TFixed& C, const TFixed& Low, const TFixed& High) {
-    const auto gap = [](int32_t V, int32_t L, int32_t H) {
-      const int32_t d = std::max(std::max(L - V, V - H), 0);
+    const auto gap = [](int32_t Level, int32_t Lower, int32_t Upper) {
+      const int32_t d = std::max(std::max(Lower - Level, Level - Upper), 0);
       return d * d;
     };
     return gap(C.red, Low.red, High.red) + gap(C.green, Low.green, High.green) + gap(C.blue, Low.blue, High.blue);
   }
   static int32_t FarSquare(const TFixed& C, const TFixed& Low, const TFixed& High) {
-    const auto reach = [](int32_t V, int32_t L, int32_t H) {
-      const int32_t d = std::max(V - L, H - V);
+    const auto reach = [](int32_t Level, int32_t Lower, int32_t Upper) {
+      const int32_t d = std::max(Level - Lower, Upper - Level);
       return d * d;
     };
     return reach(C.red, Low.red, High.red) + reach(C.green, Low.green, High.green) + reach(C.blue, Low.blue, High.blue);
@@ -291,7 +291,7 @@ class TLloyd {
     Count = std::min(Count, errors.size());
     std::partial_sort(
         errors.begin(), errors.begin() + std::ptrdiff_t(Count), errors.end(),
-        [](const auto& A, const auto& B) { return A.first > B.first || (A.first == B.first && A.second < B.second); });
+        [](const auto& Left, const auto& Right) { return Left.first > Right.first || (Left.first == Right.first && Left.second < Right.second); });
     std::vector<size_t> found;
     for (size_t k = 0; k < Count; ++k) found.push_back(errors[k].second);
     return found;
@@ -370,7 +370,7 @@ HPALETTE TRefinedPalette::CreatePalette(int32_t Rounds) const {
   }
   std::vector<PALETTEENTRY> entries;
   for (const TColor& c : lloyd.Means()) {
-    const auto level = [](float V) { return uint8_t(std::clamp(int32_t(std::lround(V)), 0, 255)); };
+    const auto level = [](float Value) { return uint8_t(std::clamp(int32_t(std::lround(Value)), 0, 255)); };
     entries.push_back({level(c.red), level(c.green), level(c.blue), 0});
   }
   return create_palette(entries);

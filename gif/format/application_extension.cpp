@@ -118,11 +118,11 @@ void TGIFApplicationExtension::LoadFromStream(TStream& Stream) {
 
 void TGIFAppExtNSLoop::SaveData(TStream& Stream) {
   uint8_t loop[4] = {3, NBLoopExtension, 0, 0};
-  PutLE16(loop + 2, FLoops);
+  put_le16(loop + 2, FLoops);
   Stream.WriteBuffer(loop, 4);
   if (FBufferSize > 0) {
     uint8_t buffer[6] = {5, NBBufferExtension};
-    PutLE32(buffer + 2, FBufferSize);
+    put_le32(buffer + 2, FBufferSize);
     Stream.WriteBuffer(buffer, 6);
   }
   WriteByte(Stream, 0);
@@ -139,13 +139,13 @@ void TGIFAppExtNSLoop::LoadData(TStream& Stream) {
       if (remaining < 2) Error(sInvalidData);
       uint8_t value[2];
       ReadCheck(Stream, value, 2);
-      FLoops = GetLE16(value);
+      FLoops = get_le16(value);
       remaining -= 2;
     } else if (kind == NBBufferExtension) {
       if (remaining < 4) Error(sInvalidData);
       uint8_t value[4];
       ReadCheck(Stream, value, 4);
-      FBufferSize = GetLE32(value);
+      FBufferSize = get_le32(value);
       remaining -= 4;
     }
     if (remaining > 0) Stream.Seek(remaining, soCurrent);

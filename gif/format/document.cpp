@@ -94,7 +94,7 @@ TGIFImage::TGIFImage() {
   FDitherMode = GIFImageDefaultDitherMode;
   FAnimationSpeed = GIFImageDefaultAnimationSpeed;
   FDrawBackgroundColor = clNone;
-  IsInsideGetPalette = false;
+  FIsInsideGetPalette = false;
   NewImage();
   SetTransparent(true);
 }
@@ -136,7 +136,7 @@ void TGIFImage::Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessag
     // the warning it was called for is put back on every exit.
     const std::optional<TResourceString> outer = FWarningMessageId;
     FWarningMessageId = Msg.GetId();
-    ScopeExit restore([&] { FWarningMessageId = outer; });
+    TScopeExit restore([&] { FWarningMessageId = outer; });
     OnWarning(Sender, Severity, Msg.GetText());
     return;
   }
@@ -168,7 +168,7 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
 void TGIFImage::SaveToStream(TStream& Stream) {
   Progress(this, psStarting, 0, false, EmptyRect, sProgressSaving);
   FSavingBitsPerPixel = GetBitsPerPixel();
-  ScopeExit saved([this] { FSavingBitsPerPixel.reset(); });
+  TScopeExit saved([this] { FSavingBitsPerPixel.reset(); });
   try {
     FHeader->SaveToStream(Stream);
     FImages->SaveToStream(Stream);

@@ -212,8 +212,8 @@ class TGIFImage : public TGraphicEx {
   int32_t FAnimationSpeed;
   int32_t FDrawSuspendCount = 0;
   bool FSuspendedAnimation = false;  // an animation ran when drawing was suspended
-  bool IsDrawing = false;
-  bool IsInsideGetPalette = false;
+  bool FIsDrawing = false;
+  bool FIsInsideGetPalette = false;
   std::optional<TResourceString> FWarningMessageId;  // of the warning being delivered to OnWarning
   // GetBitsPerPixel while SaveToStream runs: every frame without colors of
   // its own asks for it, and the frames do not change during a save.

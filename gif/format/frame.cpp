@@ -21,19 +21,19 @@ using namespace host;
 
 void TImageDescriptor::Decode(const uint8_t (&Bytes)[kFileSize]) {
   Separator = Bytes[0];
-  Left = GetLE16(Bytes + 1);
-  Top = GetLE16(Bytes + 3);
-  Width = GetLE16(Bytes + 5);
-  Height = GetLE16(Bytes + 7);
+  Left = get_le16(Bytes + 1);
+  Top = get_le16(Bytes + 3);
+  Width = get_le16(Bytes + 5);
+  Height = get_le16(Bytes + 7);
   PackedFields = Bytes[9];
 }
 
 void TImageDescriptor::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[0] = Separator;
-  PutLE16(Bytes + 1, Left);
-  PutLE16(Bytes + 3, Top);
-  PutLE16(Bytes + 5, Width);
-  PutLE16(Bytes + 7, Height);
+  put_le16(Bytes + 1, Left);
+  put_le16(Bytes + 3, Top);
+  put_le16(Bytes + 5, Width);
+  put_le16(Bytes + 7, Height);
   Bytes[9] = PackedFields;
 }
 

@@ -26,8 +26,8 @@ class TGIFGraphicControlExtension;
 // merges over a document stays linear in its frames; the record stays
 // valid as long as only Merge changes the document.
 struct TGIFGlobalTransparentIndex {
-  bool Known = false;  // Index holds the answer
-  uint8_t Index = 0;
+  bool known = false;  // index holds the answer
+  uint8_t index = 0;
 };
 
 inline constexpr uint8_t IDLocalColorTable = 0x80;

@@ -16,7 +16,7 @@ constinit const TGIFExtensionClassOf<TGIFGraphicControlExtension> TGIFGraphicCon
 void TGIFGCERec::Decode(const uint8_t (&Bytes)[kFileSize]) {
   BlockSize = Bytes[0];
   PackedFields = Bytes[1];
-  DelayTime = GetLE16(Bytes + 2);
+  DelayTime = get_le16(Bytes + 2);
   TransparentColorIndex = Bytes[4];
   Terminator = Bytes[5];
 }
@@ -24,7 +24,7 @@ void TGIFGCERec::Decode(const uint8_t (&Bytes)[kFileSize]) {
 void TGIFGCERec::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[0] = BlockSize;
   Bytes[1] = PackedFields;
-  PutLE16(Bytes + 2, DelayTime);
+  put_le16(Bytes + 2, DelayTime);
   Bytes[4] = TransparentColorIndex;
   Bytes[5] = Terminator;
 }

@@ -13,16 +13,16 @@ namespace gif {
 using namespace host;
 
 void TLogicalScreenDescriptor::Decode(const uint8_t (&Bytes)[kFileSize]) {
-  ScreenWidth = GetLE16(Bytes);
-  ScreenHeight = GetLE16(Bytes + 2);
+  ScreenWidth = get_le16(Bytes);
+  ScreenHeight = get_le16(Bytes + 2);
   PackedFields = Bytes[4];
   BackgroundColorIndex = Bytes[5];
   AspectRatio = Bytes[6];
 }
 
 void TLogicalScreenDescriptor::Encode(uint8_t (&Bytes)[kFileSize]) const {
-  PutLE16(Bytes, ScreenWidth);
-  PutLE16(Bytes + 2, ScreenHeight);
+  put_le16(Bytes, ScreenWidth);
+  put_le16(Bytes + 2, ScreenHeight);
   Bytes[4] = PackedFields;
   Bytes[5] = BackgroundColorIndex;
   Bytes[6] = AspectRatio;

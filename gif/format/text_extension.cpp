@@ -13,10 +13,10 @@ constinit const TGIFExtensionClassOf<TGIFCommentExtension> TGIFCommentExtensionC
 
 void TGIFPlainTextExtensionRec::Decode(const uint8_t (&Bytes)[kFileSize]) {
   BlockSize = Bytes[0];
-  Left = GetLE16(Bytes + 1);
-  Top = GetLE16(Bytes + 3);
-  Width = GetLE16(Bytes + 5);
-  Height = GetLE16(Bytes + 7);
+  Left = get_le16(Bytes + 1);
+  Top = get_le16(Bytes + 3);
+  Width = get_le16(Bytes + 5);
+  Height = get_le16(Bytes + 7);
   CellWidth = Bytes[9];
   CellHeight = Bytes[10];
   TextFGColorIndex = Bytes[11];
@@ -25,10 +25,10 @@ void TGIFPlainTextExtensionRec::Decode(const uint8_t (&Bytes)[kFileSize]) {
 
 void TGIFPlainTextExtensionRec::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[0] = BlockSize;
-  PutLE16(Bytes + 1, Left);
-  PutLE16(Bytes + 3, Top);
-  PutLE16(Bytes + 5, Width);
-  PutLE16(Bytes + 7, Height);
+  put_le16(Bytes + 1, Left);
+  put_le16(Bytes + 3, Top);
+  put_le16(Bytes + 5, Width);
+  put_le16(Bytes + 7, Height);
   Bytes[9] = CellWidth;
   Bytes[10] = CellHeight;
   Bytes[11] = TextFGColorIndex;

@@ -57,8 +57,8 @@ std::optional<uint8_t> transparent_index_for(TGIFFrame& Frame, TGIFGlobalTranspa
   TGIFImage& image = *Frame.GetImage();
   TGIFColorMap& global = *image.GetColorMap();
   int32_t index = -1;
-  if (Shared != nullptr && Shared->Known) {
-    index = Shared->Index;
+  if (Shared != nullptr && Shared->known) {
+    index = Shared->index;
   } else {
     const TGIFImageList& frames = *image.GetImages();
     for (int32_t i = 0; i < frames.GetCount() && index < 0; ++i) {

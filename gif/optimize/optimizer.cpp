@@ -505,7 +505,7 @@ void TGIFImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDitherMo
   if (FImages->GetCount() == 0) return;
   SuspendDraw();
   {
-    const ScopeExit resume([this] { ResumeDraw(); });
+    const TScopeExit resume([this] { ResumeDraw(); });
     StopDraw();
     Progress(this, psStarting, 0, false, EmptyRect, sProgressOptimizing);
     try {

@@ -60,10 +60,10 @@ TGraphicsColor TGIFImage::EffectiveBackgroundColor() const {
 }
 
 void TGIFImage::Draw(TCanvas& ACanvas, const TRect& Rect) {
-  if (IsDrawing || FImages->GetCount() == 0) return;
-  IsDrawing = true;
-  const ScopeExit leave([this] {
-    IsDrawing = false;
+  if (FIsDrawing || FImages->GetCount() == 0) return;
+  FIsDrawing = true;
+  const TScopeExit leave([this] {
+    FIsDrawing = false;
     FStoppedRenderer.reset();
   });
   if (FImages->GetCount() > 1 && FAnimate) {
@@ -114,9 +114,9 @@ void TGIFImage::FreeBitmap() {
 
 HPALETTE TGIFImage::GetPalette() {
   // A frame without colors asks the document, whose first frame asks again.
-  if (IsInsideGetPalette) Error(sNoColorTable);
-  IsInsideGetPalette = true;
-  const ScopeExit leave([this] { IsInsideGetPalette = false; });
+  if (FIsInsideGetPalette) Error(sNoColorTable);
+  FIsInsideGetPalette = true;
+  const TScopeExit leave([this] { FIsInsideGetPalette = false; });
   if (FBitmap) {
     if (const HPALETTE palette = FBitmap->GetPalette(); palette != NullHandle) return palette;
   }
@@ -190,7 +190,7 @@ void TGIFImage::SetAnimationSpeed(int32_t Value) {
   Value = std::clamp(Value, 0, 1000);
   if (Value == FAnimationSpeed) return;
   SuspendDraw();
-  const ScopeExit resume([this] { ResumeDraw(); });
+  const TScopeExit resume([this] { ResumeDraw(); });
   FAnimationSpeed = Value;
 }
 
@@ -213,7 +213,7 @@ void TGIFImage::StopDraw() {
   FSuspendedAnimation = false;
   // A handler called while the renderer draws may stop it: the renderer
   // lives until that Draw ends.
-  if (IsDrawing)
+  if (FIsDrawing)
     FStoppedRenderer = std::move(FRenderer);
   else
     FRenderer.reset();
@@ -244,7 +244,7 @@ void TGIFImage::AssignDocument(TGIFImage& Source) {
   const TGIFWarning own_warning = OnWarning;
   OnProgress = Source.OnProgress;
   OnWarning = Source.OnWarning;
-  const ScopeExit restore([&] {
+  const TScopeExit restore([&] {
     OnProgress = own_progress;
     OnWarning = own_warning;
   });
@@ -278,7 +278,7 @@ void TGIFImage::Assign(TPersistent* Source) {
     AssignDocument(*image);
   } else if (auto* clipboard = dynamic_cast<TClipboard*>(Source)) {
     clipboard->Open();
-    const ScopeExit close([clipboard] { clipboard->Close(); });
+    const TScopeExit close([clipboard] { clipboard->Close(); });
     if (holds_picture(*clipboard)) {
       TPicture picture;
       picture.Assign(clipboard);

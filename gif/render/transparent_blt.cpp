@@ -53,7 +53,7 @@ bool TransparentStretchBlt(HDC DstDC, int32_t DstX, int32_t DstY, int32_t DstW, 
   // ones, and ORing the prepared source paints the opaque pixels.
   const TColor text = SetTextColor(DstDC, clBlack);
   const TColor background = SetBkColor(DstDC, clWhite);
-  const ScopeExit restore_colors([&] {
+  const TScopeExit restore_colors([&] {
     SetTextColor(DstDC, text);
     SetBkColor(DstDC, background);
   });

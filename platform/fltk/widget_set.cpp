@@ -339,7 +339,7 @@ std::unique_ptr<TControlPeer> TFltkWidgetSet::CreateImagePeer(TImage& Image) {
 }
 
 void TFltkWidgetSet::Run(TApplication& Application) {
-  const ScopeExit stop([&] {
+  const TScopeExit stop([&] {
     Fl::remove_timeout(show_error_window, static_cast<Fl_Window*>(FErrorWindow.get()));
     FErrorWindow.reset();
   });
@@ -376,7 +376,7 @@ TRGBPicture TFltkWidgetSet::CaptureClientArea(TForm& Form) {
   {
     Fl_Image_Surface surface(picture.Width, picture.Height);
     surface.set_current();
-    const ScopeExit back([] { Fl_Display_Device::display_device()->set_current(); });
+    const TScopeExit back([] { Fl_Display_Device::display_device()->set_current(); });
     surface.draw(&window);
     const std::unique_ptr<Fl_RGB_Image> image(surface.image());
     const int depth = image->d();

@@ -43,10 +43,10 @@ namespace {
 // foreground its colors replace the free (non-static) entries in order.
 uint32_t realize_into(std::vector<PALETTEENTRY>& System, const TPaletteRecord& Palette, bool Background) {
   if (System.size() != 256 || Background) return 0;
-  auto present = [&](const PALETTEENTRY& E, size_t LimitLow, size_t LimitHigh) {
+  auto present = [&](const PALETTEENTRY& Entry, size_t LimitLow, size_t LimitHigh) {
     for (size_t i = 0; i < System.size(); ++i) {
       if (i >= LimitLow && i < LimitHigh) continue;
-      if (System[i].peRed == E.peRed && System[i].peGreen == E.peGreen && System[i].peBlue == E.peBlue) return true;
+      if (System[i].peRed == Entry.peRed && System[i].peGreen == Entry.peGreen && System[i].peBlue == Entry.peBlue) return true;
     }
     return false;
   };

@@ -6,19 +6,19 @@
 
 namespace host {
 
-inline uint16_t GetLE16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
-inline uint32_t GetLE32(const uint8_t* P) {
-  return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+inline uint16_t get_le16(const uint8_t* At) { return uint16_t(At[0] | (At[1] << 8)); }
+inline uint32_t get_le32(const uint8_t* At) {
+  return uint32_t(At[0]) | (uint32_t(At[1]) << 8) | (uint32_t(At[2]) << 16) | (uint32_t(At[3]) << 24);
 }
-inline void PutLE16(uint8_t* P, uint16_t V) {
-  P[0] = uint8_t(V);
-  P[1] = uint8_t(V >> 8);
+inline void put_le16(uint8_t* At, uint16_t Value) {
+  At[0] = uint8_t(Value);
+  At[1] = uint8_t(Value >> 8);
 }
-inline void PutLE32(uint8_t* P, uint32_t V) {
-  P[0] = uint8_t(V);
-  P[1] = uint8_t(V >> 8);
-  P[2] = uint8_t(V >> 16);
-  P[3] = uint8_t(V >> 24);
+inline void put_le32(uint8_t* At, uint32_t Value) {
+  At[0] = uint8_t(Value);
+  At[1] = uint8_t(Value >> 8);
+  At[2] = uint8_t(Value >> 16);
+  At[3] = uint8_t(Value >> 24);
 }
 
 }  // namespace host

@@ -59,12 +59,12 @@ std::vector<PALETTEENTRY> Entries(HPALETTE P) {
 void Put32(std::vector<uint8_t>& V, uint32_t X) {
   const size_t at = V.size();
   V.resize(at + 4);
-  PutLE32(V.data() + at, X);
+  put_le32(V.data() + at, X);
 }
 void Put16(std::vector<uint8_t>& V, uint32_t X) {
   const size_t at = V.size();
   V.resize(at + 2);
-  PutLE16(V.data() + at, uint16_t(X));
+  put_le16(V.data() + at, uint16_t(X));
 }
 
 std::vector<uint8_t> Bmp(int32_t W, int32_t H, int Bits, uint32_t Compression, const std::vector<uint8_t>& Extra,

@@ -162,10 +162,10 @@ class TConverter {
 // copy their 8 pixels without looking at each bit.
 void masked_lookup_row(uint8_t* d, const uint8_t* s, const uint8_t* bits, int32_t First, int32_t N,
                        const uint32_t* Colors) {
-  const auto put = [&](int32_t I, bool Keep) {
-    if (!Keep) std::memcpy(d + size_t(I) * 4, &Colors[s[I]], 4);
+  const auto put = [&](int32_t Offset, bool Keep) {
+    if (!Keep) std::memcpy(d + size_t(Offset) * 4, &Colors[s[Offset]], 4);
   };
-  const auto bit_at = [&](int32_t I) { return ((bits[(First + I) >> 3] >> (7 - ((First + I) & 7))) & 1) != 0; };
+  const auto bit_at = [&](int32_t Offset) { return ((bits[(First + Offset) >> 3] >> (7 - ((First + Offset) & 7))) & 1) != 0; };
   int32_t i = 0;
   for (; i < N && ((First + i) & 7) != 0; ++i) put(i, bit_at(i));
   for (; i + 8 <= N; i += 8) {
@@ -197,10 +197,10 @@ std::vector<int32_t> coordinate_map(int32_t N, int32_t SrcStart, int32_t SrcExte
 std::pair<int32_t, int32_t> visible(int32_t start, int32_t N, int32_t dst_size, const std::vector<int32_t>* map,
                                     int32_t src_size) {
   int32_t first = 0, last = N;
-  auto inside = [&](int32_t I) {
-    const int64_t d = int64_t(start) + I;
+  auto inside = [&](int32_t Offset) {
+    const int64_t d = int64_t(start) + Offset;
     if (d < 0 || d >= dst_size) return false;
-    return map == nullptr || ((*map)[size_t(I)] >= 0 && (*map)[size_t(I)] < src_size);
+    return map == nullptr || ((*map)[size_t(Offset)] >= 0 && (*map)[size_t(Offset)] < src_size);
   };
   while (first < last && !inside(first)) ++first;
   while (last > first && !inside(last - 1)) --last;
@@ -308,7 +308,7 @@ bool TBlit::Run() {
     uint32_t colors[256];  // each as the 4 bytes it is stored as
     for (size_t i = 0; i < 256; ++i) {
       uint8_t bytes[4];
-      PutLE32(bytes, (*table)[i] & keep);
+      put_le32(bytes, (*table)[i] & keep);
       std::memcpy(&colors[i], bytes, 4);
     }
     for (int32_t j = y0; j < y1; ++j) {
@@ -327,7 +327,7 @@ bool TBlit::Run() {
   // A solid fill of 32-bit rows: one value repeated.
   if (!need_source && mask == nullptr && fore == 0xF0 && dst->bpp == 32) {
     uint8_t value[4];
-    PutLE32(value, pattern & keep);
+    put_le32(value, pattern & keep);
     for (int32_t j = y0; j < y1; ++j) {
       uint8_t* d = dst->Row(y + j) + size_t(x + x0) * 4;
       for (int32_t i = 0; i < n; ++i) std::memcpy(d + size_t(i) * 4, value, 4);

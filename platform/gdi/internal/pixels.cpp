@@ -96,16 +96,16 @@ void read_values(const TBitmapRecord& B, int32_t Y, const int32_t* Xs, int32_t N
       for (int32_t i = 0; i < N; ++i) Out[i] = row[Xs[i]];
       break;
     case 16:
-      for (int32_t i = 0; i < N; ++i) Out[i] = GetLE16(row + 2 * Xs[i]);
+      for (int32_t i = 0; i < N; ++i) Out[i] = get_le16(row + 2 * Xs[i]);
       break;
     case 24:
       for (int32_t i = 0; i < N; ++i) {
         const uint8_t* p = row + 3 * Xs[i];
-        Out[i] = GetLE16(p) | (uint32_t(p[2]) << 16);
+        Out[i] = get_le16(p) | (uint32_t(p[2]) << 16);
       }
       break;
     default:
-      for (int32_t i = 0; i < N; ++i) Out[i] = GetLE32(row + 4 * Xs[i]);
+      for (int32_t i = 0; i < N; ++i) Out[i] = get_le32(row + 4 * Xs[i]);
       break;
   }
 }
@@ -131,17 +131,17 @@ void write_values(TBitmapRecord& B, int32_t Y, int32_t X0, int32_t N, const uint
       for (int32_t i = 0; i < N; ++i) row[X0 + i] = uint8_t(V[i]);
       break;
     case 16:
-      for (int32_t i = 0; i < N; ++i) PutLE16(row + 2 * (X0 + i), uint16_t(V[i]));
+      for (int32_t i = 0; i < N; ++i) put_le16(row + 2 * (X0 + i), uint16_t(V[i]));
       break;
     case 24:
       for (int32_t i = 0; i < N; ++i) {
         uint8_t* p = row + 3 * (X0 + i);
-        PutLE16(p, uint16_t(V[i]));
+        put_le16(p, uint16_t(V[i]));
         p[2] = uint8_t(V[i] >> 16);
       }
       break;
     default:
-      for (int32_t i = 0; i < N; ++i) PutLE32(row + 4 * (X0 + i), V[i]);
+      for (int32_t i = 0; i < N; ++i) put_le32(row + 4 * (X0 + i), V[i]);
       break;
   }
 }

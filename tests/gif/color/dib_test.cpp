@@ -59,8 +59,8 @@ TEST(DIBWriter, ColorTableComesFromThePalette) {
     writer.GetScanline(0);
     ASSERT_EQ(writer.GetDIBInfoSize(), 1064);
     const uint8_t* info = writer.GetDIBInfo();
-    EXPECT_EQ(GetLE32(info + 32), 256u);  // biClrUsed
-    EXPECT_EQ(GetLE32(info + 36), c.important);
+    EXPECT_EQ(get_le32(info + 32), 256u);  // biClrUsed
+    EXPECT_EQ(get_le32(info + 36), c.important);
     for (uint32_t i = 0; i < 256; ++i) {
       const uint8_t* entry = info + 40 + 4 * i;
       if (i < c.important) {
@@ -69,7 +69,7 @@ TEST(DIBWriter, ColorTableComesFromThePalette) {
         EXPECT_EQ(entry[2], 10 + i);
         EXPECT_EQ(entry[3], 0);
       } else {
-        EXPECT_EQ(GetLE32(entry), 0u) << i;
+        EXPECT_EQ(get_le32(entry), 0u) << i;
       }
     }
   }
@@ -91,7 +91,7 @@ TEST(DIBWriter, RowsArePaddedAndBottomUp) {
     EXPECT_EQ(writer.GetDIBBitsSize(), 10 * c.stride);
     EXPECT_EQ(writer.GetDIBInfoSize(), c.format == pf8bit ? 1064 : 40);
     if (c.format == pf24bit) {
-      EXPECT_EQ(GetLE32(writer.GetDIBInfo() + 32), 0u);
+      EXPECT_EQ(get_le32(writer.GetDIBInfo() + 32), 0u);
     }
     for (int32_t Row : {10, -1})
       expect_error<EInvalidGraphicOperation>([&] { writer.GetScanline(Row); }, SScanLine.Text());
@@ -111,19 +111,19 @@ TEST(DIBWriter, DeliversABmpStream) {
   ASSERT_EQ(target.loads.size(), 1u);
   const std::vector<uint8_t>& s = target.loads[0];
   ASSERT_EQ(s.size(), 1102u);  // 14 + 1064 + 3 rows of 8
-  EXPECT_EQ(GetLE16(&s[0]), 19778);
-  EXPECT_EQ(GetLE32(&s[2]), 1102u);
-  EXPECT_EQ(GetLE32(&s[6]), 0u);
-  EXPECT_EQ(GetLE32(&s[10]), 1078u);
+  EXPECT_EQ(get_le16(&s[0]), 19778);
+  EXPECT_EQ(get_le32(&s[2]), 1102u);
+  EXPECT_EQ(get_le32(&s[6]), 0u);
+  EXPECT_EQ(get_le32(&s[10]), 1078u);
   const uint8_t* h = &s[14];
-  EXPECT_EQ(GetLE32(h), 40u);
-  EXPECT_EQ(GetLE32(h + 4), 5u);
-  EXPECT_EQ(GetLE32(h + 8), 3u);
-  EXPECT_EQ(GetLE16(h + 12), 1);
-  EXPECT_EQ(GetLE16(h + 14), 8);
-  for (int field : {16, 20, 24, 28}) EXPECT_EQ(GetLE32(h + field), 0u);
-  EXPECT_EQ(GetLE32(h + 32), 256u);
-  EXPECT_EQ(GetLE32(h + 36), 16u);
+  EXPECT_EQ(get_le32(h), 40u);
+  EXPECT_EQ(get_le32(h + 4), 5u);
+  EXPECT_EQ(get_le32(h + 8), 3u);
+  EXPECT_EQ(get_le16(h + 12), 1);
+  EXPECT_EQ(get_le16(h + 14), 8);
+  for (int field : {16, 20, 24, 28}) EXPECT_EQ(get_le32(h + field), 0u);
+  EXPECT_EQ(get_le32(h + 32), 256u);
+  EXPECT_EQ(get_le32(h + 36), 16u);
   EXPECT_EQ(s[1078], 10);  // bottom row first
 
   EXPECT_EQ(target.GetWidth(), 5);

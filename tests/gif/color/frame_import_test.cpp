@@ -279,7 +279,7 @@ TEST_F(FrameImport, ImportOverARenderedFrameReplacesItsPalette) {
 }
 
 TEST_F(FrameImport, DeviceBitmapOfAPaletteScreenIsTakenOver) {
-  ScopeExit restore([saved = GetScreenBitsPerPixel()] { SetScreenBitsPerPixel(saved); });
+  TScopeExit restore([saved = GetScreenBitsPerPixel()] { SetScreenBitsPerPixel(saved); });
   SetScreenBitsPerPixel(8);
   TBitmap bitmap;  // a device bitmap like the screen's
   bitmap.SetSize(2, 1);

@@ -372,7 +372,7 @@ TEST(Document, FramesBeyondTheSizeLimitsFailBeforeAllocation) {
 
   const auto two = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
   {
-    ScopeExit restore([saved = GIFMaximumDocumentPixels] { GIFMaximumDocumentPixels = saved; });
+    TScopeExit restore([saved = GIFMaximumDocumentPixels] { GIFMaximumDocumentPixels = saved; });
     GIFMaximumDocumentPixels = 1;
     EXPECT_EQ(load_error(two), "Image exceeds the size limit");
   }
@@ -427,7 +427,7 @@ namespace {
 
 TEST(Module, RenderOnLoadLeavesEveryFrameWithItsBitmap) {
   const auto bytes = one_pixel_file().Frame(1, 1, {0}).Trailer().Data();
-  ScopeExit restore([saved = GIFImageRenderOnLoad] { GIFImageRenderOnLoad = saved; });
+  TScopeExit restore([saved = GIFImageRenderOnLoad] { GIFImageRenderOnLoad = saved; });
   GIFImageRenderOnLoad = true;
   TGIFImage image;
   bool redraw_requested = false;

@@ -213,7 +213,7 @@ TEST_F(FrameEditing, SizesBeyondTheLimitsAreRefused) {
   auto* second = &NewItem<TGIFFrame>(&image);  // owned by the document's frame list
   const int64_t image_limit = GIFMaximumImagePixels;
   const int64_t document_limit = GIFMaximumDocumentPixels;
-  ScopeExit restore([&] {
+  TScopeExit restore([&] {
     GIFMaximumImagePixels = image_limit;
     GIFMaximumDocumentPixels = document_limit;
   });

@@ -396,7 +396,7 @@ TEST(LZWDecoder, BufferSizeDoesNotChangeResults) {
   for (uint8_t& p : image) p = uint8_t(rng() % 16);
   host::TMemoryStream encoded;
   gif::TLZWEncoder().Compress(encoded, 4, 64, 64, false, image.data(), 16);
-  host::ScopeExit restore([saved = gif::GIFFileBufferSize] { gif::GIFFileBufferSize = saved; });
+  host::TScopeExit restore([saved = gif::GIFFileBufferSize] { gif::GIFFileBufferSize = saved; });
   for (const int32_t size : {255, 300, 4096, 100000}) {
     gif::GIFFileBufferSize = size;
     EXPECT_EQ(both(encoded.Bytes(), 64, 64).Pixels, image);

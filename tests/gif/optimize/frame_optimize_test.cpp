@@ -202,8 +202,8 @@ TEST(Merge, SharedIndexIsLookedUpOnceForARunOfMerges) {
   TGIFImageList& frames = *image->GetImages();
   TGIFGlobalTransparentIndex shared;
   frames.GetFrame(2)->Merge(frames.GetFrame(1), &shared);
-  ASSERT_TRUE(shared.Known);
-  EXPECT_EQ(shared.Index, 2);
+  ASSERT_TRUE(shared.known);
+  EXPECT_EQ(shared.index, 2);
   frames.GetFrame(1)->Merge(frames.GetFrame(0), &shared);
   EXPECT_EQ(frames.GetFrame(1)->GetGraphicControlExtension()->GetTransparentColorIndex(), 2);
   EXPECT_EQ(image->GetColorMap()->GetCount(), 3);

@@ -133,7 +133,7 @@ TEST(FrameBitmap, EmptyFrameHasNoBitmapButItsRenderersGiveOneOfItsSize) {
 }
 
 TEST(FrameBitmap, OneBitTargetAboveTheAllocationThreshold) {
-  ScopeExit restore([saved = BitmapAllocationThreshold] { BitmapAllocationThreshold = saved; });
+  TScopeExit restore([saved = BitmapAllocationThreshold] { BitmapAllocationThreshold = saved; });
   TGIFImage image;
   TGIFFrame* frame = MakeFrame(image, 5, 4, kThreeColors, std::vector<uint8_t>(20, 0));
   frame->FreeImage();  // an empty frame keeps the target's format

@@ -26,7 +26,7 @@ using namespace gif_test;
 auto set_platform(int Platform) {
   const int saved = Win32Platform;
   Win32Platform = Platform;
-  return ScopeExit([saved] { Win32Platform = saved; });
+  return TScopeExit([saved] { Win32Platform = saved; });
 }
 
 constexpr int kMaskBltHost = VER_PLATFORM_WIN32_NT;
@@ -209,7 +209,7 @@ TEST(FrameDraw, AnEmptyFrameDrawsNothing) {
 // colors; the two-pass composition works on its indices.
 TEST(FrameDraw, TransparentDrawingOnAPaletteScreen) {
   SetScreenBitsPerPixel(8);
-  const ScopeExit restore([] { SetScreenBitsPerPixel(32); });
+  const TScopeExit restore([] { SetScreenBitsPerPixel(32); });
   for (int platform : {kMaskBltHost, kTwoPassHost}) {
     const auto scope = set_platform(platform);
     TTransparentFixture fixture;

@@ -268,7 +268,7 @@ TEST(RendererDisposal, ARunOfPreviousFramesSharesOneSavedCopy) {
 }
 
 TEST(RendererDisposal, SavedBuffersExistOnlyWhenADisposalNeedsThem) {
-  const ScopeExit restore([saved = GIFClearOnLoop] { GIFClearOnLoop = saved; });
+  const TScopeExit restore([saved = GIFClearOnLoop] { GIFClearOnLoop = saved; });
   GIFClearOnLoop = false;
   {
     TRedThenGreen a;
@@ -309,7 +309,7 @@ TEST(RendererDisposal, TheAreaClearedIsTheScaledFrame) {
 // from nothing saved, and made again for the next blue dot.
 TEST(RendererPasses, EveryPassLooksLikeTheFirst) {
   for (bool clear_on_loop : {true, false}) {
-    const ScopeExit restore([saved = GIFClearOnLoop] { GIFClearOnLoop = saved; });
+    const TScopeExit restore([saved = GIFClearOnLoop] { GIFClearOnLoop = saved; });
     GIFClearOnLoop = clear_on_loop;
     TAnimation a(3, 1);
     add_dot(a.image, 0, kRed, dmNone);
