@@ -60,9 +60,9 @@ const std::vector<TSampleFile>& sample_files() {
 }
 
 TBytes compress(const TSampleFile& File, const TSampleFrame& Frame) {
-  const int32_t bits = Frame.Bits(File.GlobalColors);
+  const int32_t bits = Frame.Bits(File.global_colors);
   host::TMemoryStream stream;
-  gif::TLZWEncoder().Compress(stream, bits, Frame.Width, Frame.Height, Frame.Interlaced, Frame.Pixels.data(),
+  gif::TLZWEncoder().Compress(stream, bits, Frame.width, Frame.height, Frame.interlaced, Frame.pixels.data(),
                               1 << bits);
   return stream.Bytes();
 }
@@ -75,7 +75,7 @@ const TBenchFile& bench_file(size_t Index) {
     TBenchFile file;
     file.Sample = &sample_files()[Index];
     file.File = gif_test::SampleGIF(*file.Sample);
-    for (const TSampleFrame& frame : file.Sample->Frames) file.Compressed.push_back(compress(*file.Sample, frame));
+    for (const TSampleFrame& frame : file.Sample->frames) file.Compressed.push_back(compress(*file.Sample, frame));
     found = made.emplace(Index, std::move(file)).first;
   }
   return found->second;
@@ -102,19 +102,19 @@ uint64_t fnv_every_61st(uint64_t Hash, const uint8_t* Row, size_t Width) {
 
 uint64_t index_check(const TSampleFile& File) {
   uint64_t hash = 14695981039346656037ull;
-  for (const TSampleFrame& frame : File.Frames)
-    for (int32_t y = 0; y < frame.Height; ++y)
-      hash = fnv_every_61st(hash, frame.Pixels.data() + size_t(y) * size_t(frame.Width), size_t(frame.Width));
+  for (const TSampleFrame& frame : File.frames)
+    for (int32_t y = 0; y < frame.height; ++y)
+      hash = fnv_every_61st(hash, frame.pixels.data() + size_t(y) * size_t(frame.width), size_t(frame.width));
   return hash;
 }
 
 // --- Decoding ---------------------------------------------------------------
 
 bool same_frames(const gif::TGIFImage& Image, const TSampleFile& File) {
-  if (Image.GetImages()->GetCount() != int32_t(File.Frames.size())) return false;
-  for (size_t i = 0; i < File.Frames.size(); ++i) {
+  if (Image.GetImages()->GetCount() != int32_t(File.frames.size())) return false;
+  for (size_t i = 0; i < File.frames.size(); ++i) {
     const gif::TGIFFrame* frame = Image.GetImages()->GetFrame(int32_t(i));
-    const TBytes& expected = File.Frames[i].Pixels;
+    const TBytes& expected = File.frames[i].pixels;
     if (size_t(frame->GetDataSize()) != expected.size() ||
         std::memcmp(frame->GetData(), expected.data(), expected.size()) != 0)
       return false;
@@ -142,12 +142,12 @@ void ours_load(benchmark::State& State, size_t Index) {
 // buffer of its size and the slack a frame's buffer has.
 void ours_decode(benchmark::State& State, size_t Index) {
   const TBenchFile& file = bench_file(Index);
-  const std::vector<TSampleFrame>& frames = file.Sample->Frames;
+  const std::vector<TSampleFrame>& frames = file.Sample->frames;
   std::vector<host::TMemoryStream> streams;
   std::vector<TBytes> buffers;
   for (size_t i = 0; i < frames.size(); ++i) {
     streams.emplace_back(file.Compressed[i]);
-    buffers.emplace_back(frames[i].Pixels.size() + gif::kLZWWriteSlack);
+    buffers.emplace_back(frames[i].pixels.size() + gif::kLZWWriteSlack);
   }
   const auto decode_all = [&] {
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -155,10 +155,10 @@ void ours_decode(benchmark::State& State, size_t Index) {
       // As the frame does: pixels the data does not reach get the
       // transparent index, or 0.
       gif::TLZWDecodeTarget target;
-      target.width = frame.Width;
-      target.height = frame.Height;
-      target.interlaced = frame.Interlaced;
-      target.fill = uint8_t(std::max(frame.TransparentIndex, 0));
+      target.width = frame.width;
+      target.height = frame.height;
+      target.interlaced = frame.interlaced;
+      target.fill = uint8_t(std::max(frame.transparent_index, 0));
       target.allocate = [&buffers, i] { return buffers[i].data(); };
       target.slack = gif::kLZWWriteSlack;
       streams[i].SetPosition(0);
@@ -167,7 +167,7 @@ void ours_decode(benchmark::State& State, size_t Index) {
   };
   decode_all();
   for (size_t i = 0; i < frames.size(); ++i)
-    if (!std::equal(frames[i].Pixels.begin(), frames[i].Pixels.end(), buffers[i].begin()))
+    if (!std::equal(frames[i].pixels.begin(), frames[i].pixels.end(), buffers[i].begin()))
       State.SkipWithError("decoded pixels differ");
   for (auto _ : State) {
     decode_all();
@@ -180,7 +180,7 @@ void ours_decode(benchmark::State& State, size_t Index) {
 void wuffs_decode(benchmark::State& State, size_t Index) {
   const TBenchFile& file = bench_file(Index);
   uint64_t pixels = 0, check = 0;
-  if (WuffsDecode(file.File.data(), file.File.size(), &pixels, &check) != int(file.Sample->Frames.size()) ||
+  if (WuffsDecode(file.File.data(), file.File.size(), &pixels, &check) != int(file.Sample->frames.size()) ||
       int64_t(pixels) != file.Sample->FramePixels() || check != index_check(*file.Sample))
     State.SkipWithError("Wuffs' indices differ");
   for (auto _ : State) {
@@ -198,10 +198,10 @@ void ours_encode(benchmark::State& State, size_t Index) {
   size_t bytes = 0;
   for (auto _ : State) {
     bytes = 0;
-    for (const TSampleFrame& frame : file.Sample->Frames) {
+    for (const TSampleFrame& frame : file.Sample->frames) {
       host::TMemoryStream stream;
-      const int32_t bits = frame.Bits(file.Sample->GlobalColors);
-      gif::TLZWEncoder().Compress(stream, bits, frame.Width, frame.Height, frame.Interlaced, frame.Pixels.data(),
+      const int32_t bits = frame.Bits(file.Sample->global_colors);
+      gif::TLZWEncoder().Compress(stream, bits, frame.width, frame.height, frame.interlaced, frame.pixels.data(),
                                   1 << bits);
       bytes += size_t(stream.GetSize());
     }
@@ -247,7 +247,7 @@ int write_memory(GifFileType* File, const GifByteType* Buffer, int Count) {
 
 void giflib_decode(benchmark::State& State, size_t Index) {
   const TBenchFile& file = bench_file(Index);
-  const std::vector<TSampleFrame>& frames = file.Sample->Frames;
+  const std::vector<TSampleFrame>& frames = file.Sample->frames;
   const auto slurp = [&](bool Compare) {
     memory_reader reader{&file.File, 0};
     int error = 0;
@@ -258,7 +258,7 @@ void giflib_decode(benchmark::State& State, size_t Index) {
     }
     bool same = gif->ImageCount == int(frames.size());
     for (size_t i = 0; same && Compare && i < frames.size(); ++i)
-      same = std::memcmp(gif->SavedImages[i].RasterBits, frames[i].Pixels.data(), frames[i].Pixels.size()) == 0;
+      same = std::memcmp(gif->SavedImages[i].RasterBits, frames[i].pixels.data(), frames[i].pixels.size()) == 0;
     benchmark::DoNotOptimize(gif->SavedImages[gif->ImageCount - 1].RasterBits);
     DGifCloseFile(gif, &error);
     return same;
@@ -283,28 +283,28 @@ void giflib_encode(benchmark::State& State, size_t Index) {
     TBytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, write_memory, &error);
-    ColorMapObject* global = color_map(sample.GlobalColors);
-    EGifPutScreenDesc(gif, sample.Width, sample.Height, 8, 0, global);
-    for (const TSampleFrame& frame : sample.Frames) {
-      if (frame.TransparentIndex >= 0 || frame.Delay != 0 || frame.Disposal != 0) {
+    ColorMapObject* global = color_map(sample.global_colors);
+    EGifPutScreenDesc(gif, sample.width, sample.height, 8, 0, global);
+    for (const TSampleFrame& frame : sample.frames) {
+      if (frame.transparent_index >= 0 || frame.delay != 0 || frame.disposal != 0) {
         // The block as ours writes it: no transparent index unless flagged.
-        const bool transparent = frame.TransparentIndex >= 0;
-        const GifByteType extension[4] = {GifByteType(frame.Disposal << 2 | (transparent ? 1 : 0)),
-                                          GifByteType(frame.Delay), GifByteType(frame.Delay >> 8),
-                                          GifByteType(transparent ? frame.TransparentIndex : 0)};
+        const bool transparent = frame.transparent_index >= 0;
+        const GifByteType extension[4] = {GifByteType(frame.disposal << 2 | (transparent ? 1 : 0)),
+                                          GifByteType(frame.delay), GifByteType(frame.delay >> 8),
+                                          GifByteType(transparent ? frame.transparent_index : 0)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
       }
-      ColorMapObject* local = color_map(frame.LocalColors);
-      EGifPutImageDesc(gif, frame.Left, frame.Top, frame.Width, frame.Height, frame.Interlaced, local);
+      ColorMapObject* local = color_map(frame.local_colors);
+      EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, local);
       // Rows in the order they are stored: interlace order when interlaced.
       const auto put_row = [&](int32_t y) {
-        EGifPutLine(gif, const_cast<GifByteType*>(frame.Pixels.data() + size_t(y) * size_t(frame.Width)), frame.Width);
+        EGifPutLine(gif, const_cast<GifByteType*>(frame.pixels.data() + size_t(y) * size_t(frame.width)), frame.width);
       };
-      if (frame.Interlaced) {
+      if (frame.interlaced) {
         for (const auto& [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
-          for (int32_t y = start; y < frame.Height; y += step) put_row(y);
+          for (int32_t y = start; y < frame.height; y += step) put_row(y);
       } else {
-        for (int32_t y = 0; y < frame.Height; ++y) put_row(y);
+        for (int32_t y = 0; y < frame.height; ++y) put_row(y);
       }
       GifFreeMapObject(local);
     }
@@ -384,7 +384,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     }
     bool any = false;
     for (const TSampleFile& sample : sample_files()) {
-      const std::string& file = sample.Name;
+      const std::string& file = sample.name;
       const double document = value("ours_" + Document + "/" + file), codec = value("ours_" + Codec + "/" + file);
       if (document == 0 && codec == 0) continue;
       if (!any) Out << "\n" << Title << ", Mpx/s and ratios:\n\n" << head << " |\n" << rule << "|\n";
@@ -440,7 +440,7 @@ void register_all() {
   };
   for (const auto& [tool, function] : cases)
     for (size_t i = 0; i < sample_files().size(); ++i)
-      benchmark::RegisterBenchmark((std::string(tool) + "/" + sample_files()[i].Name).c_str(), function, i)
+      benchmark::RegisterBenchmark((std::string(tool) + "/" + sample_files()[i].name).c_str(), function, i)
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime();
 }

@@ -32,8 +32,8 @@ std::unique_ptr<gif::TGIFImage> written(gif::TGIFImage& Image) {
   const std::optional<gif_test::TBytes> saved = gif_test::SaveGif(Image);
   if (!saved) return nullptr;
   gif_test::TLoadOutcome reloaded = gif_test::LoadGif(*saved);
-  if (reloaded.Error) return nullptr;
-  return std::move(reloaded.Image);
+  if (reloaded.error) return nullptr;
+  return std::move(reloaded.image);
 }
 
 }  // namespace

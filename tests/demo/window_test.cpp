@@ -75,22 +75,22 @@ class DemoWindow : public ::testing::Test {
     // another.
     for (int attempt = 0; attempt < 3; ++attempt) {
       run.program = gif_test::RunProgram("/usr/bin/env", command);
-      if (run.program.Err.find("Xvfb failed to start") == std::string::npos) break;
+      if (run.program.err.find("Xvfb failed to start") == std::string::npos) break;
     }
-    if (run.program.ExitCode != 0) return run;
+    if (run.program.exit_code != 0) return run;
     const std::vector<uint8_t> state = read_file(folder.File("state.json"));
     run.state = gif_test::TJsonParser(std::string(state.begin(), state.end())).ParseDocument();
     const std::optional<gif_test::TRGBAPicture> png = gif_test::ReadPNGFile(folder.File("shot.png"));
     if (!png) {
-      run.program.ExitCode = -1;
-      run.program.Err = "the screenshot is no PNG";
+      run.program.exit_code = -1;
+      run.program.err = "the screenshot is no PNG";
       return run;
     }
-    run.screen.Width = png->width;
-    run.screen.Height = png->height;
+    run.screen.width = png->width;
+    run.screen.height = png->height;
     for (int32_t y = 0; y < png->height; ++y)
       for (int32_t x = 0; x < png->width; ++x)
-        run.screen.Colors.push_back(host::TColor(gif_test::PixelAt(*png, x, y) & 0xFFFFFF));
+        run.screen.colors.push_back(host::TColor(gif_test::PixelAt(*png, x, y) & 0xFFFFFF));
 #endif
     return run;
   }
@@ -110,28 +110,28 @@ class DemoWindow : public ::testing::Test {
 
 TEST_F(DemoWindow, StartsWithTheFrameCountAsCaptionAndTheThirdFrameStillAndReportsBadInput) {
   const TDemoRun run = Run({"--edit2", "abc", "--click", "Button6"});
-  ASSERT_EQ(run.program.ExitCode, 0) << run.program.Err;
-  EXPECT_EQ(run.screen.Width, 643);
-  EXPECT_EQ(run.screen.Height, 321);
-  EXPECT_EQ(run.state["caption"].Text, std::to_string(reference.GetImages()->GetCount()));
-  EXPECT_EQ(run.state["edit2"].Text, "abc");
-  EXPECT_EQ(run.state["font"].Text, "Tahoma");
-  EXPECT_EQ(run.state["pictures"][0]["holds"].Text, "bitmap");
-  EXPECT_EQ(run.state["pictures"][0]["width"].Integer, 145);
-  EXPECT_EQ(run.state["pictures"][1]["holds"].Text, "nothing");
+  ASSERT_EQ(run.program.exit_code, 0) << run.program.err;
+  EXPECT_EQ(run.screen.width, 643);
+  EXPECT_EQ(run.screen.height, 321);
+  EXPECT_EQ(run.state["caption"].text, std::to_string(reference.GetImages()->GetCount()));
+  EXPECT_EQ(run.state["edit2"].text, "abc");
+  EXPECT_EQ(run.state["font"].text, "Tahoma");
+  EXPECT_EQ(run.state["pictures"][0]["holds"].text, "bitmap");
+  EXPECT_EQ(run.state["pictures"][0]["width"].integer, 145);
+  EXPECT_EQ(run.state["pictures"][1]["holds"].text, "nothing");
   EXPECT_EQ(run.state["errors"].Strings(), std::vector<std::string>{"'abc' is not a valid integer value"});
   EXPECT_EQ(Image1(run), FrameInBox(2, 145, 88));
 }
 
 TEST_F(DemoWindow, LoadFrameShowsTheSecondFrameAndButton8SavesTheFirst) {
   const TDemoRun frame = Run({"--edit2", "1", "--click", "Button6"});
-  ASSERT_EQ(frame.program.ExitCode, 0) << frame.program.Err;
-  EXPECT_EQ(frame.state["pictures"][1]["holds"].Text, "bitmap");
+  ASSERT_EQ(frame.program.exit_code, 0) << frame.program.err;
+  EXPECT_EQ(frame.state["pictures"][1]["holds"].text, "bitmap");
   EXPECT_EQ(Image2(frame), FrameInBox(1, 145, 73));
 
   const TDemoRun save = Run({"--edit2", "0", "--click", "Button8"});
-  ASSERT_EQ(save.program.ExitCode, 0) << save.program.Err;
-  EXPECT_TRUE(save.state["errors"].Items.empty());
+  ASSERT_EQ(save.program.exit_code, 0) << save.program.err;
+  EXPECT_TRUE(save.state["errors"].items.empty());
   host::TBitmap saved;
   saved.LoadFromFile(folder.File("test0.bmp"));
   EXPECT_EQ(saved.GetWidth(), reference.GetImages()->GetFrame(0)->GetWidth());
@@ -142,46 +142,46 @@ TEST_F(DemoWindow, EachLoadAnimatesImage1AndStartAnimatesImage2) {
   const std::vector<TPixels> frames = gif_test::ComposedFrames(reference, clBtnFace);
   const auto shows_a_frame = [&](const TPixels& Box) {
     return std::any_of(frames.begin(), frames.end(),
-                       [&](const TPixels& Frame) { return Box == InBox(Frame, Box.Width, Box.Height, clBtnFace); });
+                       [&](const TPixels& Frame) { return Box == InBox(Frame, Box.width, Box.height, clBtnFace); });
   };
   const std::vector<std::string> presses[] = {
       {"--click", "Button1", "--click", "Button4"}, {"--click", "Button2"}, {"--click", "btn1"}};
   for (const std::vector<std::string>& press : presses) {
     const TDemoRun run = Run(press);
-    ASSERT_EQ(run.program.ExitCode, 0) << run.program.Err;
+    ASSERT_EQ(run.program.exit_code, 0) << run.program.err;
     if (&press == &presses[0]) {
-      EXPECT_TRUE(run.state["pictures"][1]["animated"].Boolean);
+      EXPECT_TRUE(run.state["pictures"][1]["animated"].boolean);
       EXPECT_TRUE(shows_a_frame(Image2(run)));
     }
     const TJson& image1 = run.state["pictures"][0];
-    EXPECT_EQ(image1["holds"].Text, "document") << press[1];
-    EXPECT_EQ(image1["frames"].Integer, reference.GetImages()->GetCount());
-    EXPECT_TRUE(image1["animated"].Boolean);
+    EXPECT_EQ(image1["holds"].text, "document") << press[1];
+    EXPECT_EQ(image1["frames"].integer, reference.GetImages()->GetCount());
+    EXPECT_TRUE(image1["animated"].boolean);
     EXPECT_TRUE(shows_a_frame(Image1(run))) << press[1];
-    EXPECT_TRUE(run.state["errors"].Items.empty());
+    EXPECT_TRUE(run.state["errors"].items.empty());
   }
 }
 
 TEST_F(DemoWindow, StartThenStopLeavesImage2OnTheFirstFrame) {
   const TDemoRun run = Run({"--click", "Button4", "--click", "Button5"});
-  ASSERT_EQ(run.program.ExitCode, 0) << run.program.Err;
-  EXPECT_EQ(run.state["pictures"][1]["holds"].Text, "document");
-  EXPECT_FALSE(run.state["pictures"][1]["animated"].Boolean);
+  ASSERT_EQ(run.program.exit_code, 0) << run.program.err;
+  EXPECT_EQ(run.state["pictures"][1]["holds"].text, "document");
+  EXPECT_FALSE(run.state["pictures"][1]["animated"].boolean);
   EXPECT_EQ(Image2(run), InBox(gif_test::Drawn(reference, clBtnFace), 145, 73, clBtnFace));
 }
 
 TEST_F(DemoWindow, BadArgumentsAreUsageErrors) {
   const TDemoRun unknown = Run({"--click", "Button99"});
-  EXPECT_EQ(unknown.program.ExitCode, 2);
-  EXPECT_NE(unknown.program.Err.find("Button99"), std::string::npos) << unknown.program.Err;
+  EXPECT_EQ(unknown.program.exit_code, 2);
+  EXPECT_NE(unknown.program.err.find("Button99"), std::string::npos) << unknown.program.err;
 #ifdef GIFSMITH_DEMO_PATH
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--screenshot"},
                                                {"--edit2", "1"},
                                                {"--screenshot", "x.png", "--after", "soon"},
                                                {"--help", "x"}}) {
     const gif_test::TProgramResult run = gif_test::RunProgram(GIFSMITH_DEMO_PATH, args);
-    EXPECT_EQ(run.ExitCode, 2) << args.back();
-    EXPECT_NE(run.Err.find("usage: gifsmith-demo"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.exit_code, 2) << args.back();
+    EXPECT_NE(run.err.find("usage: gifsmith-demo"), std::string::npos) << run.err;
   }
 #endif
   EXPECT_FALSE(std::filesystem::exists(folder.File("shot.png")));

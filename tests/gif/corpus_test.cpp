@@ -161,14 +161,14 @@ bool SweepOnly(std::string_view Path) {
 }
 
 struct TExpectedWarning {
-  const char* Sender;
-  const char* Message;
+  const char* sender;
+  const char* message;
 };
 
 struct TDesignedOutcome {
-  const char* Path;
-  const char* Error;  // "" when loading succeeds
-  std::vector<TExpectedWarning> Warnings;
+  const char* path;
+  const char* error;  // "" when loading succeeds
+  std::vector<TExpectedWarning> warnings;
 };
 
 // Files that the suites mark as malformed or unusual, with what this library
@@ -298,13 +298,13 @@ const std::vector<TDesignedOutcome>& DesignedOutcomes() {
 
 const TDesignedOutcome* FindDesignedOutcome(std::string_view Path) {
   for (const TDesignedOutcome& outcome : DesignedOutcomes())
-    if (Path == outcome.Path) return &outcome;
+    if (Path == outcome.path) return &outcome;
   return nullptr;
 }
 
 std::vector<std::string> WarningLines(const TLoadOutcome& Outcome) {
   std::vector<std::string> lines;
-  for (const auto& warning : Outcome.Warnings) lines.push_back(warning.SenderClass + ": " + warning.Message);
+  for (const auto& warning : Outcome.warnings) lines.push_back(warning.sender_class + ": " + warning.message);
   return lines;
 }
 
@@ -324,14 +324,14 @@ TEST(CorpusTest, EveryFileLoadsWithTheWarningsAndErrorsOfItsKind) {
     std::string expected_error;
     if (designed != nullptr) {
       seen.insert(path);
-      expected_error = designed->Error;
-      for (const TExpectedWarning& warning : designed->Warnings)
-        expected_warnings.push_back(std::string(warning.Sender) + ": " + warning.Message);
+      expected_error = designed->error;
+      for (const TExpectedWarning& warning : designed->warnings)
+        expected_warnings.push_back(std::string(warning.sender) + ": " + warning.message);
     }
-    EXPECT_EQ(outcome.Error.value_or(""), expected_error) << path;
+    EXPECT_EQ(outcome.error.value_or(""), expected_error) << path;
     EXPECT_EQ(WarningLines(outcome), expected_warnings) << path;
   }
-  for (const TDesignedOutcome& outcome : DesignedOutcomes()) EXPECT_TRUE(seen.count(outcome.Path)) << outcome.Path;
+  for (const TDesignedOutcome& outcome : DesignedOutcomes()) EXPECT_TRUE(seen.count(outcome.path)) << outcome.path;
 }
 
 // True when a frame holds an index that is not below the number of colors
@@ -356,27 +356,27 @@ TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
     if (SweepOnly(path)) continue;
     SCOPED_TRACE(path);
     const TLoadOutcome first = LoadGif(ReadCorpusFile(path));
-    if (first.Error || first.Image->GetEmpty()) continue;
+    if (first.error || first.image->GetEmpty()) continue;
     std::string save_error;
-    const std::optional<TBytes> saved = gif_test::SaveGif(*first.Image, &save_error);
+    const std::optional<TBytes> saved = gif_test::SaveGif(*first.image, &save_error);
     if (!saved) {
       // The writer refuses a pixel beyond the colors it may encode, which
       // a file can hold: an image without any color table, or with indices
       // past the end of its table.
       EXPECT_EQ(save_error, std::string(gif::sInvalidColor));
-      EXPECT_TRUE(HasPixelsBeyondItsColors(*first.Image)) << save_error;
+      EXPECT_TRUE(HasPixelsBeyondItsColors(*first.image)) << save_error;
       continue;
     }
     const TLoadOutcome second = LoadGif(*saved);
-    EXPECT_EQ(second.Error.value_or(""), "");
-    EXPECT_EQ(Snapshot(*second.Image), Snapshot(*first.Image));
-    for (const auto& warning : second.Warnings) {
+    EXPECT_EQ(second.error.value_or(""), "");
+    EXPECT_EQ(Snapshot(*second.image), Snapshot(*first.image));
+    for (const auto& warning : second.warnings) {
       const bool raised_by_content =
-          warning.MessageId == gif::sUnknownExtension || warning.MessageId == gif::sMultipleGCE;
-      EXPECT_TRUE(raised_by_content) << "warning after reload: " << warning.SenderClass << ": " << warning.Message;
+          warning.message_id == gif::sUnknownExtension || warning.message_id == gif::sMultipleGCE;
+      EXPECT_TRUE(raised_by_content) << "warning after reload: " << warning.sender_class << ": " << warning.message;
     }
     // Saving the reloaded document gives the same bytes again.
-    EXPECT_TRUE(gif_test::SaveGif(*second.Image) == saved);
+    EXPECT_TRUE(gif_test::SaveGif(*second.image) == saved);
   }
 }
 
@@ -414,10 +414,10 @@ TEST(CorpusTest, TruncatedAnimationsKeepEveryCompleteFrame) {
         if (cut >= ends[size_t(k)]) continue;
         SCOPED_TRACE("cut at " + std::to_string(cut));
         const TLoadOutcome part = LoadGif(TBytes(bytes.begin(), bytes.begin() + cut));
-        ASSERT_EQ(part.Error.value_or(""), "");
-        ASSERT_GE(part.Image->GetImages()->GetCount(), k);
+        ASSERT_EQ(part.error.value_or(""), "");
+        ASSERT_GE(part.image->GetImages()->GetCount(), k);
         for (int32_t i = 0; i < k; ++i)
-          EXPECT_EQ(Pixels(*part.Image->GetImages()->GetFrame(i)), Pixels(*whole.GetImages()->GetFrame(i))) << i;
+          EXPECT_EQ(Pixels(*part.image->GetImages()->GetFrame(i)), Pixels(*whole.GetImages()->GetFrame(i))) << i;
       }
     }
   }
@@ -444,8 +444,8 @@ TEST(CorpusTest, FramesMatchTheWuffsIndexAndPaletteFiles) {
     [&] {
       SCOPED_TRACE(c.gif);
       const TLoadOutcome outcome = LoadGif(ReadCorpusFile(dir + c.gif));
-      ASSERT_FALSE(outcome.Error) << *outcome.Error;
-      const std::vector<const TGIFFrame*> frames = ImageFrames(*outcome.Image);
+      ASSERT_FALSE(outcome.error) << *outcome.error;
+      const std::vector<const TGIFFrame*> frames = ImageFrames(*outcome.image);
       ASSERT_GT(frames.size(), size_t(c.frame));
       const TGIFFrame& frame = *frames[size_t(c.frame)];
       EXPECT_EQ(frame.GetWidth(), 160);
@@ -471,8 +471,8 @@ TEST(CorpusTest, FramesMatchTheWuffsIndexAndPaletteFiles) {
   }
 
   const TLoadOutcome muybridge = LoadGif(ReadCorpusFile(dir + "muybridge.gif"));
-  ASSERT_FALSE(muybridge.Error);
-  const std::vector<const TGIFFrame*> frames = ImageFrames(*muybridge.Image);
+  ASSERT_FALSE(muybridge.error);
+  const std::vector<const TGIFFrame*> frames = ImageFrames(*muybridge.image);
   ASSERT_EQ(frames.size(), 15u);
   for (size_t i = 0; i < frames.size(); ++i) {
     char name[64];
@@ -493,12 +493,12 @@ TEST(CorpusTest, InterlacedAndSequentialTwinsDecodeAlike) {
     [&] {
       const TLoadOutcome a = LoadGif(ReadCorpusFile(plain));
       const TLoadOutcome b = LoadGif(ReadCorpusFile(interlaced));
-      ASSERT_FALSE(a.Error || b.Error) << plain;
-      ASSERT_EQ(ImageFrames(*a.Image).size(), 1u);
-      ASSERT_EQ(ImageFrames(*b.Image).size(), 1u);
-      EXPECT_FALSE(ImageFrames(*a.Image)[0]->GetInterlaced());
-      EXPECT_TRUE(ImageFrames(*b.Image)[0]->GetInterlaced());
-      EXPECT_TRUE(Pixels(*ImageFrames(*a.Image)[0]) == Pixels(*ImageFrames(*b.Image)[0])) << plain;
+      ASSERT_FALSE(a.error || b.error) << plain;
+      ASSERT_EQ(ImageFrames(*a.image).size(), 1u);
+      ASSERT_EQ(ImageFrames(*b.image).size(), 1u);
+      EXPECT_FALSE(ImageFrames(*a.image)[0]->GetInterlaced());
+      EXPECT_TRUE(ImageFrames(*b.image)[0]->GetInterlaced());
+      EXPECT_TRUE(Pixels(*ImageFrames(*a.image)[0]) == Pixels(*ImageFrames(*b.image)[0])) << plain;
     }();
   }
 }
@@ -515,8 +515,8 @@ TEST(CorpusTest, FinalScreensMatchTheGiflibRgbFiles) {
     [&] {
       SCOPED_TRACE(name);
       const TLoadOutcome outcome = LoadGif(ReadCorpusFile(std::string("giflib/pic/") + name + ".gif"));
-      ASSERT_FALSE(outcome.Error) << *outcome.Error;
-      const TGIFImage& image = *outcome.Image;
+      ASSERT_FALSE(outcome.error) << *outcome.error;
+      const TGIFImage& image = *outcome.image;
       const int32_t width = image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth;
       const int32_t height = image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight;
       const std::vector<const TGIFFrame*> frames = ImageFrames(image);
@@ -564,9 +564,9 @@ TEST(CorpusTest, FrameChecksumsMatchImageGifResults) {
       const uint32_t expected = uint32_t(std::stoul(line.substr(colon + 2)));
       SCOPED_TRACE(path);
       const TLoadOutcome outcome = LoadGif(ReadCorpusFile(path));
-      ASSERT_FALSE(outcome.Error) << *outcome.Error;
+      ASSERT_FALSE(outcome.error) << *outcome.error;
       uint32_t crc = 0;
-      for (const TGIFFrame* frame : ImageFrames(*outcome.Image)) {
+      for (const TGIFFrame* frame : ImageFrames(*outcome.image)) {
         const gif::TGIFColorMap& map = *frame->GetActiveColorMap();
         const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
         TBytes rgba;
@@ -625,9 +625,9 @@ TEST(CorpusTest, FrameCountsAndLoopCountsMatchTheSuites) {
     [&] {
       SCOPED_TRACE(c.path);
       const TLoadOutcome outcome = LoadGif(ReadCorpusFile(c.path));
-      ASSERT_FALSE(outcome.Error) << *outcome.Error;
-      EXPECT_EQ(ImageFrames(*outcome.Image).size(), c.images);
-      const auto loops = ExtensionsOf<gif::TGIFAppExtNSLoop>(*outcome.Image);
+      ASSERT_FALSE(outcome.error) << *outcome.error;
+      EXPECT_EQ(ImageFrames(*outcome.image).size(), c.images);
+      const auto loops = ExtensionsOf<gif::TGIFAppExtNSLoop>(*outcome.image);
       EXPECT_EQ(loops.empty() ? -1 : int(loops.front()->GetLoops()), c.loops);
     }();
   }
@@ -647,15 +647,15 @@ TEST(CorpusTest, CommentsStayWithTheirFrames) {
   };
   {
     const TLoadOutcome outcome = LoadGif(ReadCorpusFile("pillow/Tests/images/multiple_comments.gif"));
-    ASSERT_FALSE(outcome.Error);
-    const auto frames = Frames(*outcome.Image);
+    ASSERT_FALSE(outcome.error);
+    const auto frames = Frames(*outcome.image);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(comments_of(*frames[0]), (std::vector<std::string>{"Test comment 1\r\n", "Test comment 2\r\n"}));
   }
   {
     const TLoadOutcome outcome = LoadGif(ReadCorpusFile("pillow/Tests/images/second_frame_comment.gif"));
-    ASSERT_FALSE(outcome.Error);
-    const auto frames = Frames(*outcome.Image);
+    ASSERT_FALSE(outcome.error);
+    const auto frames = Frames(*outcome.image);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_TRUE(comments_of(*frames[0]).empty());
     EXPECT_EQ(comments_of(*frames[1]).size(), 1u);
@@ -663,8 +663,8 @@ TEST(CorpusTest, CommentsStayWithTheirFrames) {
   }
   {
     const TLoadOutcome outcome = LoadGif(ReadCorpusFile("pillow/Tests/images/comment_after_last_frame.gif"));
-    ASSERT_FALSE(outcome.Error);
-    const auto frames = Frames(*outcome.Image);
+    ASSERT_FALSE(outcome.error);
+    const auto frames = Frames(*outcome.image);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_TRUE(frames[2]->GetEmpty());
     EXPECT_EQ(comments_of(*frames[2]).size(), 1u);
@@ -712,8 +712,8 @@ std::string PythonLiteral(std::string_view Text) {
 }
 
 struct TComposedFrame {
-  TBytes Pixels;  // RGBA, the whole logical screen
-  int Delay;
+  TBytes pixels;  // RGBA, the whole logical screen
+  int delay;
 };
 
 // The suite's rules: the canvas starts transparent and keeps the logical
@@ -814,14 +814,14 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
       auto& config = conf["config"];
       const TLoadOutcome outcome = LoadGif(ReadCorpusFile(dir + config["input"]));
       if (kAncellDisagreements.count(name)) return;
-      ASSERT_FALSE(outcome.Error) << *outcome.Error;
-      const TGIFImage& image = *outcome.Image;
+      ASSERT_FALSE(outcome.error) << *outcome.error;
+      const TGIFImage& image = *outcome.image;
 
       // The logical screen; a frame beyond it grows it, with a warning.
       const int32_t width = std::stoi(config["width"]);
       const int32_t height = std::stoi(config["height"]);
-      const bool grown = std::any_of(outcome.Warnings.begin(), outcome.Warnings.end(),
-                                     [](const auto& W) { return W.MessageId == gif::sScreenSizeExceeded; });
+      const bool grown = std::any_of(outcome.warnings.begin(), outcome.warnings.end(),
+                                     [](const auto& W) { return W.message_id == gif::sScreenSizeExceeded; });
       if (grown) {
         EXPECT_GE(image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth, width);
         EXPECT_GE(image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight, height);
@@ -891,8 +891,8 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
       ASSERT_EQ(composed.size(), expected_frames.size());
       for (size_t i = 0; i < composed.size(); ++i) {
         auto& section = conf[expected_frames[i]];
-        EXPECT_EQ(composed[i].Delay, section.count("delay") ? std::stoi(section["delay"]) : 0) << "frame " << i;
-        EXPECT_TRUE(SameRgba(composed[i].Pixels, ReadCorpusFile(dir + section["pixels"]))) << "frame " << i;
+        EXPECT_EQ(composed[i].delay, section.count("delay") ? std::stoi(section["delay"]) : 0) << "frame " << i;
+        EXPECT_TRUE(SameRgba(composed[i].pixels, ReadCorpusFile(dir + section["pixels"]))) << "frame " << i;
       }
     }();
   }
@@ -920,12 +920,12 @@ TEST(CorpusTest, SweepOverEveryFileNeverCrashes) {
     SCOPED_TRACE(path);
     ++files;
     const TLoadOutcome first = LoadGif(ReadCorpusFile(path));
-    if (first.Image->GetEmpty()) continue;
-    const std::optional<TBytes> saved = gif_test::SaveGif(*first.Image);
+    if (first.image->GetEmpty()) continue;
+    const std::optional<TBytes> saved = gif_test::SaveGif(*first.image);
     if (!saved) continue;
     const TLoadOutcome second = LoadGif(*saved);
-    EXPECT_EQ(second.Error.value_or(""), "");
-    EXPECT_EQ(ImageLines(*second.Image), ImageLines(*first.Image));
+    EXPECT_EQ(second.error.value_or(""), "");
+    EXPECT_EQ(ImageLines(*second.image), ImageLines(*first.image));
   }
   EXPECT_EQ(files, 304);
 }

@@ -48,9 +48,9 @@ std::vector<const TGIFFrame*> ImageFrames(const TGIFImage& Image) {
 
 // A corpus file that gifsmith loads, with what it saves.
 struct TSavedFile {
-  std::string Path;  // relative to the corpus
-  TLoadOutcome Loaded;
-  TBytes Saved;
+  std::string path;  // relative to the corpus
+  TLoadOutcome loaded;
+  TBytes saved;
 };
 
 // Every corpus file that loads without an error into at least one image and
@@ -62,8 +62,8 @@ std::vector<TSavedFile> SavedCorpus() {
     const auto bytes = gif_test::ReadFileBytes(*gif_test::CorpusFile(path));
     if (!bytes) continue;
     TLoadOutcome loaded = gif_test::LoadGif(*bytes);
-    if (loaded.Error || ImageFrames(*loaded.Image).empty()) continue;
-    std::optional<TBytes> saved = gif_test::SaveGif(*loaded.Image);
+    if (loaded.error || ImageFrames(*loaded.image).empty()) continue;
+    std::optional<TBytes> saved = gif_test::SaveGif(*loaded.image);
     if (!saved) continue;
     files.push_back({path, std::move(loaded), std::move(*saved)});
   }
@@ -73,23 +73,23 @@ std::vector<TSavedFile> SavedCorpus() {
 #ifdef GIFSMITH_HAVE_GIFLIB
 
 struct TReadCursor {
-  const TBytes* Bytes;
-  size_t Pos = 0;
+  const TBytes* bytes;
+  size_t pos = 0;
 };
 
 int ReadFromMemory(GifFileType* File, GifByteType* Buffer, int Count) {
   auto* cursor = static_cast<TReadCursor*>(File->UserData);
-  const size_t n = std::min(size_t(Count), cursor->Bytes->size() - cursor->Pos);
-  std::memcpy(Buffer, cursor->Bytes->data() + cursor->Pos, n);
-  cursor->Pos += n;
+  const size_t n = std::min(size_t(Count), cursor->bytes->size() - cursor->pos);
+  std::memcpy(Buffer, cursor->bytes->data() + cursor->pos, n);
+  cursor->pos += n;
   return int(n);
 }
 
 // Owns a giflib file handle.
 struct TGiflibFile {
-  GifFileType* File = nullptr;
+  GifFileType* file = nullptr;
   ~TGiflibFile() {
-    if (File != nullptr) DGifCloseFile(File, nullptr);
+    if (file != nullptr) DGifCloseFile(file, nullptr);
   }
 };
 
@@ -134,29 +134,29 @@ TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
   ASSERT_GT(files.size(), 200u);
   for (const TSavedFile& file : files) {
     [&] {
-      SCOPED_TRACE(file.Path);
+      SCOPED_TRACE(file.path);
       // giflib 5.2 fails on an extension without data sub-blocks (a comment
       // whose only text was a zero byte is written so), which is valid GIF.
-      const auto blocks = gif_test::ExtensionBlocks(file.Saved);
+      const auto blocks = gif_test::ExtensionBlocks(file.saved);
       if (std::any_of(blocks.begin(), blocks.end(), [](const TBytes& Block) { return Block.size() == 3; })) return;
-      TReadCursor cursor{&file.Saved};
+      TReadCursor cursor{&file.saved};
       TGiflibFile gif;
       int error = 0;
-      gif.File = DGifOpen(&cursor, ReadFromMemory, &error);
-      ASSERT_NE(gif.File, nullptr) << "giflib error " << error;
-      ASSERT_EQ(DGifSlurp(gif.File), GIF_OK) << "giflib error " << gif.File->Error;
+      gif.file = DGifOpen(&cursor, ReadFromMemory, &error);
+      ASSERT_NE(gif.file, nullptr) << "giflib error " << error;
+      ASSERT_EQ(DGifSlurp(gif.file), GIF_OK) << "giflib error " << gif.file->Error;
 
-      const TGIFImage& image = *file.Loaded.Image;
-      EXPECT_EQ(gif.File->SWidth, image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth);
-      EXPECT_EQ(gif.File->SHeight, image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight);
-      EXPECT_EQ(gif.File->SBackGroundColor, image.GetHeader()->GetBackgroundColorIndex());
-      EXPECT_EQ(GiflibColors(gif.File->SColorMap), OurColors(*image.GetColorMap()));
+      const TGIFImage& image = *file.loaded.image;
+      EXPECT_EQ(gif.file->SWidth, image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth);
+      EXPECT_EQ(gif.file->SHeight, image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight);
+      EXPECT_EQ(gif.file->SBackGroundColor, image.GetHeader()->GetBackgroundColorIndex());
+      EXPECT_EQ(GiflibColors(gif.file->SColorMap), OurColors(*image.GetColorMap()));
 
       const std::vector<const TGIFFrame*> frames = ImageFrames(image);
-      ASSERT_EQ(gif.File->ImageCount, int(frames.size()));
+      ASSERT_EQ(gif.file->ImageCount, int(frames.size()));
       for (size_t i = 0; i < frames.size(); ++i) {
         const TGIFFrame& frame = *frames[i];
-        const SavedImage& saved = gif.File->SavedImages[i];
+        const SavedImage& saved = gif.file->SavedImages[i];
         SCOPED_TRACE("image " + std::to_string(i));
         EXPECT_EQ(saved.ImageDesc.Left, frame.GetLeft());
         EXPECT_EQ(saved.ImageDesc.Top, frame.GetTop());
@@ -170,7 +170,7 @@ TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
         GraphicsControlBlock gcb{};
         const gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
         if (gce != nullptr) {
-          ASSERT_EQ(DGifSavedExtensionToGCB(gif.File, int(i), &gcb), GIF_OK);
+          ASSERT_EQ(DGifSavedExtensionToGCB(gif.file, int(i), &gcb), GIF_OK);
           EXPECT_EQ(gcb.DelayTime, gce->GetDelay());
           EXPECT_EQ(gcb.DisposalMode, int(gce->GetDisposal()));
           EXPECT_EQ(gcb.UserInputFlag, gce->GetUserInput());
@@ -221,7 +221,7 @@ for name, original in zip(sys.argv[2::2], sys.argv[3::2]):
             out.write(repr(error))
 )";
 
-constexpr const char* kPython = gif_test::PillowPython;
+constexpr const char* kPython = gif_test::kPillowPython;
 
 // Files whose frames hold more pixels than this in all are left out, to keep
 // Pillow's output small; the giflib test covers them.
@@ -238,26 +238,26 @@ TEST(PeerDecodeTest, PillowShowsEveryOpaquePixelInOurColor) {
   for (const TSavedFile& file : files) {
     int64_t pixels = 0;
     bool colored = true;
-    for (const TGIFFrame* frame : ImageFrames(*file.Loaded.Image)) {
-      pixels += int64_t(file.Loaded.Image->GetWidth()) * file.Loaded.Image->GetHeight();
+    for (const TGIFFrame* frame : ImageFrames(*file.loaded.image)) {
+      pixels += int64_t(file.loaded.image->GetWidth()) * file.loaded.image->GetHeight();
       colored = colored && frame->GetActiveColorMap()->GetCount() > 0;
     }
     // Without any color table Pillow shows grey levels: nothing to compare.
     if (pixels > kPillowPixelBudget || !colored) continue;
     const std::string name = std::to_string(chosen.size());
-    folder.Write(name + ".gif", file.Saved);
+    folder.Write(name + ".gif", file.saved);
     args.push_back(name);
-    args.push_back(*gif_test::CorpusFile(file.Path));
+    args.push_back(*gif_test::CorpusFile(file.path));
     chosen.push_back(&file);
   }
   ASSERT_GT(chosen.size(), 150u);
   const gif_test::TProgramResult run = gif_test::RunProgram(kPython, args);
-  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  ASSERT_EQ(run.exit_code, 0) << run.err;
 
   for (size_t n = 0; n < chosen.size(); ++n) {
     [&] {
       const TSavedFile& file = *chosen[n];
-      SCOPED_TRACE(file.Path);
+      SCOPED_TRACE(file.path);
       // Pillow cannot read some valid files (a background index beyond the
       // table, a later frame without any table): those are left out.
       if (gif_test::ReadFileBytes(folder.File(std::to_string(n) + ".skip"))) return;
@@ -266,7 +266,7 @@ TEST(PeerDecodeTest, PillowShowsEveryOpaquePixelInOurColor) {
       const auto rgba = gif_test::ReadFileBytes(folder.File(std::to_string(n) + ".rgba"));
       ASSERT_TRUE(rgba);
       size_t pos = 0;
-      const std::vector<const TGIFFrame*> frames = ImageFrames(*file.Loaded.Image);
+      const std::vector<const TGIFFrame*> frames = ImageFrames(*file.loaded.image);
       for (size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         ASSERT_LE(pos + 8, rgba->size()) << "Pillow gave fewer frames";

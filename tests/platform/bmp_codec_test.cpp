@@ -226,7 +226,7 @@ TEST(BmpStream, BrokenStreamsFailAndLeaveTheBitmapAsItWas) {
 
 TEST(BmpStream, FilesOpenInAnotherProgram) {
   if (!gif_test::HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
-  const char* python = gif_test::PillowPython;
+  const char* python = gif_test::kPillowPython;
   gif_test::TTempFolder folder;
   struct TCase {
     TPixelFormat format;
@@ -242,11 +242,11 @@ TEST(BmpStream, FilesOpenInAnotherProgram) {
                  "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]); im.load()\n"
                  "print(im.size[0], im.size[1], im.mode, '%d,%d,%d' % im.convert('RGB').getpixel((0, 0)))",
                  path});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
     const TColor c0 = b->GetCanvas()->GetPixels(0, 0);
     const std::string expected = std::string("7 3 ") + c.mode + " " + std::to_string(GetRValue(c0)) + "," +
                                  std::to_string(GetGValue(c0)) + "," + std::to_string(GetBValue(c0)) + "\n";
-    EXPECT_EQ(r.Out, expected);
+    EXPECT_EQ(r.out, expected);
   }
 }
 

@@ -121,7 +121,7 @@ TEST(Icon, IcoStreamRoundTripAndBrokenStreams) {
 
 TEST(Icon, IcoFilesOpenInAnotherProgram) {
   if (!gif_test::HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) is not installed";
-  const char* python = gif_test::PillowPython;
+  const char* python = gif_test::kPillowPython;
   gif_test::TTempFolder folder;
   const std::string path = folder.File("sample.ico");
   Sample()->SaveToFile(path);
@@ -130,8 +130,8 @@ TEST(Icon, IcoFilesOpenInAnotherProgram) {
                                     "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
                                     "print(im.size, im.getpixel((0, 0)), im.getpixel((0, 1))[3])",
                                     path});
-  ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_EQ(r.Out, "(3, 2) (255, 0, 0, 255) 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "(3, 2) (255, 0, 0, 255) 0\n");
 }
 
 }  // namespace

@@ -9,21 +9,21 @@
 namespace gif_test {
 
 std::ostream& operator<<(std::ostream& Out, const TPixels& Pixels) {
-  return Out << Pixels.Width << " x " << Pixels.Height << " pixels";
+  return Out << Pixels.width << " x " << Pixels.height << " pixels";
 }
 
 TPixels BitmapPixels(host::TBitmap& Bitmap) {
   TPixels pixels{Bitmap.GetWidth(), Bitmap.GetHeight(), {}};
   host::TCanvas* canvas = Bitmap.GetCanvas();
-  for (int32_t y = 0; y < pixels.Height; ++y)
-    for (int32_t x = 0; x < pixels.Width; ++x) pixels.Colors.push_back(canvas->GetPixels(x, y));
+  for (int32_t y = 0; y < pixels.height; ++y)
+    for (int32_t x = 0; x < pixels.width; ++x) pixels.colors.push_back(canvas->GetPixels(x, y));
   return pixels;
 }
 
 TPixels Crop(const TPixels& Pixels, int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
   TPixels crop{Width, Height, {}};
   for (int32_t y = Top; y < Top + Height; ++y)
-    for (int32_t x = Left; x < Left + Width; ++x) crop.Colors.push_back(Pixels.Colors.at(size_t(y * Pixels.Width + x)));
+    for (int32_t x = Left; x < Left + Width; ++x) crop.colors.push_back(Pixels.colors.at(size_t(y * Pixels.width + x)));
   return crop;
 }
 
@@ -32,7 +32,7 @@ TPixels InBox(const TPixels& Content, int32_t Width, int32_t Height, host::TColo
   const host::TColor background = host::ColorToRGB(Background);
   for (int32_t y = 0; y < Height; ++y)
     for (int32_t x = 0; x < Width; ++x)
-      box.Colors.push_back(x < Content.Width && y < Content.Height ? Content.Colors[size_t(y * Content.Width + x)]
+      box.colors.push_back(x < Content.width && y < Content.height ? Content.colors[size_t(y * Content.width + x)]
                                                                    : background);
   return box;
 }

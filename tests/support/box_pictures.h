@@ -17,9 +17,9 @@ class TGIFImage;
 namespace gif_test {
 
 struct TPixels {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  std::vector<host::TColor> Colors;  // 0x00BBGGRR, row by row from the top
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<host::TColor> colors;  // 0x00BBGGRR, row by row from the top
   friend bool operator==(const TPixels&, const TPixels&) = default;
 };
 

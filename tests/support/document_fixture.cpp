@@ -20,17 +20,17 @@ std::unique_ptr<gif::TGIFImage> MakeDocument(int32_t Width, int32_t Height, cons
   for (uint32_t rgb : GlobalColors) image->GetColorMap()->Add(color_of(rgb));
   for (const TFrameFixture& fixture : Frames) {
     auto* frame = &gif::NewItem<gif::TGIFFrame>(image.get());  // joins the document
-    for (uint32_t rgb : fixture.LocalColors) frame->GetColorMap()->Add(color_of(rgb));
+    for (uint32_t rgb : fixture.local_colors) frame->GetColorMap()->Add(color_of(rgb));
     frame->SetBoundsRect(
-        host::TRect{fixture.Left, fixture.Top, fixture.Left + fixture.Width, fixture.Top + fixture.Height});
-    for (int32_t y = 0; y < fixture.Height; ++y)
-      std::copy_n(fixture.Pixels.begin() + y * fixture.Width, fixture.Width, frame->GetScanline(y));
-    if (!fixture.Control) continue;
+        host::TRect{fixture.left, fixture.top, fixture.left + fixture.width, fixture.top + fixture.height});
+    for (int32_t y = 0; y < fixture.height; ++y)
+      std::copy_n(fixture.pixels.begin() + y * fixture.width, fixture.width, frame->GetScanline(y));
+    if (!fixture.control) continue;
     auto& gce = gif::NewItem<gif::TGIFGraphicControlExtension>(frame);  // joins the frame
-    gce.SetDisposal(fixture.DisposalMethod);
-    gce.SetDelay(fixture.DelayTime);
-    if (fixture.TransparentIndex >= 0) {
-      gce.SetTransparentColorIndex(uint8_t(fixture.TransparentIndex));
+    gce.SetDisposal(fixture.disposal_method);
+    gce.SetDelay(fixture.delay_time);
+    if (fixture.transparent_index >= 0) {
+      gce.SetTransparentColorIndex(uint8_t(fixture.transparent_index));
       gce.SetTransparent(true);
     }
   }

@@ -17,50 +17,50 @@ namespace gif_test {
 //   Frame(3, 1, {0, 1, 2}).At(2, 0).Transparent(1).Disposal(gif::dmBackground)
 struct TFrameFixture {
   TFrameFixture& At(int32_t ALeft, int32_t ATop) {
-    Left = ALeft;
-    Top = ATop;
+    left = ALeft;
+    top = ATop;
     return *this;
   }
   TFrameFixture& Transparent(int32_t Index) {
-    TransparentIndex = Index;
+    transparent_index = Index;
     return *this;
   }
   TFrameFixture& Disposal(gif::TDisposalMethod Value) {
-    DisposalMethod = Value;
+    disposal_method = Value;
     return *this;
   }
   TFrameFixture& Delay(uint16_t Value) {
-    DelayTime = Value;
+    delay_time = Value;
     return *this;
   }
   TFrameFixture& Local(std::vector<uint32_t> Colors) {
-    LocalColors = std::move(Colors);
+    local_colors = std::move(Colors);
     return *this;
   }
   TFrameFixture& NoControl() {
-    Control = false;
+    control = false;
     return *this;
   }
 
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  std::vector<uint8_t> Pixels;  // Width x Height, row by row
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;  // Width x Height, row by row
   // A graphic control extension with these settings, unless Control is off.
-  bool Control = true;
-  int32_t TransparentIndex = -1;  // -1 for none
-  gif::TDisposalMethod DisposalMethod = gif::dmNone;
-  uint16_t DelayTime = 0;
-  std::vector<uint32_t> LocalColors;  // 0xRRGGBB; none uses the global table
+  bool control = true;
+  int32_t transparent_index = -1;  // -1 for none
+  gif::TDisposalMethod disposal_method = gif::dmNone;
+  uint16_t delay_time = 0;
+  std::vector<uint32_t> local_colors;  // 0xRRGGBB; none uses the global table
 };
 
 // A frame at (0, 0) with a graphic control extension that sets nothing.
 inline TFrameFixture Frame(int32_t Width, int32_t Height, std::vector<uint8_t> Pixels) {
   TFrameFixture frame;
-  frame.Width = Width;
-  frame.Height = Height;
-  frame.Pixels = std::move(Pixels);
+  frame.width = Width;
+  frame.height = Height;
+  frame.pixels = std::move(Pixels);
   return frame;
 }
 

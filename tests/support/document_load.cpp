@@ -4,21 +4,21 @@ namespace gif_test {
 
 std::vector<std::string> TLoadOutcome::WarningMessages() const {
   std::vector<std::string> messages;
-  for (const TWarningRecord& record : Warnings) messages.push_back(record.Message);
+  for (const TWarningRecord& record : warnings) messages.push_back(record.message);
   return messages;
 }
 
 TLoadOutcome LoadGif(const TBytes& Bytes) {
   TLoadOutcome outcome;
-  outcome.Image = std::make_unique<gif::TGIFImage>();
-  TWarningLog log(*outcome.Image);
+  outcome.image = std::make_unique<gif::TGIFImage>();
+  TWarningLog log(*outcome.image);
   host::TMemoryStream stream(Bytes);
   try {
-    outcome.Image->LoadFromStream(stream);
+    outcome.image->LoadFromStream(stream);
   } catch (const host::Exception& e) {
-    outcome.Error = e.Message;
+    outcome.error = e.Message;
   }
-  outcome.Warnings = log.Records;
+  outcome.warnings = log.Records;
   return outcome;
 }
 

@@ -15,11 +15,11 @@ namespace gif_test {
 
 struct TLoadOutcome {
   // What was read; after a failure, the part the library kept.
-  std::unique_ptr<gif::TGIFImage> Image;
+  std::unique_ptr<gif::TGIFImage> image;
   // In the order they arrived; the senders live as long as Image.
-  std::vector<TWarningRecord> Warnings;
+  std::vector<TWarningRecord> warnings;
   // The message of the exception that ended loading; none after success.
-  std::optional<std::string> Error;
+  std::optional<std::string> error;
 
   std::vector<std::string> WarningMessages() const;
 };

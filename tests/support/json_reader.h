@@ -13,27 +13,27 @@ namespace gif_test {
 // A parsed JSON value; just enough of JSON to check what our programs write.
 struct TJson {
   enum TKind { Null, Bool, Number, String, Array, Object };
-  TKind Kind = Null;
-  bool Boolean = false;
-  int64_t Integer = 0;
-  std::string Text;
-  std::vector<TJson> Items;
-  std::vector<std::pair<std::string, TJson>> Members;  // in output order
+  TKind kind = Null;
+  bool boolean = false;
+  int64_t integer = 0;
+  std::string text;
+  std::vector<TJson> items;
+  std::vector<std::pair<std::string, TJson>> members;  // in output order
 
   const TJson& operator[](std::string_view Key) const {
-    for (const auto& [name, value] : Members)
+    for (const auto& [name, value] : members)
       if (name == Key) return value;
     throw std::out_of_range("no member " + std::string(Key));
   }
-  const TJson& operator[](size_t Index) const { return Items.at(Index); }
+  const TJson& operator[](size_t Index) const { return items.at(Index); }
   std::vector<std::string> Keys() const {
     std::vector<std::string> keys;
-    for (const auto& member : Members) keys.push_back(member.first);
+    for (const auto& member : members) keys.push_back(member.first);
     return keys;
   }
   std::vector<std::string> Strings() const {
     std::vector<std::string> strings;
-    for (const TJson& item : Items) strings.push_back(item.Text);
+    for (const TJson& item : items) strings.push_back(item.text);
     return strings;
   }
 };
@@ -75,30 +75,30 @@ class TJsonParser {
     TJson value;
     if (Take("null")) return value;
     if (Take("true")) {
-      value.Kind = TJson::Bool;
-      value.Boolean = true;
+      value.kind = TJson::Bool;
+      value.boolean = true;
       return value;
     }
     if (Take("false")) {
-      value.Kind = TJson::Bool;
+      value.kind = TJson::Bool;
       return value;
     }
     if (FPos >= FText.size()) Fail("missing value");
     const char c = FText[FPos];
     if (c == '"') {
-      value.Kind = TJson::String;
-      value.Text = ParseString();
+      value.kind = TJson::String;
+      value.text = ParseString();
     } else if (c == '[') {
-      value.Kind = TJson::Array;
+      value.kind = TJson::Array;
       ++FPos;
       SkipSpace();
       if (!Take("]")) {
-        do value.Items.push_back(ParseValue());
+        do value.items.push_back(ParseValue());
         while (SkipSpace(), Take(","));
         if (!Take("]")) Fail("expected ]");
       }
     } else if (c == '{') {
-      value.Kind = TJson::Object;
+      value.kind = TJson::Object;
       ++FPos;
       SkipSpace();
       if (!Take("}")) {
@@ -107,16 +107,16 @@ class TJsonParser {
           std::string key = ParseString();
           SkipSpace();
           if (!Take(":")) Fail("expected :");
-          value.Members.emplace_back(std::move(key), ParseValue());
+          value.members.emplace_back(std::move(key), ParseValue());
         } while (SkipSpace(), Take(","));
         if (!Take("}")) Fail("expected }");
       }
     } else if (c == '-' || (c >= '0' && c <= '9')) {
-      value.Kind = TJson::Number;
+      value.kind = TJson::Number;
       const size_t start = FPos;
       if (c == '-') ++FPos;
       while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') ++FPos;
-      value.Integer = std::stoll(std::string(FText.substr(start, FPos - start)));
+      value.integer = std::stoll(std::string(FText.substr(start, FPos - start)));
     } else {
       Fail("unexpected character");
     }

@@ -7,7 +7,7 @@ namespace gif_test {
 namespace {
 
 // Stands in for the frame that owns the pixels.
-class frame_stub : public host::TObject {
+class TFrameStub : public host::TObject {
  public:
   HOST_CLASS_NAME(TGIFFrame)
 };
@@ -17,7 +17,7 @@ class frame_stub : public host::TObject {
 TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced,
                      uint8_t Fill, int32_t Slack) {
   TDecodeResult result;
-  frame_stub frame;
+  TFrameStub frame;
   host::TMemoryStream stream(Data);
   gif::TLZWDecodeTarget target;
   target.sender = &frame;
@@ -25,15 +25,15 @@ TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width,
     std::string who = Sender == nullptr ? "none" : Sender->ClassName();
     if (Sender == &frame) who = "TGIFFrame";
     const std::string kind = Severity == gif::gsWarning ? "warning " : "severity " + std::to_string(Severity) + " ";
-    result.Events.push_back(kind + who + ": " + Message.GetText());
+    result.events.push_back(kind + who + ": " + Message.GetText());
   };
-  target.progress = [&](uint8_t Percent) { result.Events.push_back("progress " + std::to_string(Percent)); };
+  target.progress = [&](uint8_t Percent) { result.events.push_back("progress " + std::to_string(Percent)); };
   // Not cleared: the decoder must set every pixel. The slack after them is
   // part of the allocation, so the sanitizers see a write beyond it.
   const size_t pixels = size_t(int64_t(Width) * Height);
   std::vector<uint8_t> buffer;
   target.allocate = [&]() -> uint8_t* {
-    result.Allocated = true;
+    result.allocated = true;
     if (pixels == 0) return nullptr;
     buffer.assign(pixels + size_t(Slack), uint8_t(~Fill));
     return buffer.data();
@@ -46,10 +46,10 @@ TDecodeResult Decode(TDecodeFunction Decoder, const TBytes& Data, int32_t Width,
   try {
     Decoder(stream, target);
   } catch (const gif::GIFException& e) {
-    result.Exception = e.Message;
+    result.exception = e.Message;
   }
-  if (!buffer.empty()) result.Pixels.assign(buffer.begin(), buffer.begin() + std::ptrdiff_t(pixels));
-  result.Position = stream.GetPosition();
+  if (!buffer.empty()) result.pixels.assign(buffer.begin(), buffer.begin() + std::ptrdiff_t(pixels));
+  result.position = stream.GetPosition();
   return result;
 }
 

@@ -13,13 +13,13 @@
 namespace gif_test {
 
 struct TDecodeResult {
-  bool Allocated = false;
-  std::vector<uint8_t> Pixels;
+  bool allocated = false;
+  std::vector<uint8_t> pixels;
   // "warning <sender class>: <message>" (the frame appears as TGIFFrame) and
   // "progress <percent>", in the order they arrived.
-  std::vector<std::string> Events;
-  std::string Exception;  // message of a GIFException, empty when none
-  int64_t Position = 0;   // of the stream afterwards
+  std::vector<std::string> events;
+  std::string exception;  // message of a GIFException, empty when none
+  int64_t position = 0;   // of the stream afterwards
 
   friend bool operator==(const TDecodeResult&, const TDecodeResult&) = default;
 };

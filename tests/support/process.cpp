@@ -50,20 +50,20 @@ TProgramResult RunProgram(const std::string& Program, const std::vector<std::str
 
   TProgramResult result;
   if (spawn_error != 0) {
-    result.Err = "cannot start " + Program;
+    result.err = "cannot start " + Program;
     return result;
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
-  result.Out = read_text(out_path);
-  result.Err = read_text(err_path);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  result.out = read_text(out_path);
+  result.err = read_text(err_path);
   return result;
 }
 
-bool HaveImageMagick() { return access(ImageMagickConvert, X_OK) == 0 && access(ImageMagickIdentify, X_OK) == 0; }
+bool HaveImageMagick() { return access(kImageMagickConvert, X_OK) == 0 && access(kImageMagickIdentify, X_OK) == 0; }
 
-bool HavePillow() { return RunProgram(PillowPython, {"-c", "import PIL"}).ExitCode == 0; }
+bool HavePillow() { return RunProgram(kPillowPython, {"-c", "import PIL"}).exit_code == 0; }
 
 }  // namespace gif_test

@@ -11,9 +11,9 @@ namespace gif_test {
 struct TProgramResult {
   // The exit status; -1 when the program could not be started or was ended
   // by a signal.
-  int ExitCode = -1;
-  std::string Out;  // standard output
-  std::string Err;  // standard error
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs Program (a path; no shell, no PATH search) with Args, and Input as
@@ -23,14 +23,14 @@ TProgramResult RunProgram(const std::string& Program, const std::vector<std::str
 
 // The interpreter Debian's python3-pil belongs to (the python3 first on the
 // PATH may be another one, without it).
-inline constexpr const char* PillowPython = "/usr/bin/python3";
+inline constexpr const char* kPillowPython = "/usr/bin/python3";
 // Whether PillowPython exists and can import PIL; tests that use Pillow skip
 // otherwise.
 bool HavePillow();
 
 // Debian's ImageMagick programs (imagemagick).
-inline constexpr const char* ImageMagickConvert = "/usr/bin/convert";
-inline constexpr const char* ImageMagickIdentify = "/usr/bin/identify";
+inline constexpr const char* kImageMagickConvert = "/usr/bin/convert";
+inline constexpr const char* kImageMagickIdentify = "/usr/bin/identify";
 // Whether both can be run; tests that use ImageMagick skip otherwise.
 bool HaveImageMagick();
 

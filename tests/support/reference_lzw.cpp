@@ -14,76 +14,76 @@ using namespace host;
 
 namespace {
 
-struct reference_decoder {
-  TGIFBitReader& Reader;
-  const TLZWDecodeTarget& Target;
-  int32_t InitialBitsPerCode = 0, BitsPerCode = 0, ClearCode = 0, EOFCode = 0;
-  int32_t MaxCode = 0, MaxCodeSize = 0, FirstCode = 0, OldCode = 0;
-  bool DoClear = true;
-  std::array<int32_t, TableSize> Prefix{}, Suffix{};
-  std::array<int32_t, StackSize> Stack{};
-  int32_t Source = 0;  // stack height
+struct TReferenceDecoder {
+  TGIFBitReader& reader;
+  const TLZWDecodeTarget& target;
+  int32_t initial_bits_per_code = 0, bits_per_code = 0, clear_code = 0, eof_code = 0;
+  int32_t max_code = 0, max_code_size = 0, first_code = 0, old_code = 0;
+  bool do_clear = true;
+  std::array<int32_t, TableSize> prefix{}, suffix{};
+  std::array<int32_t, StackSize> stack{};
+  int32_t source = 0;  // stack height
 
   void Push(int32_t Value) {
-    if (Source >= StackSize) Error(sInvalidData);
-    Stack[size_t(Source++)] = Value;
+    if (source >= StackSize) Error(sInvalidData);
+    stack[size_t(source++)] = Value;
   }
 
   int32_t NextLZW() {
-    int32_t Code;
-    if (DoClear) {
-      DoClear = false;
-      Code = ClearCode;
+    int32_t code;
+    if (do_clear) {
+      do_clear = false;
+      code = clear_code;
     } else {
-      Code = Reader.ReadBits(BitsPerCode);
+      code = reader.ReadBits(bits_per_code);
     }
-    if (Code < 0) return Code;
-    if (Code == ClearCode) {
+    if (code < 0) return code;
+    if (code == clear_code) {
       for (int32_t i = 0; i < TableSize; ++i) {
-        Prefix[size_t(i)] = 0;
-        Suffix[size_t(i)] = i < ClearCode ? i : 0;
+        prefix[size_t(i)] = 0;
+        suffix[size_t(i)] = i < clear_code ? i : 0;
       }
-      BitsPerCode = InitialBitsPerCode + 1;
-      MaxCodeSize = 2 * ClearCode;
-      MaxCode = ClearCode + 2;
-      Source = 0;
+      bits_per_code = initial_bits_per_code + 1;
+      max_code_size = 2 * clear_code;
+      max_code = clear_code + 2;
+      source = 0;
       do {
-        FirstCode = Reader.ReadBits(BitsPerCode);
-      } while (FirstCode == ClearCode);
-      OldCode = FirstCode;
-      return FirstCode;
+        first_code = reader.ReadBits(bits_per_code);
+      } while (first_code == clear_code);
+      old_code = first_code;
+      return first_code;
     }
-    if (Code == EOFCode) return -1;
-    const int32_t InCode = Code;
-    if (Code >= MaxCode) {
-      Push(FirstCode);
-      Code = OldCode;
+    if (code == eof_code) return -1;
+    const int32_t in_code = code;
+    if (code >= max_code) {
+      Push(first_code);
+      code = old_code;
     }
-    if (Code >= TableSize) {
-      if (Target.warning) Target.warning(Target.sender, gsWarning, sInvalidData);
+    if (code >= TableSize) {
+      if (target.warning) target.warning(target.sender, gsWarning, sInvalidData);
       return -1;
     }
-    while (Code >= ClearCode) {
-      Push(Suffix[size_t(Code)]);
-      if (Prefix[size_t(Code)] == Code) Error(sDecodeCircular);
-      Code = Prefix[size_t(Code)];
+    while (code >= clear_code) {
+      Push(suffix[size_t(code)]);
+      if (prefix[size_t(code)] == code) Error(sDecodeCircular);
+      code = prefix[size_t(code)];
     }
-    FirstCode = Suffix[size_t(Code)];
-    Push(FirstCode);
-    if (MaxCode <= GIFCodeMax) {
-      Prefix[size_t(MaxCode)] = OldCode;
-      Suffix[size_t(MaxCode)] = FirstCode;
-      ++MaxCode;
-      if (MaxCode >= MaxCodeSize && MaxCodeSize <= GIFCodeMax) {
-        MaxCodeSize *= 2;
-        ++BitsPerCode;
+    first_code = suffix[size_t(code)];
+    Push(first_code);
+    if (max_code <= GIFCodeMax) {
+      prefix[size_t(max_code)] = old_code;
+      suffix[size_t(max_code)] = first_code;
+      ++max_code;
+      if (max_code >= max_code_size && max_code_size <= GIFCodeMax) {
+        max_code_size *= 2;
+        ++bits_per_code;
       }
     }
-    OldCode = InCode;
-    return Stack[size_t(--Source)];
+    old_code = in_code;
+    return stack[size_t(--source)];
   }
 
-  int32_t ReadLZW() { return Source > 0 ? Stack[size_t(--Source)] : NextLZW(); }
+  int32_t ReadLZW() { return source > 0 ? stack[size_t(--source)] : NextLZW(); }
 };
 
 uint8_t percent(TStream& Stream) {
@@ -108,30 +108,30 @@ void ReferenceDecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
   if (data != nullptr) std::memset(data, Target.fill, size_t(width * height));
   TGIFBitReader reader(Stream);
   reader.FOnWarning = Target.warning;
-  reference_decoder dec{reader, Target};
-  dec.InitialBitsPerCode = size;
-  dec.BitsPerCode = size + 1;
-  dec.ClearCode = 1 << size;
-  dec.EOFCode = dec.ClearCode + 1;
-  dec.MaxCodeSize = 2 * dec.ClearCode;
-  dec.MaxCode = dec.ClearCode + 2;
+  TReferenceDecoder dec{reader, Target};
+  dec.initial_bits_per_code = size;
+  dec.bits_per_code = size + 1;
+  dec.clear_code = 1 << size;
+  dec.eof_code = dec.clear_code + 1;
+  dec.max_code_size = 2 * dec.clear_code;
+  dec.max_code = dec.clear_code + 2;
   const auto progress = [&] {
     if (Target.progress) Target.progress(percent(Stream));
   };
   if (data != nullptr) {
-    int32_t PixelCount = 10000;
+    int32_t pixel_count = 10000;
     if (!Target.interlaced) {
       for (int64_t i = 0; i < width * height; ++i) {
         const int32_t pixel = dec.ReadLZW();
         if (pixel < 0) break;
         data[i] = uint8_t(pixel);
-        if (--PixelCount < 0) {
+        if (--pixel_count < 0) {
           progress();
-          PixelCount = 10000;
+          pixel_count = 10000;
         }
       }
     } else {
-      int64_t YPos = 0, Pass = 0, Step = 8;
+      int64_t y_pos = 0, pass = 0, step = 8;
       bool ended = false;
       for (int64_t row = 0; row < height && !ended; ++row) {
         for (int64_t x = 0; x < width; ++x) {
@@ -140,19 +140,19 @@ void ReferenceDecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
             ended = true;
             break;
           }
-          data[YPos * width + x] = uint8_t(pixel);
+          data[y_pos * width + x] = uint8_t(pixel);
         }
         if (ended) break;
-        YPos += Step;
-        while (YPos >= height) {
-          if (Pass > 0) Step /= 2;
-          ++Pass;
-          YPos = Step / 2;
+        y_pos += step;
+        while (y_pos >= height) {
+          if (pass > 0) step /= 2;
+          ++pass;
+          y_pos = step / 2;
         }
-        PixelCount -= int32_t(width);
-        if (PixelCount <= 0) {
+        pixel_count -= int32_t(width);
+        if (pixel_count <= 0) {
           progress();
-          PixelCount = 10000;
+          pixel_count = 10000;
         }
       }
     }

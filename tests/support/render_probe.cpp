@@ -20,7 +20,7 @@ TProgressLog::~TProgressLog() { FGraphic.OnProgress = nullptr; }
 
 int TProgressLog::Count(host::TProgressStage Stage) const {
   int n = 0;
-  for (const TProgressRecord& r : Records) n += r.Stage == Stage;
+  for (const TProgressRecord& r : Records) n += r.stage == Stage;
   return n;
 }
 

@@ -12,10 +12,10 @@
 namespace gif_test {
 
 struct TProgressRecord {
-  host::TProgressStage Stage;
-  int Percent;
-  bool Redraw;
-  std::string Message;
+  host::TProgressStage stage;
+  int percent;
+  bool redraw;
+  std::string message;
   friend bool operator==(const TProgressRecord&, const TProgressRecord&) = default;
 };
 

@@ -18,9 +18,9 @@ std::unique_ptr<TBitmap> rgb_bitmap(int32_t Width, int32_t Height, const TColorA
     uint8_t* row = static_cast<uint8_t*>(bitmap->ScanLine(y));
     for (int32_t x = 0; x < Width; ++x) {
       const TRgb c = ColorAt(x, y);
-      row[3 * x] = c.B;
-      row[3 * x + 1] = c.G;
-      row[3 * x + 2] = c.R;
+      row[3 * x] = c.b;
+      row[3 * x + 1] = c.g;
+      row[3 * x + 2] = c.r;
     }
   }
   return bitmap;

@@ -13,7 +13,7 @@
 namespace gif_test {
 
 struct TRgb {
-  uint8_t R, G, B;
+  uint8_t r, g, b;
   friend auto operator<=>(const TRgb&, const TRgb&) = default;
 };
 

@@ -132,17 +132,17 @@ std::string size_name(uint16_t Width, uint16_t Height) { return std::to_string(W
 // A file without frames, of a screen of Width x Height.
 TSampleFile new_file(std::string Name, uint16_t Width, uint16_t Height) {
   TSampleFile file;
-  file.Name = std::move(Name);
-  file.Width = Width;
-  file.Height = Height;
+  file.name = std::move(Name);
+  file.width = Width;
+  file.height = Height;
   return file;
 }
 
 TSampleFrame full_frame(uint16_t Width, uint16_t Height, TBytes Pixels) {
   TSampleFrame frame;
-  frame.Width = Width;
-  frame.Height = Height;
-  frame.Pixels = std::move(Pixels);
+  frame.width = Width;
+  frame.height = Height;
+  frame.pixels = std::move(Pixels);
   return frame;
 }
 
@@ -153,19 +153,19 @@ class TDrawing {
  public:
   struct TTools {
     TTools(uint32_t Seed, uint16_t Width, uint16_t Height, uint8_t Fill)
-        : Random(Seed), Font(Random), Canvas(Width, Height, Fill) {}
-    TRandom Random;
-    TFont Font;
-    TCanvas Canvas;
+        : random(Seed), font(random), canvas(Width, Height, Fill) {}
+    TRandom random;
+    TFont font;
+    TCanvas canvas;
   };
 
   TDrawing(std::string Name, uint16_t Width, uint16_t Height, std::vector<uint32_t> Colors, uint32_t Seed, uint8_t Fill)
       : FFile(new_file(std::move(Name), Width, Height)), FTools(Seed, Width, Height, Fill) {
-    FFile.GlobalColors = std::move(Colors);
+    FFile.global_colors = std::move(Colors);
   }
   TTools& Tools() { return FTools; }
   TSampleFile Finish() {
-    FFile.Frames.push_back(full_frame(FFile.Width, FFile.Height, FTools.Canvas.Take()));
+    FFile.frames.push_back(full_frame(FFile.width, FFile.height, FTools.canvas.Take()));
     return std::move(FFile);
   }
 
@@ -177,7 +177,7 @@ class TDrawing {
 // Gradients across the image, slow waves and a little noise per pixel.
 TSampleFile photo(uint16_t Width, uint16_t Height, bool Interlaced) {
   TSampleFile file = new_file("photo_" + size_name(Width, Height) + (Interlaced ? "_interlaced" : ""), Width, Height);
-  for (uint32_t i = 0; i < 256; ++i) file.GlobalColors.push_back(i << 16 | (i * 7 / 8 + 16) << 8 | (255 - i));
+  for (uint32_t i = 0; i < 256; ++i) file.global_colors.push_back(i << 16 | (i * 7 / 8 + 16) << 8 | (255 - i));
   TRandom random(42);
   TBytes pixels(size_t(Width) * Height);
   for (int32_t y = 0; y < Height; ++y) {
@@ -188,22 +188,22 @@ TSampleFile photo(uint16_t Width, uint16_t Height, bool Interlaced) {
       pixels[size_t(y) * Width + size_t(x)] = uint8_t(std::clamp(base + wave + noise, 0, 255));
     }
   }
-  file.Frames.push_back(full_frame(Width, Height, std::move(pixels)));
-  file.Frames.back().Interlaced = Interlaced;
+  file.frames.push_back(full_frame(Width, Height, std::move(pixels)));
+  file.frames.back().interlaced = Interlaced;
   return file;
 }
 
-const std::vector<uint32_t> desktop_colors = {0xFFFFFF, 0x2D6A9F, 0x202020, 0x404040, 0x606060, 0x808080,
+const std::vector<uint32_t> kDesktopColors = {0xFFFFFF, 0x2D6A9F, 0x202020, 0x404040, 0x606060, 0x808080,
                                               0x3060C0, 0xA0A0A0, 0x000000, 0xFCFCFC, 0xCCE4F7, 0xC03030,
                                               0xE0C040, 0x40A040, 0xF0F0F0, 0x505050};
-const std::vector<uint32_t> chart_colors = {0xFFFFFF, 0xE0E0E0, 0x000000, 0x4E79A7, 0xA0CBE8, 0xF28E2B,
+const std::vector<uint32_t> kChartColors = {0xFFFFFF, 0xE0E0E0, 0x000000, 0x4E79A7, 0xA0CBE8, 0xF28E2B,
                                             0xFFBE7D, 0xE15759, 0x59A14F, 0xB07AA1, 0x404040, 0xF8F8F8,
                                             0x9C755F, 0xBAB0AC, 0x76B7B2, 0xEDC948};
 
 // A desktop of 16 colors: three overlapping windows with title bars and
 // text, icons, a task bar with buttons.
 TSampleFile flat(uint16_t Width, uint16_t Height) {
-  TDrawing drawing("flat_" + size_name(Width, Height), Width, Height, desktop_colors, 7, 1);
+  TDrawing drawing("flat_" + size_name(Width, Height), Width, Height, kDesktopColors, 7, 1);
   auto& [random, font, canvas] = drawing.Tools();
   const int32_t w = Width, h = Height;
   for (int32_t y = 20; y + 32 < h - 40; y += 80) {
@@ -240,7 +240,7 @@ TSampleFile flat(uint16_t Width, uint16_t Height) {
 // A chart of 16 colors: grid, bars, three line series, axes, labels and a
 // legend on white.
 TSampleFile chart(uint16_t Width, uint16_t Height) {
-  TDrawing drawing("chart_" + size_name(Width, Height), Width, Height, chart_colors, 11, 0);
+  TDrawing drawing("chart_" + size_name(Width, Height), Width, Height, kChartColors, 11, 0);
   auto& [random, font, canvas] = drawing.Tools();
   const int32_t left = 60, right = Width - 20, top = 20, bottom = Height - 50;
   for (int32_t y = bottom; y > top; y -= 40) canvas.Fill(left, y, right, y + 1, 1);
@@ -284,10 +284,10 @@ TSampleFile chart(uint16_t Width, uint16_t Height) {
 TSampleFile animation_transparent(uint16_t Width, uint16_t Height, int32_t Frames) {
   TSampleFile file =
       new_file("animation_" + std::to_string(Frames) + "x" + size_name(Width, Height) + "_transparent", Width, Height);
-  for (uint32_t i = 0; i < 24; ++i) file.GlobalColors.push_back((40 + 4 * i) << 16 | (90 + 5 * i) << 8 | 230);
-  for (uint32_t i = 0; i < 8; ++i) file.GlobalColors.push_back((30 + 10 * i) << 16 | (110 + 12 * i) << 8 | 40);
-  for (uint32_t i = 0; i < 31; ++i) file.GlobalColors.push_back((120 + 4 * i) << 16 | (20 + 3 * i) << 8 | 20);
-  file.GlobalColors.push_back(0xFF00FF);
+  for (uint32_t i = 0; i < 24; ++i) file.global_colors.push_back((40 + 4 * i) << 16 | (90 + 5 * i) << 8 | 230);
+  for (uint32_t i = 0; i < 8; ++i) file.global_colors.push_back((30 + 10 * i) << 16 | (110 + 12 * i) << 8 | 40);
+  for (uint32_t i = 0; i < 31; ++i) file.global_colors.push_back((120 + 4 * i) << 16 | (20 + 3 * i) << 8 | 20);
+  file.global_colors.push_back(0xFF00FF);
   TRandom random(5);
   TCanvas scene(Width, Height, 0);
   const int32_t horizon = Height * 2 / 3;
@@ -298,7 +298,7 @@ TSampleFile animation_transparent(uint16_t Width, uint16_t Height, int32_t Frame
       scene.Plot(x, y, color);
     }
   }
-  file.Frames.push_back(full_frame(Width, Height, scene.Take()));
+  file.frames.push_back(full_frame(Width, Height, scene.Take()));
   const int32_t side = Height / 3, radius = side / 2 - 1;
   for (int32_t k = 1; k < Frames; ++k) {
     TCanvas sprite(side, side, 63);
@@ -313,12 +313,12 @@ TSampleFile animation_transparent(uint16_t Width, uint16_t Height, int32_t Frame
       }
     }
     TSampleFrame frame = full_frame(uint16_t(side), uint16_t(side), sprite.Take());
-    frame.Left = uint16_t(int64_t(k) * (Width - side) / Frames);
-    frame.Top = uint16_t(horizon - side - std::abs(triangle(k * 4, 48, side / 2)));
-    frame.TransparentIndex = 63;
-    frame.Disposal = 1;
-    frame.Delay = 4;
-    file.Frames.push_back(std::move(frame));
+    frame.left = uint16_t(int64_t(k) * (Width - side) / Frames);
+    frame.top = uint16_t(horizon - side - std::abs(triangle(k * 4, 48, side / 2)));
+    frame.transparent_index = 63;
+    frame.disposal = 1;
+    frame.delay = 4;
+    file.frames.push_back(std::move(frame));
   }
   return file;
 }
@@ -332,7 +332,7 @@ TSampleFile animation_local(uint16_t Width, uint16_t Height, int32_t Frames) {
     TSampleFrame frame;
     for (uint32_t j = 0; j < 128; ++j) {
       const uint32_t t = (j * 2 + uint32_t(k) * 6) % 256;
-      frame.LocalColors.push_back(t << 16 | ((t + 85) % 256) << 8 | ((t + 170) % 256));
+      frame.local_colors.push_back(t << 16 | ((t + 85) % 256) << 8 | ((t + 170) % 256));
     }
     TBytes pixels(size_t(Width) * Height);
     for (int32_t y = 0; y < Height; ++y) {
@@ -341,12 +341,12 @@ TSampleFile animation_local(uint16_t Width, uint16_t Height, int32_t Frames) {
         pixels[size_t(y) * Width + size_t(x)] = uint8_t(std::clamp(v, 0, 127));
       }
     }
-    frame.Width = Width;
-    frame.Height = Height;
-    frame.Pixels = std::move(pixels);
-    frame.Disposal = 2;
-    frame.Delay = 5;
-    file.Frames.push_back(std::move(frame));
+    frame.width = Width;
+    frame.height = Height;
+    frame.pixels = std::move(pixels);
+    frame.disposal = 2;
+    frame.delay = 5;
+    file.frames.push_back(std::move(frame));
   }
   return file;
 }
@@ -356,7 +356,7 @@ TSampleFile animation_local(uint16_t Width, uint16_t Height, int32_t Frames) {
 TSampleFile icon(uint16_t Side) {
   TSampleFile file = new_file("icon_" + std::to_string(Side), Side, Side);
   const uint32_t colors = Side <= 32 ? 16 : 256;
-  for (uint32_t i = 0; i < colors; ++i) file.GlobalColors.push_back((i * 255 / colors) << 16 | 0x40 << 8 | 0xC0);
+  for (uint32_t i = 0; i < colors; ++i) file.global_colors.push_back((i * 255 / colors) << 16 | 0x40 << 8 | 0xC0);
   TCanvas canvas(Side, Side, 0);
   const int32_t radius = Side / 2 - 1, c = Side / 2;
   const int32_t shades = int32_t(colors) - 4;
@@ -373,20 +373,20 @@ TSampleFile icon(uint16_t Side) {
   }
   canvas.Fill(c - Side / 8, c - Side / 4, c + Side / 8, c + Side / 4, uint8_t(colors - 3));
   TSampleFrame frame = full_frame(Side, Side, canvas.Take());
-  frame.TransparentIndex = 0;
-  file.Frames.push_back(std::move(frame));
+  frame.transparent_index = 0;
+  file.frames.push_back(std::move(frame));
   return file;
 }
 
 }  // namespace
 
 int32_t TSampleFrame::Bits(const std::vector<uint32_t>& GlobalColors) const {
-  return bits_for(LocalColors.empty() ? GlobalColors.size() : LocalColors.size());
+  return bits_for(local_colors.empty() ? GlobalColors.size() : local_colors.size());
 }
 
 int64_t TSampleFile::FramePixels() const {
   int64_t pixels = 0;
-  for (const TSampleFrame& frame : Frames) pixels += int64_t(frame.Width) * frame.Height;
+  for (const TSampleFrame& frame : frames) pixels += int64_t(frame.width) * frame.height;
   return pixels;
 }
 
@@ -409,20 +409,20 @@ TBytes SampleGIF(const TSampleFile& File) {
   const auto table = [&](const std::vector<uint32_t>& Colors) {
     for (const uint32_t color : Colors) gif.Byte(uint8_t(color >> 16)).Byte(uint8_t(color >> 8)).Byte(uint8_t(color));
   };
-  const int32_t global_bits = bits_for(File.GlobalColors.size());
-  gif.Screen(File.Width, File.Height, File.GlobalColors.empty() ? 0 : uint8_t(0xF0 | (global_bits - 1)));
-  table(File.GlobalColors);
-  for (const TSampleFrame& frame : File.Frames) {
-    if (frame.TransparentIndex >= 0 || frame.Delay != 0 || frame.Disposal != 0)
-      gif.GraphicControl(uint8_t(frame.Disposal << 2 | (frame.TransparentIndex >= 0 ? 1 : 0)), frame.Delay,
-                         uint8_t(std::max(frame.TransparentIndex, 0)));
-    const int32_t bits = frame.Bits(File.GlobalColors);
-    uint8_t packed = frame.Interlaced ? 0x40 : 0;
-    if (!frame.LocalColors.empty()) packed |= uint8_t(0x80 | (bits - 1));
-    gif.Image(frame.Left, frame.Top, frame.Width, frame.Height, packed);
-    table(frame.LocalColors);
+  const int32_t global_bits = bits_for(File.global_colors.size());
+  gif.Screen(File.width, File.height, File.global_colors.empty() ? 0 : uint8_t(0xF0 | (global_bits - 1)));
+  table(File.global_colors);
+  for (const TSampleFrame& frame : File.frames) {
+    if (frame.transparent_index >= 0 || frame.delay != 0 || frame.disposal != 0)
+      gif.GraphicControl(uint8_t(frame.disposal << 2 | (frame.transparent_index >= 0 ? 1 : 0)), frame.delay,
+                         uint8_t(std::max(frame.transparent_index, 0)));
+    const int32_t bits = frame.Bits(File.global_colors);
+    uint8_t packed = frame.interlaced ? 0x40 : 0;
+    if (!frame.local_colors.empty()) packed |= uint8_t(0x80 | (bits - 1));
+    gif.Image(frame.left, frame.top, frame.width, frame.height, packed);
+    table(frame.local_colors);
     host::TMemoryStream data;
-    gif::TLZWEncoder().Compress(data, bits, frame.Width, frame.Height, frame.Interlaced, frame.Pixels.data(),
+    gif::TLZWEncoder().Compress(data, bits, frame.width, frame.height, frame.interlaced, frame.pixels.data(),
                                 1 << bits);
     gif.Bytes(data.Bytes());
   }

@@ -15,22 +15,22 @@
 namespace gif_test {
 
 struct TSampleFrame {
-  uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
-  bool Interlaced = false;
-  std::vector<uint32_t> LocalColors;  // 0xRRGGBB; empty: the frame uses the global table
-  int32_t TransparentIndex = -1;      // -1: no transparency
-  uint8_t Disposal = 0;               // the graphic control's disposal method
-  uint16_t Delay = 0;                 // hundredths of a second
-  TBytes Pixels;                      // Width x Height indices, rows top to bottom
+  uint16_t left = 0, top = 0, width = 0, height = 0;
+  bool interlaced = false;
+  std::vector<uint32_t> local_colors;  // 0xRRGGBB; empty: the frame uses the global table
+  int32_t transparent_index = -1;      // -1: no transparency
+  uint8_t disposal = 0;                // the graphic control's disposal method
+  uint16_t delay = 0;                  // hundredths of a second
+  TBytes pixels;                       // Width x Height indices, rows top to bottom
   // Bits per pixel of the frame's active table (1 to 8).
   int32_t Bits(const std::vector<uint32_t>& GlobalColors) const;
 };
 
 struct TSampleFile {
-  std::string Name;  // for example "photo_4000x3000"
-  uint16_t Width = 0, Height = 0;
-  std::vector<uint32_t> GlobalColors;  // a power of two of entries, or empty
-  std::vector<TSampleFrame> Frames;
+  std::string name;  // for example "photo_4000x3000"
+  uint16_t width = 0, height = 0;
+  std::vector<uint32_t> global_colors;  // a power of two of entries, or empty
+  std::vector<TSampleFrame> frames;
   // Pixels of all frames.
   int64_t FramePixels() const;
 };

@@ -12,11 +12,11 @@
 namespace gif_test {
 
 struct TWarningRecord {
-  host::TObject* Sender;
-  std::string SenderClass;
-  gif::TGIFSeverity Severity;
-  std::string Message;
-  std::optional<gif::TResourceString> MessageId;  // as the document gave it during the handler
+  host::TObject* sender;
+  std::string sender_class;
+  gif::TGIFSeverity severity;
+  std::string message;
+  std::optional<gif::TResourceString> message_id;  // as the document gave it during the handler
 };
 
 // Installs itself as the document's warning handler for its lifetime.
@@ -34,7 +34,7 @@ class TWarningLog {
 
   std::vector<std::string> Messages() const {
     std::vector<std::string> messages;
-    for (const auto& record : Records) messages.push_back(record.Message);
+    for (const auto& record : Records) messages.push_back(record.message);
     return messages;
   }
 

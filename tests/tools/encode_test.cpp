@@ -103,7 +103,7 @@ TBytes PhotoPixels(int Width, int Height) {
 // --- Reading the result.
 
 struct TDecoded {
-  int width = 0, Height = 0;
+  int width = 0, height = 0;
   TBytes rgb;                  // the first frame's colors, 3 bytes a pixel
   std::vector<uint8_t> index;  // the first frame's color indices
   std::vector<uint32_t> colors;
@@ -114,7 +114,7 @@ TDecoded Decode(gif::TGIFImage& Image, int Frame = 0) {
   gif::TGIFFrame* frame = Image.GetImages()->GetFrame(Frame);
   TDecoded result;
   result.width = frame->GetWidth();
-  result.Height = frame->GetHeight();
+  result.height = frame->GetHeight();
   gif::TGIFColorMap* map = frame->GetActiveColorMap();
   for (int32_t i = 0; i < map->GetCount(); ++i) result.colors.push_back(map->GetColor(i));
   result.index.assign(frame->GetData(), frame->GetData() + frame->GetDataSize());
@@ -157,9 +157,9 @@ TError Difference(const TBytes& A, const TBytes& B, int Width, int Height) {
   return e;
 }
 
-constexpr const char* kPython = gif_test::PillowPython;
-constexpr const char* kConvert = gif_test::ImageMagickConvert;
-constexpr const char* kIdentify = gif_test::ImageMagickIdentify;
+constexpr const char* kPython = gif_test::kPillowPython;
+constexpr const char* kConvert = gif_test::kImageMagickConvert;
+constexpr const char* kIdentify = gif_test::kImageMagickIdentify;
 
 using gif_test::HaveImageMagick;
 using gif_test::HavePillow;
@@ -168,14 +168,14 @@ class Encode : public ::testing::Test {
  protected:
   void SetUp() override {
     const TProgramResult help = Gifsmith({"encode", "--help"});
-    if (help.ExitCode != 0) GTEST_SKIP() << "this gifsmith has no encode subcommand";
+    if (help.exit_code != 0) GTEST_SKIP() << "this gifsmith has no encode subcommand";
   }
 
   // Runs encode and expects success.
   void Run(std::vector<std::string> Args) {
     Args.insert(Args.begin(), "encode");
     const TProgramResult r = Gifsmith(Args);
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
   }
 
   TTempFolder folder;
@@ -185,7 +185,7 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
   const int w = 96, h = 64;
   const TBytes source = PhotoPixels(w, h);
   const std::string in = folder.Write("photo.png", PngFile(w, h, 3, source));
-  struct Case {
+  struct TCase {
     std::vector<std::string> options;
     size_t max_colors;
     double max_pixel_error, max_smoothed_error;
@@ -207,7 +207,7 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
       {{"--reduction", "windows-gray", "--dither", "burkes"}, 4, 55, 45},
       {{"--reduction", "monochrome", "--dither", "sierra"}, 2, 140, 100},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     std::string name;
     for (const std::string& o : c.options) name += o + " ";
     SCOPED_TRACE(name);
@@ -232,15 +232,15 @@ TEST_F(Encode, ReducedColorsAreThoseOfTheReduction) {
   const int w = 40, h = 30;
   const std::string in = folder.Write("photo.png", PngFile(w, h, 3, PhotoPixels(w, h)));
   const std::string out = folder.File("out.gif");
-  struct Case {
+  struct TCase {
     const char* reduction;
     bool (*allowed)(uint32_t);
   } cases[] = {
-      {"netscape", [](uint32_t c) { return (c & 0xFF) % 51 == 0 && (c >> 8 & 0xFF) % 51 == 0 && (c >> 16) % 51 == 0; }},
-      {"grayscale", [](uint32_t c) { return (c & 0xFF) == (c >> 8 & 0xFF) && (c & 0xFF) == (c >> 16); }},
-      {"monochrome", [](uint32_t c) { return c == 0 || c == 0xFFFFFF; }},
+      {"netscape", [](uint32_t C) { return (C & 0xFF) % 51 == 0 && (C >> 8 & 0xFF) % 51 == 0 && (C >> 16) % 51 == 0; }},
+      {"grayscale", [](uint32_t C) { return (C & 0xFF) == (C >> 8 & 0xFF) && (C & 0xFF) == (C >> 16); }},
+      {"monochrome", [](uint32_t C) { return C == 0 || C == 0xFFFFFF; }},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.reduction);
     Run({"--reduction", c.reduction, "-o", out, in});
     gif::TGIFImage image;
@@ -287,17 +287,17 @@ TEST_F(Encode, PeerDecodersSeeWhatWeSee) {
                                        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
                                        "sys.stdout.buffer.write(im.convert('RGB').tobytes())",
                                        out});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(TBytes(r.Out.begin(), r.Out.end()), ours.rgb) << "Pillow";
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(TBytes(r.out.begin(), r.out.end()), ours.rgb) << "Pillow";
     ++peers;
   }
   if (HaveImageMagick()) {
     const TProgramResult id = gif_test::RunProgram(kIdentify, {"-format", "%m %w %h\n", out});
-    ASSERT_EQ(id.ExitCode, 0) << id.Err;
-    EXPECT_EQ(id.Out, "GIF 50 40\n");
+    ASSERT_EQ(id.exit_code, 0) << id.err;
+    EXPECT_EQ(id.out, "GIF 50 40\n");
     const TProgramResult r = gif_test::RunProgram(kConvert, {out + "[0]", "-depth", "8", "rgb:-"});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(TBytes(r.Out.begin(), r.Out.end()), ours.rgb) << "ImageMagick";
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(TBytes(r.out.begin(), r.out.end()), ours.rgb) << "ImageMagick";
     ++peers;
   }
   if (peers == 0) GTEST_SKIP() << "no peer decoder (giflib, Pillow, ImageMagick) is installed";
@@ -335,7 +335,7 @@ TEST_F(Encode, AlphaBelow128AndTheTransparentColorBecomeTransparent) {
   rgb[3 * 5 + 1] = 0x34;
   rgb[3 * 5 + 2] = 0x56;
   const std::string keyed = folder.Write("keyed.png", PngFile(4, 2, 3, rgb));
-  struct Case {
+  struct TCase {
     const char* name;
     std::vector<std::string> options;
     std::string in;
@@ -345,7 +345,7 @@ TEST_F(Encode, AlphaBelow128AndTheTransparentColorBecomeTransparent) {
       {"alpha, quantized", {}, alpha, {1, 6}},
       {"transparent color", {"--transparent", "#123456"}, keyed, {5}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = folder.File("t.gif");
     std::vector<std::string> args = c.options;
@@ -366,8 +366,8 @@ TEST_F(Encode, AlphaBelow128AndTheTransparentColorBecomeTransparent) {
     if (HavePillow()) {
       const char* script = "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).info['transparency'])";
       const TProgramResult r = gif_test::RunProgram(kPython, {"-c", script, out});
-      ASSERT_EQ(r.ExitCode, 0) << r.Err;
-      EXPECT_EQ(r.Out, std::to_string(index) + "\n");
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out, std::to_string(index) + "\n");
     }
   }
 }
@@ -381,8 +381,8 @@ TEST_F(Encode, AnimationOfSeveralFilesWithDelayAndLoop) {
   const std::string out = folder.File("anim.gif");
   // The second frame grows the logical screen, which the tool does not report.
   const TProgramResult r = Gifsmith({"encode", "--delay", "25,40", "--loop", "3", "-o", out, a, b});
-  ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_EQ(r.Err, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   gif::TGIFImage image;
   Load(image, out);
   ASSERT_EQ(image.GetImages()->GetCount(), 2);
@@ -420,10 +420,10 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
   const std::string opaque = folder.Write("opaque.png", PngFile(2, 2, 3, PhotoPixels(2, 2)));
   const std::string transparent = folder.Write("transparent.png", PngFile(2, 2, 4, clear));
   const std::string gif = folder.File("two.gif");
-  ASSERT_EQ(Gifsmith({"encode", "--delay", "7", "-o", gif, opaque, opaque}).ExitCode, 0);
+  ASSERT_EQ(Gifsmith({"encode", "--delay", "7", "-o", gif, opaque, opaque}).exit_code, 0);
   const std::string out = folder.File("mixed.gif");
   const TProgramResult r = Gifsmith({"encode", "--delay", "30", "-o", out, opaque, transparent, gif});
-  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
   gif::TGIFImage image;
   Load(image, out);
   ASSERT_EQ(image.GetImages()->GetCount(), 4);
@@ -469,12 +469,12 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
-    EXPECT_EQ(run.ExitCode, c.exit_code) << c.name << ": " << run.Err;
-    EXPECT_NE(run.Err.find(c.warning), std::string::npos) << c.name << ": " << run.Err;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << c.name << ": " << run.err;
   }
   const TProgramResult piped = Gifsmith({"encode", "-o", "-", opaque});
-  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
-  EXPECT_EQ(piped.Out.rfind("GIF8", 0), 0u);
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out.rfind("GIF8", 0), 0u);
 }
 
 // GIF inputs, also from standard input: every frame arrives with all its
@@ -496,11 +496,11 @@ TEST_F(Encode, GifInputsKeepEveryFrameAndAnswerForTheirPixels) {
                                .Data();
   const std::string out = folder.File("out.gif");
   const TProgramResult piped = gif_test::RunProgram(GIFSMITH_TOOL_PATH, {"encode", "-o", out, "-"}, commented);
-  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
   // Reported once, as it loads; copying the frame does not repeat it.
-  EXPECT_EQ(piped.Err,
+  EXPECT_EQ(piped.err,
             "gifsmith encode: standard input: warning: unknown extension of frame 0: unknown extension type\n");
-  const std::string info = Gifsmith({"info", out}).Out;
+  const std::string info = Gifsmith({"info", out}).out;
   EXPECT_NE(info.find("  gce: delay 20 cs, disposal keep\n"
                       "frame 1: 0 x 0 at (0, 0), no pixels\n"
                       "  comment: \"the end\"\n"),
@@ -524,9 +524,9 @@ TEST_F(Encode, GifInputsKeepEveryFrameAndAnswerForTheirPixels) {
     std::vector<std::string> args = {"encode", "-o", failed};
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
     const TProgramResult r = gif_test::RunProgram(GIFSMITH_TOOL_PATH, args, beyond);
-    EXPECT_EQ(r.ExitCode, 1) << c.error;
-    EXPECT_NE(r.Err.find("warning: frame 1: pixel index beyond color table\n"), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find(c.error + "\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.exit_code, 1) << c.error;
+    EXPECT_NE(r.err.find("warning: frame 1: pixel index beyond color table\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.error + "\n"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(failed));
   }
 }
@@ -739,13 +739,13 @@ TBytes WithoutAdobeSegment(const TBytes& Jpeg) {
 TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
   if (!HavePillow()) GTEST_SKIP() << "Pillow (python3-pil) writes the JPEG files and is not installed";
   const TProgramResult made = gif_test::RunProgram(kPython, {"-c", kPillowJpegs, folder.Path().string()});
-  ASSERT_EQ(made.ExitCode, 0) << made.Err;
+  ASSERT_EQ(made.exit_code, 0) << made.err;
   const TBytes cmyk = *gif_test::ReadFileBytes(folder.File("cmyk.jpg"));
   const TBytes plain = WithoutAdobeSegment(cmyk);
   ASSERT_LT(plain.size(), cmyk.size());
   folder.Write("cmyk-plain.jpg", plain);
   const TBytes red = {255, 0, 0}, blue = {0, 0, 255}, black = {0, 0, 0};
-  struct Case {
+  struct TCase {
     const char* file;
     TBytes left, right;
   } cases[] = {
@@ -758,17 +758,17 @@ TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
       // 255 of black ink is black.
       {"cmyk-plain.jpg", black, black},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string out = folder.File("jpeg.gif");
     const TProgramResult r = Gifsmith({"encode", "-o", out, folder.File(c.file)});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     gif::TGIFImage image;
     Load(image, out);
     const TDecoded d = Decode(image);
     ASSERT_EQ(d.width, 16);
-    ASSERT_EQ(d.Height, 8);
+    ASSERT_EQ(d.height, 8);
     for (const auto& [x, expected] : {std::pair{2, c.left}, std::pair{13, c.right}})
       for (size_t channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(d.rgb[size_t(4 * 16 + x) * 3 + channel], expected[channel], 12) << "x " << x;
@@ -781,9 +781,9 @@ TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
   const std::string cut = folder.Write("cut.jpg", noise);
   const std::string out = folder.File("cut.gif");
   const TProgramResult r = Gifsmith({"encode", "-o", out, cut});
-  EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_EQ(r.Err, "gifsmith encode: " + cut + ": warning: premature end of JPEG file\n");
-  EXPECT_EQ(Gifsmith({"--strict", "encode", "-o", out, cut}).ExitCode, 3);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "gifsmith encode: " + cut + ": warning: premature end of JPEG file\n");
+  EXPECT_EQ(Gifsmith({"--strict", "encode", "-o", out, cut}).exit_code, 3);
 }
 
 // A progressive 8 x 8 gray JPEG of Scans equal scans of the DC
@@ -830,7 +830,7 @@ TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
   }
   const std::string first = folder.Write("first.png", PngFile(150, 1, 3, first_colors));
   const std::string second = folder.Write("second.png", PngFile(150, 1, 3, second_colors));
-  struct Case {
+  struct TCase {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
@@ -845,13 +845,13 @@ TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
       {{"--reduction", "none", "--global-palette", first, second}, "more than 256 colors together"},
   };
   const std::vector<std::string> before = folder.Entries();
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> args = {"encode", "-o", folder.File("out.gif")};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const TProgramResult r = Gifsmith(args);
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(folder.Entries(), before);
   }
 }
@@ -874,8 +874,8 @@ TEST_F(Encode, WrongCommandLinesExitWithTwo) {
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), "encode");
     const TProgramResult r = Gifsmith(args);
-    EXPECT_EQ(r.ExitCode, 2) << args[1];
-    EXPECT_NE(r.Err.find("Try 'gifsmith encode --help'"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.exit_code, 2) << args[1];
+    EXPECT_NE(r.err.find("Try 'gifsmith encode --help'"), std::string::npos) << r.err;
   }
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"good.png"}));
 }

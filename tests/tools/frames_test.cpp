@@ -45,9 +45,9 @@ std::optional<std::vector<TShownFrame>> Frames(const std::string& In, const std:
   Options.push_back(In);
   Options.push_back(Folder);
   const TProgramResult r = Gifsmith(Options);
-  if (r.ExitCode != 0) return std::nullopt;
+  if (r.exit_code != 0) return std::nullopt;
   std::vector<TShownFrame> frames;
-  std::istringstream lines(r.Out);
+  std::istringstream lines(r.out);
   std::string line;
   while (std::getline(lines, line)) {
     TShownFrame frame;
@@ -155,7 +155,7 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
   // An input among the frame files the run would replace.
   std::filesystem::create_directories(folder.File("old"));
   const std::string old_frame = folder.Write("old/frame_0000.png", Dots());
-  struct Case {
+  struct TCase {
     std::vector<std::string> args;
     int exit_code;
     std::string message;
@@ -171,12 +171,12 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
        in + ": --scale 10 makes the 3 x 1 logical screen 0 x 0 pixels, which is empty"},
       {{"--background", "#12345", in, folder.File("out")}, 2, "invalid --background"},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     std::vector<std::string> args = {"frames"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const TProgramResult r = Gifsmith(args);
-    EXPECT_EQ(r.ExitCode, c.exit_code) << c.message;
-    EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
   EXPECT_EQ(gif_test::ReadFileBytes(old_frame), Dots());
@@ -243,12 +243,12 @@ TEST(FramesCorpus, TheConfSuitesFramesWhereItsRulesAndOursAgree) {
     // The images of the file in order, with their delays and whether they
     // have pixels, as the tool reports them, for the folding rule.
     const gif_test::TLoadOutcome loaded = gif_test::LoadGif(*bytes);
-    ASSERT_FALSE(loaded.Error);
+    ASSERT_FALSE(loaded.error);
     std::vector<int> ends;  // the image that ends each of the suite's frames
     const bool force = config["force-animation"] == "yes";
-    const int32_t images = loaded.Image->GetImages()->GetCount();
+    const int32_t images = loaded.image->GetImages()->GetCount();
     for (int32_t i = 0; i < images; ++i) {
-      const auto* gce = loaded.Image->GetImages()->GetFrame(i)->GetGraphicControlExtension();
+      const auto* gce = loaded.image->GetImages()->GetFrame(i)->GetGraphicControlExtension();
       if (force || (gce != nullptr && gce->GetDelay() > 0) || i == images - 1) ends.push_back(i);
     }
     files_folding += ours->size() != names.size();
@@ -265,7 +265,7 @@ TEST(FramesCorpus, TheConfSuitesFramesWhereItsRulesAndOursAgree) {
       const TShownFrame* mine = nullptr;
       for (const TShownFrame& frame : *ours)
         if (frame.index <= ends[k]) mine = &frame;
-      if (mine == nullptr || (mine->index != ends[k] && loaded.Image->GetImages()->GetFrame(ends[k])->GetEmpty())) {
+      if (mine == nullptr || (mine->index != ends[k] && loaded.image->GetImages()->GetFrame(ends[k])->GetEmpty())) {
         // The suite shows a frame for an image without pixels; we do not.
         ++without_pixels;
         continue;
@@ -296,9 +296,9 @@ TEST(FramesCorpus, TheSuitesOfExpectedPicturesFrameForFrame) {
   if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir();
   const std::string corpus = gif_test::CorpusDir();
   struct TExpected {
-    std::string Gif;
-    int Frame;
-    std::string Picture;
+    std::string gif;
+    int frame;
+    std::string picture;
   };
   std::vector<TExpected> cases = {
       {"pillow/Tests/images/dispose_none_load_end.gif", 1, "pillow/Tests/images/dispose_none_load_end_second.png"},
@@ -324,18 +324,18 @@ TEST(FramesCorpus, TheSuitesOfExpectedPicturesFrameForFrame) {
   TTempFolder folder;
   std::map<std::string, std::vector<TShownFrame>> rendered;
   for (const TExpected& c : cases) {
-    SCOPED_TRACE(c.Picture);
-    if (rendered.count(c.Gif) == 0) {
-      const auto ours = Frames(corpus + "/" + c.Gif, folder.File(std::to_string(rendered.size())));
+    SCOPED_TRACE(c.picture);
+    if (rendered.count(c.gif) == 0) {
+      const auto ours = Frames(corpus + "/" + c.gif, folder.File(std::to_string(rendered.size())));
       ASSERT_TRUE(ours);
-      rendered[c.Gif] = std::move(*ours);
+      rendered[c.gif] = std::move(*ours);
     }
-    const std::vector<TShownFrame>& ours = rendered[c.Gif];
-    ASSERT_LT(size_t(c.Frame), ours.size());
+    const std::vector<TShownFrame>& ours = rendered[c.gif];
+    ASSERT_LT(size_t(c.frame), ours.size());
     TRGBAPicture expected;
-    if (c.Picture.ends_with(".nie")) {
+    if (c.picture.ends_with(".nie")) {
       // 8 bytes of magic, width and height, then blue, green, red, alpha.
-      const auto bytes = gif_test::ReadFileBytes(corpus + "/" + c.Picture);
+      const auto bytes = gif_test::ReadFileBytes(corpus + "/" + c.picture);
       ASSERT_TRUE(bytes && bytes->size() >= 16);
       uint32_t size[2];
       std::memcpy(size, bytes->data() + 8, 8);
@@ -345,11 +345,11 @@ TEST(FramesCorpus, TheSuitesOfExpectedPicturesFrameForFrame) {
       for (size_t p = 16; p < bytes->size(); p += 4)
         expected.pixels.insert(expected.pixels.end(), {(*bytes)[p + 2], (*bytes)[p + 1], (*bytes)[p], (*bytes)[p + 3]});
     } else {
-      auto picture = gif_test::ReadPNGFile(corpus + "/" + c.Picture);
+      auto picture = gif_test::ReadPNGFile(corpus + "/" + c.picture);
       ASSERT_TRUE(picture);
       expected = std::move(*picture);
     }
-    EXPECT_EQ(Differences(ours[size_t(c.Frame)].picture, expected), 0);
+    EXPECT_EQ(Differences(ours[size_t(c.frame)].picture, expected), 0);
   }
   EXPECT_EQ(cases.size(), 54u);
 }

@@ -83,89 +83,89 @@ class GifsmithTest : public ::testing::Test {
 
 TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   const TProgramResult run = Gifsmith({"info", "--json", fixture});
-  ASSERT_EQ(run.ExitCode, 0) << run.Err;
-  EXPECT_EQ(run.Err, "gifsmith info: " + fixture + ": warning: unknown extension of frame 1: unknown extension type\n");
-  const TJson doc = TJsonParser(run.Out).ParseDocument();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "gifsmith info: " + fixture + ": warning: unknown extension of frame 1: unknown extension type\n");
+  const TJson doc = TJsonParser(run.out).ParseDocument();
 
   EXPECT_EQ(doc.Keys(),
             (std::vector<std::string>{"version", "loops", "delay_total_cs", "file_bytes", "width", "height",
                                       "background_index", "aspect", "global_colors", "frames", "warnings"}));
-  EXPECT_EQ(doc["version"].Text, "89a");
-  EXPECT_EQ(doc["loops"].Integer, 3);
-  EXPECT_EQ(doc["delay_total_cs"].Integer, 10);
-  EXPECT_EQ(doc["file_bytes"].Integer, int64_t(Fixture().size()));
-  EXPECT_EQ(doc["width"].Integer, 3);
-  EXPECT_EQ(doc["height"].Integer, 4);
-  EXPECT_EQ(doc["background_index"].Integer, 1);
-  EXPECT_EQ(doc["aspect"].Integer, 0);
+  EXPECT_EQ(doc["version"].text, "89a");
+  EXPECT_EQ(doc["loops"].integer, 3);
+  EXPECT_EQ(doc["delay_total_cs"].integer, 10);
+  EXPECT_EQ(doc["file_bytes"].integer, int64_t(Fixture().size()));
+  EXPECT_EQ(doc["width"].integer, 3);
+  EXPECT_EQ(doc["height"].integer, 4);
+  EXPECT_EQ(doc["background_index"].integer, 1);
+  EXPECT_EQ(doc["aspect"].integer, 0);
   EXPECT_EQ(doc["global_colors"].Strings(), (std::vector<std::string>{"#ff0000", "#00ff00", "#0000ff", "#ffffff"}));
-  ASSERT_EQ(doc["frames"].Items.size(), 3u);
+  ASSERT_EQ(doc["frames"].items.size(), 3u);
 
   const TJson& first = doc["frames"][0];
   EXPECT_EQ(first.Keys(), (std::vector<std::string>{"left", "top", "width", "height", "interlaced", "local_colors",
                                                     "gce", "extensions", "pixels_fnv1a64"}));
-  EXPECT_EQ(first["width"].Integer, 3);
-  EXPECT_EQ(first["height"].Integer, 2);
-  EXPECT_FALSE(first["interlaced"].Boolean);
-  EXPECT_TRUE(first["local_colors"].Items.empty());
+  EXPECT_EQ(first["width"].integer, 3);
+  EXPECT_EQ(first["height"].integer, 2);
+  EXPECT_FALSE(first["interlaced"].boolean);
+  EXPECT_TRUE(first["local_colors"].items.empty());
   const TJson& gce = first["gce"];
-  ASSERT_EQ(gce.Kind, TJson::Object);
-  EXPECT_EQ(gce["delay"].Integer, 10);
-  EXPECT_EQ(gce["disposal"].Integer, 2);
-  EXPECT_TRUE(gce["transparent"].Boolean);
-  EXPECT_EQ(gce["transparent_index"].Integer, 2);
-  EXPECT_FALSE(gce["user_input"].Boolean);
-  ASSERT_EQ(first["extensions"].Items.size(), 3u);
+  ASSERT_EQ(gce.kind, TJson::Object);
+  EXPECT_EQ(gce["delay"].integer, 10);
+  EXPECT_EQ(gce["disposal"].integer, 2);
+  EXPECT_TRUE(gce["transparent"].boolean);
+  EXPECT_EQ(gce["transparent_index"].integer, 2);
+  EXPECT_FALSE(gce["user_input"].boolean);
+  ASSERT_EQ(first["extensions"].items.size(), 3u);
   const TJson& loop = first["extensions"][0];
-  EXPECT_EQ(loop["type"].Text, "loop");
-  EXPECT_EQ(loop["ident"].Text, "NETSCAPE2.0");
-  EXPECT_EQ(loop["loops"].Integer, 3);
-  EXPECT_EQ(loop["buffer_size"].Integer, 0);
-  EXPECT_EQ(first["extensions"][1]["type"].Text, "gce");
-  EXPECT_EQ(first["extensions"][1]["transparent_index"].Integer, 2);
-  EXPECT_EQ(first["extensions"][2]["type"].Text, "comment");
-  EXPECT_EQ(first["extensions"][2]["text"].Text, "Hi\nthere");
-  EXPECT_EQ(first["pixels_fnv1a64"].Text, Fnv1a64(kFirstFramePixels));
+  EXPECT_EQ(loop["type"].text, "loop");
+  EXPECT_EQ(loop["ident"].text, "NETSCAPE2.0");
+  EXPECT_EQ(loop["loops"].integer, 3);
+  EXPECT_EQ(loop["buffer_size"].integer, 0);
+  EXPECT_EQ(first["extensions"][1]["type"].text, "gce");
+  EXPECT_EQ(first["extensions"][1]["transparent_index"].integer, 2);
+  EXPECT_EQ(first["extensions"][2]["type"].text, "comment");
+  EXPECT_EQ(first["extensions"][2]["text"].text, "Hi\nthere");
+  EXPECT_EQ(first["pixels_fnv1a64"].text, Fnv1a64(kFirstFramePixels));
 
   const TJson& second = doc["frames"][1];
-  EXPECT_EQ(second["left"].Integer, 1);
-  EXPECT_EQ(second["top"].Integer, 0);
-  EXPECT_EQ(second["width"].Integer, 2);
-  EXPECT_EQ(second["height"].Integer, 4);
-  EXPECT_TRUE(second["interlaced"].Boolean);
+  EXPECT_EQ(second["left"].integer, 1);
+  EXPECT_EQ(second["top"].integer, 0);
+  EXPECT_EQ(second["width"].integer, 2);
+  EXPECT_EQ(second["height"].integer, 4);
+  EXPECT_TRUE(second["interlaced"].boolean);
   EXPECT_EQ(second["local_colors"].Strings(), (std::vector<std::string>{"#123456", "#abcdef"}));
-  EXPECT_EQ(second["gce"].Kind, TJson::Null);
-  ASSERT_EQ(second["extensions"].Items.size(), 2u);
-  EXPECT_EQ(second["extensions"][0]["type"].Text, "unknown");
-  EXPECT_EQ(second["extensions"][0]["label"].Integer, 2);
-  EXPECT_EQ(second["extensions"][0]["bytes"].Integer, 3);
-  EXPECT_EQ(second["extensions"][1]["type"].Text, "application");
-  EXPECT_EQ(second["extensions"][1]["ident"].Text, "ABCDEFGH1.0");
-  EXPECT_EQ(second["extensions"][1]["bytes"].Integer, 3);
-  EXPECT_EQ(second["pixels_fnv1a64"].Text, Fnv1a64(kInterlacedRows));
+  EXPECT_EQ(second["gce"].kind, TJson::Null);
+  ASSERT_EQ(second["extensions"].items.size(), 2u);
+  EXPECT_EQ(second["extensions"][0]["type"].text, "unknown");
+  EXPECT_EQ(second["extensions"][0]["label"].integer, 2);
+  EXPECT_EQ(second["extensions"][0]["bytes"].integer, 3);
+  EXPECT_EQ(second["extensions"][1]["type"].text, "application");
+  EXPECT_EQ(second["extensions"][1]["ident"].text, "ABCDEFGH1.0");
+  EXPECT_EQ(second["extensions"][1]["bytes"].integer, 3);
+  EXPECT_EQ(second["pixels_fnv1a64"].text, Fnv1a64(kInterlacedRows));
 
   const TJson& trailing = doc["frames"][2];
-  EXPECT_EQ(trailing["width"].Integer, 0);
-  EXPECT_EQ(trailing["pixels_fnv1a64"].Kind, TJson::Null);
-  ASSERT_EQ(trailing["extensions"].Items.size(), 1u);
+  EXPECT_EQ(trailing["width"].integer, 0);
+  EXPECT_EQ(trailing["pixels_fnv1a64"].kind, TJson::Null);
+  ASSERT_EQ(trailing["extensions"].items.size(), 1u);
   // The byte 0xFF is not UTF-8; it is written as U+00FF so the output stays valid JSON.
-  EXPECT_EQ(trailing["extensions"][0]["text"].Text, "after \"x\"\x01\xc3\xbf");
+  EXPECT_EQ(trailing["extensions"][0]["text"].text, "after \"x\"\x01\xc3\xbf");
 
-  ASSERT_EQ(doc["warnings"].Items.size(), 1u);
-  EXPECT_EQ(doc["warnings"][0]["sender"].Text, "TGIFUnknownExtension");
-  EXPECT_EQ(doc["warnings"][0]["message"].Text, std::string(gif::sUnknownExtension));
-  EXPECT_EQ(doc["warnings"][0]["where"].Text, "unknown extension of frame 1");
+  ASSERT_EQ(doc["warnings"].items.size(), 1u);
+  EXPECT_EQ(doc["warnings"][0]["sender"].text, "TGIFUnknownExtension");
+  EXPECT_EQ(doc["warnings"][0]["message"].text, std::string(gif::sUnknownExtension));
+  EXPECT_EQ(doc["warnings"][0]["where"].text, "unknown extension of frame 1");
 }
 
 TEST_F(GifsmithTest, InfoSummaryNamesFramesExtensionsAndWarnings) {
   const TProgramResult run = Gifsmith({"info", fixture});
-  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  ASSERT_EQ(run.exit_code, 0) << run.err;
   for (const char* fact :
        {"GIF89a, 3 x 4 logical screen, 3 frames, 148 bytes", "global colors: 4", "loops: 3, total delay 0.10 s",
         "frame 1: 2 x 4 at (1, 0), interlaced", "loop: \"NETSCAPE2.0\", loops 3",
         "gce: delay 10 cs, disposal background", "comment: \"Hi\\nthere\"", "unknown: label 0x02, 3 bytes",
         "warning: unknown extension of frame 1: unknown extension type"})
-    EXPECT_NE(run.Out.find(fact), std::string::npos) << fact << "\n" << run.Out;
+    EXPECT_NE(run.out.find(fact), std::string::npos) << fact << "\n" << run.out;
 }
 
 // Several files, each under its heading (one JSON object a line), from files
@@ -174,22 +174,22 @@ TEST_F(GifsmithTest, InfoSummaryNamesFramesExtensionsAndWarnings) {
 TEST_F(GifsmithTest, InfoDescribesEveryFileItIsGiven) {
   const std::string plain = folder.Write("plain.gif", TGIFBuilder().Header("87a").Screen(1, 1).Frame(1, 1, {0}).Data());
   const TProgramResult text = Gifsmith({"info", fixture, "-", plain}, Fixture());
-  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  ASSERT_EQ(text.exit_code, 0) << text.err;
   for (const std::string& heading :
        std::vector<std::string>{fixture + ": GIF89a", "standard input: GIF89a", plain + ": GIF87a"})
-    EXPECT_NE(text.Out.find(heading), std::string::npos) << heading;
-  EXPECT_NE(text.Out.find("global colors: none"), std::string::npos);
-  EXPECT_NE(text.Out.find("loops: no loop extension, total delay 0.00 s"), std::string::npos);
+    EXPECT_NE(text.out.find(heading), std::string::npos) << heading;
+  EXPECT_NE(text.out.find("global colors: none"), std::string::npos);
+  EXPECT_NE(text.out.find("loops: no loop extension, total delay 0.00 s"), std::string::npos);
 
   const TProgramResult json = Gifsmith({"info", "--json", plain, folder.File("missing.gif"), fixture});
-  EXPECT_EQ(json.ExitCode, 1);
-  EXPECT_NE(json.Err.find("missing.gif: No such file or directory"), std::string::npos) << json.Err;
+  EXPECT_EQ(json.exit_code, 1);
+  EXPECT_NE(json.err.find("missing.gif: No such file or directory"), std::string::npos) << json.err;
   std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = json.Out.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(json.Out.substr(start, end - start));
+  for (size_t start = 0, end; (end = json.out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(json.out.substr(start, end - start));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(TJsonParser(lines[0]).ParseDocument()["loops"].Kind, TJson::Null);
-  EXPECT_EQ(TJsonParser(lines[1]).ParseDocument()["loops"].Integer, 3);
+  EXPECT_EQ(TJsonParser(lines[0]).ParseDocument()["loops"].kind, TJson::Null);
+  EXPECT_EQ(TJsonParser(lines[1]).ParseDocument()["loops"].integer, 3);
 }
 
 // Standard input and output stand for any file operand; --strict turns a
@@ -197,23 +197,23 @@ TEST_F(GifsmithTest, InfoDescribesEveryFileItIsGiven) {
 TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
   const TBytes bytes = Fixture();
   const TProgramResult to_stdout = Gifsmith({"copy", fixture, "-"});
-  ASSERT_EQ(to_stdout.ExitCode, 0) << to_stdout.Err;
+  ASSERT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
   const TProgramResult piped = Gifsmith({"copy", "-", folder.File("piped.gif")}, bytes);
-  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
-  EXPECT_EQ(gif_test::ReadFileBytes(folder.File("piped.gif")), TBytes(to_stdout.Out.begin(), to_stdout.Out.end()));
-  EXPECT_NE(piped.Err.find("standard input: warning: unknown extension of frame 1"), std::string::npos) << piped.Err;
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(gif_test::ReadFileBytes(folder.File("piped.gif")), TBytes(to_stdout.out.begin(), to_stdout.out.end()));
+  EXPECT_NE(piped.err.find("standard input: warning: unknown extension of frame 1"), std::string::npos) << piped.err;
   const TProgramResult drawn = Gifsmith({"render", "-", "-o", "-"}, bytes);
-  ASSERT_EQ(drawn.ExitCode, 0) << drawn.Err;
-  EXPECT_EQ(drawn.Out.rfind("\x89PNG\r\n", 0), 0u);
-  EXPECT_EQ(drawn.Err,
+  ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
+  EXPECT_EQ(drawn.out.rfind("\x89PNG\r\n", 0), 0u);
+  EXPECT_EQ(drawn.err,
             "gifsmith render: standard input: warning: unknown extension of frame 1: unknown extension type\n");
   // Transparent frames are played twice over the bytes read once; the
   // warning is still reported once.
   const TProgramResult played = Gifsmith({"frames", "-", folder.File("played")}, bytes);
-  ASSERT_EQ(played.ExitCode, 0) << played.Err;
-  EXPECT_EQ(played.Out.rfind("frame_0000.png: frame 0, delay 10 cs", 0), 0u) << played.Out;
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  EXPECT_EQ(played.out.rfind("frame_0000.png: frame 0, delay 10 cs", 0), 0u) << played.out;
   EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("played/frame_0001.png")).has_value());
-  EXPECT_EQ(played.Err,
+  EXPECT_EQ(played.err,
             "gifsmith frames: standard input: warning: unknown extension of frame 1: unknown extension type\n");
 
   const std::string clean = folder.Write(
@@ -231,7 +231,7 @@ TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
       {{"--strict", "frames", clean, folder.File("clean")}, 0},
       {{"--strict", "info", clean}, 0},
   };
-  for (const auto& c : strict) EXPECT_EQ(Gifsmith(c.args).ExitCode, c.exit_code) << c.args[1];
+  for (const auto& c : strict) EXPECT_EQ(Gifsmith(c.args).exit_code, c.exit_code) << c.args[1];
   EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.gif")).has_value());
   EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict.png")).has_value());
   EXPECT_TRUE(gif_test::ReadFileBytes(folder.File("strict/frame_0001.png")).has_value());
@@ -259,20 +259,20 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
-    EXPECT_EQ(run.ExitCode, 0) << c.args[0];
-    EXPECT_EQ(run.Out.rfind(c.expected, 0), 0u) << run.Out;
-    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.exit_code, 0) << c.args[0];
+    EXPECT_EQ(run.out.rfind(c.expected, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
   }
   // The tool's help lists every command and gives the warning lines as the
   // commands write them; each command's help tells of --strict, of '-' and
   // of its own warning lines alike.
-  const std::string tool_help = Gifsmith({"--help"}).Out;
+  const std::string tool_help = Gifsmith({"--help"}).out;
   EXPECT_NE(tool_help.find("'gifsmith COMMAND: FILE: warning: WHERE:"), std::string::npos) << tool_help;
   for (const char* command : {"info", "copy", "encode", "render", "frames", "optimize"}) {
     SCOPED_TRACE(command);
     EXPECT_NE(tool_help.find("  " + std::string(command) + " "), std::string::npos);
     // As one line, whatever the wrapping.
-    const std::string help = std::regex_replace(Gifsmith({"help", command}).Out, std::regex("\\s+"), " ");
+    const std::string help = std::regex_replace(Gifsmith({"help", command}).out, std::regex("\\s+"), " ");
     EXPECT_EQ(help.rfind("usage: gifsmith [--strict] " + std::string(command) + " ", 0), 0u) << help;
     EXPECT_NE(help.find(" --strict exit with status 3 after any warning "), std::string::npos) << help;
     EXPECT_NE(help.find(" may be '-' (standard input"), std::string::npos) << help;
@@ -311,9 +311,9 @@ TEST_F(GifsmithTest, WarningsNameTheirPlace) {
     SCOPED_TRACE(c.name);
     const std::string file = folder.Write("warned.gif", c.bytes);
     const TProgramResult run = Gifsmith({"info", file});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     for (const std::string& warning : c.warnings)
-      EXPECT_NE(run.Err.find("gifsmith info: " + file + ": warning: " + warning + "\n"), std::string::npos) << run.Err;
+      EXPECT_NE(run.err.find("gifsmith info: " + file + ": warning: " + warning + "\n"), std::string::npos) << run.err;
   }
 }
 
@@ -356,8 +356,8 @@ TEST_F(GifsmithTest, InfoNamesDisposalsAndLoops) {
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith({"info", folder.Write("case.gif", c.bytes)});
-    ASSERT_EQ(run.ExitCode, 0) << c.name << ": " << run.Err;
-    EXPECT_NE(run.Out.find(c.line), std::string::npos) << c.name << ":\n" << run.Out;
+    ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << c.name << ":\n" << run.out;
   }
 }
 
@@ -404,9 +404,9 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
-    EXPECT_EQ(run.ExitCode, c.exit_code) << c.name;
-    EXPECT_EQ(run.Out, "") << c.name;
-    EXPECT_NE(run.Err.find(c.message), std::string::npos) << c.name << ": " << run.Err;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
   }
   // No failed copy left an output or a temporary file behind.
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"beyond.gif", "fixture.gif", "notes.gif", "truncated.gif"}));
@@ -416,19 +416,19 @@ TEST_F(GifsmithTest, CopyIsIdempotentAndKeepsTheDescription) {
   const std::string once = folder.File("once.gif");
   const std::string twice = folder.File("twice.gif");
   const TProgramResult first = Gifsmith({"copy", fixture, once});
-  ASSERT_EQ(first.ExitCode, 0) << first.Err;
-  EXPECT_EQ(first.Out, "");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(first.out, "");
   // Warnings do not stop a copy; they are reported.
-  EXPECT_NE(first.Err.find("warning: unknown extension of frame 1: unknown extension type"), std::string::npos)
-      << first.Err;
-  ASSERT_EQ(Gifsmith({"copy", once, twice}).ExitCode, 0);
+  EXPECT_NE(first.err.find("warning: unknown extension of frame 1: unknown extension type"), std::string::npos)
+      << first.err;
+  ASSERT_EQ(Gifsmith({"copy", once, twice}).exit_code, 0);
 
   EXPECT_EQ(gif_test::ReadFileBytes(once), gif_test::ReadFileBytes(twice));
   // The same description but for the size of the file.
   const auto described = [](const std::string& Json) {
     return std::regex_replace(Json, std::regex("\"file_bytes\":[0-9]+"), "");
   };
-  EXPECT_EQ(described(Gifsmith({"info", "--json", fixture}).Out), described(Gifsmith({"info", "--json", once}).Out));
+  EXPECT_EQ(described(Gifsmith({"info", "--json", fixture}).out), described(Gifsmith({"info", "--json", once}).out));
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fixture.gif", "once.gif", "twice.gif"}));
 }
 
@@ -438,8 +438,8 @@ TEST_F(GifsmithTest, FailedCopyLeavesAnExistingOutputUntouched) {
   // frames, which cannot be saved.
   const std::string empty = folder.Write("empty.gif", TGIFBuilder().Header().Screen(1, 1).Trailer().Data());
   const TProgramResult run = Gifsmith({"copy", empty, out});
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Err.find(std::string(gif::sGIFErrorSaveEmpty)), std::string::npos) << run.Err;
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(std::string(gif::sGIFErrorSaveEmpty)), std::string::npos) << run.err;
   EXPECT_EQ(gif_test::ReadFileBytes(out), gif_test::TextBytes("previous content"));
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"empty.gif", "fixture.gif", "out.gif"}));
 }
@@ -447,12 +447,12 @@ TEST_F(GifsmithTest, FailedCopyLeavesAnExistingOutputUntouched) {
 // The tool saves through the library's safe save: a symlink stays a link
 // with its target replaced (keeping its mode), a FIFO is written in place.
 TEST_F(GifsmithTest, CopyKeepsSymlinksAndModesAndWritesFifosInPlace) {
-  ASSERT_EQ(Gifsmith({"copy", fixture, folder.File("plain.gif")}).ExitCode, 0);
+  ASSERT_EQ(Gifsmith({"copy", fixture, folder.File("plain.gif")}).exit_code, 0);
   const auto expected = gif_test::ReadFileBytes(folder.File("plain.gif"));
   const std::string target = folder.Write("target.gif", gif_test::TextBytes("old"));
   ::chmod(target.c_str(), 0600);
   std::filesystem::create_symlink("target.gif", folder.Path() / "link.gif");
-  ASSERT_EQ(Gifsmith({"copy", fixture, folder.File("link.gif")}).ExitCode, 0);
+  ASSERT_EQ(Gifsmith({"copy", fixture, folder.File("link.gif")}).exit_code, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "link.gif"));
   EXPECT_EQ(gif_test::ReadFileBytes(target), expected);
   EXPECT_EQ(std::filesystem::status(target).permissions(),
@@ -464,7 +464,7 @@ TEST_F(GifsmithTest, CopyKeepsSymlinksAndModesAndWritesFifosInPlace) {
   std::thread reader([&] { received = gif_test::ReadFileBytes(fifo); });
   const TProgramResult run = Gifsmith({"copy", fixture, fifo});
   reader.join();
-  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(received, expected);
   EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
@@ -472,8 +472,8 @@ TEST_F(GifsmithTest, CopyKeepsSymlinksAndModesAndWritesFifosInPlace) {
 TEST_F(GifsmithTest, CopyOntoItselfIsRefusedBeforeAnythingIsWritten) {
   std::filesystem::create_symlink("fixture.gif", folder.Path() / "alias.gif");
   const TProgramResult run = Gifsmith({"copy", fixture, folder.File("alias.gif")});
-  EXPECT_EQ(run.ExitCode, 2);
-  EXPECT_NE(run.Err.find("is also an input"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("is also an input"), std::string::npos) << run.err;
   EXPECT_EQ(gif_test::ReadFileBytes(fixture), Fixture());
 }
 

@@ -45,16 +45,16 @@ TBytes Animation() {
 
 gif::TGIFAnimationPass PassOf(const TBytes& Bytes) {
   TLoadOutcome loaded = LoadGif(Bytes);
-  EXPECT_FALSE(loaded.Error);
-  return gif::ComposeAnimationPass(*loaded.Image);
+  EXPECT_FALSE(loaded.error);
+  return gif::ComposeAnimationPass(*loaded.image);
 }
 
 template <class T>
 int CountOf(const TBytes& Bytes) {
   TLoadOutcome loaded = LoadGif(Bytes);
   int count = 0;
-  for (int32_t i = 0; i < loaded.Image->GetImages()->GetCount(); ++i) {
-    const gif::TGIFExtensionList& list = *loaded.Image->GetImages()->GetFrame(i)->GetExtensions();
+  for (int32_t i = 0; i < loaded.image->GetImages()->GetCount(); ++i) {
+    const gif::TGIFExtensionList& list = *loaded.image->GetImages()->GetFrame(i)->GetExtensions();
     for (int32_t j = 0; j < list.GetCount(); ++j) count += dynamic_cast<const T*>(list.GetExtension(j)) != nullptr;
   }
   return count;
@@ -65,13 +65,13 @@ TEST(OptimizeCommand, WritesASmallerFileThatShowsTheSameAnimation) {
   const TBytes input = Animation();
   const std::string in = folder.Write("in.gif", input);
   const TProgramResult result = Gifsmith({"optimize", in, "-o", folder.File("out.gif")});
-  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  ASSERT_EQ(result.exit_code, 0) << result.err;
   const TBytes output = *ReadFileBytes(folder.File("out.gif"));
   EXPECT_LT(output.size(), input.size());
   EXPECT_EQ(gif::AnimationPassDifference(PassOf(input), PassOf(output)), std::nullopt);
   char percent[16];
   std::snprintf(percent, sizeof percent, "%.1f%%", 100.0 * double(output.size()) / double(input.size()));
-  EXPECT_EQ(result.Out, "size: " + std::to_string(input.size()) + " -> " + std::to_string(output.size()) + " bytes (" +
+  EXPECT_EQ(result.out, "size: " + std::to_string(input.size()) + " -> " + std::to_string(output.size()) + " bytes (" +
                             percent +
                             ")\n"
                             "frames: 3 -> 3 (0 removed)\n"
@@ -80,7 +80,7 @@ TEST(OptimizeCommand, WritesASmallerFileThatShowsTheSameAnimation) {
 }
 
 TEST(OptimizeCommand, RunsThePhasesAskedForAndKeepsMetadataWhenTold) {
-  struct Case {
+  struct TCase {
     std::vector<std::string> options;
     int comments, applications, texts;
   } cases[] = {
@@ -88,14 +88,14 @@ TEST(OptimizeCommand, RunsThePhasesAskedForAndKeepsMetadataWhenTold) {
       {{"--cleanup"}, 0, 0, 0},
       {{"--keep-metadata"}, 1, 1, 0},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.options[0]);
     const TTempFolder folder;
     std::vector<std::string> args = {"optimize"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {folder.Write("in.gif", Animation()), "-o", folder.File("out.gif")});
     const TProgramResult result = Gifsmith(args);
-    ASSERT_EQ(result.ExitCode, 0) << result.Err;
+    ASSERT_EQ(result.exit_code, 0) << result.err;
     const TBytes output = *ReadFileBytes(folder.File("out.gif"));
     EXPECT_EQ(CountOf<gif::TGIFCommentExtension>(output), c.comments);
     EXPECT_EQ(CountOf<gif::TGIFUnknownAppExtension>(output), c.applications);
@@ -122,10 +122,10 @@ TEST(OptimizeCommand, RefusesAResultThatShowsAnotherAnimation) {
   const TTempFolder folder;
   const TProgramResult result =
       Gifsmith({"optimize", "--colormap", folder.Write("in.gif", input), "-o", folder.File("out.gif")});
-  EXPECT_EQ(result.ExitCode, 1);
-  EXPECT_NE(result.Err.find("the result would show another animation (picture 1 shows for 0 against 63)"),
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("the result would show another animation (picture 1 shows for 0 against 63)"),
             std::string::npos)
-      << result.Err;
+      << result.err;
   EXPECT_FALSE(std::filesystem::exists(folder.File("out.gif")));
 }
 
@@ -139,8 +139,8 @@ TEST(OptimizeCommand, FollowsTheRulesOfEveryCommand) {
   const std::string in = folder.Write("in.gif", warned);
   const std::string out = folder.File("out.gif");
   const TProgramResult itself = Gifsmith({"optimize", in, "-o", folder.Path().string() + "/./in.gif"});
-  EXPECT_EQ(itself.ExitCode, 2);
-  EXPECT_NE(itself.Err.find("is also an input"), std::string::npos) << itself.Err;
+  EXPECT_EQ(itself.exit_code, 2);
+  EXPECT_NE(itself.err.find("is also an input"), std::string::npos) << itself.err;
   EXPECT_EQ(ReadFileBytes(in), warned);
   const struct {
     std::vector<std::string> args;
@@ -153,10 +153,10 @@ TEST(OptimizeCommand, FollowsTheRulesOfEveryCommand) {
   for (const auto& c : cases) {
     std::filesystem::remove(out);
     const TProgramResult run = Gifsmith(c.args);
-    EXPECT_EQ(run.ExitCode, c.exit_code) << run.Err;
-    EXPECT_NE(run.Err.find("gifsmith optimize: " + in + ": warning: after frame 2: unknown GIF block type\n"),
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_NE(run.err.find("gifsmith optimize: " + in + ": warning: after frame 2: unknown GIF block type\n"),
               std::string::npos)
-        << run.Err;
+        << run.err;
     EXPECT_TRUE(std::filesystem::exists(out));
   }
 }
@@ -164,11 +164,11 @@ TEST(OptimizeCommand, FollowsTheRulesOfEveryCommand) {
 TEST(OptimizeCommand, StandardStreamsAndUsageErrors) {
   const TBytes input = Animation();
   const TProgramResult piped = Gifsmith({"optimize", "-", "-o", "-"}, input);
-  ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
-  EXPECT_EQ(piped.Out.substr(0, 6), "GIF89a");
-  EXPECT_EQ(piped.Err.substr(0, 6), "size: ");
-  EXPECT_EQ(Gifsmith({"optimize", "-"}, input).ExitCode, 2);
-  EXPECT_EQ(Gifsmith({"optimize", "--fast", "-", "-o", "-"}, input).ExitCode, 2);
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out.substr(0, 6), "GIF89a");
+  EXPECT_EQ(piped.err.substr(0, 6), "size: ");
+  EXPECT_EQ(Gifsmith({"optimize", "-"}, input).exit_code, 2);
+  EXPECT_EQ(Gifsmith({"optimize", "--fast", "-", "-o", "-"}, input).exit_code, 2);
 }
 
 }  // namespace

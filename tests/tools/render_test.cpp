@@ -53,7 +53,7 @@ class Render : public ::testing::Test {
     const std::string out = folder.File("out.png");
     Args.insert(Args.begin(), {"render", in, "-o", out});
     const TProgramResult r = Gifsmith(Args);
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     std::optional<TRGBAPicture> picture = gif_test::ReadPNGFile(out);
     EXPECT_TRUE(picture);
     return picture.value_or(TRGBAPicture{});
@@ -84,8 +84,8 @@ TEST_F(Render, BackgroundsAndOpaqueDrawing) {
 
 TEST_F(Render, SizeScalesThePictureToWhereScaleRectSaysIt) {
   gif_test::TLoadOutcome loaded = gif_test::LoadGif(TwoFrames());
-  ASSERT_FALSE(loaded.Error);
-  const gif::TGIFFrame* first = loaded.Image->GetImages()->GetFrame(0);
+  ASSERT_FALSE(loaded.error);
+  const gif::TGIFFrame* first = loaded.image->GetImages()->GetFrame(0);
   for (const auto& [w, h] : std::vector<std::pair<int, int>>{{8, 4}, {6, 3}, {13, 7}, {3, 2}}) {
     const host::TRect place = first->ScaleRect(host::TRect{0, 0, w, h});
     const TRGBAPicture picture = Run({"--size", std::to_string(w) + "x" + std::to_string(h)});
@@ -129,7 +129,7 @@ TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
       folder.Write("colorless.gif", gif_test::TGIFBuilder().Header().Screen(1, 1).Frame(1, 1, {0}).Trailer().Data());
   const std::string empty = folder.Write("empty.gif", gif_test::TGIFBuilder().Header().Screen(0, 0).Trailer().Data());
   const std::string existing = folder.Write("existing.png", TBytes{1, 2, 3});
-  struct Case {
+  struct TCase {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
@@ -141,13 +141,13 @@ TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
       {{colorless, "-o", existing}, "colorless.gif: No global or local color table defined"},
   };
   const std::vector<std::string> before = folder.Entries();
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> args = {"render"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const TProgramResult r = Gifsmith(args);
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(folder.Entries(), before);
   }
   EXPECT_EQ(gif_test::ReadFileBytes(existing), (TBytes{1, 2, 3}));
@@ -170,8 +170,8 @@ TEST_F(Render, WrongCommandLinesExitWithTwo) {
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), "render");
     const TProgramResult r = Gifsmith(args);
-    EXPECT_EQ(r.ExitCode, 2) << args[1];
-    EXPECT_NE(r.Err.find("Try 'gifsmith render --help'"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.exit_code, 2) << args[1];
+    EXPECT_NE(r.err.find("Try 'gifsmith render --help'"), std::string::npos) << r.err;
   }
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"two.gif"}));
   EXPECT_EQ(gif_test::ReadFileBytes(good), TwoFrames());
@@ -215,11 +215,11 @@ std::optional<TRGBAPicture> ReadPillowFrame(const std::string& Path) {
 // none when it cannot read the file.
 std::optional<TRGBAPicture> ImageMagickFrame(const std::string& Path) {
   const TProgramResult r =
-      gif_test::RunProgram(gif_test::ImageMagickConvert, {Path + "[0]", "-coalesce", "-depth", "8", "pam:-"});
+      gif_test::RunProgram(gif_test::kImageMagickConvert, {Path + "[0]", "-coalesce", "-depth", "8", "pam:-"});
   const std::string end = "ENDHDR\n";
-  const size_t header_end = r.Out.find(end);
-  if (r.ExitCode != 0 || header_end == std::string::npos) return std::nullopt;
-  const std::string header = r.Out.substr(0, header_end);
+  const size_t header_end = r.out.find(end);
+  if (r.exit_code != 0 || header_end == std::string::npos) return std::nullopt;
+  const std::string header = r.out.substr(0, header_end);
   const auto field = [&](const std::string& Name) {
     const size_t at = header.find("\n" + Name + " ");
     return at == std::string::npos ? -1 : std::stoi(header.substr(at + Name.size() + 2));
@@ -233,8 +233,8 @@ std::optional<TRGBAPicture> ImageMagickFrame(const std::string& Path) {
     return std::nullopt;
   const size_t start = header_end + end.size();
   const size_t count = size_t(picture.width) * size_t(picture.height);
-  if (r.Out.size() != start + count * size_t(depth)) return std::nullopt;
-  const auto sample = [&](size_t At) { return uint8_t(uint8_t(r.Out[start + At]) * 255 / maximum); };
+  if (r.out.size() != start + count * size_t(depth)) return std::nullopt;
+  const auto sample = [&](size_t At) { return uint8_t(uint8_t(r.out[start + At]) * 255 / maximum); };
   for (size_t i = 0; i < count; ++i) {
     const size_t at = i * size_t(depth);
     const uint8_t red = sample(at);
@@ -284,18 +284,18 @@ std::vector<TRendered> RenderCorpus(const TTempFolder& Folder) {
              .second)
       continue;
     gif_test::TLoadOutcome loaded = gif_test::LoadGif(*bytes);
-    if (loaded.Error || loaded.Image->GetEmpty() ||
-        int64_t(loaded.Image->GetWidth()) * loaded.Image->GetHeight() > kPixelBudget ||
-        loaded.Image->GetTotalPixels() > kPixelBudget)
+    if (loaded.error || loaded.image->GetEmpty() ||
+        int64_t(loaded.image->GetWidth()) * loaded.image->GetHeight() > kPixelBudget ||
+        loaded.image->GetTotalPixels() > kPixelBudget)
       continue;
     const std::string out = Folder.File(std::to_string(rendered.size()) + ".png");
-    if (Gifsmith({"render", full, "-o", out}).ExitCode != 0) continue;
+    if (Gifsmith({"render", full, "-o", out}).exit_code != 0) continue;
     std::optional<TRGBAPicture> picture = gif_test::ReadPNGFile(out);
     if (!picture) {
       ADD_FAILURE() << path << ": the tool wrote no readable PNG";
       continue;
     }
-    rendered.push_back({path, std::move(loaded.Image), std::move(*picture)});
+    rendered.push_back({path, std::move(loaded.image), std::move(*picture)});
   }
   return rendered;
 }
@@ -356,8 +356,8 @@ TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDif
       args.push_back(std::to_string(i));
       args.push_back(*gif_test::CorpusFile(files[i].path));
     }
-    const TProgramResult run = gif_test::RunProgram(gif_test::PillowPython, args);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const TProgramResult run = gif_test::RunProgram(gif_test::kPillowPython, args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     int counts[dfCount] = {};
     int compared = 0;
     for (size_t i = 0; i < files.size(); ++i) {

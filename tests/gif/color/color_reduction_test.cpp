@@ -146,14 +146,14 @@ class TNoColorsLookup : public TColorLookup {
   explicit TNoColorsLookup(HPALETTE) {}
   uint8_t Lookup(uint8_t, uint8_t, uint8_t, uint8_t&, uint8_t&, uint8_t&) override { return 0; }
 };
-const TColorLookupClass TNoColorsLookupClass{"TNoColorsLookup", &TColorLookupClass::Construct<TNoColorsLookup>};
+const TColorLookupClass kTNoColorsLookupClass{"TNoColorsLookup", &TColorLookupClass::Construct<TNoColorsLookup>};
 
 TEST(ReduceColors, EndsQuietlyWithoutColorsOrEngine) {
   auto source = MakeBitmap(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   EXPECT_TRUE(ReduceColors(*source, rmNetscape, TDitherMode(dmBurkes + 1), 8, NullHandle)->GetEmpty());
 
   const TColorLookupClass* saved = TGenericColorMapper;
-  TGenericColorMapper = &TNoColorsLookupClass;
+  TGenericColorMapper = &kTNoColorsLookupClass;
   EXPECT_TRUE(ReduceColors(*source, rmQuantize, dmFloydSteinberg, 8, NullHandle)->GetEmpty());
   TGenericColorMapper = saved;
 
@@ -179,7 +179,7 @@ class TForeignLookup : public TColorLookup {
   }
   TNetscapeColorLookup cube{NullHandle};
 };
-const TColorLookupClass TForeignLookupClass{"TForeignLookup", &TColorLookupClass::Construct<TForeignLookup>};
+const TColorLookupClass kTForeignLookupClass{"TForeignLookup", &TColorLookupClass::Construct<TForeignLookup>};
 
 // The indices the caller protocol gives with every call virtual.
 std::vector<uint8_t> reduce_by_protocol(TBitmap& Source, TColorReduction Reduction, TDitherMode Mode) {
@@ -209,7 +209,7 @@ TEST(ReduceColors, RowLoopMatchesTheCallerProtocol) {
   for (TColorReduction reduction : {rmQuantize, rmWindows256, rmNetscape, rmGrayScale, rmMonochrome, rmWindowsGray}) {
     for (bool foreign : {false, true}) {
       if (foreign && reduction != rmWindowsGray) continue;
-      TGenericColorMapper = foreign ? &TForeignLookupClass : saved;
+      TGenericColorMapper = foreign ? &kTForeignLookupClass : saved;
       for (int mode = dmNearest; mode <= dmBurkes; ++mode) {
         SCOPED_TRACE(testing::Message() << "reduction " << int(reduction) << " mode " << mode << " foreign "
                                         << foreign);

@@ -93,8 +93,8 @@ TEST(DIBWriter, RowsArePaddedAndBottomUp) {
     if (c.format == pf24bit) {
       EXPECT_EQ(get_le32(writer.GetDIBInfo() + 32), 0u);
     }
-    for (int32_t Row : {10, -1})
-      expect_error<EInvalidGraphicOperation>([&] { writer.GetScanline(Row); }, SScanLine.Text());
+    for (int32_t row : {10, -1})
+      expect_error<EInvalidGraphicOperation>([&] { writer.GetScanline(row); }, SScanLine.Text());
   }
 }
 
@@ -201,8 +201,8 @@ TEST(DIBWriter, RefusesBadFormatsAndSizes) {
   }
   // A negative height is accepted, but no row can be asked for.
   TDIBWriter upside(target, pf8bit, 4, -2, NullHandle);
-  for (int32_t Row : {0, 1, -1})
-    expect_error<EInvalidGraphicOperation>([&] { upside.GetScanline(Row); }, SScanLine.Text());
+  for (int32_t row : {0, 1, -1})
+    expect_error<EInvalidGraphicOperation>([&] { upside.GetScanline(row); }, SScanLine.Text());
   EXPECT_TRUE(target.GetEmpty());
 }
 

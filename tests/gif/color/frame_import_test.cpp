@@ -107,7 +107,7 @@ TEST(FrameImportFormats, PaletteBitmapsAreTakenOverWithTheirColors) {
   const std::vector<TGraphicsColor> two = {RGB(0, 0, 0), RGB(255, 255, 255)};
   std::vector<TGraphicsColor> sixteen;
   for (int i = 0; i < 16; ++i) sixteen.push_back(RGB(uint8_t(i * 16), 0, uint8_t(255 - i * 16)));
-  struct Case {
+  struct TCase {
     const char* name;
     TPixelFormat format;
     int width;
@@ -120,7 +120,7 @@ TEST(FrameImportFormats, PaletteBitmapsAreTakenOverWithTheirColors) {
       {"4 bits", pf4bit, 3, sixteen, {{0x2F, 0x70, 0, 0}, {0x01, 0x20, 0, 0}}, {2, 15, 7, 0, 1, 2}},
       {"8 bits with 16 colors", pf8bit, 4, sixteen, {{0, 5, 15, 9}}, {0, 5, 15, 9}},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto bitmap = MakeBitmap(c.format, c.width, c.colors, c.rows);
     TGIFImage image;
@@ -143,9 +143,9 @@ TEST_F(FrameImport, EightBitIndicesBeyondTheColorTableBecomeZero) {
   frame->Assign(bitmap.get());
   EXPECT_EQ(Pixels(frame), (Bytes{1, 0, 1}));
   ASSERT_EQ(warnings.Records.size(), 1u);
-  EXPECT_EQ(warnings.Records[0].Sender, frame);
-  EXPECT_EQ(warnings.Records[0].Severity, gsWarning);
-  EXPECT_EQ(warnings.Records[0].Message, "Bitmap image is not valid");
+  EXPECT_EQ(warnings.Records[0].sender, frame);
+  EXPECT_EQ(warnings.Records[0].severity, gsWarning);
+  EXPECT_EQ(warnings.Records[0].message, "Bitmap image is not valid");
 }
 
 TEST_F(FrameImport, TrueColorWithoutReduction) {

@@ -57,11 +57,11 @@ TEST(RefinedPalette, ClustersComeOutAsTheirMeans) {
   std::set<TRgb> means;
   for (const TRgb& c : centers) {
     for (int32_t i = 0; i < 30; ++i) {
-      pixels.push_back({uint8_t(c.R - 6), c.G, c.B});
-      pixels.push_back({c.R, uint8_t(c.G + 6), c.B});
-      pixels.push_back({c.R, c.G, uint8_t(c.B + 9)});
+      pixels.push_back({uint8_t(c.r - 6), c.g, c.b});
+      pixels.push_back({c.r, uint8_t(c.g + 6), c.b});
+      pixels.push_back({c.r, c.g, uint8_t(c.b + 9)});
     }
-    means.insert({uint8_t(c.R - 2), uint8_t(c.G + 2), uint8_t(c.B + 3)});
+    means.insert({uint8_t(c.r - 2), uint8_t(c.g + 2), uint8_t(c.b + 3)});
   }
   auto bitmap = MakeBitmap(int32_t(pixels.size()), 1, pixels, pf32bit);
   const TOwnedPalette palette(CreateRefinedPalette(*bitmap, 8));

@@ -20,7 +20,7 @@ class ColorMap : public ::testing::Test {
   TGIFFrame* frame = new TGIFFrame(&image);  // owned by the document
   TGIFColorMap& map = *frame->GetColorMap();
 
-  std::vector<uint8_t> saved() {
+  std::vector<uint8_t> Saved() {
     TMemoryStream out;
     map.SaveToStream(out);
     return out.Bytes();
@@ -28,20 +28,20 @@ class ColorMap : public ::testing::Test {
 };
 
 TEST_F(ColorMap, FileFormPadsToAPowerOfTwo) {
-  EXPECT_TRUE(saved().empty());
+  EXPECT_TRUE(Saved().empty());
   map.Add(0x030201);
-  EXPECT_EQ(saved(), (std::vector<uint8_t>{1, 2, 3, 0, 0, 0}));
+  EXPECT_EQ(Saved(), (std::vector<uint8_t>{1, 2, 3, 0, 0, 0}));
   for (int i = 1; i < 5; ++i) map.Add(0xFFFFFF);
-  EXPECT_EQ(saved().size(), 8u * 3);
+  EXPECT_EQ(Saved().size(), 8u * 3);
   while (map.GetCount() < 256) map.Add(0x102030);
-  EXPECT_EQ(saved().size(), 768u);
+  EXPECT_EQ(Saved().size(), 768u);
 }
 
 TEST_F(ColorMap, BitsPerPixel) {
-  struct Case {
+  struct TCase {
     int32_t colors, bits;
   } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {8, 3}, {129, 8}, {256, 8}};
-  for (const Case& c : cases) EXPECT_EQ(Colors2bpp(c.colors), c.bits) << c.colors;
+  for (const TCase& c : cases) EXPECT_EQ(Colors2bpp(c.colors), c.bits) << c.colors;
 }
 
 TEST_F(ColorMap, LoadReadsEntriesAndFailsOnShortData) {
@@ -105,8 +105,8 @@ TEST_F(ColorMap, GetColorOutOfRangeWarnsThenFallsBack) {
   for (TGraphicsColor c : {0x11u, 0x22u, 0x33u, 0x44u}) map.Add(c);
   EXPECT_EQ(map.GetColor(7), 0x11u);
   ASSERT_EQ(log.Records.size(), 2u);
-  EXPECT_EQ(log.Records[1].SenderClass, "TGIFLocalColorMap");
-  EXPECT_EQ(log.Records[1].Message, "Invalid color index");
+  EXPECT_EQ(log.Records[1].sender_class, "TGIFLocalColorMap");
+  EXPECT_EQ(log.Records[1].message, "Invalid color index");
 }
 
 TEST_F(ColorMap, PaletteExchange) {
@@ -155,24 +155,24 @@ TEST_F(ColorMap, AssignCopiesEntriesAndSortFlag) {
 
 class ColorMapOptimization : public ColorMap {
  protected:
-  void fill(const std::vector<TGraphicsColor>& colors, const std::vector<uint8_t>& pixels) {
-    for (TGraphicsColor c : colors) map.Add(c);
-    frame->SetWidth(int32_t(pixels.size()));
+  void Fill(const std::vector<TGraphicsColor>& Colors, const std::vector<uint8_t>& Pixels) {
+    for (TGraphicsColor c : Colors) map.Add(c);
+    frame->SetWidth(int32_t(Pixels.size()));
     frame->SetHeight(1);
-    std::copy(pixels.begin(), pixels.end(), frame->GetScanline(0));
+    std::copy(Pixels.begin(), Pixels.end(), frame->GetScanline(0));
   }
-  std::vector<TGraphicsColor> colors() {
+  std::vector<TGraphicsColor> Colors() {
     std::vector<TGraphicsColor> out;
     for (int32_t i = 0; i < map.GetCount(); ++i) out.push_back(map.GetColor(i));
     return out;
   }
-  std::vector<uint8_t> pixels() {
+  std::vector<uint8_t> Pixels() {
     return std::vector<uint8_t>(frame->GetData(), frame->GetData() + frame->GetDataSize());
   }
 };
 
 TEST_F(ColorMapOptimization, SingleEntryIsLeftAlone) {
-  fill({0xA}, {0});
+  Fill({0xA}, {0});
   EXPECT_FALSE(map.Optimize());
   EXPECT_FALSE(map.GetOptimized());
 }
@@ -183,10 +183,10 @@ TEST_F(ColorMapOptimization, SortsByUseAndDropsUnusedEntries) {
   px.insert(px.end(), 10, 0);
   px.insert(px.end(), 30, 2);
   px.insert(px.end(), 30, 3);
-  fill({0xA, 0xB, 0xC, 0xD}, px);
+  Fill({0xA, 0xB, 0xC, 0xD}, px);
   ASSERT_TRUE(map.Optimize());
-  EXPECT_EQ(colors(), (std::vector<TGraphicsColor>{0xC, 0xD, 0xA}));
-  const auto after = pixels();
+  EXPECT_EQ(Colors(), (std::vector<TGraphicsColor>{0xC, 0xD, 0xA}));
+  const auto after = Pixels();
   EXPECT_EQ(after[0], 2);
   EXPECT_EQ(after[10], 0);
   EXPECT_EQ(after[40], 1);
@@ -194,23 +194,23 @@ TEST_F(ColorMapOptimization, SortsByUseAndDropsUnusedEntries) {
 }
 
 TEST_F(ColorMapOptimization, EqualCountsComeOutReversed) {
-  fill({0xA, 0xB, 0xC}, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2});
+  Fill({0xA, 0xB, 0xC}, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2});
   ASSERT_TRUE(map.Optimize());
-  EXPECT_EQ(colors(), (std::vector<TGraphicsColor>{0xC, 0xB, 0xA}));
+  EXPECT_EQ(Colors(), (std::vector<TGraphicsColor>{0xC, 0xB, 0xA}));
 }
 
 TEST_F(ColorMapOptimization, OptimizingTwiceChangesNothingMore) {
-  fill({0xA, 0xB, 0xC, 0xD}, {3, 3, 3, 1, 1, 0});
+  Fill({0xA, 0xB, 0xC, 0xD}, {3, 3, 3, 1, 1, 0});
   ASSERT_TRUE(map.Optimize());
-  const auto colors_once = colors();
-  const auto pixels_once = pixels();
+  const auto colors_once = Colors();
+  const auto pixels_once = Pixels();
   ASSERT_TRUE(map.Optimize());
-  EXPECT_EQ(colors(), colors_once);
-  EXPECT_EQ(pixels(), pixels_once);
+  EXPECT_EQ(Colors(), colors_once);
+  EXPECT_EQ(Pixels(), pixels_once);
 }
 
 TEST_F(ColorMapOptimization, UnusedTransparentIndexMovesIntoTheDroppedTail) {
-  fill({0xA, 0xB, 0xC}, {0, 0, 2});
+  Fill({0xA, 0xB, 0xC}, {0, 0, 2});
   auto* gce = new TGIFGraphicControlExtension(frame);
   gce->SetTransparentColorIndex(1);
   gce->SetTransparent(true);
@@ -222,7 +222,7 @@ TEST_F(ColorMapOptimization, UnusedTransparentIndexMovesIntoTheDroppedTail) {
 TEST_F(ColorMapOptimization, IndicesPastTheEndAreKept) {
   // A transparent index past the table's end (files have them) stays where
   // it is instead of becoming 0, a color in use.
-  fill({0xA, 0xB, 0xC}, {2, 2, 1});
+  Fill({0xA, 0xB, 0xC}, {2, 2, 1});
   auto* gce = new TGIFGraphicControlExtension(frame);
   TMemoryStream body(std::vector<uint8_t>{'!', 0xF9, 4, 1, 0, 0, 200, 0});
   gce->LoadFromStream(body);
@@ -233,17 +233,17 @@ TEST_F(ColorMapOptimization, IndicesPastTheEndAreKept) {
   // left as it is, so that it cannot lose every entry and hand the frame
   // another table.
   frame->GetScanline(0)[0] = 7;
-  const auto colors_before = colors();
-  const auto pixels_before = pixels();
+  const auto colors_before = Colors();
+  const auto pixels_before = Pixels();
   EXPECT_FALSE(map.Optimize());
-  EXPECT_EQ(colors(), colors_before);
-  EXPECT_EQ(pixels(), pixels_before);
+  EXPECT_EQ(Colors(), colors_before);
+  EXPECT_EQ(Pixels(), pixels_before);
 }
 
 TEST_F(ColorMapOptimization, GlobalMapUnusedByFramesWithLocalTablesEndsEmpty) {
   image.GetColorMap()->Add(0x1);
   image.GetColorMap()->Add(0x2);
-  fill({0xA, 0xB}, {0, 1});
+  Fill({0xA, 0xB}, {0, 1});
   ASSERT_TRUE(image.GetColorMap()->Optimize());
   EXPECT_EQ(image.GetColorMap()->GetCount(), 0);
 }

@@ -23,9 +23,9 @@ using gif_test::TBytes;
 using gif_test::TGIFBuilder;
 using gif_test::TWarningLog;
 
-TGIFBuilder one_pixel_file(std::string_view version = "89a") {
+TGIFBuilder one_pixel_file(std::string_view Version = "89a") {
   TGIFBuilder b;
-  b.Header(version).Screen(1, 1, 0x80).ColorTable({0x000000, 0xFFFFFF}).Frame(1, 1, {1});
+  b.Header(Version).Screen(1, 1, 0x80).ColorTable({0x000000, 0xFFFFFF}).Frame(1, 1, {1});
   return b;
 }
 
@@ -194,9 +194,9 @@ TEST(Document, TruncatedFileKeepsItsCompleteFrames) {
     ASSERT_EQ(image.GetImages()->GetCount(), 1);
     EXPECT_EQ(image.GetImages()->GetFrame(0)->GetPixel(0, 0), 1);
     ASSERT_EQ(log.Records.size(), 1u);
-    EXPECT_EQ(log.Records[0].MessageId, sOutOfData);
-    EXPECT_EQ(log.Records[0].SenderClass, "TGIFImageList");
-    EXPECT_EQ(log.Records[0].Severity, gsWarning);
+    EXPECT_EQ(log.Records[0].message_id, sOutOfData);
+    EXPECT_EQ(log.Records[0].sender_class, "TGIFImageList");
+    EXPECT_EQ(log.Records[0].severity, gsWarning);
   }
 }
 
@@ -212,11 +212,11 @@ TEST(Document, UnknownBlockWarnsThroughTheHandlerOnly) {
   TWarningLog log(image);
   image.LoadFromStream(stream);
   ASSERT_EQ(log.Records.size(), 2u);
-  EXPECT_EQ(log.Records[0].SenderClass, "TGIFImageList");
-  EXPECT_EQ(log.Records[0].Message, "Unknown GIF block type");
-  EXPECT_EQ(log.Records[1].SenderClass, "TGIFTrailer");
-  EXPECT_EQ(log.Records[1].Message, "Invalid Image trailer");
-  EXPECT_EQ(log.Records[1].Severity, gsWarning);
+  EXPECT_EQ(log.Records[0].sender_class, "TGIFImageList");
+  EXPECT_EQ(log.Records[0].message, "Unknown GIF block type");
+  EXPECT_EQ(log.Records[1].sender_class, "TGIFTrailer");
+  EXPECT_EQ(log.Records[1].message, "Invalid Image trailer");
+  EXPECT_EQ(log.Records[1].severity, gsWarning);
   EXPECT_EQ(image.GetImages()->GetCount(), 1);
 }
 
@@ -266,9 +266,9 @@ TEST(DocumentWarningMessageId, NamesTheWarningOfEachReporter) {
     image.LoadFromStream(stream);
     ASSERT_EQ(log.Records.size(), c.expected.size()) << c.name;
     for (size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(log.Records[i].SenderClass, c.expected[i].sender) << c.name;
-      EXPECT_EQ(log.Records[i].MessageId, c.expected[i].id) << c.name;
-      EXPECT_EQ(log.Records[i].Message, gif_test::TTranslation::Translated(c.expected[i].id)) << c.name;
+      EXPECT_EQ(log.Records[i].sender_class, c.expected[i].sender) << c.name;
+      EXPECT_EQ(log.Records[i].message_id, c.expected[i].id) << c.name;
+      EXPECT_EQ(log.Records[i].message, gif_test::TTranslation::Translated(c.expected[i].id)) << c.name;
     }
     EXPECT_FALSE(image.GetWarningMessageId().has_value()) << c.name;
   }

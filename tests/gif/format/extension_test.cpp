@@ -162,9 +162,9 @@ TEST_F(ExtensionTest, ReadsTheRunOfExtensionsInFileOrderUpToTheImage) {
   EXPECT_EQ(second->GetDelay(), 7);
   EXPECT_EQ(frame->GetGraphicControlExtension(), first);  // the first stays in charge
   ASSERT_EQ(log.Records.size(), 1u);
-  EXPECT_EQ(log.Records[0].Sender, second);
-  EXPECT_EQ(log.Records[0].Severity, gsWarning);
-  EXPECT_EQ(log.Records[0].Message, sMultipleGCE.Text());
+  EXPECT_EQ(log.Records[0].sender, second);
+  EXPECT_EQ(log.Records[0].severity, gsWarning);
+  EXPECT_EQ(log.Records[0].message, sMultipleGCE.Text());
   EXPECT_EQ(frame->GetVersion(), gv89a);
 }
 
@@ -188,8 +188,8 @@ TEST_F(ExtensionTest, EndsTheRunAtTheFirstByteThatIsNotAnExtension) {
     EXPECT_EQ(Extensions().GetCount(), 1);
     if (c.warns) {
       ASSERT_EQ(log.Records.size(), 1u);
-      EXPECT_EQ(log.Records[0].Sender, &Extensions());
-      EXPECT_EQ(log.Records[0].Message, sBadExtensionLabel.Text());
+      EXPECT_EQ(log.Records[0].sender, &Extensions());
+      EXPECT_EQ(log.Records[0].message, sBadExtensionLabel.Text());
     } else {
       EXPECT_TRUE(log.Records.empty());
     }
@@ -237,9 +237,9 @@ TEST_F(ExtensionTest, KeepsAnExtensionOfAnUnregisteredLabelVerbatim) {
   EXPECT_EQ(unknown->GetVersion(), gv89a);
   EXPECT_EQ(Saved(*unknown), block);
   ASSERT_EQ(log.Records.size(), 1u);
-  EXPECT_EQ(log.Records[0].Sender, unknown);
-  EXPECT_EQ(log.Records[0].Severity, gsWarning);
-  EXPECT_EQ(log.Records[0].Message, sUnknownExtension.Text());
+  EXPECT_EQ(log.Records[0].sender, unknown);
+  EXPECT_EQ(log.Records[0].severity, gsWarning);
+  EXPECT_EQ(log.Records[0].message, sUnknownExtension.Text());
 }
 
 TEST_F(ExtensionTest, ChecksTheLeadInOfTheBlockItReads) {
@@ -343,8 +343,8 @@ TEST(UnknownExtensionDocument, CorpusFileLoadsWithOneWarningAndSavesItsBlock) {
   gif_test::TWarningLog log(image);
   image.LoadFromStream(original);
   ASSERT_EQ(log.Records.size(), 1u);
-  EXPECT_EQ(log.Records[0].Message, sUnknownExtension.Text());
-  EXPECT_STREQ(log.Records[0].SenderClass.c_str(), "TGIFUnknownExtension");
+  EXPECT_EQ(log.Records[0].message, sUnknownExtension.Text());
+  EXPECT_STREQ(log.Records[0].sender_class.c_str(), "TGIFUnknownExtension");
   ASSERT_EQ(image.GetImages()->GetCount(), 1);
 
   TMemoryStream saved;

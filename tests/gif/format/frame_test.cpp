@@ -85,7 +85,7 @@ TEST(FrameLoading, PixelsBeyondTheColorTableWarnOncePerFrame) {
     for (int frame = 0; frame < 2; ++frame)
       for (const auto& w : c.warnings) expected.push_back(w);
     EXPECT_EQ(log.Messages(), expected) << c.name;
-    for (const auto& record : log.Records) EXPECT_EQ(record.SenderClass, "TGIFFrame") << c.name;
+    for (const auto& record : log.Records) EXPECT_EQ(record.sender_class, "TGIFFrame") << c.name;
     EXPECT_EQ(image.GetImages()->GetFrame(1)->GetPixel(2, 0), c.pixels[2]) << c.name;
   }
 }

@@ -14,10 +14,10 @@ namespace gif {
 using namespace host;
 namespace {
 
-std::vector<uint8_t> chain(const std::vector<int>& lengths, uint8_t start = 0) {
+std::vector<uint8_t> chain(const std::vector<int>& Lengths, uint8_t Start = 0) {
   std::vector<uint8_t> bytes;
-  uint8_t value = start;
-  for (int length : lengths) {
+  uint8_t value = Start;
+  for (int length : Lengths) {
     bytes.push_back(uint8_t(length));
     for (int i = 0; i < length; ++i) bytes.push_back(value++);
   }

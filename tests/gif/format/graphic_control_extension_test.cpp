@@ -97,8 +97,8 @@ TEST_F(GraphicControlTest, KeepsWhatArrivesOfABodyCutShort) {
   EXPECT_EQ(gce->GetDelay(), 20);  // the low byte arrived, the high byte keeps 0
   EXPECT_EQ(Saved(*gce), (TBytes{33, 249, 4, 0x05, 20, 0, 0, 0}));
   ASSERT_EQ(log.Records.size(), 1u);
-  EXPECT_EQ(log.Records[0].Sender, gce);
-  EXPECT_EQ(log.Records[0].Message, sOutOfData.Text());
+  EXPECT_EQ(log.Records[0].sender, gce);
+  EXPECT_EQ(log.Records[0].message, sOutOfData.Text());
 }
 
 TEST_F(GraphicControlTest, ChangesOneFieldOfThePackedByteAtATime) {
@@ -124,8 +124,8 @@ TEST_F(GraphicControlTest, OnlyTheFirstOfAFrameIsInCharge) {
   auto* second = &NewItem<TGIFGraphicControlExtension>(frame);
   EXPECT_EQ(frame->GetGraphicControlExtension(), first);
   ASSERT_EQ(log.Records.size(), 1u);
-  EXPECT_EQ(log.Records[0].Sender, second);
-  EXPECT_EQ(log.Records[0].Message, sMultipleGCE.Text());
+  EXPECT_EQ(log.Records[0].sender, second);
+  EXPECT_EQ(log.Records[0].message, sMultipleGCE.Text());
 
   frame->GetExtensions()->Delete(frame->GetExtensions()->IndexOf(first));
   EXPECT_EQ(frame->GetGraphicControlExtension(), nullptr);  // even though another remains
@@ -179,9 +179,9 @@ TEST_F(GraphicControlTest, ChecksTheTransparentIndexAgainstTheActiveColorMap) {
       continue;
     }
     ASSERT_EQ(log.Records.size(), 1u);
-    EXPECT_EQ(log.Records[0].Sender, &gce);
-    EXPECT_EQ(log.Records[0].Severity, gsWarning);
-    EXPECT_EQ(log.Records[0].Message, c.warning);
+    EXPECT_EQ(log.Records[0].sender, &gce);
+    EXPECT_EQ(log.Records[0].severity, gsWarning);
+    EXPECT_EQ(log.Records[0].message, c.warning);
     if (c.stored == c.value) {
       EXPECT_EQ(active->GetColor(c.value), GIFDefaultTransparentColor);
     }

@@ -21,8 +21,8 @@ using namespace gif_test;
 using Codes = std::vector<uint16_t>;
 using Pixels = std::vector<uint8_t>;
 
-const std::string underrun = "warning TGIFBitReader: Decoder bit buffer under-run";
-const std::string frame_invalid = "warning TGIFFrame: Invalid GIF data";
+const std::string kUnderrun = "warning TGIFBitReader: Decoder bit buffer under-run";
+const std::string kFrameInvalid = "warning TGIFFrame: Invalid GIF data";
 
 TDecodeResult fast(const TBytes& Data, int32_t Width, int32_t Height, bool Interlaced = false, uint8_t Fill = 0,
                    int32_t Slack = 0) {
@@ -40,10 +40,10 @@ TDecodeResult both(const TBytes& Data, int32_t Width, int32_t Height, bool Inter
   TDecodeResult a = fast(Data, Width, Height, Interlaced, Fill);
   EXPECT_TRUE(fast(Data, Width, Height, Interlaced, Fill, gif::kLZWWriteSlack) == a);
   const TDecodeResult b = reference(Data, Width, Height, Interlaced, Fill);
-  EXPECT_EQ(a.Pixels, b.Pixels);
-  EXPECT_EQ(a.Events, b.Events);
-  EXPECT_EQ(a.Exception, b.Exception);
-  EXPECT_EQ(a.Position, b.Position);
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_EQ(a.events, b.events);
+  EXPECT_EQ(a.exception, b.exception);
+  EXPECT_EQ(a.position, b.position);
   return a;
 }
 
@@ -54,16 +54,16 @@ TBytes with_trailer(TBytes Data) {
 
 // Code streams whose pixels are known. Unless a case says otherwise, data
 // is followed by a ';' that must be the next byte after decoding.
-struct code_case {
-  const char* Name;
-  int MinCodeSize;
-  Codes Stream;
-  int32_t Width, Height;
-  Pixels Expected;
-  std::vector<std::string> Events;
+struct TCodeCase {
+  const char* name;
+  int min_code_size;
+  Codes stream;
+  int32_t width, height;
+  Pixels expected;
+  std::vector<std::string> events;
 };
 
-std::vector<code_case> code_cases() {
+std::vector<TCodeCase> code_cases() {
   // Codes are 3 bits wide with a minimum code size of 2 until the next free
   // code reaches 8 (clear 4, end 5, first free code 6).
   return {
@@ -86,7 +86,7 @@ std::vector<code_case> code_cases() {
       // 5000 right after a clear is taken as it is (pixel 5000 and 255 =
       // 136); 4200 would then be decoded from 5000, which lies beyond the
       // dictionary: the data ends there.
-      {"code beyond dictionary", 12, {4096, 5000, 4200, 1, 4097}, 3, 1, {136, 9, 9}, {frame_invalid}},
+      {"code beyond dictionary", 12, {4096, 5000, 4200, 1, 4097}, 3, 1, {136, 9, 9}, {kFrameInvalid}},
       {"code size 0", 0, {1, 0, 0, 3, 2}, 4, 1, {0, 0, 0, 0}, {}},
       // A clear code right before the end: the code after it is the end
       // code, taken as the pixel 5 and the previous code of what follows.
@@ -95,14 +95,14 @@ std::vector<code_case> code_cases() {
 }
 
 TEST(LZWDecoder, CodeStreams) {
-  for (const code_case& c : code_cases()) {
-    SCOPED_TRACE(c.Name);
-    const TBytes data = ImageData(c.MinCodeSize, c.Stream);
-    const TDecodeResult r = both(with_trailer(data), c.Width, c.Height, false, 9);
-    EXPECT_EQ(r.Pixels, c.Expected);
-    EXPECT_EQ(r.Events, c.Events);
-    EXPECT_EQ(r.Exception, "");
-    EXPECT_EQ(r.Position, int64_t(data.size()));
+  for (const TCodeCase& c : code_cases()) {
+    SCOPED_TRACE(c.name);
+    const TBytes data = ImageData(c.min_code_size, c.stream);
+    const TDecodeResult r = both(with_trailer(data), c.width, c.height, false, 9);
+    EXPECT_EQ(r.pixels, c.expected);
+    EXPECT_EQ(r.events, c.events);
+    EXPECT_EQ(r.exception, "");
+    EXPECT_EQ(r.position, int64_t(data.size()));
   }
 }
 
@@ -123,8 +123,8 @@ TEST(LZWDecoder, FullDictionaryKeepsTwelveBitCodes) {
   const std::vector<int> widths = CodeWidths(codes, 8);
   EXPECT_EQ(widths[3841], 12);
   const TDecodeResult r = both(ImageData(8, codes), int32_t(expected.size()), 1);
-  EXPECT_EQ(r.Pixels, expected);
-  EXPECT_TRUE(r.Events.empty());
+  EXPECT_EQ(r.pixels, expected);
+  EXPECT_TRUE(r.events.empty());
 }
 
 TEST(LZWDecoder, InterlacedRowOrder) {
@@ -136,7 +136,7 @@ TEST(LZWDecoder, InterlacedRowOrder) {
     std::iota(literal.begin(), literal.end(), 0);
     Pixels expected(h);
     for (size_t i = 0; i < h; ++i) expected[orders[h - 1][i]] = uint8_t(i);
-    EXPECT_EQ(both(ImageData(3, LiteralCodes(literal, 3)), 1, int32_t(h), true).Pixels, expected);
+    EXPECT_EQ(both(ImageData(3, LiteralCodes(literal, 3)), 1, int32_t(h), true).pixels, expected);
   }
   // Rows 0, 8, 4, 2, 6, 1, 3, 5, 7 of a 9-row frame two pixels wide.
   Pixels literal(18);
@@ -147,43 +147,43 @@ TEST(LZWDecoder, InterlacedRowOrder) {
     expected[size_t(rows[i] * 2)] = uint8_t(2 * i);
     expected[size_t(rows[i] * 2 + 1)] = uint8_t(2 * i + 1);
   }
-  EXPECT_EQ(both(ImageData(5, LiteralCodes(literal, 5)), 2, 9, true).Pixels, expected);
+  EXPECT_EQ(both(ImageData(5, LiteralCodes(literal, 5)), 2, 9, true).pixels, expected);
 }
 
 TEST(LZWDecoder, EarlyEndLeavesClearedPixels) {
   const TBytes data = ImageData(2, {4, 1, 2, 3, 0, 5});
   TDecodeResult r = both(with_trailer(data), 4, 2, false, 7);
-  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 3, 0, 7, 7, 7, 7}));
-  EXPECT_EQ(r.Position, int64_t(data.size()));
+  EXPECT_EQ(r.pixels, (Pixels{1, 2, 3, 0, 7, 7, 7, 7}));
+  EXPECT_EQ(r.position, int64_t(data.size()));
   // Interlaced, the four pixels fill rows 0 and 2 of four.
   r = both(with_trailer(data), 1, 4, true, 7);
-  EXPECT_EQ(r.Pixels, (Pixels{1, 3, 2, 0}));
+  EXPECT_EQ(r.pixels, (Pixels{1, 3, 2, 0}));
   r = both(with_trailer(data), 2, 4, true, 7);
-  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 7, 7, 3, 0, 7, 7}));
-  EXPECT_TRUE(r.Events.empty());
+  EXPECT_EQ(r.pixels, (Pixels{1, 2, 7, 7, 3, 0, 7, 7}));
+  EXPECT_TRUE(r.events.empty());
 }
 
 TEST(LZWDecoder, EmptyFrameSkipsData) {
   for (const auto& [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
     const TBytes data = ImageData(2, {4, 1, 2, 5});
     const TDecodeResult r = both(with_trailer(data), w, h, w == 0);
-    EXPECT_TRUE(r.Allocated);
-    EXPECT_TRUE(r.Pixels.empty());
-    EXPECT_TRUE(r.Events.empty());
-    EXPECT_EQ(r.Position, int64_t(data.size()));
+    EXPECT_TRUE(r.allocated);
+    EXPECT_TRUE(r.pixels.empty());
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(r.position, int64_t(data.size()));
   }
 }
 
 TEST(LZWDecoder, CodeSizeByte) {
   // Missing: nothing allocated.
   TDecodeResult r = both({}, 2, 2);
-  EXPECT_FALSE(r.Allocated);
-  EXPECT_EQ(r.Events, (std::vector<std::string>{"warning TGIFFrame: Premature end of data"}));
+  EXPECT_FALSE(r.allocated);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"warning TGIFFrame: Premature end of data"}));
   // Above 12: nothing allocated and the chain is not consumed.
   r = both({13, 1, 0, 0}, 2, 2);
-  EXPECT_FALSE(r.Allocated);
-  EXPECT_EQ(r.Events, (std::vector<std::string>{frame_invalid}));
-  EXPECT_EQ(r.Position, 1);
+  EXPECT_FALSE(r.allocated);
+  EXPECT_EQ(r.events, (std::vector<std::string>{kFrameInvalid}));
+  EXPECT_EQ(r.position, 1);
 }
 
 TEST(LZWDecoder, ShortData) {
@@ -191,12 +191,12 @@ TEST(LZWDecoder, ShortData) {
   // zero bits that pad the last byte are still a 3-bit and, the width having
   // grown, a 4-bit literal 0; the code after them lacks every bit.
   TDecodeResult r = both(with_trailer(ImageData(2, {4, 1, 2})), 3, 2, false, 9);
-  EXPECT_EQ(r.Pixels, (Pixels{1, 2, 0, 0, 9, 9}));
-  EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
+  EXPECT_EQ(r.pixels, (Pixels{1, 2, 0, 0, 9, 9}));
+  EXPECT_EQ(r.events, (std::vector<std::string>{kUnderrun}));
   // A sub-block that announces more bytes than the stream holds.
   r = both({2, 200, 0x0C, 0x05}, 2, 2, false, 9);
-  EXPECT_EQ(r.Events, (std::vector<std::string>{"warning TGIFReader: Premature end of data", underrun}));
-  EXPECT_EQ(r.Position, 4);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"warning TGIFReader: Premature end of data", kUnderrun}));
+  EXPECT_EQ(r.position, 4);
 }
 
 TEST(LZWDecoder, LastCodeEndingOnLastBitIsDecoded) {
@@ -216,32 +216,32 @@ TEST(LZWDecoder, LastCodeEndingOnLastBitIsDecoded) {
   for (int32_t i = 1; i <= literals; ++i) expected.push_back(uint8_t(i % 4));
   const TBytes data = TBytes{2} + SubBlocks(PackCodes(codes, 2));
   TDecodeResult r = both(with_trailer(data), literals, 1, false, 9);
-  EXPECT_EQ(r.Pixels, expected);
-  EXPECT_TRUE(r.Events.empty());
-  EXPECT_EQ(r.Position, int64_t(data.size()));
+  EXPECT_EQ(r.pixels, expected);
+  EXPECT_TRUE(r.events.empty());
+  EXPECT_EQ(r.position, int64_t(data.size()));
   r = both(with_trailer(data), literals + 1, 1, false, 9);
   expected.push_back(9);
-  EXPECT_EQ(r.Pixels, expected);
-  EXPECT_EQ(r.Events, (std::vector<std::string>{underrun}));
+  EXPECT_EQ(r.pixels, expected);
+  EXPECT_EQ(r.events, (std::vector<std::string>{kUnderrun}));
 }
 
 TEST(LZWDecoder, CorruptDictionaryRaises) {
   // 7 after the literal 1 is decoded from 1 and makes the next entry, 7,
   // its own prefix; decoding 7 then fails.
   TDecodeResult r = both(ImageData(2, {4, 1, 7, 0, 7, 5}), 8, 1);
-  EXPECT_EQ(r.Exception, "Circular decoder table entry");
-  EXPECT_EQ(r.Pixels, (Pixels{1, 1, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(r.exception, "Circular decoder table entry");
+  EXPECT_EQ(r.pixels, (Pixels{1, 1, 1, 0, 0, 0, 0, 0}));
   // Minimum code size 3 (clear 8, first free code 10): 12 makes entry 10 and
   // leaves 12 as the previous code; 11 (not yet assigned) makes entry 11
   // with prefix 12; the literal 0 makes entry 12 with prefix 11. Decoding 11
   // loops 11, 12, 11, ... until the stack is full.
   r = both(ImageData(3, {8, 1, 12, 11, 0, 11, 9}), 16, 1);
-  EXPECT_EQ(r.Exception, "Invalid GIF data");
+  EXPECT_EQ(r.exception, "Invalid GIF data");
   // Interlaced, the four pixels before the exception are rows 0 and 2 of
   // four, in place; the other rows keep the cleared value.
   r = both(ImageData(2, {4, 1, 7, 0, 7, 5}), 2, 4, true, 9);
-  EXPECT_EQ(r.Exception, "Circular decoder table entry");
-  EXPECT_EQ(r.Pixels, (Pixels{1, 1, 9, 9, 1, 0, 9, 9}));
+  EXPECT_EQ(r.exception, "Circular decoder table entry");
+  EXPECT_EQ(r.pixels, (Pixels{1, 1, 9, 9, 1, 0, 9, 9}));
 }
 
 TEST(LZWDecoder, LongStringsAcrossReportsRowsAndTheEnd) {
@@ -249,9 +249,9 @@ TEST(LZWDecoder, LongStringsAcrossReportsRowsAndTheEnd) {
   // free code); frames of tens of thousands of pixels put progress reports
   // inside strings, and narrow interlaced rows put row ends there.
   const struct {
-    const char* Name;
-    int32_t Width, Height, Period;  // Period 0: one color
-    size_t Reports;
+    const char* name;
+    int32_t width, height, period;  // Period 0: one color
+    size_t reports;
   } cases[] = {
       {"one color", 300, 200, 0, 5},
       {"one color interlaced", 7, 5000, 0, 3},
@@ -259,20 +259,20 @@ TEST(LZWDecoder, LongStringsAcrossReportsRowsAndTheEnd) {
       {"stripes interlaced", 1000, 41, 5, 4},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const bool interlaced = std::string(c.Name).find("interlaced") != std::string::npos;
-    Pixels image(size_t(c.Width) * size_t(c.Height));
-    for (size_t i = 0; i < image.size(); ++i) image[i] = c.Period == 0 ? 3 : uint8_t(i / size_t(c.Period) % 2 * 5);
+    SCOPED_TRACE(c.name);
+    const bool interlaced = std::string(c.name).find("interlaced") != std::string::npos;
+    Pixels image(size_t(c.width) * size_t(c.height));
+    for (size_t i = 0; i < image.size(); ++i) image[i] = c.period == 0 ? 3 : uint8_t(i / size_t(c.period) % 2 * 5);
     host::TMemoryStream encoded;
-    gif::TLZWEncoder().Compress(encoded, 3, c.Width, c.Height, interlaced, image.data(), 8);
+    gif::TLZWEncoder().Compress(encoded, 3, c.width, c.height, interlaced, image.data(), 8);
     TBytes data = encoded.Bytes();
-    TDecodeResult r = both(data, c.Width, c.Height, interlaced, 9);
-    EXPECT_EQ(r.Pixels, image);
-    EXPECT_EQ(r.Events.size(), c.Reports);
+    TDecodeResult r = both(data, c.width, c.height, interlaced, 9);
+    EXPECT_EQ(r.pixels, image);
+    EXPECT_EQ(r.events.size(), c.reports);
     // Cut short at several places, the decoders still agree.
     for (const size_t keep : {data.size() / 3, data.size() / 2, data.size() - 3}) {
       TBytes cut(data.begin(), data.begin() + std::ptrdiff_t(keep));
-      both(with_trailer(cut), c.Width, c.Height, interlaced, 9);
+      both(with_trailer(cut), c.width, c.height, interlaced, 9);
     }
   }
 }
@@ -290,9 +290,9 @@ TEST(LZWDecoder, ProgressCadence) {
   };
   // Sequential: after every 10001 pixels.
   const struct {
-    int32_t Width, Height;
-    bool Interlaced;
-    size_t Reports;
+    int32_t width, height;
+    bool interlaced;
+    size_t reports;
   } cases[] = {
       {30003, 1, false, 3},
       {30002, 1, false, 2},
@@ -302,27 +302,27 @@ TEST(LZWDecoder, ProgressCadence) {
       {3001, 10, true, 2},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Width);
+    SCOPED_TRACE(c.width);
     Pixels image;
-    const TBytes data = encode(c.Width, c.Height, c.Interlaced, image);
-    const TDecodeResult r = both(data, c.Width, c.Height, c.Interlaced);
-    EXPECT_EQ(r.Pixels, image);
-    EXPECT_EQ(r.Events.size(), c.Reports);
-    if (c.Reports > 1) {
-      EXPECT_NE(r.Events.front(), r.Events.back());
+    const TBytes data = encode(c.width, c.height, c.interlaced, image);
+    const TDecodeResult r = both(data, c.width, c.height, c.interlaced);
+    EXPECT_EQ(r.pixels, image);
+    EXPECT_EQ(r.events.size(), c.reports);
+    if (c.reports > 1) {
+      EXPECT_NE(r.events.front(), r.events.back());
     }
   }
 }
 
 TEST(LZWDecoder, FastMatchesReferenceOnRandomStreams) {
   std::mt19937 rng(12345);
-  const auto random_codes = [&](int min_code_size, size_t count) {
+  const auto random_codes = [&](int MinCodeSize, size_t Count) {
     // Mostly codes a decoder can meet in use, some clear and end codes, and
     // codes far above the dictionary.
-    const int clear = 1 << min_code_size;
+    const int clear = 1 << MinCodeSize;
     Codes codes;
     int next = clear + 2;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < Count; ++i) {
       const unsigned pick = rng() % 100;
       uint16_t code;
       if (pick < 2) {
@@ -379,7 +379,7 @@ TEST(LZWDecoder, FastMatchesReferenceOnDamagedEncoderOutput) {
     host::TMemoryStream encoded;
     gif::TLZWEncoder().Compress(encoded, bits, width, height, interlaced, image.data(), 1 << bits);
     TBytes data = encoded.Bytes();
-    EXPECT_EQ(both(data, width, height, interlaced).Pixels, image);
+    EXPECT_EQ(both(data, width, height, interlaced).pixels, image);
     // Flip bits, or cut the data short.
     if (round % 2 == 0) {
       for (int i = 0; i < 3; ++i) data[1 + rng() % (data.size() - 1)] ^= uint8_t(1u << (rng() % 8));
@@ -399,7 +399,7 @@ TEST(LZWDecoder, BufferSizeDoesNotChangeResults) {
   host::TScopeExit restore([saved = gif::GIFFileBufferSize] { gif::GIFFileBufferSize = saved; });
   for (const int32_t size : {255, 300, 4096, 100000}) {
     gif::GIFFileBufferSize = size;
-    EXPECT_EQ(both(encoded.Bytes(), 64, 64).Pixels, image);
+    EXPECT_EQ(both(encoded.Bytes(), 64, 64).pixels, image);
   }
 }
 
@@ -412,9 +412,9 @@ TEST(LZWDecoder, CorpusStreams) {
   // Each .giflzw file is a code size byte and the raw LZW bytes of one
   // image (not cut into sub-blocks); the matching file holds its pixels.
   const struct {
-    const char* Stream;
-    const char* Pixels;
-    int32_t Width;
+    const char* stream;
+    const char* pixels;
+    int32_t width;
   } files[] = {
       {"wuffs/test/data/bricks-dither.indexes.giflzw", "wuffs/test/data/bricks-dither.indexes", 160},
       {"wuffs/test/data/bricks-gray.indexes.giflzw", "wuffs/test/data/bricks-gray.indexes", 160},
@@ -422,9 +422,9 @@ TEST(LZWDecoder, CorpusStreams) {
       {"wuffs/test/data/pi.txt.giflzw", "wuffs/test/data/pi.txt", 0},
   };
   for (const auto& f : files) {
-    SCOPED_TRACE(f.Stream);
-    const auto stream_path = CorpusFile(f.Stream);
-    const auto pixels_path = CorpusFile(f.Pixels);
+    SCOPED_TRACE(f.stream);
+    const auto stream_path = CorpusFile(f.stream);
+    const auto pixels_path = CorpusFile(f.pixels);
     if (!stream_path || !pixels_path) {
       GTEST_SKIP() << "corpus not found in " << CorpusDir();
     }
@@ -432,14 +432,14 @@ TEST(LZWDecoder, CorpusStreams) {
     const TBytes expected = read_file(*pixels_path);
     ASSERT_GT(raw.size(), 1u);
     const TBytes data = TBytes{raw[0]} + SubBlocks(TBytes(raw.begin() + 1, raw.end()));
-    const int32_t width = f.Width != 0 ? f.Width : int32_t(expected.size());
+    const int32_t width = f.width != 0 ? f.width : int32_t(expected.size());
     const int32_t height = int32_t(expected.size()) / width;
     for (const bool interlaced : {false, true}) {
       const TDecodeResult r = both(data, width, height, interlaced);
       if (!interlaced) {
-        EXPECT_EQ(r.Pixels, expected);
+        EXPECT_EQ(r.pixels, expected);
       }
-      EXPECT_EQ(r.Position, int64_t(data.size()));
+      EXPECT_EQ(r.position, int64_t(data.size()));
     }
   }
 }

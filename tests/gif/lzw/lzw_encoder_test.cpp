@@ -34,10 +34,10 @@ TBytes encode(int32_t Bits, int32_t Width, int32_t Height, bool Interlace, const
 
 TEST(LZWEncoder, SmallImagesByteForByte) {
   const struct {
-    const char* Name;
-    int32_t Bits, Width, Height;
-    Pixels Image;
-    TBytes Expected;
+    const char* name;
+    int32_t bits, width, height;
+    Pixels image;
+    TBytes expected;
   } cases[] = {
       // Codes 4 (clear), 1 and 5 (end), three bits each, lowest bit first.
       {"1x1 of a 2-entry table", 1, 1, 1, {1}, {0x02, 0x02, 0x4C, 0x01, 0x00}},
@@ -49,8 +49,8 @@ TEST(LZWEncoder, SmallImagesByteForByte) {
       {"zero height, 8 bits", 8, 4, 0, {}, {0x08, 0x02, 0x01, 0x01, 0x00}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    EXPECT_EQ(encode(c.Bits, c.Width, c.Height, false, c.Image, 1 << std::max(c.Bits, 1)), c.Expected);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(encode(c.bits, c.width, c.height, false, c.image, 1 << std::max(c.bits, 1)), c.expected);
   }
 }
 
@@ -78,8 +78,8 @@ TEST(LZWEncoder, InterlacedRowOrder) {
     Pixels image(h);
     for (size_t i = 0; i < h; ++i) image[i] = uint8_t(i);
     const TBytes data = encode(3, 1, int32_t(h), true, image, 8);
-    EXPECT_EQ(Decode(gif::DecompressLZW, data, 1, int32_t(h), false).Pixels, orders[h - 1]);
-    EXPECT_EQ(Decode(gif::DecompressLZW, data, 1, int32_t(h), true).Pixels, image);
+    EXPECT_EQ(Decode(gif::DecompressLZW, data, 1, int32_t(h), false).pixels, orders[h - 1]);
+    EXPECT_EQ(Decode(gif::DecompressLZW, data, 1, int32_t(h), true).pixels, image);
   }
 }
 
@@ -92,11 +92,11 @@ TEST(LZWEncoder, ColorNotInColorTable) {
   for (size_t i = 0; i < late.size(); ++i) late[i] = uint8_t(i % 3);
   late[130] = 4;
   const struct {
-    const char* Name;
-    int32_t Width, Height;
-    bool Interlace;
-    Pixels Image;
-    TBytes Written;
+    const char* name;
+    int32_t width, height;
+    bool interlace;
+    Pixels image;
+    TBytes written;
   } cases[] = {
       // The 9-bit clear code has left one byte; the pixel 4 is refused.
       {"first pixel", 1, 1, false, {4}, {0x08, 0x01, 0x00}},
@@ -109,15 +109,15 @@ TEST(LZWEncoder, ColorNotInColorTable) {
                                                             0xC3, 0x85, 0x09, 0x21, 0x4A, 0x7C, 0x48}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
+    SCOPED_TRACE(c.name);
     host::TMemoryStream stream;
     try {
-      gif::TLZWEncoder().Compress(stream, 8, c.Width, c.Height, c.Interlace, c.Image.data(), 4);
+      gif::TLZWEncoder().Compress(stream, 8, c.width, c.height, c.interlace, c.image.data(), 4);
       ADD_FAILURE() << "no exception";
     } catch (const gif::GIFException& e) {
       EXPECT_EQ(e.Message, "Color not in color table");
     }
-    EXPECT_EQ(stream.Bytes(), c.Written);
+    EXPECT_EQ(stream.Bytes(), c.written);
   }
 }
 
@@ -131,9 +131,9 @@ TEST(LZWEncoder, MatchesTheLiteralEncoderAndRoundTrips) {
     const size_t size = data.size();
     data.push_back(';');
     const TDecodeResult r = Decode(gif::DecompressLZW, data, Width, Height, Interlace);
-    EXPECT_EQ(r.Pixels, Image);
-    for (const std::string& event : r.Events) EXPECT_EQ(event.rfind("progress ", 0), 0u) << event;
-    EXPECT_EQ(r.Position, int64_t(size));
+    EXPECT_EQ(r.pixels, Image);
+    for (const std::string& event : r.events) EXPECT_EQ(event.rfind("progress ", 0), 0u) << event;
+    EXPECT_EQ(r.position, int64_t(size));
   };
   for (int round = 0; round < 120; ++round) {
     const int32_t bits = round % 9;
@@ -214,11 +214,11 @@ TEST(LZWEncoder, OutputUnchangedOnFilesLikeTheBenchmarks) {
   };
   for (const TSampleFile& file : SampleFiles(TSampleSize::Test)) {
     std::vector<TBytes> blocks;
-    for (const TSampleFrame& frame : file.Frames) {
-      const int32_t bits = frame.Bits(file.GlobalColors);
-      blocks.push_back(encode(bits, frame.Width, frame.Height, frame.Interlaced, frame.Pixels, 1 << bits));
+    for (const TSampleFrame& frame : file.frames) {
+      const int32_t bits = frame.Bits(file.global_colors);
+      blocks.push_back(encode(bits, frame.width, frame.height, frame.interlaced, frame.pixels, 1 << bits));
     }
-    EXPECT_EQ(hex_hash(blocks), expected.at(file.Name)) << file.Name;
+    EXPECT_EQ(hex_hash(blocks), expected.at(file.name)) << file.name;
   }
 }
 
@@ -237,11 +237,11 @@ TEST(LZWEncoder, OutputUnchangedOnCorpusFiles) {
     const auto path = CorpusFile(name);
     ASSERT_TRUE(path) << "missing corpus file";
     const TLoadOutcome loaded = LoadGif(ReadFileBytes(*path).value_or(TBytes{}));
-    ASSERT_FALSE(loaded.Error) << *loaded.Error;
-    ASSERT_TRUE(loaded.Warnings.empty()) << loaded.WarningMessages().front();
+    ASSERT_FALSE(loaded.error) << *loaded.error;
+    ASSERT_TRUE(loaded.warnings.empty()) << loaded.WarningMessages().front();
     std::vector<TBytes> blocks;
-    for (int32_t i = 0; i < loaded.Image->GetImages()->GetCount(); ++i) {
-      gif::TGIFFrame* frame = loaded.Image->GetImages()->GetFrame(i);
+    for (int32_t i = 0; i < loaded.image->GetImages()->GetCount(); ++i) {
+      gif::TGIFFrame* frame = loaded.image->GetImages()->GetFrame(i);
       if (frame->GetEmpty()) continue;
       host::TMemoryStream stream;
       frame->Compress(stream);

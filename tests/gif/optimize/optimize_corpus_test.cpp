@@ -35,28 +35,28 @@ TEST(OptimizeCorpus, EveryAnimationStaysTheSame) {
       continue;
     }
     const gif_test::TLoadOutcome input = gif_test::LoadGif(*bytes);
-    if (input.Error) continue;
-    const std::optional<gif::TGIFAnimationPass> before = gif_test::TryComposePass(*input.Image, kMaximumScreenPixels);
+    if (input.error) continue;
+    const std::optional<gif::TGIFAnimationPass> before = gif_test::TryComposePass(*input.image, kMaximumScreenPixels);
     if (!before) continue;
     // A document whose pixels lie outside its color table cannot be saved;
     // its result is compared as it is in memory.
-    const bool saves = gif_test::SaveGif(*input.Image).has_value();
+    const bool saves = gif_test::SaveGif(*input.image).has_value();
     for (const TGIFOptimizeOptions options : option_sets)
       [&] {
         if (options != all && bytes->size() > kSmallFile) return;
         SCOPED_TRACE(int(options.Bits()));
         gif_test::TLoadOutcome work = gif_test::LoadGif(*bytes);
-        work.Image->Optimize(options, rmNone, dmNearest, 8);
+        work.image->Optimize(options, rmNone, dmNearest, 8);
         std::optional<gif::TGIFAnimationPass> after;
         if (saves) {
           std::string error;
-          const std::optional<TBytes> saved = gif_test::SaveGif(*work.Image, &error);
+          const std::optional<TBytes> saved = gif_test::SaveGif(*work.image, &error);
           ASSERT_TRUE(saved) << error;
           const gif_test::TLoadOutcome reloaded = gif_test::LoadGif(*saved);
-          ASSERT_FALSE(reloaded.Error) << *reloaded.Error;
-          after = gif_test::TryComposePass(*reloaded.Image);
+          ASSERT_FALSE(reloaded.error) << *reloaded.error;
+          after = gif_test::TryComposePass(*reloaded.image);
         } else {
-          after = gif_test::TryComposePass(*work.Image);
+          after = gif_test::TryComposePass(*work.image);
         }
         ASSERT_TRUE(after) << "the result cannot be composed";
         EXPECT_EQ(AnimationPassDifference(*before, *after), std::nullopt);

@@ -44,8 +44,8 @@ std::unique_ptr<TGIFImage> reloaded(TGIFImage& Image) {
   const std::optional<TBytes> bytes = gif_test::SaveGif(Image);
   if (!bytes) throw std::runtime_error("the document cannot be saved");
   gif_test::TLoadOutcome outcome = gif_test::LoadGif(*bytes);
-  if (outcome.Error) throw std::runtime_error(*outcome.Error);
-  return std::move(outcome.Image);
+  if (outcome.error) throw std::runtime_error(*outcome.error);
+  return std::move(outcome.image);
 }
 
 // What a reader of the saved document sees.
@@ -123,11 +123,11 @@ TEST(Optimize, ProgressRunsFromStartToEnd) {
   optimize(*image);
   int last = 0;
   for (const gif_test::TProgressRecord& record : progress.Records) {
-    EXPECT_EQ(record.Message, "Optimizing");
-    EXPECT_FALSE(record.Redraw);
-    EXPECT_GE(record.Percent, last);
-    EXPECT_LE(record.Percent, 100);
-    last = record.Percent;
+    EXPECT_EQ(record.message, "Optimizing");
+    EXPECT_FALSE(record.redraw);
+    EXPECT_GE(record.percent, last);
+    EXPECT_LE(record.percent, 100);
+    last = record.percent;
   }
   EXPECT_EQ(progress.Count(host::psStarting), 1);
   EXPECT_EQ(progress.Count(host::psEnding), 1);
@@ -283,8 +283,8 @@ TEST(Optimize, CleanupDropsExtensionsThatCarryNoPicture) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     gif_test::TLoadOutcome loaded = gif_test::LoadGif(file(c.single));
-    ASSERT_FALSE(loaded.Error);
-    TGIFImage& image = *loaded.Image;
+    ASSERT_FALSE(loaded.error);
+    TGIFImage& image = *loaded.image;
     optimize(image, c.options);
     EXPECT_EQ(count_of<TGIFAppExtNSLoop>(image), c.loops);
     EXPECT_EQ(count_of<TGIFCommentExtension>(image), c.comments);

@@ -307,8 +307,8 @@ gif_test::TBytes three_frames() {
 
 std::unique_ptr<TGIFImage> load(const gif_test::TBytes& Bytes) {
   gif_test::TLoadOutcome loaded = gif_test::LoadGif(Bytes);
-  EXPECT_FALSE(loaded.Error) << *loaded.Error;
-  return std::move(loaded.Image);
+  EXPECT_FALSE(loaded.error) << *loaded.error;
+  return std::move(loaded.image);
 }
 
 gif_test::TBytes saved(TGIFImage& Image) { return gif_test::SaveGif(Image).value(); }

@@ -268,7 +268,7 @@ TEST(FramePalette, NewPaletteDropsADifferentBitmapAndReportsTheChange) {
   TBitmap* bitmap = frame->GetBitmap();
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(PaletteColors(bitmap->GetPalette())[0], RGB(0, 0, 0));
-  EXPECT_TRUE(log.Records.back().Redraw);
+  EXPECT_TRUE(log.Records.back().redraw);
 }
 
 TEST(FrameBitmap, AssignToABitmapCopiesTheRendering) {
