@@ -40,7 +40,7 @@ using gif_test::TLoadOutcome;
 #define REQUIRE_CORPUS() \
   if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir()
 
-TBytes ReadCorpusFile(std::string_view RelativePath) {
+TBytes read_corpus_file(std::string_view RelativePath) {
   const auto path = gif_test::CorpusFile(RelativePath);
   if (!path) {
     ADD_FAILURE() << "missing corpus file " << RelativePath;
@@ -49,7 +49,7 @@ TBytes ReadCorpusFile(std::string_view RelativePath) {
   return gif_test::ReadFileBytes(*path).value_or(TBytes{});
 }
 
-std::vector<const TGIFFrame*> Frames(const TGIFImage& Image) {
+std::vector<const TGIFFrame*> frame_list(const TGIFImage& Image) {
   std::vector<const TGIFFrame*> frames;
   for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) frames.push_back(Image.GetImages()->GetFrame(i));
   return frames;
@@ -57,22 +57,22 @@ std::vector<const TGIFFrame*> Frames(const TGIFImage& Image) {
 
 // Frames that hold an image (the others carry only extensions, such as a
 // comment after the last image).
-std::vector<const TGIFFrame*> ImageFrames(const TGIFImage& Image) {
+std::vector<const TGIFFrame*> image_frames(const TGIFImage& Image) {
   std::vector<const TGIFFrame*> frames;
-  for (const TGIFFrame* frame : Frames(Image))
+  for (const TGIFFrame* frame : frame_list(Image))
     if (!frame->GetEmpty()) frames.push_back(frame);
   return frames;
 }
 
-TBytes Pixels(const TGIFFrame& Frame) {
+TBytes frame_pixels(const TGIFFrame& Frame) {
   if (Frame.GetEmpty()) return {};
   return TBytes(Frame.GetData(), Frame.GetData() + Frame.GetDataSize());
 }
 
 template <class T>
-std::vector<const T*> ExtensionsOf(const TGIFImage& Image) {
+std::vector<const T*> extensions_of(const TGIFImage& Image) {
   std::vector<const T*> found;
-  for (const TGIFFrame* frame : Frames(Image)) {
+  for (const TGIFFrame* frame : frame_list(Image)) {
     const gif::TGIFExtensionList& list = *frame->GetExtensions();
     for (int32_t i = 0; i < list.GetCount(); ++i)
       if (auto* extension = dynamic_cast<const T*>(list.GetExtension(i))) found.push_back(extension);
@@ -80,7 +80,7 @@ std::vector<const T*> ExtensionsOf(const TGIFImage& Image) {
   return found;
 }
 
-std::string Hex(const uint8_t* Data, size_t Size) {
+std::string hex(const uint8_t* Data, size_t Size) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   for (size_t i = 0; i < Size; ++i) {
@@ -92,23 +92,23 @@ std::string Hex(const uint8_t* Data, size_t Size) {
 
 // Bytes shown in full when short, else by size and checksum, so that a
 // difference stays readable.
-std::string Digest(const uint8_t* Data, size_t Size) {
-  if (Size <= 48) return Hex(Data, Size);
+std::string digest(const uint8_t* Data, size_t Size) {
+  if (Size <= 48) return hex(Data, Size);
   char text[48];
   std::snprintf(text, sizeof text, "%zu bytes crc %08x", Size, gif_test::Crc32({Data, Size}));
   return text;
 }
 
-std::string ColorsDigest(const gif::TGIFColorMap& Map) {
+std::string colors_digest(const gif::TGIFColorMap& Map) {
   return std::to_string(Map.GetCount()) + " colors " +
-         Digest(reinterpret_cast<const uint8_t*>(Map.Data()), size_t(Map.GetCount()) * 3);
+         digest(reinterpret_cast<const uint8_t*>(Map.Data()), size_t(Map.GetCount()) * 3);
 }
 
-std::string ImageLine(const TGIFFrame& Frame, size_t Index) {
+std::string image_line(const TGIFFrame& Frame, size_t Index) {
   std::ostringstream line;
   line << "frame " << Index << " at " << Frame.GetLeft() << "," << Frame.GetTop() << " size " << Frame.GetWidth() << "x"
        << Frame.GetHeight() << (Frame.GetInterlaced() ? " interlaced" : "") << " local "
-       << ColorsDigest(*Frame.GetColorMap()) << " pixels " << Digest(Frame.GetData(), size_t(Frame.GetDataSize()));
+       << colors_digest(*Frame.GetColorMap()) << " pixels " << digest(Frame.GetData(), size_t(Frame.GetDataSize()));
   return line.str();
 }
 
@@ -117,19 +117,19 @@ std::string ImageLine(const TGIFFrame& Frame, size_t Index) {
 // control (delay, disposal, transparency), and each extension's file form
 // (loop counts, comments, application data). The document is writable
 // because each extension's file form is had by saving it.
-std::vector<std::string> Snapshot(TGIFImage& Image) {
+std::vector<std::string> snapshot(TGIFImage& Image) {
   std::vector<std::string> lines;
   const gif::TGIFHeader& header = *Image.GetHeader();
   std::ostringstream screen;
   screen << "screen " << header.GetLogicalScreenDescriptor().ScreenWidth << "x"
          << header.GetLogicalScreenDescriptor().ScreenHeight << " background " << int(header.GetBackgroundColorIndex())
-         << " aspect " << int(header.GetAspectRatio()) << " global " << ColorsDigest(*Image.GetColorMap());
+         << " aspect " << int(header.GetAspectRatio()) << " global " << colors_digest(*Image.GetColorMap());
   lines.push_back(screen.str());
   gif::TGIFImageList& frames = *Image.GetImages();
   for (int32_t i = 0; i < frames.GetCount(); ++i) {
     TGIFFrame& frame = *frames.GetFrame(i);
     // A frame without pixels is written as its extensions alone.
-    if (!frame.GetEmpty()) lines.push_back(ImageLine(frame, size_t(i)));
+    if (!frame.GetEmpty()) lines.push_back(image_line(frame, size_t(i)));
     if (const gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension()) {
       std::ostringstream control;
       control << "frame " << i << " delay " << gce->GetDelay() << " disposal " << int(gce->GetDisposal())
@@ -143,7 +143,7 @@ std::vector<std::string> Snapshot(TGIFImage& Image) {
       host::TMemoryStream form;
       extension.SaveToStream(form);
       std::string line_text = "frame " + std::to_string(i) + " extension " + extension.ClassName() + " " +
-                              Digest(form.Bytes().data(), form.Bytes().size());
+                              digest(form.Bytes().data(), form.Bytes().size());
       if (auto* loop = dynamic_cast<gif::TGIFAppExtNSLoop*>(&extension))
         line_text += " loops " + std::to_string(loop->GetLoops());
       lines.push_back(line_text);
@@ -152,12 +152,12 @@ std::vector<std::string> Snapshot(TGIFImage& Image) {
   return lines;
 }
 
-bool StartsWith(std::string_view Text, std::string_view Prefix) { return Text.substr(0, Prefix.size()) == Prefix; }
+bool starts_with(std::string_view Text, std::string_view Prefix) { return Text.substr(0, Prefix.size()) == Prefix; }
 
 // Fuzzer finds and crash reproducers: any outcome but a crash or a hang.
-bool SweepOnly(std::string_view Path) {
-  return StartsWith(Path, "libnsgif/test/ns-afl-gif/") || StartsWith(Path, "image-gif/tests/crashtest/") ||
-         StartsWith(Path, "image-gif/tests/stall/");
+bool sweep_only(std::string_view Path) {
+  return starts_with(Path, "libnsgif/test/ns-afl-gif/") || starts_with(Path, "image-gif/tests/crashtest/") ||
+         starts_with(Path, "image-gif/tests/stall/");
 }
 
 struct TExpectedWarning {
@@ -174,7 +174,7 @@ struct TDesignedOutcome {
 // Files that the suites mark as malformed or unusual, with what this library
 // does by design. Every other file (except the sweep-only ones) must load
 // without an error and without a warning.
-const std::vector<TDesignedOutcome>& DesignedOutcomes() {
+const std::vector<TDesignedOutcome>& designed_outcomes() {
   static const std::vector<TDesignedOutcome> outcomes = {
       // Frames beyond the logical screen grow it.
       {"blink-images-resources/resources/animated-gif-with-offsets.gif",
@@ -296,13 +296,13 @@ const std::vector<TDesignedOutcome>& DesignedOutcomes() {
   return outcomes;
 }
 
-const TDesignedOutcome* FindDesignedOutcome(std::string_view Path) {
-  for (const TDesignedOutcome& outcome : DesignedOutcomes())
+const TDesignedOutcome* find_designed_outcome(std::string_view Path) {
+  for (const TDesignedOutcome& outcome : designed_outcomes())
     if (Path == outcome.path) return &outcome;
   return nullptr;
 }
 
-std::vector<std::string> WarningLines(const TLoadOutcome& Outcome) {
+std::vector<std::string> warning_lines(const TLoadOutcome& Outcome) {
   std::vector<std::string> lines;
   for (const auto& warning : Outcome.warnings) lines.push_back(warning.sender_class + ": " + warning.message);
   return lines;
@@ -317,9 +317,9 @@ TEST(CorpusTest, EveryFileLoadsWithTheWarningsAndErrorsOfItsKind) {
   ASSERT_FALSE(files.empty());
   std::set<std::string> seen;
   for (const std::string& path : files) {
-    if (SweepOnly(path)) continue;
-    const TLoadOutcome outcome = LoadGif(ReadCorpusFile(path));
-    const TDesignedOutcome* designed = FindDesignedOutcome(path);
+    if (sweep_only(path)) continue;
+    const TLoadOutcome outcome = LoadGif(read_corpus_file(path));
+    const TDesignedOutcome* designed = find_designed_outcome(path);
     std::vector<std::string> expected_warnings;
     std::string expected_error;
     if (designed != nullptr) {
@@ -329,19 +329,19 @@ TEST(CorpusTest, EveryFileLoadsWithTheWarningsAndErrorsOfItsKind) {
         expected_warnings.push_back(std::string(warning.sender) + ": " + warning.message);
     }
     EXPECT_EQ(outcome.error.value_or(""), expected_error) << path;
-    EXPECT_EQ(WarningLines(outcome), expected_warnings) << path;
+    EXPECT_EQ(warning_lines(outcome), expected_warnings) << path;
   }
-  for (const TDesignedOutcome& outcome : DesignedOutcomes()) EXPECT_TRUE(seen.count(outcome.path)) << outcome.path;
+  for (const TDesignedOutcome& outcome : designed_outcomes()) EXPECT_TRUE(seen.count(outcome.path)) << outcome.path;
 }
 
 // True when a frame holds an index that is not below the number of colors
 // the writer encodes it with: its local table's count, else 2 to the power
 // of the document's bits per pixel.
-bool HasPixelsBeyondItsColors(const TGIFImage& Image) {
-  for (const TGIFFrame* frame : ImageFrames(Image)) {
+bool has_pixels_beyond_its_colors(const TGIFImage& Image) {
+  for (const TGIFFrame* frame : image_frames(Image)) {
     const int32_t local = frame->GetColorMap()->GetCount();
     const int32_t colors = local > 0 ? local : 1 << Image.GetBitsPerPixel();
-    const TBytes pixels = Pixels(*frame);
+    const TBytes pixels = frame_pixels(*frame);
     if (std::any_of(pixels.begin(), pixels.end(), [&](uint8_t Index) { return Index >= colors; })) return true;
   }
   return false;
@@ -353,9 +353,9 @@ bool HasPixelsBeyondItsColors(const TGIFImage& Image) {
 TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
   REQUIRE_CORPUS();
   for (const std::string& path : gif_test::CorpusGifFiles()) {
-    if (SweepOnly(path)) continue;
+    if (sweep_only(path)) continue;
     SCOPED_TRACE(path);
-    const TLoadOutcome first = LoadGif(ReadCorpusFile(path));
+    const TLoadOutcome first = LoadGif(read_corpus_file(path));
     if (first.error || first.image->GetEmpty()) continue;
     std::string save_error;
     const std::optional<TBytes> saved = gif_test::SaveGif(*first.image, &save_error);
@@ -364,12 +364,12 @@ TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
       // a file can hold: an image without any color table, or with indices
       // past the end of its table.
       EXPECT_EQ(save_error, std::string(gif::sInvalidColor));
-      EXPECT_TRUE(HasPixelsBeyondItsColors(*first.image)) << save_error;
+      EXPECT_TRUE(has_pixels_beyond_its_colors(*first.image)) << save_error;
       continue;
     }
     const TLoadOutcome second = LoadGif(*saved);
     EXPECT_EQ(second.error.value_or(""), "");
-    EXPECT_EQ(Snapshot(*second.image), Snapshot(*first.image));
+    EXPECT_EQ(snapshot(*second.image), snapshot(*first.image));
     for (const auto& warning : second.warnings) {
       const bool raised_by_content =
           warning.message_id == gif::sUnknownExtension || warning.message_id == gif::sMultipleGCE;
@@ -389,9 +389,9 @@ TEST(CorpusTest, TruncatedAnimationsKeepEveryCompleteFrame) {
   REQUIRE_CORPUS();
   int animations = 0;
   for (const std::string& path : gif_test::CorpusGifFiles()) {
-    if (SweepOnly(path)) continue;
+    if (sweep_only(path)) continue;
     SCOPED_TRACE(path);
-    const TBytes bytes = ReadCorpusFile(path);
+    const TBytes bytes = read_corpus_file(path);
     // Where each frame ends: the frame list reports progress after each.
     TGIFImage whole;
     whole.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
@@ -417,7 +417,8 @@ TEST(CorpusTest, TruncatedAnimationsKeepEveryCompleteFrame) {
         ASSERT_EQ(part.error.value_or(""), "");
         ASSERT_GE(part.image->GetImages()->GetCount(), k);
         for (int32_t i = 0; i < k; ++i)
-          EXPECT_EQ(Pixels(*part.image->GetImages()->GetFrame(i)), Pixels(*whole.GetImages()->GetFrame(i))) << i;
+          EXPECT_EQ(frame_pixels(*part.image->GetImages()->GetFrame(i)), frame_pixels(*whole.GetImages()->GetFrame(i)))
+              << i;
       }
     }
   }
@@ -443,14 +444,14 @@ TEST(CorpusTest, FramesMatchTheWuffsIndexAndPaletteFiles) {
   for (const auto& c : cases) {
     [&] {
       SCOPED_TRACE(c.gif);
-      const TLoadOutcome outcome = LoadGif(ReadCorpusFile(dir + c.gif));
+      const TLoadOutcome outcome = LoadGif(read_corpus_file(dir + c.gif));
       ASSERT_FALSE(outcome.error) << *outcome.error;
-      const std::vector<const TGIFFrame*> frames = ImageFrames(*outcome.image);
+      const std::vector<const TGIFFrame*> frames = image_frames(*outcome.image);
       ASSERT_GT(frames.size(), size_t(c.frame));
       const TGIFFrame& frame = *frames[size_t(c.frame)];
       EXPECT_EQ(frame.GetWidth(), 160);
       EXPECT_EQ(frame.GetHeight(), 120);
-      EXPECT_TRUE(Pixels(frame) == ReadCorpusFile(dir + c.indexes));
+      EXPECT_TRUE(frame_pixels(frame) == read_corpus_file(dir + c.indexes));
       const gif::TGIFColorMap& map = *frame.GetActiveColorMap();
       TBytes palette;
       for (int32_t i = 0; i < 256; ++i) {
@@ -462,7 +463,7 @@ TEST(CorpusTest, FramesMatchTheWuffsIndexAndPaletteFiles) {
         }
       }
       if (c.palette != nullptr) {
-        EXPECT_TRUE(palette == ReadCorpusFile(dir + c.palette));
+        EXPECT_TRUE(palette == read_corpus_file(dir + c.palette));
       } else {
         ASSERT_EQ(map.GetCount(), 256);
         for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(map.Entry(i), (gif::TGIFColor{uint8_t(i), uint8_t(i), uint8_t(i)}));
@@ -470,14 +471,14 @@ TEST(CorpusTest, FramesMatchTheWuffsIndexAndPaletteFiles) {
     }();
   }
 
-  const TLoadOutcome muybridge = LoadGif(ReadCorpusFile(dir + "muybridge.gif"));
+  const TLoadOutcome muybridge = LoadGif(read_corpus_file(dir + "muybridge.gif"));
   ASSERT_FALSE(muybridge.error);
-  const std::vector<const TGIFFrame*> frames = ImageFrames(*muybridge.image);
+  const std::vector<const TGIFFrame*> frames = image_frames(*muybridge.image);
   ASSERT_EQ(frames.size(), 15u);
   for (size_t i = 0; i < frames.size(); ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "muybridge-frame-%03zu.indexes", i);
-    EXPECT_TRUE(Pixels(*frames[i]) == ReadCorpusFile(dir + name)) << name;
+    EXPECT_TRUE(frame_pixels(*frames[i]) == read_corpus_file(dir + name)) << name;
   }
 }
 
@@ -491,14 +492,14 @@ TEST(CorpusTest, InterlacedAndSequentialTwinsDecodeAlike) {
   };
   for (const auto& [plain, interlaced] : twins) {
     [&] {
-      const TLoadOutcome a = LoadGif(ReadCorpusFile(plain));
-      const TLoadOutcome b = LoadGif(ReadCorpusFile(interlaced));
+      const TLoadOutcome a = LoadGif(read_corpus_file(plain));
+      const TLoadOutcome b = LoadGif(read_corpus_file(interlaced));
       ASSERT_FALSE(a.error || b.error) << plain;
-      ASSERT_EQ(ImageFrames(*a.image).size(), 1u);
-      ASSERT_EQ(ImageFrames(*b.image).size(), 1u);
-      EXPECT_FALSE(ImageFrames(*a.image)[0]->GetInterlaced());
-      EXPECT_TRUE(ImageFrames(*b.image)[0]->GetInterlaced());
-      EXPECT_TRUE(Pixels(*ImageFrames(*a.image)[0]) == Pixels(*ImageFrames(*b.image)[0])) << plain;
+      ASSERT_EQ(image_frames(*a.image).size(), 1u);
+      ASSERT_EQ(image_frames(*b.image).size(), 1u);
+      EXPECT_FALSE(image_frames(*a.image)[0]->GetInterlaced());
+      EXPECT_TRUE(image_frames(*b.image)[0]->GetInterlaced());
+      EXPECT_TRUE(frame_pixels(*image_frames(*a.image)[0]) == frame_pixels(*image_frames(*b.image)[0])) << plain;
     }();
   }
 }
@@ -514,12 +515,12 @@ TEST(CorpusTest, FinalScreensMatchTheGiflibRgbFiles) {
        {"fire", "gifgrid", "porsche", "solid2", "treescap", "treescap-interlaced", "welcome2", "x-trans"}) {
     [&] {
       SCOPED_TRACE(name);
-      const TLoadOutcome outcome = LoadGif(ReadCorpusFile(std::string("giflib/pic/") + name + ".gif"));
+      const TLoadOutcome outcome = LoadGif(read_corpus_file(std::string("giflib/pic/") + name + ".gif"));
       ASSERT_FALSE(outcome.error) << *outcome.error;
       const TGIFImage& image = *outcome.image;
       const int32_t width = image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth;
       const int32_t height = image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight;
-      const std::vector<const TGIFFrame*> frames = ImageFrames(image);
+      const std::vector<const TGIFFrame*> frames = image_frames(image);
       ASSERT_FALSE(frames.empty());
       TBytes screen(size_t(width) * size_t(height), image.GetHeader()->GetBackgroundColorIndex());
       for (const TGIFFrame* frame : frames) {
@@ -538,7 +539,7 @@ TEST(CorpusTest, FinalScreensMatchTheGiflibRgbFiles) {
         const gif::TGIFColor& color = map.Entry(index);
         rgb.insert(rgb.end(), {color.Red, color.Green, color.Blue});
       }
-      EXPECT_TRUE(rgb == ReadCorpusFile(std::string("giflib/tests/") + name + ".rgb"));
+      EXPECT_TRUE(rgb == read_corpus_file(std::string("giflib/tests/") + name + ".rgb"));
     }();
   }
 }
@@ -563,15 +564,15 @@ TEST(CorpusTest, FrameChecksumsMatchImageGifResults) {
       const std::string path = "image-gif/" + line.substr(0, colon);
       const uint32_t expected = uint32_t(std::stoul(line.substr(colon + 2)));
       SCOPED_TRACE(path);
-      const TLoadOutcome outcome = LoadGif(ReadCorpusFile(path));
+      const TLoadOutcome outcome = LoadGif(read_corpus_file(path));
       ASSERT_FALSE(outcome.error) << *outcome.error;
       uint32_t crc = 0;
-      for (const TGIFFrame* frame : ImageFrames(*outcome.image)) {
+      for (const TGIFFrame* frame : image_frames(*outcome.image)) {
         const gif::TGIFColorMap& map = *frame->GetActiveColorMap();
         const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
         TBytes rgba;
         rgba.reserve(size_t(frame->GetDataSize()) * 4);
-        for (uint8_t index : Pixels(*frame)) {
+        for (uint8_t index : frame_pixels(*frame)) {
           if (index >= map.GetCount()) {
             rgba.insert(rgba.end(), {0, 0, 0, 0});
             continue;
@@ -624,10 +625,10 @@ TEST(CorpusTest, FrameCountsAndLoopCountsMatchTheSuites) {
   for (const auto& c : cases) {
     [&] {
       SCOPED_TRACE(c.path);
-      const TLoadOutcome outcome = LoadGif(ReadCorpusFile(c.path));
+      const TLoadOutcome outcome = LoadGif(read_corpus_file(c.path));
       ASSERT_FALSE(outcome.error) << *outcome.error;
-      EXPECT_EQ(ImageFrames(*outcome.image).size(), c.images);
-      const auto loops = ExtensionsOf<gif::TGIFAppExtNSLoop>(*outcome.image);
+      EXPECT_EQ(image_frames(*outcome.image).size(), c.images);
+      const auto loops = extensions_of<gif::TGIFAppExtNSLoop>(*outcome.image);
       EXPECT_EQ(loops.empty() ? -1 : int(loops.front()->GetLoops()), c.loops);
     }();
   }
@@ -646,25 +647,25 @@ TEST(CorpusTest, CommentsStayWithTheirFrames) {
     return texts;
   };
   {
-    const TLoadOutcome outcome = LoadGif(ReadCorpusFile("pillow/Tests/images/multiple_comments.gif"));
+    const TLoadOutcome outcome = LoadGif(read_corpus_file("pillow/Tests/images/multiple_comments.gif"));
     ASSERT_FALSE(outcome.error);
-    const auto frames = Frames(*outcome.image);
+    const auto frames = frame_list(*outcome.image);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(comments_of(*frames[0]), (std::vector<std::string>{"Test comment 1\r\n", "Test comment 2\r\n"}));
   }
   {
-    const TLoadOutcome outcome = LoadGif(ReadCorpusFile("pillow/Tests/images/second_frame_comment.gif"));
+    const TLoadOutcome outcome = LoadGif(read_corpus_file("pillow/Tests/images/second_frame_comment.gif"));
     ASSERT_FALSE(outcome.error);
-    const auto frames = Frames(*outcome.image);
+    const auto frames = frame_list(*outcome.image);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_TRUE(comments_of(*frames[0]).empty());
     EXPECT_EQ(comments_of(*frames[1]).size(), 1u);
     EXPECT_TRUE(comments_of(*frames[2]).empty());
   }
   {
-    const TLoadOutcome outcome = LoadGif(ReadCorpusFile("pillow/Tests/images/comment_after_last_frame.gif"));
+    const TLoadOutcome outcome = LoadGif(read_corpus_file("pillow/Tests/images/comment_after_last_frame.gif"));
     ASSERT_FALSE(outcome.error);
-    const auto frames = Frames(*outcome.image);
+    const auto frames = frame_list(*outcome.image);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_TRUE(frames[2]->GetEmpty());
     EXPECT_EQ(comments_of(*frames[2]).size(), 1u);
@@ -680,7 +681,7 @@ using gif_test::ParseConf;
 using gif_test::TConf;
 
 // The bytes of a quoted Python string literal as the suite writes it.
-std::string PythonLiteral(std::string_view Text) {
+std::string python_literal(std::string_view Text) {
   std::string bytes;
   if (Text.size() < 2) return bytes;
   Text = Text.substr(1, Text.size() - 2);
@@ -721,9 +722,9 @@ struct TComposedFrame {
 // pixel; disposal 2 clears the frame's rectangle to transparent, 3 restores
 // it. A displayed frame is emitted after each image whose delay is above 0,
 // after the last image, and with force-animation after every image.
-std::vector<TComposedFrame> ComposeAncell(const TGIFImage& Image, int32_t Width, int32_t Height, bool Force) {
+std::vector<TComposedFrame> compose_ancell(const TGIFImage& Image, int32_t Width, int32_t Height, bool Force) {
   std::vector<TComposedFrame> output;
-  const std::vector<const TGIFFrame*> frames = ImageFrames(Image);
+  const std::vector<const TGIFFrame*> frames = image_frames(Image);
   TBytes canvas(size_t(Width) * size_t(Height) * 4, 0);
   for (size_t n = 0; n < frames.size(); ++n) {
     const TGIFFrame& frame = *frames[n];
@@ -760,7 +761,7 @@ std::vector<TComposedFrame> ComposeAncell(const TGIFImage& Image, int32_t Width,
 }
 
 // Pixels are equal when both are transparent, whatever their colors.
-bool SameRgba(const TBytes& A, const TBytes& B) {
+bool same_rgba(const TBytes& A, const TBytes& B) {
   if (A.size() != B.size()) return false;
   for (size_t i = 0; i < A.size(); i += 4) {
     if (A[i + 3] == 0 && B[i + 3] == 0) continue;
@@ -771,7 +772,7 @@ bool SameRgba(const TBytes& A, const TBytes& B) {
 
 // The raw form of an unknown application extension's data: each sub-block
 // with its length byte.
-TBytes RawChain(const gif::TGIFUnknownAppExtension& Extension) {
+TBytes raw_chain(const gif::TGIFUnknownAppExtension& Extension) {
   TBytes raw;
   for (const auto& block : Extension.GetBlocks()) {
     raw.push_back(block->GetSize());
@@ -780,8 +781,8 @@ TBytes RawChain(const gif::TGIFUnknownAppExtension& Extension) {
   return raw;
 }
 
-const gif::TGIFUnknownAppExtension* FindApplication(const TGIFImage& Image, std::string_view Ident) {
-  for (const auto* extension : ExtensionsOf<gif::TGIFUnknownAppExtension>(Image)) {
+const gif::TGIFUnknownAppExtension* find_application(const TGIFImage& Image, std::string_view Ident) {
+  for (const auto* extension : extensions_of<gif::TGIFUnknownAppExtension>(Image)) {
     const gif::TGIFApplicationRec& rec = extension->GetIdent();
     std::string text(rec.Identifier.begin(), rec.Identifier.end());
     text.append(rec.Authentication.begin(), rec.Authentication.end());
@@ -803,16 +804,16 @@ const std::map<std::string, std::string> kAncellDisagreements = {
 TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
   REQUIRE_CORPUS();
   const std::string dir = "robert-ancell-gif-test-suite/";
-  const TBytes list = ReadCorpusFile(dir + "TESTS");
+  const TBytes list = read_corpus_file(dir + "TESTS");
   std::istringstream names(std::string(list.begin(), list.end()));
   int tests = 0;
   for (std::string name; names >> name;) {
     [&] {
       ++tests;
       SCOPED_TRACE(name);
-      TConf conf = ParseConf(ReadCorpusFile(dir + name + ".conf"));
+      TConf conf = ParseConf(read_corpus_file(dir + name + ".conf"));
       auto& config = conf["config"];
-      const TLoadOutcome outcome = LoadGif(ReadCorpusFile(dir + config["input"]));
+      const TLoadOutcome outcome = LoadGif(read_corpus_file(dir + config["input"]));
       if (kAncellDisagreements.count(name)) return;
       ASSERT_FALSE(outcome.error) << *outcome.error;
       const TGIFImage& image = *outcome.image;
@@ -842,7 +843,7 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
         EXPECT_GE(background, global.GetCount());
       }
 
-      const auto loops = ExtensionsOf<gif::TGIFAppExtNSLoop>(image);
+      const auto loops = extensions_of<gif::TGIFAppExtNSLoop>(image);
       const std::string& loop_count = config["loop-count"];
       if (loop_count == "0") {
         EXPECT_TRUE(loops.empty());
@@ -853,10 +854,10 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
       }
 
       if (config.count("comment")) {
-        const auto comments = ExtensionsOf<gif::TGIFCommentExtension>(image);
+        const auto comments = extensions_of<gif::TGIFCommentExtension>(image);
         ASSERT_FALSE(comments.empty());
         // Comment text is cut at its first zero byte.
-        std::string expected = PythonLiteral(config["comment"]);
+        std::string expected = python_literal(config["comment"]);
         expected = expected.substr(0, expected.find('\0'));
         const host::TStrings& lines = comments.back()->GetText();
         std::string text;
@@ -865,19 +866,19 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
       }
       if (config.count("xmp-data")) {
         // XMP is stored raw and made to read as sub-blocks by a 257-byte trailer.
-        const auto* xmp = FindApplication(image, "XMP DataXMP");
+        const auto* xmp = find_application(image, "XMP DataXMP");
         ASSERT_NE(xmp, nullptr);
-        const TBytes raw = RawChain(*xmp);
+        const TBytes raw = raw_chain(*xmp);
         ASSERT_GE(raw.size(), 257u);
-        EXPECT_TRUE(TBytes(raw.begin(), raw.end() - 257) == ReadCorpusFile(dir + config["xmp-data"]));
+        EXPECT_TRUE(TBytes(raw.begin(), raw.end() - 257) == read_corpus_file(dir + config["xmp-data"]));
       }
       if (config.count("color-profile")) {
-        const auto* icc = FindApplication(image, "ICCRGBG1012");
+        const auto* icc = find_application(image, "ICCRGBG1012");
         ASSERT_NE(icc, nullptr);
         TBytes profile;
         for (const auto& block : icc->GetBlocks())
           profile.insert(profile.end(), block->GetData(), block->GetData() + block->GetSize());
-        EXPECT_TRUE(profile == ReadCorpusFile(dir + config["color-profile"]));
+        EXPECT_TRUE(profile == read_corpus_file(dir + config["color-profile"]));
       }
 
       // An empty frame list means the suite defines no output for the file.
@@ -887,12 +888,12 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
       std::istringstream frame_names(frame_list);
       for (std::string frame; std::getline(frame_names, frame, ',');) expected_frames.push_back(frame);
       const bool force = config["force-animation"] == "yes";
-      const std::vector<TComposedFrame> composed = ComposeAncell(image, width, height, force);
+      const std::vector<TComposedFrame> composed = compose_ancell(image, width, height, force);
       ASSERT_EQ(composed.size(), expected_frames.size());
       for (size_t i = 0; i < composed.size(); ++i) {
         auto& section = conf[expected_frames[i]];
         EXPECT_EQ(composed[i].delay, section.count("delay") ? std::stoi(section["delay"]) : 0) << "frame " << i;
-        EXPECT_TRUE(SameRgba(composed[i].pixels, ReadCorpusFile(dir + section["pixels"]))) << "frame " << i;
+        EXPECT_TRUE(same_rgba(composed[i].pixels, read_corpus_file(dir + section["pixels"]))) << "frame " << i;
       }
     }();
   }
@@ -906,10 +907,10 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
 // the same images (frames without pixels may merge: in a file, the
 // extensions of two image-less frames in a row read as one frame's).
 
-std::vector<std::string> ImageLines(const TGIFImage& Image) {
+std::vector<std::string> image_lines(const TGIFImage& Image) {
   std::vector<std::string> lines;
-  const std::vector<const TGIFFrame*> frames = ImageFrames(Image);
-  for (size_t i = 0; i < frames.size(); ++i) lines.push_back(ImageLine(*frames[i], i));
+  const std::vector<const TGIFFrame*> frames = image_frames(Image);
+  for (size_t i = 0; i < frames.size(); ++i) lines.push_back(image_line(*frames[i], i));
   return lines;
 }
 
@@ -919,13 +920,13 @@ TEST(CorpusTest, SweepOverEveryFileNeverCrashes) {
   for (const std::string& path : gif_test::CorpusGifFiles()) {
     SCOPED_TRACE(path);
     ++files;
-    const TLoadOutcome first = LoadGif(ReadCorpusFile(path));
+    const TLoadOutcome first = LoadGif(read_corpus_file(path));
     if (first.image->GetEmpty()) continue;
     const std::optional<TBytes> saved = gif_test::SaveGif(*first.image);
     if (!saved) continue;
     const TLoadOutcome second = LoadGif(*saved);
     EXPECT_EQ(second.error.value_or(""), "");
-    EXPECT_EQ(ImageLines(*second.image), ImageLines(*first.image));
+    EXPECT_EQ(image_lines(*second.image), image_lines(*first.image));
   }
   EXPECT_EQ(files, 304);
 }

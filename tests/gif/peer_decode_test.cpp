@@ -39,7 +39,7 @@ using gif_test::TLoadOutcome;
 #define REQUIRE_CORPUS() \
   if (!gif_test::HaveCorpus()) GTEST_SKIP() << "no corpus at " << gif_test::CorpusDir()
 
-std::vector<const TGIFFrame*> ImageFrames(const TGIFImage& Image) {
+std::vector<const TGIFFrame*> image_frames(const TGIFImage& Image) {
   std::vector<const TGIFFrame*> frames;
   for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i)
     if (!Image.GetImages()->GetFrame(i)->GetEmpty()) frames.push_back(Image.GetImages()->GetFrame(i));
@@ -56,13 +56,13 @@ struct TSavedFile {
 // Every corpus file that loads without an error into at least one image and
 // saves. (The malformed ones are included: whatever loads is written as a
 // valid file.)
-std::vector<TSavedFile> SavedCorpus() {
+std::vector<TSavedFile> saved_corpus() {
   std::vector<TSavedFile> files;
   for (const std::string& path : gif_test::CorpusGifFiles()) {
     const auto bytes = gif_test::ReadFileBytes(*gif_test::CorpusFile(path));
     if (!bytes) continue;
     TLoadOutcome loaded = gif_test::LoadGif(*bytes);
-    if (loaded.error || ImageFrames(*loaded.image).empty()) continue;
+    if (loaded.error || image_frames(*loaded.image).empty()) continue;
     std::optional<TBytes> saved = gif_test::SaveGif(*loaded.image);
     if (!saved) continue;
     files.push_back({path, std::move(loaded), std::move(*saved)});
@@ -77,7 +77,7 @@ struct TReadCursor {
   size_t pos = 0;
 };
 
-int ReadFromMemory(GifFileType* File, GifByteType* Buffer, int Count) {
+int read_from_memory(GifFileType* File, GifByteType* Buffer, int Count) {
   auto* cursor = static_cast<TReadCursor*>(File->UserData);
   const size_t n = std::min(size_t(Count), cursor->bytes->size() - cursor->pos);
   std::memcpy(Buffer, cursor->bytes->data() + cursor->pos, n);
@@ -93,7 +93,7 @@ struct TGiflibFile {
   }
 };
 
-std::vector<gif::TGIFColor> GiflibColors(const ColorMapObject* Map) {
+std::vector<gif::TGIFColor> giflib_colors(const ColorMapObject* Map) {
   std::vector<gif::TGIFColor> colors;
   if (Map == nullptr) return colors;
   for (int i = 0; i < Map->ColorCount; ++i)
@@ -101,13 +101,13 @@ std::vector<gif::TGIFColor> GiflibColors(const ColorMapObject* Map) {
   return colors;
 }
 
-std::vector<gif::TGIFColor> OurColors(const gif::TGIFColorMap& Map) {
+std::vector<gif::TGIFColor> our_colors(const gif::TGIFColorMap& Map) {
   return std::vector<gif::TGIFColor>(Map.Data(), Map.Data() + Map.GetCount());
 }
 
 // The loop count of the first "NETSCAPE2.0" block among an image's
 // extensions; -1 when there is none.
-int GiflibLoops(const SavedImage& Image) {
+int giflib_loops(const SavedImage& Image) {
   for (int i = 0; i + 1 < Image.ExtensionBlockCount; ++i) {
     const ExtensionBlock& block = Image.ExtensionBlocks[i];
     if (block.Function != APPLICATION_EXT_FUNC_CODE || block.ByteCount != 11 ||
@@ -119,7 +119,7 @@ int GiflibLoops(const SavedImage& Image) {
   return -1;
 }
 
-int OurLoops(const TGIFFrame& Frame) {
+int our_loops(const TGIFFrame& Frame) {
   const gif::TGIFExtensionList& list = *Frame.GetExtensions();
   for (int32_t i = 0; i < list.GetCount(); ++i)
     if (auto* loop = dynamic_cast<const gif::TGIFAppExtNSLoop*>(list.GetExtension(i));
@@ -130,7 +130,7 @@ int OurLoops(const TGIFFrame& Frame) {
 
 TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
   REQUIRE_CORPUS();
-  const std::vector<TSavedFile> files = SavedCorpus();
+  const std::vector<TSavedFile> files = saved_corpus();
   ASSERT_GT(files.size(), 200u);
   for (const TSavedFile& file : files) {
     [&] {
@@ -142,7 +142,7 @@ TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
       TReadCursor cursor{&file.saved};
       TGiflibFile gif;
       int error = 0;
-      gif.file = DGifOpen(&cursor, ReadFromMemory, &error);
+      gif.file = DGifOpen(&cursor, read_from_memory, &error);
       ASSERT_NE(gif.file, nullptr) << "giflib error " << error;
       ASSERT_EQ(DGifSlurp(gif.file), GIF_OK) << "giflib error " << gif.file->Error;
 
@@ -150,9 +150,9 @@ TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
       EXPECT_EQ(gif.file->SWidth, image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth);
       EXPECT_EQ(gif.file->SHeight, image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight);
       EXPECT_EQ(gif.file->SBackGroundColor, image.GetHeader()->GetBackgroundColorIndex());
-      EXPECT_EQ(GiflibColors(gif.file->SColorMap), OurColors(*image.GetColorMap()));
+      EXPECT_EQ(giflib_colors(gif.file->SColorMap), our_colors(*image.GetColorMap()));
 
-      const std::vector<const TGIFFrame*> frames = ImageFrames(image);
+      const std::vector<const TGIFFrame*> frames = image_frames(image);
       ASSERT_EQ(gif.file->ImageCount, int(frames.size()));
       for (size_t i = 0; i < frames.size(); ++i) {
         const TGIFFrame& frame = *frames[i];
@@ -163,7 +163,7 @@ TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
         ASSERT_EQ(saved.ImageDesc.Width, frame.GetWidth());
         ASSERT_EQ(saved.ImageDesc.Height, frame.GetHeight());
         EXPECT_EQ(saved.ImageDesc.Interlace, frame.GetInterlaced());
-        EXPECT_EQ(GiflibColors(saved.ImageDesc.ColorMap), OurColors(*frame.GetColorMap()));
+        EXPECT_EQ(giflib_colors(saved.ImageDesc.ColorMap), our_colors(*frame.GetColorMap()));
         // giflib hands out interlaced images in row order, as we hold them.
         EXPECT_EQ(std::memcmp(saved.RasterBits, frame.GetData(), size_t(frame.GetDataSize())), 0);
 
@@ -176,7 +176,7 @@ TEST(PeerDecodeTest, GiflibReadsWhatWeWrite) {
           EXPECT_EQ(gcb.UserInputFlag, gce->GetUserInput());
           EXPECT_EQ(gcb.TransparentColor, gce->GetTransparent() ? int(gce->GetTransparentColorIndex()) : -1);
         }
-        EXPECT_EQ(GiflibLoops(saved), OurLoops(frame));
+        EXPECT_EQ(giflib_loops(saved), our_loops(frame));
       }
     }();
   }
@@ -231,14 +231,14 @@ TEST(PeerDecodeTest, PillowShowsEveryOpaquePixelInOurColor) {
   REQUIRE_CORPUS();
   if (!gif_test::HavePillow()) GTEST_SKIP() << "Pillow for " << kPython << " (python3-pil) is not installed";
 
-  const std::vector<TSavedFile> files = SavedCorpus();
+  const std::vector<TSavedFile> files = saved_corpus();
   gif_test::TTempFolder folder;
   std::vector<const TSavedFile*> chosen;
   std::vector<std::string> args = {"-c", kPillowScript, folder.Path().string()};
   for (const TSavedFile& file : files) {
     int64_t pixels = 0;
     bool colored = true;
-    for (const TGIFFrame* frame : ImageFrames(*file.loaded.image)) {
+    for (const TGIFFrame* frame : image_frames(*file.loaded.image)) {
       pixels += int64_t(file.loaded.image->GetWidth()) * file.loaded.image->GetHeight();
       colored = colored && frame->GetActiveColorMap()->GetCount() > 0;
     }
@@ -266,7 +266,7 @@ TEST(PeerDecodeTest, PillowShowsEveryOpaquePixelInOurColor) {
       const auto rgba = gif_test::ReadFileBytes(folder.File(std::to_string(n) + ".rgba"));
       ASSERT_TRUE(rgba);
       size_t pos = 0;
-      const std::vector<const TGIFFrame*> frames = ImageFrames(*file.loaded.image);
+      const std::vector<const TGIFFrame*> frames = image_frames(*file.loaded.image);
       for (size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         ASSERT_LE(pos + 8, rgba->size()) << "Pillow gave fewer frames";

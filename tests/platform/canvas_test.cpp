@@ -10,7 +10,7 @@
 namespace host {
 namespace {
 
-std::unique_ptr<TBitmap> Filled(int32_t W, int32_t H, TColor Color) {
+std::unique_ptr<TBitmap> filled(int32_t W, int32_t H, TColor Color) {
   auto b = std::make_unique<TBitmap>();
   b->SetPixelFormat(pf24bit);
   b->SetSize(W, H);
@@ -30,7 +30,7 @@ TEST(Colors, SystemColorsOfTheLightTheme) {
 }
 
 TEST(Canvas, FillRectUsesTheBrushAndSystemColors) {
-  auto b = Filled(3, 3, clRed);
+  auto b = filled(3, 3, clRed);
   TCanvas* c = b->GetCanvas();
   EXPECT_EQ(c->GetPixels(2, 2), clRed);
   c->GetBrush()->SetColor(clBtnFace);
@@ -44,9 +44,9 @@ TEST(Canvas, FillRectUsesTheBrushAndSystemColors) {
 }
 
 TEST(Canvas, CopyRectStretchesUnderTheCopyMode) {
-  auto src = Filled(2, 2, clBlue);
+  auto src = filled(2, 2, clBlue);
   src->GetCanvas()->SetPixels(0, 0, clWhite);
-  auto dst = Filled(4, 4, clLime);
+  auto dst = filled(4, 4, clLime);
   TCanvas* c = dst->GetCanvas();
   EXPECT_EQ(c->GetCopyMode(), SRCCOPY);
   c->CopyRect(Rect(0, 0, 4, 4), src->GetCanvas(), Rect(0, 0, 2, 2));
@@ -64,8 +64,8 @@ TEST(Canvas, CopyRectStretchesUnderTheCopyMode) {
 }
 
 TEST(Canvas, DrawAndStretchDrawGraphics) {
-  auto src = Filled(2, 1, clRed);
-  auto dst = Filled(4, 2, clBlack);
+  auto src = filled(2, 1, clRed);
+  auto dst = filled(4, 2, clBlack);
   TCanvas* c = dst->GetCanvas();
   c->Draw(1, 1, src.get());
   EXPECT_EQ(c->GetPixels(0, 1), clBlack);
@@ -79,7 +79,7 @@ TEST(Canvas, DrawAndStretchDrawGraphics) {
 }
 
 TEST(Canvas, ChangesAreNotified) {
-  auto b = Filled(2, 2, clRed);
+  auto b = filled(2, 2, clRed);
   TCanvas* c = b->GetCanvas();
   int changing = 0, changed = 0;
   c->OnChanging = [&](TObject* S) {

@@ -15,7 +15,7 @@ namespace {
 
 // A 3 x 2 icon: red, green, blue on the top row, the bottom row transparent
 // except its middle pixel (white).
-std::unique_ptr<TIcon> Sample() {
+std::unique_ptr<TIcon> sample() {
   TBitmap color, mask;
   color.SetPixelFormat(pf24bit);
   color.SetSize(3, 2);
@@ -33,7 +33,7 @@ std::unique_ptr<TIcon> Sample() {
   return icon;
 }
 
-std::unique_ptr<TBitmap> Background(TColor Color) {
+std::unique_ptr<TBitmap> background(TColor Color) {
   auto b = std::make_unique<TBitmap>();
   b->SetPixelFormat(pf32bit);
   b->SetSize(3, 2);
@@ -42,7 +42,7 @@ std::unique_ptr<TBitmap> Background(TColor Color) {
   return b;
 }
 
-void ExpectSample(TCanvas* C, TColor Back) {
+void expect_sample(TCanvas* C, TColor Back) {
   EXPECT_EQ(C->GetPixels(0, 0), clRed);
   EXPECT_EQ(C->GetPixels(1, 0), clLime);
   EXPECT_EQ(C->GetPixels(2, 0), clBlue);
@@ -52,13 +52,13 @@ void ExpectSample(TCanvas* C, TColor Back) {
 }
 
 TEST(Icon, BuiltFromBitmapsAndDrawnThroughItsMask) {
-  auto icon = Sample();
+  auto icon = sample();
   EXPECT_EQ(icon->GetWidth(), 3);
   EXPECT_EQ(icon->GetHeight(), 2);
   EXPECT_TRUE(icon->GetTransparent());
-  auto dst = Background(clYellow);
+  auto dst = background(clYellow);
   dst->GetCanvas()->Draw(0, 0, icon.get());
-  ExpectSample(dst->GetCanvas(), clYellow);
+  expect_sample(dst->GetCanvas(), clYellow);
 
   ICONINFO info;
   ASSERT_TRUE(GetIconInfo(icon->GetHandle(), &info));
@@ -70,18 +70,18 @@ TEST(Icon, BuiltFromBitmapsAndDrawnThroughItsMask) {
 }
 
 TEST(Icon, CopiesAndBitmapConversion) {
-  auto icon = Sample();
+  auto icon = sample();
   TIcon copy;
   copy.Assign(icon.get());
   EXPECT_NE(copy.GetHandle(), icon->GetHandle());
-  auto dst = Background(clGray);
+  auto dst = background(clGray);
   dst->GetCanvas()->Draw(0, 0, &copy);
-  ExpectSample(dst->GetCanvas(), clGray);
+  expect_sample(dst->GetCanvas(), clGray);
 
   TBitmap bitmap;
   bitmap.Assign(icon.get());  // drawn over black
   EXPECT_EQ(bitmap.GetPixelFormat(), pf24bit);
-  ExpectSample(bitmap.GetCanvas(), clBlack);
+  expect_sample(bitmap.GetCanvas(), clBlack);
 
   copy.Assign(nullptr);
   EXPECT_TRUE(copy.GetEmpty());
@@ -91,16 +91,16 @@ TEST(Icon, CopiesAndBitmapConversion) {
 }
 
 TEST(Icon, IcoStreamRoundTripAndBrokenStreams) {
-  auto icon = Sample();
+  auto icon = sample();
   TMemoryStream stream;
   icon->SaveToStream(stream);
   stream.SetPosition(0);
   TIcon back;
   back.LoadFromStream(stream);
   EXPECT_EQ(back.GetWidth(), 3);
-  auto dst = Background(clTeal);
+  auto dst = background(clTeal);
   dst->GetCanvas()->Draw(0, 0, &back);
-  ExpectSample(dst->GetCanvas(), clTeal);
+  expect_sample(dst->GetCanvas(), clTeal);
 
   std::vector<uint8_t> bytes = stream.Bytes();
   for (size_t cut : {size_t(0), size_t(5), size_t(21), bytes.size() - 30}) {
@@ -124,7 +124,7 @@ TEST(Icon, IcoFilesOpenInAnotherProgram) {
   const char* python = gif_test::kPillowPython;
   gif_test::TTempFolder folder;
   const std::string path = folder.File("sample.ico");
-  Sample()->SaveToFile(path);
+  sample()->SaveToFile(path);
   const auto r =
       gif_test::RunProgram(python, {"-c",
                                     "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"

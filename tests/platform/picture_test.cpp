@@ -40,7 +40,7 @@ class TNote : public TGraphic {
   int Assigned = 0;
 };
 
-const TGraphicClass& NoteClass() {
+const TGraphicClass& note_class() {
   static const TGraphicClass descriptor("TNote", [] { return std::make_unique<TNote>(); });
   return descriptor;
 }
@@ -49,29 +49,29 @@ class PictureRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
     format = RegisterClipboardFormat("Test Note");
-    TPicture::RegisterFileFormat(".NoTe", "Notes", NoteClass());
-    TPicture::RegisterClipboardFormat(format, NoteClass());
+    TPicture::RegisterFileFormat(".NoTe", "Notes", note_class());
+    TPicture::RegisterClipboardFormat(format, note_class());
   }
   void TearDown() override {
-    TPicture::UnregisterGraphicClass(NoteClass());
+    TPicture::UnregisterGraphicClass(note_class());
     Clipboard().Clear();
   }
   uint16_t format = 0;
 };
 
 TEST_F(PictureRegistry, RegistrationByExtensionAndClipboardFormat) {
-  EXPECT_EQ(TPicture::FindFileFormat("note"), &NoteClass());
-  EXPECT_EQ(TPicture::FindFileFormat("NOTE"), &NoteClass());
+  EXPECT_EQ(TPicture::FindFileFormat("note"), &note_class());
+  EXPECT_EQ(TPicture::FindFileFormat("NOTE"), &note_class());
   EXPECT_EQ(TPicture::FindFileFormat("BMP"), &BitmapGraphicClass());
   EXPECT_EQ(TPicture::FindFileFormat("ico"), &IconGraphicClass());
-  EXPECT_EQ(TPicture::FindClipboardFormat(format), &NoteClass());
+  EXPECT_EQ(TPicture::FindClipboardFormat(format), &note_class());
   EXPECT_TRUE(TPicture::SupportsClipboardFormat(CF_BITMAP));
   bool listed = false;
   for (const TFileFormat& f : TPicture::FileFormats())
-    listed = listed || (f.Extension == "note" && f.Description == "Notes" && f.GraphicClass == &NoteClass());
+    listed = listed || (f.Extension == "note" && f.Description == "Notes" && f.GraphicClass == &note_class());
   EXPECT_TRUE(listed);
 
-  TPicture::UnregisterGraphicClass(NoteClass());
+  TPicture::UnregisterGraphicClass(note_class());
   EXPECT_EQ(TPicture::FindFileFormat("note"), nullptr);
   EXPECT_EQ(TPicture::FindClipboardFormat(format), nullptr);
   EXPECT_EQ(TPicture::FindFileFormat("bmp"), &BitmapGraphicClass());
@@ -107,7 +107,7 @@ TEST_F(PictureRegistry, AssigningAGraphicStoresItsOwnCopy) {
   picture.SetGraphic(nullptr);
   EXPECT_EQ(picture.GetGraphic(), nullptr);
 
-  TPicture::UnregisterGraphicClass(NoteClass());
+  TPicture::UnregisterGraphicClass(note_class());
   EXPECT_THROW(picture.SetGraphic(&note), EInvalidGraphic);
 }
 

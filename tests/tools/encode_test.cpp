@@ -37,25 +37,25 @@ using gif_test::TProgramResult;
 using gif_test::TTempFolder;
 using TBytes = std::vector<uint8_t>;
 
-TProgramResult Gifsmith(const std::vector<std::string>& Args) { return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args); }
+TProgramResult gifsmith(const std::vector<std::string>& Args) { return gif_test::RunProgram(GIFSMITH_TOOL_PATH, Args); }
 
 // --- Writing PNG files: zlib streams of stored blocks, which every decoder
 // reads, so the tests need no compressor.
 
-void PutBE32(TBytes& Out, uint32_t Value) {
+void put_b_e32(TBytes& Out, uint32_t Value) {
   for (int shift = 24; shift >= 0; shift -= 8) Out.push_back(uint8_t(Value >> shift));
 }
 
-void Chunk(TBytes& Png, const char* Type, const TBytes& Data) {
-  PutBE32(Png, uint32_t(Data.size()));
+void chunk(TBytes& Png, const char* Type, const TBytes& Data) {
+  put_b_e32(Png, uint32_t(Data.size()));
   TBytes body(Type, Type + 4);
   body.insert(body.end(), Data.begin(), Data.end());
   Png.insert(Png.end(), body.begin(), body.end());
-  PutBE32(Png, gif_test::Crc32(body));
+  put_b_e32(Png, gif_test::Crc32(body));
 }
 
 // An 8-bit RGB (Channels 3) or RGBA (Channels 4) PNG.
-TBytes PngFile(int Width, int Height, int Channels, const TBytes& Pixels) {
+TBytes png_file(int Width, int Height, int Channels, const TBytes& Pixels) {
   TBytes raw;
   const size_t row = size_t(Width) * size_t(Channels);
   for (int y = 0; y < Height; ++y) {
@@ -74,20 +74,20 @@ TBytes PngFile(int Width, int Height, int Channels, const TBytes& Pixels) {
     a = (a + c) % 65521;
     b = (b + a) % 65521;
   }
-  PutBE32(zlib, (b << 16) | a);
+  put_b_e32(zlib, (b << 16) | a);
   TBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   TBytes header;
-  PutBE32(header, uint32_t(Width));
-  PutBE32(header, uint32_t(Height));
+  put_b_e32(header, uint32_t(Width));
+  put_b_e32(header, uint32_t(Height));
   header.insert(header.end(), {8, uint8_t(Channels == 4 ? 6 : 2), 0, 0, 0});
-  Chunk(png, "IHDR", header);
-  Chunk(png, "IDAT", zlib);
-  Chunk(png, "IEND", {});
+  chunk(png, "IHDR", header);
+  chunk(png, "IDAT", zlib);
+  chunk(png, "IEND", {});
   return png;
 }
 
 // A smooth picture with gradients, waves and a bright disk, as a photo has.
-TBytes PhotoPixels(int Width, int Height) {
+TBytes photo_pixels(int Width, int Height) {
   TBytes pixels;
   for (int y = 0; y < Height; ++y) {
     for (int x = 0; x < Width; ++x) {
@@ -110,7 +110,7 @@ struct TDecoded {
 };
 
 // Our library's view of frame Frame.
-TDecoded Decode(gif::TGIFImage& Image, int Frame = 0) {
+TDecoded decode(gif::TGIFImage& Image, int Frame = 0) {
   gif::TGIFFrame* frame = Image.GetImages()->GetFrame(Frame);
   TDecoded result;
   result.width = frame->GetWidth();
@@ -125,7 +125,7 @@ TDecoded Decode(gif::TGIFImage& Image, int Frame = 0) {
   return result;
 }
 
-void Load(gif::TGIFImage& Image, const std::string& File) {
+void load(gif::TGIFImage& Image, const std::string& File) {
   host::TFileStream stream(File, host::fmOpenRead);
   Image.LoadFromStream(stream);
 }
@@ -135,7 +135,7 @@ void Load(gif::TGIFImage& Image, const std::string& File) {
 struct TError {
   double pixel = 0, smoothed = 0;
 };
-TError Difference(const TBytes& A, const TBytes& B, int Width, int Height) {
+TError difference(const TBytes& A, const TBytes& B, int Width, int Height) {
   TError e;
   for (size_t i = 0; i < A.size(); ++i) e.pixel += std::abs(int(A[i]) - int(B[i]));
   e.pixel /= double(A.size());
@@ -167,14 +167,14 @@ using gif_test::HavePillow;
 class Encode : public ::testing::Test {
  protected:
   void SetUp() override {
-    const TProgramResult help = Gifsmith({"encode", "--help"});
+    const TProgramResult help = gifsmith({"encode", "--help"});
     if (help.exit_code != 0) GTEST_SKIP() << "this gifsmith has no encode subcommand";
   }
 
   // Runs encode and expects success.
   void Run(std::vector<std::string> Args) {
     Args.insert(Args.begin(), "encode");
-    const TProgramResult r = Gifsmith(Args);
+    const TProgramResult r = gifsmith(Args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
 
@@ -183,8 +183,8 @@ class Encode : public ::testing::Test {
 
 TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
   const int w = 96, h = 64;
-  const TBytes source = PhotoPixels(w, h);
-  const std::string in = folder.Write("photo.png", PngFile(w, h, 3, source));
+  const TBytes source = photo_pixels(w, h);
+  const std::string in = folder.Write("photo.png", png_file(w, h, 3, source));
   struct TCase {
     std::vector<std::string> options;
     size_t max_colors;
@@ -216,13 +216,13 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
     args.insert(args.end(), {"-o", out, in});
     Run(args);
     gif::TGIFImage image;
-    Load(image, out);
+    load(image, out);
     ASSERT_EQ(image.GetImages()->GetCount(), 1);
     EXPECT_EQ(image.GetWidth(), w);
     EXPECT_EQ(image.GetHeight(), h);
-    const TDecoded d = Decode(image);
+    const TDecoded d = decode(image);
     EXPECT_LE(std::set<uint8_t>(d.index.begin(), d.index.end()).size(), c.max_colors);
-    const TError e = Difference(d.rgb, source, w, h);
+    const TError e = difference(d.rgb, source, w, h);
     EXPECT_LE(e.pixel, c.max_pixel_error);
     EXPECT_LE(e.smoothed, c.max_smoothed_error);
   }
@@ -230,7 +230,7 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
 
 TEST_F(Encode, ReducedColorsAreThoseOfTheReduction) {
   const int w = 40, h = 30;
-  const std::string in = folder.Write("photo.png", PngFile(w, h, 3, PhotoPixels(w, h)));
+  const std::string in = folder.Write("photo.png", png_file(w, h, 3, photo_pixels(w, h)));
   const std::string out = folder.File("out.gif");
   struct TCase {
     const char* reduction;
@@ -244,8 +244,8 @@ TEST_F(Encode, ReducedColorsAreThoseOfTheReduction) {
     SCOPED_TRACE(c.reduction);
     Run({"--reduction", c.reduction, "-o", out, in});
     gif::TGIFImage image;
-    Load(image, out);
-    const TDecoded d = Decode(image);
+    load(image, out);
+    const TDecoded d = decode(image);
     for (uint8_t i : std::set<uint8_t>(d.index.begin(), d.index.end()))
       EXPECT_TRUE(c.allowed(d.colors[i])) << std::hex << d.colors[i];
   }
@@ -253,12 +253,12 @@ TEST_F(Encode, ReducedColorsAreThoseOfTheReduction) {
 
 TEST_F(Encode, PeerDecodersSeeWhatWeSee) {
   const int w = 50, h = 40;
-  const std::string in = folder.Write("photo.png", PngFile(w, h, 3, PhotoPixels(w, h)));
+  const std::string in = folder.Write("photo.png", png_file(w, h, 3, photo_pixels(w, h)));
   const std::string out = folder.File("photo.gif");
   Run({"-o", out, in});
   gif::TGIFImage image;
-  Load(image, out);
-  const TDecoded ours = Decode(image);
+  load(image, out);
+  const TDecoded ours = decode(image);
 
   int peers = 0;
 #ifdef GIFSMITH_HAVE_GIFLIB
@@ -307,12 +307,12 @@ TEST_F(Encode, NoReductionKeepsExactlyTheColorsInOrderOfFirstAppearance) {
   const TBytes green = {0, 200, 0}, red = {200, 0, 0}, blue = {0, 0, 200};
   TBytes pixels;
   for (const TBytes* p : {&green, &green, &red, &green, &blue, &red}) pixels.insert(pixels.end(), p->begin(), p->end());
-  const std::string in = folder.Write("three.png", PngFile(3, 2, 3, pixels));
+  const std::string in = folder.Write("three.png", png_file(3, 2, 3, pixels));
   const std::string out = folder.File("three.gif");
   Run({"--reduction", "none", "-o", out, in});
   gif::TGIFImage image;
-  Load(image, out);
-  TDecoded d = Decode(image);
+  load(image, out);
+  TDecoded d = decode(image);
   // The file's table is padded to four entries.
   ASSERT_EQ(d.colors.size(), 4u);
   d.colors.resize(3);
@@ -329,12 +329,12 @@ TEST_F(Encode, AlphaBelow128AndTheTransparentColorBecomeTransparent) {
     const bool clear = i == 1 || i == 6;
     rgba.insert(rgba.end(), {uint8_t(clear ? 10 * i : 200), uint8_t(i == 3 ? 255 : 0), 0, uint8_t(clear ? 127 : 128)});
   }
-  const std::string alpha = folder.Write("alpha.png", PngFile(4, 2, 4, rgba));
-  TBytes rgb = PhotoPixels(4, 2);
+  const std::string alpha = folder.Write("alpha.png", png_file(4, 2, 4, rgba));
+  TBytes rgb = photo_pixels(4, 2);
   rgb[3 * 5 + 0] = 0x12;
   rgb[3 * 5 + 1] = 0x34;
   rgb[3 * 5 + 2] = 0x56;
-  const std::string keyed = folder.Write("keyed.png", PngFile(4, 2, 3, rgb));
+  const std::string keyed = folder.Write("keyed.png", png_file(4, 2, 3, rgb));
   struct TCase {
     const char* name;
     std::vector<std::string> options;
@@ -352,11 +352,11 @@ TEST_F(Encode, AlphaBelow128AndTheTransparentColorBecomeTransparent) {
     args.insert(args.end(), {"-o", out, c.in});
     Run(args);
     gif::TGIFImage image;
-    Load(image, out);
+    load(image, out);
     gif::TGIFFrame* frame = image.GetImages()->GetFrame(0);
     ASSERT_TRUE(frame->GetTransparent());
     const uint8_t index = frame->GetGraphicControlExtension()->GetTransparentColorIndex();
-    const TDecoded d = Decode(image);
+    const TDecoded d = decode(image);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(d.index[size_t(i)] == index, c.clear.count(i) == 1) << "pixel " << i;
     if (c.in == alpha && !c.options.empty()) {
       // Red, yellow and the transparent entry, padded to four.
@@ -376,15 +376,15 @@ TEST_F(Encode, AnimationOfSeveralFilesWithDelayAndLoop) {
   TBytes small(3 * 4 * 2 * 4, 0);  // 3 x 2, one transparent pixel
   for (size_t i = 0; i < small.size(); i += 4) small[i + 3] = 255;
   small[3] = 0;
-  const std::string a = folder.Write("a.png", PngFile(3, 2, 4, small));
-  const std::string b = folder.Write("b.png", PngFile(2, 5, 3, PhotoPixels(2, 5)));
+  const std::string a = folder.Write("a.png", png_file(3, 2, 4, small));
+  const std::string b = folder.Write("b.png", png_file(2, 5, 3, photo_pixels(2, 5)));
   const std::string out = folder.File("anim.gif");
   // The second frame grows the logical screen, which the tool does not report.
-  const TProgramResult r = Gifsmith({"encode", "--delay", "25,40", "--loop", "3", "-o", out, a, b});
+  const TProgramResult r = gifsmith({"encode", "--delay", "25,40", "--loop", "3", "-o", out, a, b});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   gif::TGIFImage image;
-  Load(image, out);
+  load(image, out);
   ASSERT_EQ(image.GetImages()->GetCount(), 2);
   EXPECT_EQ(image.GetWidth(), 3);
   EXPECT_EQ(image.GetHeight(), 5);
@@ -407,7 +407,7 @@ TEST_F(Encode, AnimationOfSeveralFilesWithDelayAndLoop) {
   // Without --delay and --loop a single frame has no extension.
   Run({"-o", out, b});
   gif::TGIFImage still;
-  Load(still, out);
+  load(still, out);
   EXPECT_EQ(still.GetImages()->GetFrame(0)->GetExtensions()->GetCount(), 0);
 }
 
@@ -417,15 +417,15 @@ TEST_F(Encode, AnimationOfSeveralFilesWithDelayAndLoop) {
 TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
   TBytes clear(2 * 2 * 4, 255);
   clear[3] = 0;
-  const std::string opaque = folder.Write("opaque.png", PngFile(2, 2, 3, PhotoPixels(2, 2)));
-  const std::string transparent = folder.Write("transparent.png", PngFile(2, 2, 4, clear));
+  const std::string opaque = folder.Write("opaque.png", png_file(2, 2, 3, photo_pixels(2, 2)));
+  const std::string transparent = folder.Write("transparent.png", png_file(2, 2, 4, clear));
   const std::string gif = folder.File("two.gif");
-  ASSERT_EQ(Gifsmith({"encode", "--delay", "7", "-o", gif, opaque, opaque}).exit_code, 0);
+  ASSERT_EQ(gifsmith({"encode", "--delay", "7", "-o", gif, opaque, opaque}).exit_code, 0);
   const std::string out = folder.File("mixed.gif");
-  const TProgramResult r = Gifsmith({"encode", "--delay", "30", "-o", out, opaque, transparent, gif});
+  const TProgramResult r = gifsmith({"encode", "--delay", "30", "-o", out, opaque, transparent, gif});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   gif::TGIFImage image;
-  Load(image, out);
+  load(image, out);
   ASSERT_EQ(image.GetImages()->GetCount(), 4);
   const struct {
     uint16_t delay;
@@ -468,11 +468,11 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
       {"output among the inputs", {"encode", "-o", opaque, opaque}, 2, "is also an input"},
   };
   for (const auto& c : cases) {
-    const TProgramResult run = Gifsmith(c.args);
+    const TProgramResult run = gifsmith(c.args);
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.warning), std::string::npos) << c.name << ": " << run.err;
   }
-  const TProgramResult piped = Gifsmith({"encode", "-o", "-", opaque});
+  const TProgramResult piped = gifsmith({"encode", "-o", "-", opaque});
   ASSERT_EQ(piped.exit_code, 0) << piped.err;
   EXPECT_EQ(piped.out.rfind("GIF8", 0), 0u);
 }
@@ -500,7 +500,7 @@ TEST_F(Encode, GifInputsKeepEveryFrameAndAnswerForTheirPixels) {
   // Reported once, as it loads; copying the frame does not repeat it.
   EXPECT_EQ(piped.err,
             "gifsmith encode: standard input: warning: unknown extension of frame 0: unknown extension type\n");
-  const std::string info = Gifsmith({"info", out}).out;
+  const std::string info = gifsmith({"info", out}).out;
   EXPECT_NE(info.find("  gce: delay 20 cs, disposal keep\n"
                       "frame 1: 0 x 0 at (0, 0), no pixels\n"
                       "  comment: \"the end\"\n"),
@@ -510,7 +510,7 @@ TEST_F(Encode, GifInputsKeepEveryFrameAndAnswerForTheirPixels) {
   // Frame 1 has a pixel of index 3.
   const TBytes beyond = gif_test::PixelPastTableGIF();
   const std::string bad = folder.Write("bad.gif", beyond);
-  const std::string png = folder.Write("first.png", PngFile(1, 1, 3, {1, 2, 3}));
+  const std::string png = folder.Write("first.png", png_file(1, 1, 3, {1, 2, 3}));
   const std::string failed = folder.File("failed.gif");
   const struct {
     std::vector<std::string> inputs;
@@ -534,7 +534,7 @@ TEST_F(Encode, GifInputsKeepEveryFrameAndAnswerForTheirPixels) {
 // A 3 x 1 bitmap of 8 bits a pixel with three colors, (1, 2, 3), (9, 8, 7)
 // and (200, 100, 50), written as Path: indices 2, 0, 1 into its table of
 // (9, 8, 7), (200, 100, 50), (1, 2, 3).
-void WriteIndexedBitmap(const std::string& Path) {
+void write_indexed_bitmap(const std::string& Path) {
   host::TBitmap bitmap;
   bitmap.SetPixelFormat(host::pf8bit);
   host::LOGPALETTE lp;
@@ -554,12 +554,12 @@ void WriteIndexedBitmap(const std::string& Path) {
 TEST_F(Encode, BitmapFiles) {
   // An 8-bit bitmap keeps its color table and indices whatever the reduction.
   const std::string indexed = folder.File("indexed.bmp");
-  WriteIndexedBitmap(indexed);
+  write_indexed_bitmap(indexed);
   const std::string out = folder.File("bmp.gif");
   Run({"--reduction", "monochrome", "--transparent", "#c86432", "-o", out, indexed});
   gif::TGIFImage image;
-  Load(image, out);
-  const TDecoded d = Decode(image);
+  load(image, out);
+  const TDecoded d = decode(image);
   // The transparent color gets an entry of its own after the table's.
   EXPECT_EQ(d.index, (std::vector<uint8_t>{2, 0, 3}));
   ASSERT_EQ(d.colors.size(), 4u);
@@ -580,15 +580,15 @@ TEST_F(Encode, BitmapFiles) {
   true_color.SaveToFile(direct);
   Run({"--reduction", "none", "-o", out, direct});
   gif::TGIFImage reduced;
-  Load(reduced, out);
-  EXPECT_EQ(Decode(reduced).rgb, (TBytes{10, 20, 30, 40, 50, 60}));
+  load(reduced, out);
+  EXPECT_EQ(decode(reduced).rgb, (TBytes{10, 20, 30, 40, 50, 60}));
 }
 
 // Frame F of an animation: PhotoPixels(Width, Height) moving 5 pixels to
 // the left a frame.
-TBytes MovingPhoto(int Width, int Height, int F) {
+TBytes moving_photo(int Width, int Height, int F) {
   const int wide = Width + 5 * F;
-  const TBytes pixels = PhotoPixels(wide, Height);
+  const TBytes pixels = photo_pixels(wide, Height);
   TBytes frame;
   for (int y = 0; y < Height; ++y) {
     const auto row = pixels.begin() + std::ptrdiff_t((size_t(y) * size_t(wide) + size_t(5 * F)) * 3);
@@ -606,8 +606,8 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   std::vector<TBytes> sources;
   std::vector<std::string> inputs;
   for (int f = 0; f < count; ++f) {
-    sources.push_back(MovingPhoto(w, h, f));
-    inputs.push_back(folder.Write(std::to_string(f) + ".png", PngFile(w, h, 3, sources.back())));
+    sources.push_back(moving_photo(w, h, f));
+    inputs.push_back(folder.Write(std::to_string(f) + ".png", png_file(w, h, 3, sources.back())));
   }
   const std::string local = folder.File("local.gif");
   const std::string global = folder.File("global.gif");
@@ -621,13 +621,13 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   const auto global_size = std::filesystem::file_size(global);
   EXPECT_LT(global_size, local_size);
   gif::TGIFImage image;
-  Load(image, global);
+  load(image, global);
   ASSERT_EQ(image.GetImages()->GetCount(), count);
   EXPECT_GT(image.GetColorMap()->GetCount(), 128);
   for (int f = 0; f < count; ++f) {
     SCOPED_TRACE(f);
     EXPECT_EQ(image.GetImages()->GetFrame(f)->GetColorMap()->GetCount(), 0);
-    const TError e = Difference(Decode(image, f).rgb, sources[size_t(f)], w, h);
+    const TError e = difference(decode(image, f).rgb, sources[size_t(f)], w, h);
     EXPECT_LE(e.pixel, 8);
     EXPECT_LE(e.smoothed, 3);
   }
@@ -639,14 +639,14 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   args.insert(args.begin(), {"--quality", "best"});
   Run(args);
   gif::TGIFImage refined;
-  Load(refined, best);
+  load(refined, best);
   ASSERT_EQ(refined.GetImages()->GetCount(), count);
   double plain_error = 0, refined_error = 0;
   for (int f = 0; f < count; ++f) {
     SCOPED_TRACE(f);
     EXPECT_EQ(refined.GetImages()->GetFrame(f)->GetColorMap()->GetCount(), 0);
-    plain_error += Difference(Decode(image, f).rgb, sources[size_t(f)], w, h).pixel;
-    refined_error += Difference(Decode(refined, f).rgb, sources[size_t(f)], w, h).pixel;
+    plain_error += difference(decode(image, f).rgb, sources[size_t(f)], w, h).pixel;
+    refined_error += difference(decode(refined, f).rgb, sources[size_t(f)], w, h).pixel;
   }
   EXPECT_LT(refined_error, plain_error);
 
@@ -659,10 +659,10 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   third[5 * 4 + 3] = 0;
   const std::string still = folder.File("still.gif");
   Run({"-o", still, inputs[0]});
-  Run({"--global-palette", "-o", global, inputs[0], folder.Write("second.png", PngFile(w, h, 4, second)),
-       folder.Write("third.png", PngFile(w, h, 4, third)), still});
+  Run({"--global-palette", "-o", global, inputs[0], folder.Write("second.png", png_file(w, h, 4, second)),
+       folder.Write("third.png", png_file(w, h, 4, third)), still});
   gif::TGIFImage mixed;
-  Load(mixed, global);
+  load(mixed, global);
   ASSERT_EQ(mixed.GetImages()->GetCount(), 4);
   const gif::TGIFGraphicControlExtension* gce = mixed.GetImages()->GetFrame(1)->GetGraphicControlExtension();
   ASSERT_TRUE(gce != nullptr && gce->GetTransparent());
@@ -677,23 +677,23 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
       EXPECT_EQ(frame->GetData()[i] == clear, masked[f].count(i) == 1) << f << ", pixel " << i;
   }
   gif::TGIFImage original;
-  Load(original, still);
+  load(original, still);
   gif::TGIFFrame* kept = mixed.GetImages()->GetFrame(3);
   EXPECT_GT(kept->GetColorMap()->GetCount(), 0);
-  EXPECT_EQ(Decode(mixed, 3).rgb, Decode(original).rgb);
+  EXPECT_EQ(decode(mixed, 3).rgb, decode(original).rgb);
 }
 
 // With --reduction none the global table holds every color of every picture
 // exactly, palette bitmaps' colors among them.
 TEST_F(Encode, GlobalPaletteOfExactColors) {
   const std::string indexed = folder.File("indexed.bmp");
-  WriteIndexedBitmap(indexed);
+  write_indexed_bitmap(indexed);
   const TBytes rgb = {1, 2, 3, 40, 50, 60, 200, 100, 50, 40, 50, 60};
-  const std::string png = folder.Write("four.png", PngFile(2, 2, 3, rgb));
+  const std::string png = folder.Write("four.png", png_file(2, 2, 3, rgb));
   const std::string out = folder.File("exact.gif");
   Run({"--reduction", "none", "--global-palette", "-o", out, indexed, png});
   gif::TGIFImage image;
-  Load(image, out);
+  load(image, out);
   ASSERT_EQ(image.GetImages()->GetCount(), 2);
   // (1, 2, 3), (9, 8, 7), (200, 100, 50) and (40, 50, 60), padded to eight.
   std::set<uint32_t> colors;
@@ -702,8 +702,8 @@ TEST_F(Encode, GlobalPaletteOfExactColors) {
                                         host::RGB(40, 50, 60), host::RGB(0, 0, 0)}));
   EXPECT_EQ(image.GetImages()->GetFrame(0)->GetColorMap()->GetCount(), 0);
   EXPECT_EQ(image.GetImages()->GetFrame(1)->GetColorMap()->GetCount(), 0);
-  EXPECT_EQ(Decode(image, 0).rgb, (TBytes{1, 2, 3, 9, 8, 7, 200, 100, 50}));
-  EXPECT_EQ(Decode(image, 1).rgb, rgb);
+  EXPECT_EQ(decode(image, 0).rgb, (TBytes{1, 2, 3, 9, 8, 7, 200, 100, 50}));
+  EXPECT_EQ(decode(image, 1).rgb, rgb);
 }
 
 // Pillow writes the JPEG files: left half red, right half blue, 16 x 8.
@@ -722,7 +722,7 @@ Image.effect_noise((96, 96), 60).save(folder + "/noise.jpg", quality=95)
 
 // The JPEG file Jpeg without its Adobe segment (APP14), or unchanged
 // without one.
-TBytes WithoutAdobeSegment(const TBytes& Jpeg) {
+TBytes without_adobe_segment(const TBytes& Jpeg) {
   TBytes out(Jpeg.begin(), Jpeg.begin() + 2);
   size_t at = 2;
   // Segments up to the first scan: a marker and a length that counts itself.
@@ -741,7 +741,7 @@ TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
   const TProgramResult made = gif_test::RunProgram(kPython, {"-c", kPillowJpegs, folder.Path().string()});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const TBytes cmyk = *gif_test::ReadFileBytes(folder.File("cmyk.jpg"));
-  const TBytes plain = WithoutAdobeSegment(cmyk);
+  const TBytes plain = without_adobe_segment(cmyk);
   ASSERT_LT(plain.size(), cmyk.size());
   folder.Write("cmyk-plain.jpg", plain);
   const TBytes red = {255, 0, 0}, blue = {0, 0, 255}, black = {0, 0, 0};
@@ -761,12 +761,12 @@ TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string out = folder.File("jpeg.gif");
-    const TProgramResult r = Gifsmith({"encode", "-o", out, folder.File(c.file)});
+    const TProgramResult r = gifsmith({"encode", "-o", out, folder.File(c.file)});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     gif::TGIFImage image;
-    Load(image, out);
-    const TDecoded d = Decode(image);
+    load(image, out);
+    const TDecoded d = decode(image);
     ASSERT_EQ(d.width, 16);
     ASSERT_EQ(d.height, 8);
     for (const auto& [x, expected] : {std::pair{2, c.left}, std::pair{13, c.right}})
@@ -780,15 +780,15 @@ TEST_F(Encode, JpegFilesInColorGrayAndCmyk) {
   noise.resize(noise.size() * 3 / 4);
   const std::string cut = folder.Write("cut.jpg", noise);
   const std::string out = folder.File("cut.gif");
-  const TProgramResult r = Gifsmith({"encode", "-o", out, cut});
+  const TProgramResult r = gifsmith({"encode", "-o", out, cut});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "gifsmith encode: " + cut + ": warning: premature end of JPEG file\n");
-  EXPECT_EQ(Gifsmith({"--strict", "encode", "-o", out, cut}).exit_code, 3);
+  EXPECT_EQ(gifsmith({"--strict", "encode", "-o", out, cut}).exit_code, 3);
 }
 
 // A progressive 8 x 8 gray JPEG of Scans equal scans of the DC
 // coefficient, each the one code "0" (a difference of 0) padded with ones.
-TBytes ManyScans(int Scans) {
+TBytes many_scans(int Scans) {
   TBytes jpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};  // start of image, quantization table 0:
   jpeg.insert(jpeg.end(), 64, 1);
   // progressive frame: 8 bits, 8 x 8, one component
@@ -802,11 +802,11 @@ TBytes ManyScans(int Scans) {
 }
 
 TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
-  const std::string good = folder.Write("good.png", PngFile(2, 1, 3, {1, 2, 3, 4, 5, 6}));
+  const std::string good = folder.Write("good.png", png_file(2, 1, 3, {1, 2, 3, 4, 5, 6}));
   TBytes many;
   for (int i = 0; i < 300; ++i) many.insert(many.end(), {uint8_t(i), uint8_t(i >> 8), 7});
-  const std::string colorful = folder.Write("colorful.png", PngFile(300, 1, 3, many));
-  TBytes cut = PngFile(2, 1, 3, {1, 2, 3, 4, 5, 6});
+  const std::string colorful = folder.Write("colorful.png", png_file(300, 1, 3, many));
+  TBytes cut = png_file(2, 1, 3, {1, 2, 3, 4, 5, 6});
   cut.resize(cut.size() - 20);
   const std::string truncated = folder.Write("truncated.png", cut);
   const std::string text = folder.Write("notes.png", TBytes{'h', 'e', 'l', 'l', 'o'});
@@ -821,15 +821,15 @@ TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
                                       0xFF, 0xC0, 0, 11, 8, 0xEA, 0x60, 0xEA, 0x60, 1, 1, 0x11, 0,
                                       // scan of that component
                                       0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
-  const std::string scans = folder.Write("scans.jpg", ManyScans(501));
+  const std::string scans = folder.Write("scans.jpg", many_scans(501));
   // 150 colors each, 300 together.
   TBytes first_colors, second_colors;
   for (int i = 0; i < 150; ++i) {
     first_colors.insert(first_colors.end(), {uint8_t(i), 1, 2});
     second_colors.insert(second_colors.end(), {uint8_t(i), 3, 4});
   }
-  const std::string first = folder.Write("first.png", PngFile(150, 1, 3, first_colors));
-  const std::string second = folder.Write("second.png", PngFile(150, 1, 3, second_colors));
+  const std::string first = folder.Write("first.png", png_file(150, 1, 3, first_colors));
+  const std::string second = folder.Write("second.png", png_file(150, 1, 3, second_colors));
   struct TCase {
     std::vector<std::string> args;
     std::string message;
@@ -849,7 +849,7 @@ TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
     SCOPED_TRACE(c.message);
     std::vector<std::string> args = {"encode", "-o", folder.File("out.gif")};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const TProgramResult r = Gifsmith(args);
+    const TProgramResult r = gifsmith(args);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(folder.Entries(), before);
@@ -857,7 +857,7 @@ TEST_F(Encode, FailuresExitWithOneAndLeaveNoFile) {
 }
 
 TEST_F(Encode, WrongCommandLinesExitWithTwo) {
-  const std::string good = folder.Write("good.png", PngFile(1, 1, 3, {1, 2, 3}));
+  const std::string good = folder.Write("good.png", png_file(1, 1, 3, {1, 2, 3}));
   const std::string out = folder.File("out.gif");
   const std::vector<std::vector<std::string>> cases = {
       {good},
@@ -873,7 +873,7 @@ TEST_F(Encode, WrongCommandLinesExitWithTwo) {
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), "encode");
-    const TProgramResult r = Gifsmith(args);
+    const TProgramResult r = gifsmith(args);
     EXPECT_EQ(r.exit_code, 2) << args[1];
     EXPECT_NE(r.err.find("Try 'gifsmith encode --help'"), std::string::npos) << r.err;
   }

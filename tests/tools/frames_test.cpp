@@ -39,8 +39,8 @@ struct TShownFrame {
 };
 
 // Runs frames and reads what it printed and wrote.
-std::optional<std::vector<TShownFrame>> Frames(const std::string& In, const std::string& Folder,
-                                               std::vector<std::string> Options = {}) {
+std::optional<std::vector<TShownFrame>> run_frames(const std::string& In, const std::string& Folder,
+                                                   std::vector<std::string> Options = {}) {
   Options.insert(Options.begin(), "frames");
   Options.push_back(In);
   Options.push_back(Folder);
@@ -76,7 +76,7 @@ std::optional<std::vector<TShownFrame>> Frames(const std::string& In, const std:
 // green dot at x 1 without a graphic control; a blue dot at x 2 of 0 cs
 // beside a transparent pixel at x 1; and a comment after the last image,
 // which makes a frame without pixels.
-TBytes Dots() {
+TBytes dots() {
   return gif_test::TGIFBuilder()
       .Header()
       .Screen(3, 1, 0x81)
@@ -97,11 +97,11 @@ TBytes Dots() {
 class FramesTool : public ::testing::Test {
  protected:
   TTempFolder folder;
-  std::string Input() { return folder.Write("dots.gif", Dots()); }
+  std::string Input() { return folder.Write("dots.gif", dots()); }
 };
 
 TEST_F(FramesTool, EveryShownFrameWithItsDelayAndDisplayTime) {
-  const auto frames = Frames(Input(), folder.File("out"));
+  const auto frames = run_frames(Input(), folder.File("out"));
   ASSERT_TRUE(frames);
   ASSERT_EQ(frames->size(), 3u);
   EXPECT_EQ((*frames)[0].file, "frame_0000.png");
@@ -124,11 +124,11 @@ TEST_F(FramesTool, EveryShownFrameWithItsDelayAndDisplayTime) {
 
 TEST_F(FramesTool, OverAColorAndScaled) {
   const uint32_t olive = RGBA(0x80, 0x80, 0);
-  const auto colored = Frames(Input(), folder.File("colored"), {"--background", "#808000"});
+  const auto colored = run_frames(Input(), folder.File("colored"), {"--background", "#808000"});
   ASSERT_TRUE(colored);
   ASSERT_EQ(colored->size(), 3u);
   EXPECT_EQ(PicturePixels((*colored)[1].picture), (std::vector<uint32_t>{olive, kGreenRGBA, olive}));
-  const auto scaled = Frames(Input(), folder.File("scaled"), {"--scale", "200"});
+  const auto scaled = run_frames(Input(), folder.File("scaled"), {"--scale", "200"});
   ASSERT_TRUE(scaled);
   ASSERT_EQ(scaled->size(), 3u);
   EXPECT_EQ(PicturePixels((*scaled)[2].picture),
@@ -141,12 +141,12 @@ TEST_F(FramesTool, TheFolderIsMadeAndOnlyItsFrameFilesAreReplaced) {
   std::filesystem::create_directories(out);
   std::ofstream(out + "/frame_0007.png") << "left from a longer animation";
   std::ofstream(out + "/notes.txt") << "mine";
-  ASSERT_TRUE(Frames(Input(), out));
+  ASSERT_TRUE(run_frames(Input(), out));
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"frame_0000.png", "frame_0001.png", "frame_0002.png", "notes.txt"}));
-  ASSERT_TRUE(Frames(Input(), folder.File("deeper/still/out")));
+  ASSERT_TRUE(run_frames(Input(), folder.File("deeper/still/out")));
 }
 
 TEST_F(FramesTool, FailuresAndWrongCommandLines) {
@@ -154,7 +154,7 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
   const std::string file = folder.Write("a-file", TBytes{1});
   // An input among the frame files the run would replace.
   std::filesystem::create_directories(folder.File("old"));
-  const std::string old_frame = folder.Write("old/frame_0000.png", Dots());
+  const std::string old_frame = folder.Write("old/frame_0000.png", dots());
   struct TCase {
     std::vector<std::string> args;
     int exit_code;
@@ -179,7 +179,7 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
-  EXPECT_EQ(gif_test::ReadFileBytes(old_frame), Dots());
+  EXPECT_EQ(gif_test::ReadFileBytes(old_frame), dots());
 }
 
 // --- The composited frames the corpus suites publish ------------------------------
@@ -188,7 +188,7 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
 // (our logical screen grows to hold every frame; the suites keep the one
 // the file declares). Pixels of alpha 0 are equal whatever their color.
 // Returns the number of differing pixels.
-int Differences(const TRGBAPicture& Ours, const TRGBAPicture& Expected) {
+int differences(const TRGBAPicture& Ours, const TRGBAPicture& Expected) {
   if (Ours.width < Expected.width || Ours.height < Expected.height) return Expected.width * Expected.height;
   int differences = 0;
   for (int32_t y = 0; y < Expected.height; ++y)
@@ -200,7 +200,7 @@ int Differences(const TRGBAPicture& Ours, const TRGBAPicture& Expected) {
   return differences;
 }
 
-std::vector<std::string> Split(const std::string& Text) {
+std::vector<std::string> split(const std::string& Text) {
   std::vector<std::string> items;
   std::istringstream in(Text);
   std::string item;
@@ -229,13 +229,13 @@ TEST(FramesCorpus, TheConfSuitesFramesWhereItsRulesAndOursAgree) {
     ASSERT_TRUE(conf_bytes);
     TConf ini = ParseConf(*conf_bytes);
     auto& config = ini["config"];
-    const std::vector<std::string> names = Split(config["frames"]);
+    const std::vector<std::string> names = split(config["frames"]);
     // No frames defined: the file may be refused.
     if (names.empty()) continue;
     const std::string gif = suite + "/" + config["input"];
     const std::string relative = "robert-ancell-gif-test-suite/" + config["input"];
     SCOPED_TRACE(relative);
-    const auto ours = Frames(gif, folder.File(config["input"]));
+    const auto ours = run_frames(gif, folder.File(config["input"]));
     // Files we do not load (an image descriptor without its data) are left out.
     if (!ours) continue;
     const auto bytes = gif_test::ReadFileBytes(gif);
@@ -277,7 +277,7 @@ TEST(FramesCorpus, TheConfSuitesFramesWhereItsRulesAndOursAgree) {
       ASSERT_TRUE(pixels);
       ASSERT_EQ(pixels->size(), size_t(width) * size_t(height) * 4);
       expected.pixels = *pixels;
-      EXPECT_EQ(Differences(mine->picture, expected), 0);
+      EXPECT_EQ(differences(mine->picture, expected), 0);
       const std::string& delay = ini[names[k]]["delay"];
       if (mine->index == ends[k]) {
         EXPECT_EQ(mine->delay.value_or(0), delay.empty() ? 0 : std::stoi(delay));
@@ -326,7 +326,7 @@ TEST(FramesCorpus, TheSuitesOfExpectedPicturesFrameForFrame) {
   for (const TExpected& c : cases) {
     SCOPED_TRACE(c.picture);
     if (rendered.count(c.gif) == 0) {
-      const auto ours = Frames(corpus + "/" + c.gif, folder.File(std::to_string(rendered.size())));
+      const auto ours = run_frames(corpus + "/" + c.gif, folder.File(std::to_string(rendered.size())));
       ASSERT_TRUE(ours);
       rendered[c.gif] = std::move(*ours);
     }
@@ -349,7 +349,7 @@ TEST(FramesCorpus, TheSuitesOfExpectedPicturesFrameForFrame) {
       ASSERT_TRUE(picture);
       expected = std::move(*picture);
     }
-    EXPECT_EQ(Differences(ours[size_t(c.frame)].picture, expected), 0);
+    EXPECT_EQ(differences(ours[size_t(c.frame)].picture, expected), 0);
   }
   EXPECT_EQ(cases.size(), 54u);
 }

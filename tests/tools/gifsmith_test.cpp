@@ -35,7 +35,7 @@ using gif_test::TTempFolder;
 
 // The 64-bit FNV-1a hash as 16 hex digits, written here independently of
 // the tool's own.
-std::string Fnv1a64(const std::vector<uint8_t>& Bytes) {
+std::string fnv1a64(const std::vector<uint8_t>& Bytes) {
   uint64_t hash = 0xcbf29ce484222325ULL;
   for (uint8_t b : Bytes) hash = (hash ^ b) * 0x100000001b3ULL;
   char text[17];
@@ -56,7 +56,7 @@ const std::vector<uint8_t> kFirstFramePixels = {0, 1, 2, 3, 2, 1};
 //          application, a 2-entry local table and an interlaced 2 x 4 image at (1, 0);
 // frame 2: a comment after the last image, with a quote, a control byte and
 //          a byte that is not UTF-8; no image.
-TBytes Fixture() {
+TBytes fixture_gif() {
   return TGIFBuilder()
       .Header()
       .Screen(3, 4, 0x81, 1)
@@ -78,7 +78,7 @@ TBytes Fixture() {
 class GifsmithTest : public ::testing::Test {
  protected:
   TTempFolder folder;
-  std::string fixture = folder.Write("fixture.gif", Fixture());
+  std::string fixture = folder.Write("fixture.gif", fixture_gif());
 };
 
 TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
@@ -93,7 +93,7 @@ TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   EXPECT_EQ(doc["version"].text, "89a");
   EXPECT_EQ(doc["loops"].integer, 3);
   EXPECT_EQ(doc["delay_total_cs"].integer, 10);
-  EXPECT_EQ(doc["file_bytes"].integer, int64_t(Fixture().size()));
+  EXPECT_EQ(doc["file_bytes"].integer, int64_t(fixture_gif().size()));
   EXPECT_EQ(doc["width"].integer, 3);
   EXPECT_EQ(doc["height"].integer, 4);
   EXPECT_EQ(doc["background_index"].integer, 1);
@@ -125,7 +125,7 @@ TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   EXPECT_EQ(first["extensions"][1]["transparent_index"].integer, 2);
   EXPECT_EQ(first["extensions"][2]["type"].text, "comment");
   EXPECT_EQ(first["extensions"][2]["text"].text, "Hi\nthere");
-  EXPECT_EQ(first["pixels_fnv1a64"].text, Fnv1a64(kFirstFramePixels));
+  EXPECT_EQ(first["pixels_fnv1a64"].text, fnv1a64(kFirstFramePixels));
 
   const TJson& second = doc["frames"][1];
   EXPECT_EQ(second["left"].integer, 1);
@@ -142,7 +142,7 @@ TEST_F(GifsmithTest, InfoJsonDescribesHeaderFramesExtensionsAndWarnings) {
   EXPECT_EQ(second["extensions"][1]["type"].text, "application");
   EXPECT_EQ(second["extensions"][1]["ident"].text, "ABCDEFGH1.0");
   EXPECT_EQ(second["extensions"][1]["bytes"].integer, 3);
-  EXPECT_EQ(second["pixels_fnv1a64"].text, Fnv1a64(kInterlacedRows));
+  EXPECT_EQ(second["pixels_fnv1a64"].text, fnv1a64(kInterlacedRows));
 
   const TJson& trailing = doc["frames"][2];
   EXPECT_EQ(trailing["width"].integer, 0);
@@ -173,7 +173,7 @@ TEST_F(GifsmithTest, InfoSummaryNamesFramesExtensionsAndWarnings) {
 // so; a broken file among them fails only itself.
 TEST_F(GifsmithTest, InfoDescribesEveryFileItIsGiven) {
   const std::string plain = folder.Write("plain.gif", TGIFBuilder().Header("87a").Screen(1, 1).Frame(1, 1, {0}).Data());
-  const TProgramResult text = Gifsmith({"info", fixture, "-", plain}, Fixture());
+  const TProgramResult text = Gifsmith({"info", fixture, "-", plain}, fixture_gif());
   ASSERT_EQ(text.exit_code, 0) << text.err;
   for (const std::string& heading :
        std::vector<std::string>{fixture + ": GIF89a", "standard input: GIF89a", plain + ": GIF87a"})
@@ -195,7 +195,7 @@ TEST_F(GifsmithTest, InfoDescribesEveryFileItIsGiven) {
 // Standard input and output stand for any file operand; --strict turns a
 // warning into exit status 3 with the work done.
 TEST_F(GifsmithTest, DashIsStandardInputOrOutputAndStrictFailsOnWarnings) {
-  const TBytes bytes = Fixture();
+  const TBytes bytes = fixture_gif();
   const TProgramResult to_stdout = Gifsmith({"copy", fixture, "-"});
   ASSERT_EQ(to_stdout.exit_code, 0) << to_stdout.err;
   const TProgramResult piped = Gifsmith({"copy", "-", folder.File("piped.gif")}, bytes);
@@ -474,7 +474,7 @@ TEST_F(GifsmithTest, CopyOntoItselfIsRefusedBeforeAnythingIsWritten) {
   const TProgramResult run = Gifsmith({"copy", fixture, folder.File("alias.gif")});
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("is also an input"), std::string::npos) << run.err;
-  EXPECT_EQ(gif_test::ReadFileBytes(fixture), Fixture());
+  EXPECT_EQ(gif_test::ReadFileBytes(fixture), fixture_gif());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ using namespace gif_test;
 // Three 4 x 4 frames of a 4-color table that repeat each other but for one
 // pixel, with a comment, an XMP block and a plain text block in front of the
 // first one and a loop extension in front of the second.
-TBytes Animation() {
+TBytes animation() {
   TGIFBuilder b;
   b.Header().Screen(4, 4, 0x81).ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
   b.Comment("made by hand").Application("XMP DataXMP", {TextBytes("<x/>")});
@@ -43,14 +43,14 @@ TBytes Animation() {
   return b.Trailer().Data();
 }
 
-gif::TGIFAnimationPass PassOf(const TBytes& Bytes) {
+gif::TGIFAnimationPass pass_of(const TBytes& Bytes) {
   TLoadOutcome loaded = LoadGif(Bytes);
   EXPECT_FALSE(loaded.error);
   return gif::ComposeAnimationPass(*loaded.image);
 }
 
 template <class T>
-int CountOf(const TBytes& Bytes) {
+int count_of(const TBytes& Bytes) {
   TLoadOutcome loaded = LoadGif(Bytes);
   int count = 0;
   for (int32_t i = 0; i < loaded.image->GetImages()->GetCount(); ++i) {
@@ -62,13 +62,13 @@ int CountOf(const TBytes& Bytes) {
 
 TEST(OptimizeCommand, WritesASmallerFileThatShowsTheSameAnimation) {
   const TTempFolder folder;
-  const TBytes input = Animation();
+  const TBytes input = animation();
   const std::string in = folder.Write("in.gif", input);
   const TProgramResult result = Gifsmith({"optimize", in, "-o", folder.File("out.gif")});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const TBytes output = *ReadFileBytes(folder.File("out.gif"));
   EXPECT_LT(output.size(), input.size());
-  EXPECT_EQ(gif::AnimationPassDifference(PassOf(input), PassOf(output)), std::nullopt);
+  EXPECT_EQ(gif::AnimationPassDifference(pass_of(input), pass_of(output)), std::nullopt);
   char percent[16];
   std::snprintf(percent, sizeof percent, "%.1f%%", 100.0 * double(output.size()) / double(input.size()));
   EXPECT_EQ(result.out, "size: " + std::to_string(input.size()) + " -> " + std::to_string(output.size()) + " bytes (" +
@@ -76,7 +76,7 @@ TEST(OptimizeCommand, WritesASmallerFileThatShowsTheSameAnimation) {
                             ")\n"
                             "frames: 3 -> 3 (0 removed)\n"
                             "dropped: 1 comment, 1 plain text, application blocks: XMP DataXMP 1\n");
-  EXPECT_EQ(CountOf<gif::TGIFAppExtNSLoop>(output), 1);
+  EXPECT_EQ(count_of<gif::TGIFAppExtNSLoop>(output), 1);
 }
 
 TEST(OptimizeCommand, RunsThePhasesAskedForAndKeepsMetadataWhenTold) {
@@ -93,13 +93,13 @@ TEST(OptimizeCommand, RunsThePhasesAskedForAndKeepsMetadataWhenTold) {
     const TTempFolder folder;
     std::vector<std::string> args = {"optimize"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    args.insert(args.end(), {folder.Write("in.gif", Animation()), "-o", folder.File("out.gif")});
+    args.insert(args.end(), {folder.Write("in.gif", animation()), "-o", folder.File("out.gif")});
     const TProgramResult result = Gifsmith(args);
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const TBytes output = *ReadFileBytes(folder.File("out.gif"));
-    EXPECT_EQ(CountOf<gif::TGIFCommentExtension>(output), c.comments);
-    EXPECT_EQ(CountOf<gif::TGIFUnknownAppExtension>(output), c.applications);
-    EXPECT_EQ(CountOf<gif::TGIFTextExtension>(output), c.texts);
+    EXPECT_EQ(count_of<gif::TGIFCommentExtension>(output), c.comments);
+    EXPECT_EQ(count_of<gif::TGIFUnknownAppExtension>(output), c.applications);
+    EXPECT_EQ(count_of<gif::TGIFTextExtension>(output), c.texts);
   }
 }
 
@@ -134,7 +134,7 @@ TEST(OptimizeCommand, RefusesAResultThatShowsAnotherAnimation) {
 // exit status 3 with the work done.
 TEST(OptimizeCommand, FollowsTheRulesOfEveryCommand) {
   const TTempFolder folder;
-  TBytes warned = Animation();
+  TBytes warned = animation();
   warned.insert(warned.end() - 1, 0x42);  // a stray byte before the trailer
   const std::string in = folder.Write("in.gif", warned);
   const std::string out = folder.File("out.gif");
@@ -162,7 +162,7 @@ TEST(OptimizeCommand, FollowsTheRulesOfEveryCommand) {
 }
 
 TEST(OptimizeCommand, StandardStreamsAndUsageErrors) {
-  const TBytes input = Animation();
+  const TBytes input = animation();
   const TProgramResult piped = Gifsmith({"optimize", "-", "-o", "-"}, input);
   ASSERT_EQ(piped.exit_code, 0) << piped.err;
   EXPECT_EQ(piped.out.substr(0, 6), "GIF89a");

@@ -31,7 +31,7 @@ using namespace gif_test;
 // A 4 x 2 logical screen (global colors red, green, blue, white; background
 // index 2) with two frames: red and the transparent index 3 at (1, 1), then
 // green all over.
-TBytes TwoFrames() {
+TBytes two_frames() {
   return gif_test::TGIFBuilder()
       .Header()
       .Screen(4, 2, 0x81, 2)
@@ -49,7 +49,7 @@ class Render : public ::testing::Test {
  protected:
   // Runs render on the two-frame file with Args and returns the picture.
   TRGBAPicture Run(std::vector<std::string> Args) {
-    const std::string in = folder.Write("two.gif", TwoFrames());
+    const std::string in = folder.Write("two.gif", two_frames());
     const std::string out = folder.File("out.png");
     Args.insert(Args.begin(), {"render", in, "-o", out});
     const TProgramResult r = Gifsmith(Args);
@@ -83,7 +83,7 @@ TEST_F(Render, BackgroundsAndOpaqueDrawing) {
 }
 
 TEST_F(Render, SizeScalesThePictureToWhereScaleRectSaysIt) {
-  gif_test::TLoadOutcome loaded = gif_test::LoadGif(TwoFrames());
+  gif_test::TLoadOutcome loaded = gif_test::LoadGif(two_frames());
   ASSERT_FALSE(loaded.error);
   const gif::TGIFFrame* first = loaded.image->GetImages()->GetFrame(0);
   for (const auto& [w, h] : std::vector<std::pair<int, int>>{{8, 4}, {6, 3}, {13, 7}, {3, 2}}) {
@@ -122,7 +122,7 @@ TEST_F(Render, OneFrameAloneInPlaceOrTiledOnTheLogicalScreenGrid) {
 }
 
 TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
-  const std::string good = folder.Write("two.gif", TwoFrames());
+  const std::string good = folder.Write("two.gif", two_frames());
   const std::string broken = folder.Write("broken.gif", TBytes{'G', 'I', 'F', '8', '9', 'a', 1});
   // One pixel and no color table anywhere.
   const std::string colorless =
@@ -154,7 +154,7 @@ TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
 }
 
 TEST_F(Render, WrongCommandLinesExitWithTwo) {
-  const std::string good = folder.Write("two.gif", TwoFrames());
+  const std::string good = folder.Write("two.gif", two_frames());
   const std::string out = folder.File("out.png");
   const std::vector<std::vector<std::string>> cases = {
       {good},
@@ -174,7 +174,7 @@ TEST_F(Render, WrongCommandLinesExitWithTwo) {
     EXPECT_NE(r.err.find("Try 'gifsmith render --help'"), std::string::npos) << r.err;
   }
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"two.gif"}));
-  EXPECT_EQ(gif_test::ReadFileBytes(good), TwoFrames());
+  EXPECT_EQ(gif_test::ReadFileBytes(good), two_frames());
 }
 
 // --- The first frame of the corpus files beside the peers ------------------------
@@ -197,7 +197,7 @@ for name, path in zip(sys.argv[2::2], sys.argv[3::2]):
         open(folder + "/" + name + ".error", "w").write(repr(error))
 )";
 
-std::optional<TRGBAPicture> ReadPillowFrame(const std::string& Path) {
+std::optional<TRGBAPicture> read_pillow_frame(const std::string& Path) {
   const std::optional<TBytes> bytes = gif_test::ReadFileBytes(Path);
   if (!bytes || bytes->size() < 8) return std::nullopt;
   uint32_t size[2];
@@ -213,7 +213,7 @@ std::optional<TRGBAPicture> ReadPillowFrame(const std::string& Path) {
 // ImageMagick's first frame composed on its logical screen, as it writes
 // it (a picture without transparency comes out opaque, in gray or color);
 // none when it cannot read the file.
-std::optional<TRGBAPicture> ImageMagickFrame(const std::string& Path) {
+std::optional<TRGBAPicture> image_magick_frame(const std::string& Path) {
   const TProgramResult r =
       gif_test::RunProgram(gif_test::kImageMagickConvert, {Path + "[0]", "-coalesce", "-depth", "8", "pam:-"});
   const std::string end = "ENDHDR\n";
@@ -272,7 +272,7 @@ constexpr int64_t kPixelBudget = int64_t(1) << 18;
 
 // Every corpus file with a frame that the tool renders, each content once
 // (some suites share files).
-std::vector<TRendered> RenderCorpus(const TTempFolder& Folder) {
+std::vector<TRendered> render_corpus(const TTempFolder& Folder) {
   std::vector<TRendered> rendered;
   std::set<size_t> seen;  // hashes of the contents
   for (const std::string& path : gif_test::CorpusGifFiles()) {
@@ -304,7 +304,7 @@ std::vector<TRendered> RenderCorpus(const TTempFolder& Folder) {
 // screen may be smaller: ours grows to hold every frame), explaining each
 // difference by one of our rules and counting it; a difference no rule
 // explains fails.
-void Compare(const TRendered& File, const TRGBAPicture& Peer, const char* PeerName, int (&Counts)[dfCount]) {
+void compare(const TRendered& File, const TRGBAPicture& Peer, const char* PeerName, int (&Counts)[dfCount]) {
   SCOPED_TRACE(std::string(PeerName) + ": " + File.path);
   const TRGBAPicture& ours = File.picture;
   ASSERT_LE(Peer.width, ours.width);
@@ -347,7 +347,7 @@ TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDif
   const bool magick = gif_test::HaveImageMagick();
   if (!pillow && !magick) GTEST_SKIP() << "neither Pillow (python3-pil) nor ImageMagick is installed";
   TTempFolder folder;
-  const std::vector<TRendered> files = RenderCorpus(folder);
+  const std::vector<TRendered> files = render_corpus(folder);
   ASSERT_GT(files.size(), 150u);
 
   if (pillow) {
@@ -361,10 +361,10 @@ TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDif
     int counts[dfCount] = {};
     int compared = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-      const std::optional<TRGBAPicture> peer = ReadPillowFrame(folder.File(std::to_string(i) + ".pillow"));
+      const std::optional<TRGBAPicture> peer = read_pillow_frame(folder.File(std::to_string(i) + ".pillow"));
       if (!peer) continue;
       ++compared;
-      Compare(files[i], *peer, "Pillow", counts);
+      compare(files[i], *peer, "Pillow", counts);
     }
     EXPECT_GT(compared, 150);
     std::printf("Pillow: %d files\n", compared);
@@ -374,10 +374,10 @@ TEST(RenderPeers, TheFirstFrameAgreesWithPillowAndImageMagickButWhereOurRulesDif
     int counts[dfCount] = {};
     int compared = 0;
     for (const TRendered& file : files) {
-      const std::optional<TRGBAPicture> peer = ImageMagickFrame(*gif_test::CorpusFile(file.path));
+      const std::optional<TRGBAPicture> peer = image_magick_frame(*gif_test::CorpusFile(file.path));
       if (!peer) continue;
       ++compared;
-      Compare(file, *peer, "ImageMagick", counts);
+      compare(file, *peer, "ImageMagick", counts);
     }
     EXPECT_GT(compared, 150);
     std::printf("ImageMagick: %d files\n", compared);

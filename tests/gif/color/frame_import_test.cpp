@@ -29,13 +29,13 @@ using gif_test::PaletteColors;
 using gif_test::TProgressLog;
 using gif_test::TProgressRecord;
 using gif_test::TWarningLog;
-using Bytes = std::vector<uint8_t>;
+using TBytes = std::vector<uint8_t>;
 
 // A bitmap of the format whose rows are the given bytes as the format lays
 // them out (24-bit: blue, green, red). Palette formats get Colors as their
 // color table.
-std::unique_ptr<TBitmap> MakeBitmap(TPixelFormat Format, int Width, const std::vector<TGraphicsColor>& Colors,
-                                    const std::vector<Bytes>& Rows) {
+std::unique_ptr<TBitmap> make_bitmap(TPixelFormat Format, int Width, const std::vector<TGraphicsColor>& Colors,
+                                     const std::vector<TBytes>& Rows) {
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetPixelFormat(Format);
   if (!Colors.empty()) bitmap->SetPalette(MakePalette(Colors));
@@ -45,15 +45,15 @@ std::unique_ptr<TBitmap> MakeBitmap(TPixelFormat Format, int Width, const std::v
 }
 
 // A 24-bit bitmap of one row of colors.
-std::unique_ptr<TBitmap> ColorRow(const std::vector<TGraphicsColor>& Colors) {
-  Bytes row;
+std::unique_ptr<TBitmap> color_row(const std::vector<TGraphicsColor>& Colors) {
+  TBytes row;
   for (TGraphicsColor c : Colors) row.insert(row.end(), {GetBValue(c), GetGValue(c), GetRValue(c)});
-  return MakeBitmap(pf24bit, int(Colors.size()), {}, {row});
+  return make_bitmap(pf24bit, int(Colors.size()), {}, {row});
 }
 
-Bytes Pixels(TGIFFrame* Frame) { return Bytes(Frame->GetData(), Frame->GetData() + Frame->GetDataSize()); }
+TBytes pixels(TGIFFrame* Frame) { return TBytes(Frame->GetData(), Frame->GetData() + Frame->GetDataSize()); }
 
-std::vector<TGraphicsColor> MapColors(TGIFFrame* Frame) {
+std::vector<TGraphicsColor> map_colors(TGIFFrame* Frame) {
   std::vector<TGraphicsColor> colors;
   for (int32_t i = 0; i < Frame->GetColorMap()->GetCount(); ++i) colors.push_back(Frame->GetColorMap()->GetColor(i));
   return colors;
@@ -92,8 +92,8 @@ TEST_F(FrameImport, FrameCopyTakesTheActiveColorsExtensionsAndBitmap) {
 
   frame->Assign(source);
   EXPECT_EQ(frame->GetWidth(), 2);
-  EXPECT_EQ(Pixels(frame), (Bytes{1, 0}));
-  EXPECT_EQ(MapColors(frame), (std::vector<TGraphicsColor>{RGB(10, 20, 30), RGB(40, 50, 60)}));
+  EXPECT_EQ(pixels(frame), (TBytes{1, 0}));
+  EXPECT_EQ(map_colors(frame), (std::vector<TGraphicsColor>{RGB(10, 20, 30), RGB(40, 50, 60)}));
   ASSERT_NE(frame->GetGraphicControlExtension(), nullptr);
   EXPECT_NE(frame->GetGraphicControlExtension(), gce);
   EXPECT_EQ(frame->GetGraphicControlExtension()->GetDelay(), 7);
@@ -112,8 +112,8 @@ TEST(FrameImportFormats, PaletteBitmapsAreTakenOverWithTheirColors) {
     TPixelFormat format;
     int width;
     std::vector<TGraphicsColor> colors;
-    std::vector<Bytes> rows;
-    Bytes pixels;
+    std::vector<TBytes> rows;
+    TBytes pixels;
   } cases[] = {
       // Pixel 0 is bit 7 of the first byte, pixel 9 bit 6 of the second.
       {"1 bit, 10 wide", pf1bit, 10, two, {{0x81, 0x40, 0, 0}}, {1, 0, 0, 0, 0, 0, 0, 1, 0, 1}},
@@ -122,15 +122,15 @@ TEST(FrameImportFormats, PaletteBitmapsAreTakenOverWithTheirColors) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    auto bitmap = MakeBitmap(c.format, c.width, c.colors, c.rows);
+    auto bitmap = make_bitmap(c.format, c.width, c.colors, c.rows);
     TGIFImage image;
     auto* frame = new TGIFFrame(&image);  // owned by the document's frame list
     TWarningLog warnings(image);
     frame->Assign(bitmap.get());
     EXPECT_EQ(frame->GetWidth(), c.width);
     EXPECT_EQ(frame->GetHeight(), int(c.rows.size()));
-    EXPECT_EQ(Pixels(frame), c.pixels);
-    EXPECT_EQ(MapColors(frame), c.colors);
+    EXPECT_EQ(pixels(frame), c.pixels);
+    EXPECT_EQ(map_colors(frame), c.colors);
     EXPECT_FALSE(frame->GetTransparent());
     EXPECT_TRUE(warnings.Records.empty());
     EXPECT_EQ(bitmap->GetPixelFormat(), c.format);
@@ -138,10 +138,10 @@ TEST(FrameImportFormats, PaletteBitmapsAreTakenOverWithTheirColors) {
 }
 
 TEST_F(FrameImport, EightBitIndicesBeyondTheColorTableBecomeZero) {
-  auto bitmap = MakeBitmap(pf8bit, 3, {RGB(1, 1, 1), RGB(2, 2, 2)}, {{1, 7, 1, 0}});
+  auto bitmap = make_bitmap(pf8bit, 3, {RGB(1, 1, 1), RGB(2, 2, 2)}, {{1, 7, 1, 0}});
   TWarningLog warnings(image);
   frame->Assign(bitmap.get());
-  EXPECT_EQ(Pixels(frame), (Bytes{1, 0, 1}));
+  EXPECT_EQ(pixels(frame), (TBytes{1, 0, 1}));
   ASSERT_EQ(warnings.Records.size(), 1u);
   EXPECT_EQ(warnings.Records[0].sender, frame);
   EXPECT_EQ(warnings.Records[0].severity, gsWarning);
@@ -152,14 +152,14 @@ TEST_F(FrameImport, TrueColorWithoutReduction) {
   image.FColorReduction = rmNone;
   const std::vector<TGraphicsColor> colors = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(200, 0, 0), RGB(0, 0, 200),
                                               RGB(0, 200, 0)};
-  frame->Assign(ColorRow(colors).get());
-  EXPECT_EQ(MapColors(frame), (std::vector<TGraphicsColor>{RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)}));
-  EXPECT_EQ(Pixels(frame), (Bytes{0, 1, 0, 2, 1}));
+  frame->Assign(color_row(colors).get());
+  EXPECT_EQ(map_colors(frame), (std::vector<TGraphicsColor>{RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200)}));
+  EXPECT_EQ(pixels(frame), (TBytes{0, 1, 0, 2, 1}));
 
   // More colors than a cache's worth, repeating: every pixel keeps its color.
   std::vector<TGraphicsColor> many;
   for (int i = 0; i < 40; ++i) many.push_back(RGB(uint8_t(i % 11), uint8_t(i % 3), 0));
-  frame->Assign(ColorRow(many).get());
+  frame->Assign(color_row(many).get());
   ASSERT_EQ(frame->GetColorMap()->GetCount(), 33);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(frame->GetColorMap()->GetColor(frame->GetData()[i]), many[size_t(i)]);
 }
@@ -170,7 +170,7 @@ TEST_F(FrameImport, TrueColorOverflowFailsAndStillEndsTheProgress) {
   for (int i = 0; i < 300; ++i) colors.push_back(RGB(uint8_t(i), uint8_t(i / 256), 0));
   TProgressLog log(image);
   try {
-    frame->Assign(ColorRow(colors).get());
+    frame->Assign(color_row(colors).get());
     FAIL();
   } catch (const GIFException& e) {
     EXPECT_STREQ(e.what(), "Color table overflow");
@@ -182,21 +182,21 @@ TEST_F(FrameImport, ReducedBitmapsGetTheReductionsColors) {
   // Two colors, far apart: a two-color octree keeps both exactly.
   image.FColorReduction = rmQuantize;
   image.FReductionBits = 1;
-  auto bitmap = ColorRow({RGB(250, 10, 10), RGB(10, 10, 250), RGB(250, 10, 10)});
+  auto bitmap = color_row({RGB(250, 10, 10), RGB(10, 10, 250), RGB(250, 10, 10)});
   frame->Assign(bitmap.get());
   EXPECT_EQ(bitmap->GetPixelFormat(), pf24bit);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(frame->GetColorMap()->GetColor(frame->GetData()[i]), i == 1 ? RGB(10, 10, 250) : RGB(250, 10, 10));
 
   image.FColorReduction = rmNetscape;
-  frame->Assign(ColorRow({RGB(0, 51, 255)}).get());
-  EXPECT_EQ(Pixels(frame), (Bytes{11}));
+  frame->Assign(color_row({RGB(0, 51, 255)}).get());
+  EXPECT_EQ(pixels(frame), (TBytes{11}));
   EXPECT_EQ(frame->GetColorMap()->GetColor(11), RGB(0, 51, 255));
 }
 
 TEST_F(FrameImport, TransparentColorOfAPaletteBitmap) {
   const std::vector<TGraphicsColor> colors = {RGB(0, 0, 0), RGB(9, 9, 9), RGB(255, 255, 255)};
-  auto bitmap = MakeBitmap(pf8bit, 2, colors, {{2, 1, 0, 0}});
+  auto bitmap = make_bitmap(pf8bit, 2, colors, {{2, 1, 0, 0}});
   bitmap->SetTransparent(true);
   bitmap->SetTransparentColor(RGB(9, 9, 9));
   frame->Assign(bitmap.get());
@@ -212,16 +212,16 @@ TEST_F(FrameImport, TransparentColorOfAPaletteBitmap) {
 TEST_F(FrameImport, TransparentColorOfATrueColorBitmapBecomesAMask) {
   image.FColorReduction = rmNone;
   const TGraphicsColor key = RGB(0, 255, 0);
-  auto bitmap = ColorRow({RGB(1, 1, 1), key, RGB(1, 1, 1), RGB(2, 2, 2)});
+  auto bitmap = color_row({RGB(1, 1, 1), key, RGB(1, 1, 1), RGB(2, 2, 2)});
   bitmap->SetTransparent(true);
   bitmap->SetTransparentColor(key);
   frame->Assign(bitmap.get());
   ASSERT_TRUE(frame->GetTransparent());
   const uint8_t index = frame->GetGraphicControlExtension()->GetTransparentColorIndex();
   // The map was sorted by use before the transparent color was added.
-  EXPECT_EQ(MapColors(frame), (std::vector<TGraphicsColor>{RGB(1, 1, 1), RGB(2, 2, 2), key, key}));
+  EXPECT_EQ(map_colors(frame), (std::vector<TGraphicsColor>{RGB(1, 1, 1), RGB(2, 2, 2), key, key}));
   EXPECT_EQ(index, 3);
-  EXPECT_EQ(Pixels(frame), (Bytes{0, 3, 0, 1}));
+  EXPECT_EQ(pixels(frame), (TBytes{0, 3, 0, 1}));
   EXPECT_TRUE(frame->HasMask());
   EXPECT_EQ(gif_test::MaskRows(frame->GetMask()), (std::vector<std::string>{".X.."}));
 }
@@ -229,17 +229,17 @@ TEST_F(FrameImport, TransparentColorOfATrueColorBitmapBecomesAMask) {
 TEST_F(FrameImport, MaskWithoutRoomOrWithoutPixelsMakesNoTransparency) {
   image.FColorReduction = rmNone;
   // The key color is nowhere in the picture.
-  auto bitmap = ColorRow({RGB(1, 1, 1), RGB(2, 2, 2), RGB(2, 2, 2)});
+  auto bitmap = color_row({RGB(1, 1, 1), RGB(2, 2, 2), RGB(2, 2, 2)});
   bitmap->SetTransparent(true);
   bitmap->SetTransparentColor(RGB(0, 255, 0));
   frame->Assign(bitmap.get());
   EXPECT_FALSE(frame->GetTransparent());
-  EXPECT_EQ(MapColors(frame), (std::vector<TGraphicsColor>{RGB(2, 2, 2), RGB(1, 1, 1)}));
+  EXPECT_EQ(map_colors(frame), (std::vector<TGraphicsColor>{RGB(2, 2, 2), RGB(1, 1, 1)}));
 
   // 256 colors all in use leave no room for a transparent one.
   std::vector<TGraphicsColor> colors;
   for (int i = 0; i < 256; ++i) colors.push_back(RGB(uint8_t(i), 7, 7));
-  bitmap = ColorRow(colors);
+  bitmap = color_row(colors);
   bitmap->SetTransparent(true);
   bitmap->SetTransparentColor(RGB(5, 7, 7));
   frame->Assign(bitmap.get());
@@ -249,7 +249,7 @@ TEST_F(FrameImport, MaskWithoutRoomOrWithoutPixelsMakesNoTransparency) {
 
 TEST_F(FrameImport, ProgressEvery32Rows) {
   image.FColorReduction = rmNone;
-  auto bitmap = MakeBitmap(pf24bit, 1, {}, std::vector<Bytes>(64, Bytes{1, 2, 3}));
+  auto bitmap = make_bitmap(pf24bit, 1, {}, std::vector<TBytes>(64, TBytes{1, 2, 3}));
   TProgressLog log(image);
   frame->Assign(bitmap.get());
   const std::vector<TProgressRecord> want = {{psStarting, 0, false, "Converting"},
@@ -272,9 +272,9 @@ TEST_F(FrameImport, ImportOverARenderedFrameReplacesItsPalette) {
   frame->SetHeight(1);
   ASSERT_NE(frame->GetBitmap(), nullptr);
   ASSERT_NE(frame->GetLocalPalette(), NullHandle);
-  auto bitmap = MakeBitmap(pf8bit, 2, {RGB(7, 7, 7), RGB(8, 8, 8)}, {{1, 0, 0, 0}});
+  auto bitmap = make_bitmap(pf8bit, 2, {RGB(7, 7, 7), RGB(8, 8, 8)}, {{1, 0, 0, 0}});
   frame->Assign(bitmap.get());
-  EXPECT_EQ(Pixels(frame), (Bytes{1, 0}));
+  EXPECT_EQ(pixels(frame), (TBytes{1, 0}));
   EXPECT_EQ(PaletteColors(frame->GetPalette()), (std::vector<TGraphicsColor>{RGB(7, 7, 7), RGB(8, 8, 8)}));
 }
 
@@ -315,15 +315,15 @@ TEST_F(FrameImport, OtherGraphicsAreDrawnIntoABitmap) {
   frame->Assign(&graphic);
   EXPECT_EQ(frame->GetWidth(), 3);
   EXPECT_EQ(frame->GetHeight(), 2);
-  EXPECT_EQ(MapColors(frame), (std::vector<TGraphicsColor>{RGB(30, 60, 90)}));
+  EXPECT_EQ(map_colors(frame), (std::vector<TGraphicsColor>{RGB(30, 60, 90)}));
 }
 
 TEST_F(FrameImport, IconsBringTheirMask) {
   image.FColorReduction = rmNone;
   const TGraphicsColor red = RGB(255, 0, 0);
-  auto color = ColorRow({red, RGB(0, 0, 255), red});
+  auto color = color_row({red, RGB(0, 0, 255), red});
   // 1 bits are transparent: the middle pixel.
-  auto mask = MakeBitmap(pf1bit, 3, {RGB(0, 0, 0), RGB(255, 255, 255)}, {{0x40, 0, 0, 0}});
+  auto mask = make_bitmap(pf1bit, 3, {RGB(0, 0, 0), RGB(255, 255, 255)}, {{0x40, 0, 0, 0}});
   TIcon icon;
   icon.AssignBitmaps(*color, *mask);
   frame->Assign(&icon);
@@ -337,11 +337,11 @@ TEST_F(FrameImport, IconsBringTheirMask) {
 }
 
 TEST_F(FrameImport, PicturesGiveTheirGraphic) {
-  auto bitmap = MakeBitmap(pf8bit, 2, {RGB(3, 3, 3), RGB(4, 4, 4)}, {{1, 0, 0, 0}});
+  auto bitmap = make_bitmap(pf8bit, 2, {RGB(3, 3, 3), RGB(4, 4, 4)}, {{1, 0, 0, 0}});
   TPicture picture;
   picture.SetGraphic(bitmap.get());
   frame->Assign(&picture);
-  EXPECT_EQ(Pixels(frame), (Bytes{1, 0}));
+  EXPECT_EQ(pixels(frame), (TBytes{1, 0}));
   TPicture empty;
   frame->Assign(&empty);
   EXPECT_TRUE(frame->GetEmpty());
@@ -357,7 +357,7 @@ TEST(DocumentAdd, FramesFromGraphicsDocumentsAndFrames) {
   image.FColorReduction = rmNone;
   int changes = 0;
   image.OnChange = [&](TObject*) { ++changes; };
-  auto bitmap = ColorRow({RGB(1, 1, 1), RGB(2, 2, 2)});
+  auto bitmap = color_row({RGB(1, 1, 1), RGB(2, 2, 2)});
   TGIFFrame* first = image.Add(bitmap.get());
   ASSERT_EQ(image.GetImages()->GetCount(), 1);
   EXPECT_EQ(image.GetImages()->GetFrame(0), first);
@@ -365,7 +365,7 @@ TEST(DocumentAdd, FramesFromGraphicsDocumentsAndFrames) {
 
   changes = 0;
   TGIFFrame* copy = image.Add(first);
-  EXPECT_EQ(Pixels(copy), Pixels(first));
+  EXPECT_EQ(pixels(copy), pixels(first));
   EXPECT_EQ(changes, 1);
   // A document added to itself doubles its frames.
   TGIFFrame* last = image.Add(&image);
@@ -388,7 +388,7 @@ TEST(DocumentAdd, FailuresAddNothing) {
   }
   std::vector<TGraphicsColor> colors;
   for (int i = 0; i < 257; ++i) colors.push_back(RGB(uint8_t(i), uint8_t(i >> 8), 1));
-  EXPECT_THROW(image.Add(ColorRow(colors).get()), GIFException);
+  EXPECT_THROW(image.Add(color_row(colors).get()), GIFException);
   EXPECT_EQ(image.GetImages()->GetCount(), 0);
 }
 

@@ -20,7 +20,7 @@ namespace {
 using gif_test::TBytes;
 using gif_test::TextBytes;
 
-TBytes AppBlock(uint8_t BlockSize, std::string_view Ident, const TBytes& Data) {
+TBytes app_block(uint8_t BlockSize, std::string_view Ident, const TBytes& Data) {
   TBytes bytes;
   bytes.reserve(3 + Ident.size() + Data.size());
   bytes.assign({33, 255, BlockSize});
@@ -32,7 +32,7 @@ TBytes AppBlock(uint8_t BlockSize, std::string_view Ident, const TBytes& Data) {
 // An XMP packet as applications store it: the raw text, then the "magic
 // trailer" (1, 255, 254, ..., 1, 0) that makes any byte of the text read as
 // a sub-block length land on the terminator.
-TBytes XmpLikeData() {
+TBytes xmp_like_data() {
   TBytes data = TextBytes(
       "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
       "<rdf:RDF><rdf:Description dc:format='image/gif'/></rdf:RDF></x:xmpmeta><?xpacket end='w'?>");
@@ -43,7 +43,7 @@ TBytes XmpLikeData() {
 }
 
 // An ICC profile in sub-blocks of 255 bytes and a shorter last one.
-TBytes IccLikeData() {
+TBytes icc_like_data() {
   TBytes profile(600);
   for (size_t i = 0; i < profile.size(); ++i) profile[i] = uint8_t(i * 37 + 11);
   profile[0] = 0;  // the profile size field starts with zero bytes
@@ -92,20 +92,20 @@ TEST_F(ApplicationExtensionTest, ReadsLoopExtensionsAndWritesThemInTheirOwnForm)
     TBytes written;  // empty: the block itself
   };
   const TCase cases[] = {
-      {"endless", AppBlock(11, "NETSCAPE2.0", {3, 1, 0, 0, 0}), 0, 0, {}},
-      {"other identifier", AppBlock(11, "ANIMEXTS1.0", {3, 1, 3, 0, 0}), 3, 0, {}},
+      {"endless", app_block(11, "NETSCAPE2.0", {3, 1, 0, 0, 0}), 0, 0, {}},
+      {"other identifier", app_block(11, "ANIMEXTS1.0", {3, 1, 3, 0, 0}), 3, 0, {}},
       {"with buffer size",
-       AppBlock(11, "NETSCAPE2.0", {3, 1, 0x34, 0x12, 5, 2, 1, 2, 3, 4, 0}),
+       app_block(11, "NETSCAPE2.0", {3, 1, 0x34, 0x12, 5, 2, 1, 2, 3, 4, 0}),
        0x1234,
        0x04030201,
        {}},
-      {"type 9 is a loop count", AppBlock(11, "NETSCAPE2.0", {3, 9, 2, 0, 0}), 2, 0,
-       AppBlock(11, "NETSCAPE2.0", {3, 1, 2, 0, 0})},
-      {"unknown sub-block skipped", AppBlock(11, "NETSCAPE2.0", {4, 3, 9, 9, 9, 3, 1, 5, 0, 0}), 5, 0,
-       AppBlock(11, "NETSCAPE2.0", {3, 1, 5, 0, 0})},
-      {"longer loop sub-block", AppBlock(11, "NETSCAPE2.0", {5, 1, 7, 0, 8, 8, 0}), 7, 0,
-       AppBlock(11, "NETSCAPE2.0", {3, 1, 7, 0, 0})},
-      {"no sub-block", AppBlock(11, "NETSCAPE2.0", {0}), 0, 0, AppBlock(11, "NETSCAPE2.0", {3, 1, 0, 0, 0})},
+      {"type 9 is a loop count", app_block(11, "NETSCAPE2.0", {3, 9, 2, 0, 0}), 2, 0,
+       app_block(11, "NETSCAPE2.0", {3, 1, 2, 0, 0})},
+      {"unknown sub-block skipped", app_block(11, "NETSCAPE2.0", {4, 3, 9, 9, 9, 3, 1, 5, 0, 0}), 5, 0,
+       app_block(11, "NETSCAPE2.0", {3, 1, 5, 0, 0})},
+      {"longer loop sub-block", app_block(11, "NETSCAPE2.0", {5, 1, 7, 0, 8, 8, 0}), 7, 0,
+       app_block(11, "NETSCAPE2.0", {3, 1, 7, 0, 0})},
+      {"no sub-block", app_block(11, "NETSCAPE2.0", {0}), 0, 0, app_block(11, "NETSCAPE2.0", {3, 1, 0, 0, 0})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,10 +122,10 @@ TEST_F(ApplicationExtensionTest, ReadsLoopExtensionsAndWritesThemInTheirOwnForm)
 TEST_F(ApplicationExtensionTest, ANewLoopExtensionIsNetscape) {
   TGIFAppExtNSLoop loop(frame);
   EXPECT_EQ(loop.GetIdent(), ApplicationRec("NETSCAPE2.0"));
-  EXPECT_EQ(Saved(loop), AppBlock(11, "NETSCAPE2.0", {3, 1, 0, 0, 0}));
+  EXPECT_EQ(Saved(loop), app_block(11, "NETSCAPE2.0", {3, 1, 0, 0, 0}));
   loop.SetLoops(65535);
   loop.SetBufferSize(1);
-  EXPECT_EQ(Saved(loop), AppBlock(11, "NETSCAPE2.0", {3, 1, 255, 255, 5, 2, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(Saved(loop), app_block(11, "NETSCAPE2.0", {3, 1, 255, 255, 5, 2, 1, 0, 0, 0, 0}));
 }
 
 // Unregistered applications survive reading and writing unchanged.
@@ -139,11 +139,11 @@ TEST_F(ApplicationExtensionTest, KeepsUnregisteredApplicationsByteForByte) {
   data_4_255.resize(data_4_255.size() + 255, 0xAB);
   data_4_255.push_back(0);
   const TCase cases[] = {
-      {"XMP", AppBlock(11, "XMP DataXMP", XmpLikeData()), 0},
-      {"ICC profile", AppBlock(11, "ICCRGBG1012", IccLikeData()), 3},
-      {"sub-blocks of 4 and 255", AppBlock(11, "UNKNOWN!ABC", data_4_255), 2},
-      {"identifier differs in case", AppBlock(11, "netscape2.0", {3, 1, 0, 0, 0}), 1},
-      {"zero identifier, no data", AppBlock(11, std::string_view("\0\0\0\0\0\0\0\0\0\0\0", 11), {0}), 0},
+      {"XMP", app_block(11, "XMP DataXMP", xmp_like_data()), 0},
+      {"ICC profile", app_block(11, "ICCRGBG1012", icc_like_data()), 3},
+      {"sub-blocks of 4 and 255", app_block(11, "UNKNOWN!ABC", data_4_255), 2},
+      {"identifier differs in case", app_block(11, "netscape2.0", {3, 1, 0, 0, 0}), 1},
+      {"zero identifier, no data", app_block(11, std::string_view("\0\0\0\0\0\0\0\0\0\0\0", 11), {0}), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,16 +161,16 @@ TEST_F(ApplicationExtensionTest, KeepsUnregisteredApplicationsByteForByte) {
 TEST_F(ApplicationExtensionTest, ReadsOtherBlockSizesAndWritesSizeEleven) {
   // Size 10: the identifier and two authentication characters; the third
   // becomes 0.
-  auto* short_ident = dynamic_cast<TGIFUnknownAppExtension*>(Load(AppBlock(10, "ABCDEFGH12", {2, 7, 7, 0})));
+  auto* short_ident = dynamic_cast<TGIFUnknownAppExtension*>(Load(app_block(10, "ABCDEFGH12", {2, 7, 7, 0})));
   ASSERT_NE(short_ident, nullptr);
-  EXPECT_EQ(Saved(*short_ident), AppBlock(11, std::string_view("ABCDEFGH12\0", 11), {2, 7, 7, 0}));
+  EXPECT_EQ(Saved(*short_ident), app_block(11, std::string_view("ABCDEFGH12\0", 11), {2, 7, 7, 0}));
 
   // Size 12: the byte after the identifier is skipped, the data is kept.
   frame->GetExtensions()->Clear();
-  auto* long_ident = dynamic_cast<TGIFUnknownAppExtension*>(Load(AppBlock(12, "NETSCAPE2.0!", {2, 7, 7, 0})));
+  auto* long_ident = dynamic_cast<TGIFUnknownAppExtension*>(Load(app_block(12, "NETSCAPE2.0!", {2, 7, 7, 0})));
   ASSERT_NE(long_ident, nullptr);
   EXPECT_EQ(long_ident->GetIdent(), ApplicationRec("NETSCAPE2.0"));
-  EXPECT_EQ(Saved(*long_ident), AppBlock(11, "NETSCAPE2.0", {2, 7, 7, 0}));
+  EXPECT_EQ(Saved(*long_ident), app_block(11, "NETSCAPE2.0", {2, 7, 7, 0}));
 }
 
 TEST_F(ApplicationExtensionTest, FailsOnBlocksThatCannotBeRead) {
@@ -180,16 +180,16 @@ TEST_F(ApplicationExtensionTest, FailsOnBlocksThatCannotBeRead) {
     TResourceString error;
   };
   const TCase cases[] = {
-      {"block size 9", AppBlock(9, "NETSCAPE2", {0}), sBadBlockSize},
+      {"block size 9", app_block(9, "NETSCAPE2", {0}), sBadBlockSize},
       {"block size 0", {33, 255, 0, 0}, sBadBlockSize},
       {"stream ends after the label", {33, 255}, sUnknownExtension},
-      {"stream ends inside a 10-byte identifier", AppBlock(10, "NETS", {}), sUnknownExtension},
-      {"stream ends inside an 11-byte identifier", AppBlock(11, "NETS", {}), sOutOfData},
-      {"stream ends inside a raw sub-block", AppBlock(11, "XMP DataXMP", {20, 1, 2}), sOutOfData},
-      {"stream ends inside the loop count", AppBlock(11, "NETSCAPE2.0", {3, 1, 0}), sOutOfData},
-      {"stream ends inside the buffer size", AppBlock(11, "NETSCAPE2.0", {5, 2, 0, 0}), sOutOfData},
-      {"loop sub-block too short", AppBlock(11, "NETSCAPE2.0", {2, 1, 0, 0}), sInvalidData},
-      {"buffer sub-block too short", AppBlock(11, "NETSCAPE2.0", {4, 2, 0, 0, 0, 0}), sInvalidData},
+      {"stream ends inside a 10-byte identifier", app_block(10, "NETS", {}), sUnknownExtension},
+      {"stream ends inside an 11-byte identifier", app_block(11, "NETS", {}), sOutOfData},
+      {"stream ends inside a raw sub-block", app_block(11, "XMP DataXMP", {20, 1, 2}), sOutOfData},
+      {"stream ends inside the loop count", app_block(11, "NETSCAPE2.0", {3, 1, 0}), sOutOfData},
+      {"stream ends inside the buffer size", app_block(11, "NETSCAPE2.0", {5, 2, 0, 0}), sOutOfData},
+      {"loop sub-block too short", app_block(11, "NETSCAPE2.0", {2, 1, 0, 0}), sInvalidData},
+      {"buffer sub-block too short", app_block(11, "NETSCAPE2.0", {4, 2, 0, 0, 0, 0}), sInvalidData},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,13 +25,13 @@ namespace {
 using gif_test::TBytes;
 using gif_test::TGIFBuilder;
 
-TBytes Saved(TGIFExtension& Extension) {
+TBytes saved(TGIFExtension& Extension) {
   TMemoryStream out;
   Extension.SaveToStream(out);
   return out.Bytes();
 }
 
-std::string ErrorOf(const std::function<void()>& Action) {
+std::string error_of(const std::function<void()>& Action) {
   try {
     Action();
   } catch (const GIFException& e) {
@@ -216,7 +216,7 @@ TEST_F(ExtensionTest, FailsOnBlocksThatCannotBeRead) {
     Extensions().Clear();
     log.Records.clear();
     const auto builder = TGIFBuilder().Comment("kept").Bytes(c.bytes);
-    EXPECT_EQ(ErrorOf([&] { LoadExtensions(builder); }), c.error.Text());
+    EXPECT_EQ(error_of([&] { LoadExtensions(builder); }), c.error.Text());
     // The failing extension is freed and leaves the list; the earlier stays.
     ASSERT_EQ(Extensions().GetCount(), 1);
     EXPECT_NE(dynamic_cast<TGIFCommentExtension*>(Extensions().GetExtension(0)), nullptr);
@@ -235,7 +235,7 @@ TEST_F(ExtensionTest, KeepsAnExtensionOfAnUnregisteredLabelVerbatim) {
   ASSERT_EQ(unknown->GetBlocks().GetCount(), 2u);
   EXPECT_EQ(unknown->GetBlocks()[1]->GetSize(), 5);
   EXPECT_EQ(unknown->GetVersion(), gv89a);
-  EXPECT_EQ(Saved(*unknown), block);
+  EXPECT_EQ(saved(*unknown), block);
   ASSERT_EQ(log.Records.size(), 1u);
   EXPECT_EQ(log.Records[0].sender, unknown);
   EXPECT_EQ(log.Records[0].severity, gsWarning);
@@ -245,11 +245,11 @@ TEST_F(ExtensionTest, KeepsAnExtensionOfAnUnregisteredLabelVerbatim) {
 TEST_F(ExtensionTest, ChecksTheLeadInOfTheBlockItReads) {
   TGIFCommentExtension comment(frame);
   TMemoryStream bad_introducer(TBytes{'?', 254, 0});
-  EXPECT_EQ(ErrorOf([&] { comment.LoadFromStream(bad_introducer); }), sBadExtensionLabel.Text());
+  EXPECT_EQ(error_of([&] { comment.LoadFromStream(bad_introducer); }), sBadExtensionLabel.Text());
   TMemoryStream other_label(TBytes{'!', 249, 4, 0, 0, 0, 0, 0});
-  EXPECT_EQ(ErrorOf([&] { comment.LoadFromStream(other_label); }), sBadExtensionInstance.Text());
+  EXPECT_EQ(error_of([&] { comment.LoadFromStream(other_label); }), sBadExtensionInstance.Text());
   TMemoryStream short_lead_in(TBytes{'!'});
-  EXPECT_EQ(ErrorOf([&] { comment.DoReadFromStream(short_lead_in); }), sOutOfData.Text());
+  EXPECT_EQ(error_of([&] { comment.DoReadFromStream(short_lead_in); }), sOutOfData.Text());
 }
 
 TEST_F(ExtensionTest, JoinsItsFrameOnCreationAndLeavesOnDestruction) {
@@ -273,7 +273,7 @@ TEST_F(ExtensionTest, CopiesAnExtensionOfTheSameKindThroughItsFileForm) {
   EXPECT_EQ(copy->GetText().Lines(), source->GetText().Lines());
 
   auto* gce = &NewItem<TGIFGraphicControlExtension>(frame);
-  EXPECT_EQ(ErrorOf([&] { gce->Assign(source); }), sBadExtensionInstance.Text());
+  EXPECT_EQ(error_of([&] { gce->Assign(source); }), sBadExtensionInstance.Text());
   TStringList text;
   EXPECT_THROW(gce->Assign(&text), EConvertError);
 }

@@ -18,8 +18,8 @@
 namespace {
 
 using namespace gif_test;
-using Codes = std::vector<uint16_t>;
-using Pixels = std::vector<uint8_t>;
+using TCodes = std::vector<uint16_t>;
+using TPixels = std::vector<uint8_t>;
 
 const std::string kUnderrun = "warning TGIFBitReader: Decoder bit buffer under-run";
 const std::string kFrameInvalid = "warning TGIFFrame: Invalid GIF data";
@@ -57,9 +57,9 @@ TBytes with_trailer(TBytes Data) {
 struct TCodeCase {
   const char* name;
   int min_code_size;
-  Codes stream;
+  TCodes stream;
   int32_t width, height;
-  Pixels expected;
+  TPixels expected;
   std::vector<std::string> events;
 };
 
@@ -110,8 +110,8 @@ TEST(LZWDecoder, FullDictionaryKeepsTwelveBitCodes) {
   // 3839 literals assign codes 258..4095; the two literals after them are 12
   // bits wide and add nothing, and 4095 is still the last pair.
   std::mt19937 rng(7);
-  Codes codes{256};
-  Pixels expected;
+  TCodes codes{256};
+  TPixels expected;
   for (int i = 0; i < 3841; ++i) {
     codes.push_back(uint16_t(rng() % 256));
     expected.push_back(uint8_t(codes.back()));
@@ -129,20 +129,20 @@ TEST(LZWDecoder, FullDictionaryKeepsTwelveBitCodes) {
 
 TEST(LZWDecoder, InterlacedRowOrder) {
   // One pixel per row, valued by the order in which rows are decoded.
-  const std::vector<Pixels> orders = {{0}, {0, 1}, {0, 2, 1}, {0, 2, 1, 3}, {0, 4, 2, 1, 3}};
+  const std::vector<TPixels> orders = {{0}, {0, 1}, {0, 2, 1}, {0, 2, 1, 3}, {0, 4, 2, 1, 3}};
   for (size_t h = 1; h <= orders.size(); ++h) {
     SCOPED_TRACE(h);
-    Pixels literal(h);
+    TPixels literal(h);
     std::iota(literal.begin(), literal.end(), 0);
-    Pixels expected(h);
+    TPixels expected(h);
     for (size_t i = 0; i < h; ++i) expected[orders[h - 1][i]] = uint8_t(i);
     EXPECT_EQ(both(ImageData(3, LiteralCodes(literal, 3)), 1, int32_t(h), true).pixels, expected);
   }
   // Rows 0, 8, 4, 2, 6, 1, 3, 5, 7 of a 9-row frame two pixels wide.
-  Pixels literal(18);
+  TPixels literal(18);
   std::iota(literal.begin(), literal.end(), 0);
   const int rows[9] = {0, 8, 4, 2, 6, 1, 3, 5, 7};
-  Pixels expected(18);
+  TPixels expected(18);
   for (int i = 0; i < 9; ++i) {
     expected[size_t(rows[i] * 2)] = uint8_t(2 * i);
     expected[size_t(rows[i] * 2 + 1)] = uint8_t(2 * i + 1);
@@ -153,13 +153,13 @@ TEST(LZWDecoder, InterlacedRowOrder) {
 TEST(LZWDecoder, EarlyEndLeavesClearedPixels) {
   const TBytes data = ImageData(2, {4, 1, 2, 3, 0, 5});
   TDecodeResult r = both(with_trailer(data), 4, 2, false, 7);
-  EXPECT_EQ(r.pixels, (Pixels{1, 2, 3, 0, 7, 7, 7, 7}));
+  EXPECT_EQ(r.pixels, (TPixels{1, 2, 3, 0, 7, 7, 7, 7}));
   EXPECT_EQ(r.position, int64_t(data.size()));
   // Interlaced, the four pixels fill rows 0 and 2 of four.
   r = both(with_trailer(data), 1, 4, true, 7);
-  EXPECT_EQ(r.pixels, (Pixels{1, 3, 2, 0}));
+  EXPECT_EQ(r.pixels, (TPixels{1, 3, 2, 0}));
   r = both(with_trailer(data), 2, 4, true, 7);
-  EXPECT_EQ(r.pixels, (Pixels{1, 2, 7, 7, 3, 0, 7, 7}));
+  EXPECT_EQ(r.pixels, (TPixels{1, 2, 7, 7, 3, 0, 7, 7}));
   EXPECT_TRUE(r.events.empty());
 }
 
@@ -191,7 +191,7 @@ TEST(LZWDecoder, ShortData) {
   // zero bits that pad the last byte are still a 3-bit and, the width having
   // grown, a 4-bit literal 0; the code after them lacks every bit.
   TDecodeResult r = both(with_trailer(ImageData(2, {4, 1, 2})), 3, 2, false, 9);
-  EXPECT_EQ(r.pixels, (Pixels{1, 2, 0, 0, 9, 9}));
+  EXPECT_EQ(r.pixels, (TPixels{1, 2, 0, 0, 9, 9}));
   EXPECT_EQ(r.events, (std::vector<std::string>{kUnderrun}));
   // A sub-block that announces more bytes than the stream holds.
   r = both({2, 200, 0x0C, 0x05}, 2, 2, false, 9);
@@ -204,7 +204,7 @@ TEST(LZWDecoder, LastCodeEndingOnLastBitIsDecoded) {
   // codes of 3, 3, 3, 4, ... bits the data ends exactly after the last one:
   // it is decoded like every other. Only a frame with more pixels than that
   // asks for a code whose bits are all missing.
-  Codes codes{4};
+  TCodes codes{4};
   int bits = 0;
   do {
     codes.push_back(uint16_t(codes.size() % 4));
@@ -212,7 +212,7 @@ TEST(LZWDecoder, LastCodeEndingOnLastBitIsDecoded) {
     bits = std::accumulate(widths.begin(), widths.end(), 0);
   } while (bits % 8 != 0);
   const int32_t literals = int32_t(codes.size() - 1);
-  Pixels expected;
+  TPixels expected;
   for (int32_t i = 1; i <= literals; ++i) expected.push_back(uint8_t(i % 4));
   const TBytes data = TBytes{2} + SubBlocks(PackCodes(codes, 2));
   TDecodeResult r = both(with_trailer(data), literals, 1, false, 9);
@@ -230,7 +230,7 @@ TEST(LZWDecoder, CorruptDictionaryRaises) {
   // its own prefix; decoding 7 then fails.
   TDecodeResult r = both(ImageData(2, {4, 1, 7, 0, 7, 5}), 8, 1);
   EXPECT_EQ(r.exception, "Circular decoder table entry");
-  EXPECT_EQ(r.pixels, (Pixels{1, 1, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(r.pixels, (TPixels{1, 1, 1, 0, 0, 0, 0, 0}));
   // Minimum code size 3 (clear 8, first free code 10): 12 makes entry 10 and
   // leaves 12 as the previous code; 11 (not yet assigned) makes entry 11
   // with prefix 12; the literal 0 makes entry 12 with prefix 11. Decoding 11
@@ -241,7 +241,7 @@ TEST(LZWDecoder, CorruptDictionaryRaises) {
   // four, in place; the other rows keep the cleared value.
   r = both(ImageData(2, {4, 1, 7, 0, 7, 5}), 2, 4, true, 9);
   EXPECT_EQ(r.exception, "Circular decoder table entry");
-  EXPECT_EQ(r.pixels, (Pixels{1, 1, 9, 9, 1, 0, 9, 9}));
+  EXPECT_EQ(r.pixels, (TPixels{1, 1, 9, 9, 1, 0, 9, 9}));
 }
 
 TEST(LZWDecoder, LongStringsAcrossReportsRowsAndTheEnd) {
@@ -261,7 +261,7 @@ TEST(LZWDecoder, LongStringsAcrossReportsRowsAndTheEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool interlaced = std::string(c.name).find("interlaced") != std::string::npos;
-    Pixels image(size_t(c.width) * size_t(c.height));
+    TPixels image(size_t(c.width) * size_t(c.height));
     for (size_t i = 0; i < image.size(); ++i) image[i] = c.period == 0 ? 3 : uint8_t(i / size_t(c.period) % 2 * 5);
     host::TMemoryStream encoded;
     gif::TLZWEncoder().Compress(encoded, 3, c.width, c.height, interlaced, image.data(), 8);
@@ -281,7 +281,7 @@ TEST(LZWDecoder, ProgressCadence) {
   // Random 2-bit pixels make a stream of several buffer fills, so the
   // percentages differ and their timing shows.
   std::mt19937 rng(3);
-  const auto encode = [&](int32_t Width, int32_t Height, bool Interlaced, Pixels& Image) {
+  const auto encode = [&](int32_t Width, int32_t Height, bool Interlaced, TPixels& Image) {
     Image.resize(size_t(Width * Height));
     for (uint8_t& p : Image) p = uint8_t(rng() % 4);
     host::TMemoryStream encoded;
@@ -303,7 +303,7 @@ TEST(LZWDecoder, ProgressCadence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
-    Pixels image;
+    TPixels image;
     const TBytes data = encode(c.width, c.height, c.interlaced, image);
     const TDecodeResult r = both(data, c.width, c.height, c.interlaced);
     EXPECT_EQ(r.pixels, image);
@@ -320,7 +320,7 @@ TEST(LZWDecoder, FastMatchesReferenceOnRandomStreams) {
     // Mostly codes a decoder can meet in use, some clear and end codes, and
     // codes far above the dictionary.
     const int clear = 1 << MinCodeSize;
-    Codes codes;
+    TCodes codes;
     int next = clear + 2;
     for (size_t i = 0; i < Count; ++i) {
       const unsigned pick = rng() % 100;
@@ -369,7 +369,7 @@ TEST(LZWDecoder, FastMatchesReferenceOnDamagedEncoderOutput) {
     const int bits = int(rng() % 8 + 1);
     const int32_t width = int32_t(rng() % 200 + 1), height = int32_t(rng() % 60 + 1);
     const bool interlaced = rng() % 2 == 0;
-    Pixels image(size_t(width * height));
+    TPixels image(size_t(width * height));
     // Runs of a few colors compress into long strings.
     uint8_t color = 0;
     for (uint8_t& p : image) {
@@ -392,7 +392,7 @@ TEST(LZWDecoder, FastMatchesReferenceOnDamagedEncoderOutput) {
 
 TEST(LZWDecoder, BufferSizeDoesNotChangeResults) {
   std::mt19937 rng(5);
-  Pixels image(64 * 64);
+  TPixels image(64 * 64);
   for (uint8_t& p : image) p = uint8_t(rng() % 16);
   host::TMemoryStream encoded;
   gif::TLZWEncoder().Compress(encoded, 4, 64, 64, false, image.data(), 16);

@@ -24,9 +24,9 @@
 namespace {
 
 using namespace gif_test;
-using Pixels = std::vector<uint8_t>;
+using TPixels = std::vector<uint8_t>;
 
-TBytes encode(int32_t Bits, int32_t Width, int32_t Height, bool Interlace, const Pixels& Image, int32_t MaxColor) {
+TBytes encode(int32_t Bits, int32_t Width, int32_t Height, bool Interlace, const TPixels& Image, int32_t MaxColor) {
   host::TMemoryStream stream;
   gif::TLZWEncoder().Compress(stream, Bits, Width, Height, Interlace, Image.empty() ? nullptr : Image.data(), MaxColor);
   return stream.Bytes();
@@ -36,7 +36,7 @@ TEST(LZWEncoder, SmallImagesByteForByte) {
   const struct {
     const char* name;
     int32_t bits, width, height;
-    Pixels image;
+    TPixels image;
     TBytes expected;
   } cases[] = {
       // Codes 4 (clear), 1 and 5 (end), three bits each, lowest bit first.
@@ -59,7 +59,7 @@ TEST(LZWEncoder, CodesWidenWhereTheDecoderWidens) {
   // written as the codes 0, 258, 259, ..., 256 + K; their widths must follow
   // the decoder's schedule through 10, 11 and 12 bits.
   const int32_t strings = 1800;
-  const Pixels image(size_t(strings * (strings + 1) / 2), 0);
+  TPixels image(size_t(strings * (strings + 1) / 2), 0);
   std::vector<uint16_t> codes{256, 0};
   for (int32_t length = 2; length <= strings; ++length) codes.push_back(uint16_t(256 + length));
   codes.push_back(257);
@@ -72,10 +72,10 @@ TEST(LZWEncoder, CodesWidenWhereTheDecoderWidens) {
 TEST(LZWEncoder, InterlacedRowOrder) {
   // One pixel per row, valued by its row: read back without interlacing the
   // rows come in the order they were written.
-  const std::vector<Pixels> orders = {{0}, {0, 1}, {0, 2, 1}, {0, 2, 1, 3}, {0, 4, 2, 1, 3}};
+  const std::vector<TPixels> orders = {{0}, {0, 1}, {0, 2, 1}, {0, 2, 1, 3}, {0, 4, 2, 1, 3}};
   for (size_t h = 1; h <= orders.size(); ++h) {
     SCOPED_TRACE(h);
-    Pixels image(h);
+    TPixels image(h);
     for (size_t i = 0; i < h; ++i) image[i] = uint8_t(i);
     const TBytes data = encode(3, 1, int32_t(h), true, image, 8);
     EXPECT_EQ(Decode(gif::DecompressLZW, data, 1, int32_t(h), false).pixels, orders[h - 1]);
@@ -88,14 +88,14 @@ TEST(LZWEncoder, ColorNotInColorTable) {
   EXPECT_NO_THROW(encode(3, 2, 1, false, {0, 7}, 8));
   // 50 x 3 pixels 0, 1, 2, 0, ... with a 4 at (30, 2): interlaced, rows 0
   // and 2 come first.
-  Pixels late(150);
+  TPixels late(150);
   for (size_t i = 0; i < late.size(); ++i) late[i] = uint8_t(i % 3);
   late[130] = 4;
   const struct {
     const char* name;
     int32_t width, height;
     bool interlace;
-    Pixels image;
+    TPixels image;
     TBytes written;
   } cases[] = {
       // The 9-bit clear code has left one byte; the pixel 4 is refused.
@@ -124,7 +124,7 @@ TEST(LZWEncoder, ColorNotInColorTable) {
 // Each image encodes to the bytes of the literal encoder and decodes back.
 TEST(LZWEncoder, MatchesTheLiteralEncoderAndRoundTrips) {
   std::mt19937 rng(2024);
-  const auto check = [&](int32_t Bits, int32_t Width, int32_t Height, bool Interlace, const Pixels& Image) {
+  const auto check = [&](int32_t Bits, int32_t Width, int32_t Height, bool Interlace, const TPixels& Image) {
     SCOPED_TRACE(testing::Message() << Bits << " bits " << Width << "x" << Height << (Interlace ? " interlaced" : ""));
     TBytes data = encode(Bits, Width, Height, Interlace, Image, 1 << std::max(Bits, 1));
     EXPECT_EQ(data, ReferenceCompressLZW(Bits, Width, Height, Interlace, Image.data(), 1 << std::max(Bits, 1)));
@@ -139,7 +139,7 @@ TEST(LZWEncoder, MatchesTheLiteralEncoderAndRoundTrips) {
     const int32_t bits = round % 9;
     const int32_t colors = 1 << std::max(bits, 1);
     const int32_t width = int32_t(rng() % 120 + 1), height = int32_t(rng() % 70 + 1);
-    Pixels image(size_t(width * height));
+    TPixels image(size_t(width * height));
     // Noise, or runs of random length.
     const unsigned run = round % 3 == 0 ? 1 : rng() % 40 + 2;
     uint8_t color = 0;
@@ -150,23 +150,23 @@ TEST(LZWEncoder, MatchesTheLiteralEncoderAndRoundTrips) {
     check(bits, width, height, round % 2 == 1, image);
   }
   // Noise of 256 colors fills the dictionary many times over.
-  Pixels noise(300 * 300);
+  TPixels noise(300 * 300);
   for (uint8_t& p : noise) p = uint8_t(rng());
   check(8, 300, 300, false, noise);
   check(8, 300, 300, true, noise);
   // Rows that repeat a short pattern with a few changes: long strings that
   // mostly go on as before, and a full dictionary at 2 bits per pixel.
-  Pixels pattern(37);
+  TPixels pattern(37);
   for (uint8_t& p : pattern) p = uint8_t(rng() % 4);
-  Pixels repeats(640 * 480);
+  TPixels repeats(640 * 480);
   for (size_t i = 0; i < repeats.size(); ++i)
     repeats[i] = rng() % 50 == 0 ? uint8_t(rng() % 4) : pattern[(i + i / 640) % 37];
   check(2, 640, 480, false, repeats);
   check(8, 640, 480, true, repeats);
   // A long run of one color, and single rows and columns.
-  check(8, 1000, 1000, false, Pixels(1000 * 1000, 200));
-  check(1, 5000, 1, true, Pixels(5000, 1));
-  check(4, 1, 3000, true, Pixels(3000, 9));
+  check(8, 1000, 1000, false, TPixels(1000 * 1000, 200));
+  check(1, 5000, 1, true, TPixels(5000, 1));
+  check(4, 1, 3000, true, TPixels(3000, 9));
 }
 
 TEST(LZWEncoder, HashProbeReachesEverySlot) {

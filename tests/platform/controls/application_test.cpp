@@ -35,7 +35,7 @@ class TLogForm : public TForm {
 TLogForm* MainForm = nullptr;
 TLogForm* SecondForm = nullptr;
 
-std::vector<std::string> NewMessages(size_t Before) {
+std::vector<std::string> new_messages(size_t Before) {
   const auto& shown = Application().GetShownMessages();
   return std::vector<std::string>(shown.begin() + ptrdiff_t(Before), shown.end());
 }
@@ -55,7 +55,7 @@ TEST(ApplicationObject, MakesFormsRunsTheLoopUntilTheMainFormClosesThenFreesThem
   Application().CreateForm(SecondForm);  // its creation error is shown, and it is made all the same
   TLogForm::FailCreation = false;
   EXPECT_EQ(Application().GetMainForm(), MainForm);
-  EXPECT_EQ(NewMessages(shown), std::vector<std::string>{"no such file"});
+  EXPECT_EQ(new_messages(shown), std::vector<std::string>{"no such file"});
   EXPECT_THROW(Application().Initialize(), EInvalidOperation);
 
   MainForm->Button->SetCaption("main");
@@ -92,7 +92,7 @@ TEST(ApplicationObject, DispatchHandsErrorsToTheDisplayAndAbortIsSilent) {
   Application().Dispatch([] { Abort(); });
   Application().Dispatch([] { throw 42; });
   Application().Dispatch([] {});
-  EXPECT_EQ(NewMessages(shown), (std::vector<std::string>{"'x1' is not a valid integer value", "Unknown error"}));
+  EXPECT_EQ(new_messages(shown), (std::vector<std::string>{"'x1' is not a valid integer value", "Unknown error"}));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class TBlinker : public TGraphic {
   TTimer FTimer;
 };
 
-const TGraphicClass& BlinkerClass() {
+const TGraphicClass& blinker_class() {
   static const TGraphicClass descriptor("TBlinker", [] { return std::make_unique<TBlinker>(); });
   return descriptor;
 }
@@ -73,12 +73,12 @@ const TGraphicClass& BlinkerClass() {
 class PictureBox : public ::testing::Test {
  protected:
   void SetUp() override {
-    TPicture::RegisterFileFormat("blink", "Blinkers", BlinkerClass());
+    TPicture::RegisterFileFormat("blink", "Blinkers", blinker_class());
     form.SetColor(clBtnFace);
     box = form.CreateControl<TImage>("Box");
     box->SetBounds(10, 20, 5, 4);
   }
-  void TearDown() override { TPicture::UnregisterGraphicClass(BlinkerClass()); }
+  void TearDown() override { TPicture::UnregisterGraphicClass(blinker_class()); }
 
   // The box's surface, row by row: 'F' the form's color, 'R' red, 'B' blue.
   std::vector<std::string> Surface() {

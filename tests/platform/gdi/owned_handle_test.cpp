@@ -12,7 +12,7 @@
 namespace host {
 namespace {
 
-bool Alive(HGDIOBJ Object) { return GetObjectType(Object) != 0; }
+bool alive(HGDIOBJ Object) { return GetObjectType(Object) != 0; }
 
 TEST(OwnedHandles, DeleteWhatTheyOwnUnlessItIsReleased) {
   HPALETTE palette = NullHandle;
@@ -34,12 +34,12 @@ TEST(OwnedHandles, DeleteWhatTheyOwnUnlessItIsReleased) {
   } catch (const std::runtime_error&) {
   }
   for (const HGDIOBJ gone : {ToObject(palette), ToObject(bitmap), ToObject(memory), ToObject(screen)})
-    EXPECT_FALSE(Alive(gone));
+    EXPECT_FALSE(alive(gone));
 
   TOwnedBitmap owner(CreateCompatibleBitmap(NullHandle, 1, 1));
   const HBITMAP first = owner.Get();
   owner.Reset(CreateCompatibleBitmap(NullHandle, 1, 1));
-  EXPECT_FALSE(Alive(ToObject(first)));
+  EXPECT_FALSE(alive(ToObject(first)));
   const HBITMAP released = owner.Release();
   EXPECT_EQ(owner.Get(), NullHandle);
   EXPECT_TRUE(DeleteObject(ToObject(released)));  // still alive: the caller's now
@@ -53,9 +53,9 @@ TEST(OwnedHandles, DeleteWhatTheyOwnUnlessItIsReleased) {
     info.hbmMask = mask.Get();
     const TOwnedIcon icon(CreateIconIndirect(&info));
     icon_handle = icon.Get();
-    ASSERT_TRUE(Alive(ToObject(icon_handle)));
+    ASSERT_TRUE(alive(ToObject(icon_handle)));
   }
-  EXPECT_FALSE(Alive(ToObject(icon_handle)));
+  EXPECT_FALSE(alive(ToObject(icon_handle)));
 }
 
 TEST(SelectionGuards, PutBackWhatTheSelectionReplacedOnEveryExit) {
@@ -100,7 +100,7 @@ TEST(SelectionGuards, ABitmapSurfaceLetsGoOfItsBitmapAndGoes) {
     surface = dc.Get();
     EXPECT_EQ(GetCurrentObject(surface, OBJ_BITMAP), ToObject(bitmap));
   }
-  EXPECT_FALSE(Alive(ToObject(surface)));
+  EXPECT_FALSE(alive(ToObject(surface)));
   EXPECT_TRUE(DeleteObject(ToObject(bitmap)));  // selected nowhere any more
   EXPECT_THROW(TBitmapDC{bitmap}, EOutOfResources);
   EXPECT_THROW(CheckHandle<HPALETTE>(NullHandle), EOutOfResources);
