@@ -821,8 +821,9 @@ TEST(CorpusTest, AncellSuiteScreensColorsLoopsCommentsAndFrames) {
       // The logical screen; a frame beyond it grows it, with a warning.
       const int32_t width = std::stoi(config["width"]);
       const int32_t height = std::stoi(config["height"]);
-      const bool grown = std::any_of(outcome.warnings.begin(), outcome.warnings.end(),
-                                     [](const auto& W) { return W.message_id == gif::sScreenSizeExceeded; });
+      const bool grown = std::any_of(outcome.warnings.begin(), outcome.warnings.end(), [](const auto& Warning) {
+        return Warning.message_id == gif::sScreenSizeExceeded;
+      });
       if (grown) {
         EXPECT_GE(image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth, width);
         EXPECT_GE(image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight, height);

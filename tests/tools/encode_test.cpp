@@ -236,9 +236,13 @@ TEST_F(Encode, ReducedColorsAreThoseOfTheReduction) {
     const char* reduction;
     bool (*allowed)(uint32_t);
   } cases[] = {
-      {"netscape", [](uint32_t C) { return (C & 0xFF) % 51 == 0 && (C >> 8 & 0xFF) % 51 == 0 && (C >> 16) % 51 == 0; }},
-      {"grayscale", [](uint32_t C) { return (C & 0xFF) == (C >> 8 & 0xFF) && (C & 0xFF) == (C >> 16); }},
-      {"monochrome", [](uint32_t C) { return C == 0 || C == 0xFFFFFF; }},
+      {"netscape",
+       [](uint32_t Color) {
+         return (Color & 0xFF) % 51 == 0 && (Color >> 8 & 0xFF) % 51 == 0 && (Color >> 16) % 51 == 0;
+       }},
+      {"grayscale",
+       [](uint32_t Color) { return (Color & 0xFF) == (Color >> 8 & 0xFF) && (Color & 0xFF) == (Color >> 16); }},
+      {"monochrome", [](uint32_t Color) { return Color == 0 || Color == 0xFFFFFF; }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.reduction);

@@ -168,7 +168,7 @@ TEST(WebPalette, IsTheColorCubeInLookupOrder) {
   TOwnedPalette web(WebPalette());
   const std::vector<PALETTEENTRY> e = entries_of(web.Get());
   ASSERT_EQ(e.size(), 216u);
-  auto rgb = [&](size_t I) { return TRgb{e[I].peRed, e[I].peGreen, e[I].peBlue}; };
+  auto rgb = [&](size_t Index) { return TRgb{e[Index].peRed, e[Index].peGreen, e[Index].peBlue}; };
   EXPECT_EQ(rgb(0), (TRgb{0, 0, 0}));
   EXPECT_EQ(rgb(215), (TRgb{255, 255, 255}));
   EXPECT_EQ(rgb(5), (TRgb{0, 0, 255}));

@@ -152,7 +152,7 @@ TEST(FrameDraw, PlacedOnTheScaledLogicalScreen) {
 // tiled into (0, 0, 17, 17) of a 25 x 25 canvas: corners at 5 and 15 (25 is
 // past the rectangle), the last ones drawn whole beyond it.
 bool in_tile(int X, int Y) {
-  const auto covered = [](int V) { return (V >= 5 && V < 10) || (V >= 15 && V < 20); };
+  const auto covered = [](int Value) { return (Value >= 5 && Value < 10) || (Value >= 15 && Value < 20); };
   return covered(X) && covered(Y);
 }
 
