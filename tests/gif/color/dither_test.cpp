@@ -275,8 +275,8 @@ TEST(DitherEngine, NarrowImagesAndReset) {
 template <class TEngine>
 void expect_same_as_virtual(const std::vector<TRgb>& Image, int32_t Width, int32_t Height) {
   TNetscapeColorLookup cube(NullHandle);
-  TEngine Virtual(Width, &cube);
-  const std::vector<uint8_t> expected = run(Virtual, nullptr, Image, Width, Height).indices;
+  TEngine virtual_engine(Width, &cube);
+  const std::vector<uint8_t> expected = run(virtual_engine, nullptr, Image, Width, Height).indices;
   TEngine direct(Width, &cube);
   std::vector<uint8_t> got(Image.size());
   direct.Reset();
@@ -289,7 +289,7 @@ void expect_same_as_virtual(const std::vector<TRgb>& Image, int32_t Width, int32
     }
     direct.NextLine();
   }
-  EXPECT_EQ(got, expected) << Virtual.ClassName();
+  EXPECT_EQ(got, expected) << virtual_engine.ClassName();
 }
 
 TEST(DitherEngine, DitherWithMatchesDither) {
