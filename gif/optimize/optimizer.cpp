@@ -11,12 +11,13 @@
 //     nearest non-empty frames;
 //   - before a frame disposed to the previous picture is drawn, the buffer is
 //     saved unless the frame before it is disposed that way too, and the save
-//     comes before the frame before it is undone: a frame disposed to the
-//     background that is followed by such a frame comes back after it;
+//     comes after the frame before it is undone: what comes back is the
+//     picture from before the frame was drawn;
 //   - a document with a transparent frame is composed over what lies beneath
 //     it, and its background disposal restores that; a document without one
 //     is composed over, and cleared to, its background color.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "gif/format/application_extension.h"
@@ -57,33 +58,36 @@ const TGIFFrame* shown_after(const TGIFImageList& Frames, int32_t I) {
 }
 
 // Whether the document, composed with every frame opaque and Skip left out,
-// shows its background color anywhere in one pass: where the first frame
-// leaves the screen uncovered, where a frame cleared to the background is
-// not covered by the next one, and where a run of frames disposed to the
-// previous picture from the first frame on brings back the initial fill and
-// the next frame does not cover the screen. The last frame's disposal is
-// never seen.
+// shows its background color anywhere in one pass. Before each frame is
+// drawn, the background shows in one rectangle at most that the frame must
+// cover: the whole screen before the first frame, the area of a frame
+// cleared to the background, and after a frame disposed to the previous
+// picture the rectangle that showed before that frame was drawn (the
+// picture it brings back). Any other place the background showed in was
+// already uncovered at an earlier frame. The last frame's disposal is never
+// seen.
 bool background_shows(const TGIFImage& Image, const TGIFFrame* Skip) {
   const TGIFImageList& frames = *Image.GetImages();
-  const TRect screen{0, 0, Image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth,
-                     Image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight};
-  const TGIFFrame* previous = nullptr;
-  bool initial_run = true;  // every frame so far brings back the initial fill
+  std::optional<TRect> cleared = TRect{0, 0, Image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth,
+                                        Image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight};
+  bool any = false;
   for (int32_t i = 0; i < frames.GetCount(); ++i) {
     const TGIFFrame* frame = frames.GetFrame(i);
     if (frame == Skip || frame->GetEmpty()) continue;
-    const TRect rect = frame->GetBoundsRect();
-    if (previous == nullptr) {
-      if (!contains(rect, screen)) return true;
-    } else {
-      const TDisposalEffect disposal = disposal_effect(previous);
-      if (disposal == deBackground && !contains(rect, previous->GetBoundsRect())) return true;
-      if (disposal == dePrevious && initial_run && !contains(rect, screen)) return true;
-      initial_run = initial_run && disposal == dePrevious;
+    if (cleared && !contains(frame->GetBoundsRect(), *cleared)) return true;
+    any = true;
+    switch (disposal_effect(frame)) {
+      case deKeep:
+        cleared.reset();
+        break;
+      case deBackground:
+        cleared = frame->GetBoundsRect();
+        break;
+      case dePrevious:
+        break;
     }
-    previous = frame;
   }
-  return previous == nullptr;
+  return !any;
 }
 
 bool pixels_outside_tables(const TGIFImage& Image) {
@@ -271,13 +275,11 @@ class TOptimizer {
     }
 
     // A disposal is dropped when the next frame covers the frame opaquely.
-    // A frame disposed to the previous picture brings back the whole picture
-    // from before it, which is what stays under it only when the frame
-    // before it was kept on screen (or brought back the same picture): after
-    // a clear, the picture saved still holds the cleared frame. And when the
-    // next frame is disposed to the previous picture as well, the picture it
-    // saves would then hold this frame instead of what was there before it.
-    // In either case the frame keeps its disposal.
+    // A frame disposed to the previous picture brings back the picture from
+    // before it was drawn, which differs from keeping it only inside its own
+    // area. But when the next frame is disposed to the previous picture as
+    // well, the picture it saves would then hold this frame instead of what
+    // was there before it; then the frame keeps its disposal.
     for (int32_t i = 0; i + 1 < count; ++i) {
       ++FProg;
       TGIFFrame& frame = *FFrames.GetFrame(i);
@@ -286,8 +288,7 @@ class TOptimizer {
       if (disposal == deKeep || next.GetTransparent()) continue;
       TRect overlap;
       if (!IntersectRect(overlap, frame.GetBoundsRect(), next.GetBoundsRect())) continue;
-      const bool restores_more = disposal == dePrevious && (disposal_effect(&next) == dePrevious ||
-                                                            disposal_effect(shown_before(FFrames, i)) == deBackground);
+      const bool restores_more = disposal == dePrevious && disposal_effect(&next) == dePrevious;
       if (overlap == frame.GetBoundsRect() && !next.GetEmpty() && !restores_more)
         frame.GetGraphicControlExtension()->SetDisposal(dmNone);
       Report();

@@ -269,7 +269,10 @@ void TGIFRenderer::RestoreBackground(const TRect& Area) {
 //   dmNone, dmNoDisposal, codes 4 to 7: nothing
 //   dmBackground  the previous frame's area as before the first frame
 //   dmPrevious    the buffer as it was before the run of dmPrevious frames
-// A frame of dmPrevious after one of another method saves the buffer first.
+// Then a frame of dmPrevious after one of another method saves the buffer:
+// what it restores is what was there before it was drawn, the previous
+// frame already undone (after a dmBackground frame, that frame's area is
+// cleared in the copy).
 void TGIFRenderer::RenderFrame() {
   CheckChange();
   if (!FNeedRender || FFrame == nullptr || FFrame->GetEmpty() || FBuffer->GetEmpty()) return;
@@ -282,11 +285,6 @@ void TGIFRenderer::RenderFrame() {
   }
   const TDisposalEffect disposal = disposal_effect(FDisposal);
   const TDisposalEffect prev_disposal = disposal_effect(FPrevDisposal);
-  if (disposal == dePrevious && prev_disposal != dePrevious && FSavesPrevious) {
-    // Dropped at the last new pass: made again for this run.
-    if (!FPreviousBuffer) FPreviousBuffer = same_size_as(*FBuffer);
-    copy(*FPreviousBuffer, area, *FBuffer->GetCanvas(), area);
-  }
   switch (prev_disposal) {
     case deBackground:
       if (FPrevFrame != nullptr) RestoreBackground(FPrevFrame->ScaleRect(area));
@@ -296,6 +294,11 @@ void TGIFRenderer::RenderFrame() {
       break;
     case deKeep:
       break;
+  }
+  if (disposal == dePrevious && prev_disposal != dePrevious && FSavesPrevious) {
+    // Dropped at the last new pass: made again for this run.
+    if (!FPreviousBuffer) FPreviousBuffer = same_size_as(*FBuffer);
+    copy(*FPreviousBuffer, area, *FBuffer->GetCanvas(), area);
   }
   {
     TCanvas& canvas = *FBuffer->GetCanvas();

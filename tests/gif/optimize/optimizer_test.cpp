@@ -430,14 +430,17 @@ TEST(Optimize, KeepsThePictureWherePlainStepsWouldNot) {
        },
        [](TGIFImage& Image) { control_of(Image, 1).SetDisposal(dmNone); },
        [](TGIFImage& Image) { EXPECT_EQ(control_of(Image, 1).GetDisposal(), dmPrevious); }},
-      {"a frame disposed to the previous picture after a clear keeps its disposal",
+      {"a clear brought back by a frame disposed to the previous picture shows the background",
        [] {
-         return MakeDocument(
-             2, 1, kColors,
-             {Frame(2, 1, {3, 3}).Disposal(dmBackground), Frame(1, 1, {1}).Disposal(dmPrevious), Frame(1, 1, {2})});
+         // The second frame covers the cleared first one; once it is undone
+         // the clear shows again beside the third frame.
+         return MakeDocument(2, 1, kColors,
+                             {Frame(2, 1, {0, 0}).Disposal(dmBackground), Frame(2, 1, {1, 1}).Disposal(dmPrevious),
+                              Frame(1, 1, {2}), Frame(2, 1, {2, 0})});
        },
-       [](TGIFImage& Image) { control_of(Image, 1).SetDisposal(dmNone); },
-       [](TGIFImage& Image) { EXPECT_EQ(control_of(Image, 1).GetDisposal(), dmPrevious); }},
+       [](TGIFImage& Image) { frame_at(Image, 3).Merge(&frame_at(Image, 2)); },
+       [](TGIFImage&) {},
+       {ooMerge}},
       {"the loop extension of a later frame moves to the first",
        [] {
          auto image = MakeDocument(1, 1, kColors, {Frame(1, 1, {0}).Delay(10), Frame(1, 1, {1}).Delay(10)});

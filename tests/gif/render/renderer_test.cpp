@@ -267,6 +267,23 @@ TEST(RendererDisposal, ARunOfPreviousFramesSharesOneSavedCopy) {
   EXPECT_NE(a.Renderer().GetPreviousBuffer(), nullptr);
 }
 
+// A (red, cleared to the background), then B (green, elsewhere, disposed to
+// the previous picture), then C (blue, beside both): restoring after B
+// brings back the picture from before B was drawn, in which A's area was
+// already cleared, so C shows over the canvas where A was.
+TEST(RendererDisposal, APreviousFrameAfterAClearRestoresTheClearedPicture) {
+  TAnimation a(3, 1);
+  add_dot(a.image, 0, kRed, dmBackground);
+  add_dot(a.image, 1, kGreen, dmPrevious);
+  add_dot(a.image, 2, kBlue, dmNone, 10, true);
+  a.image.GetImages()->GetFrame(2)->GetScanline(0)[0] = 0;
+  TPlayer player(a.image, 3, 1);
+  player.Run(250);
+  ASSERT_EQ(player.FShown.size(), 3u);
+  EXPECT_EQ(player.FShown[1], player.Canvas({kUnder, kGreen, kUnder}));
+  EXPECT_EQ(player.FShown[2], player.Canvas({kUnder, kUnder, kBlue}));
+}
+
 TEST(RendererDisposal, SavedBuffersExistOnlyWhenADisposalNeedsThem) {
   const TScopeExit restore([saved = GIFClearOnLoop] { GIFClearOnLoop = saved; });
   GIFClearOnLoop = false;
