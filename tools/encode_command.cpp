@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "gif/format/exception.h"
 #include "gif/format/extension.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/loop_extension.h"
 #include "gif/format/messages.h"
 #include "tools/document_io.h"
 #include "tools/encode_palette.h"
@@ -180,6 +182,63 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TEncodeSettings& S
   Origins.push_back({});
 }
 
+gif::TGIFGraphicControlExtension& control_of(gif::TGIFFrame& Frame) {
+  gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
+  return gce != nullptr ? *gce : gif::NewItem<gif::TGIFGraphicControlExtension>(&Frame);
+}
+
+// --delay: the values in order for the frames that show a picture, whatever
+// input they came from, the last value for the rest.
+void set_delays(gif::TGIFImage& Image, const std::vector<int32_t>& Delays) {
+  if (Delays.empty()) return;
+  gif::TGIFImageList& frames = *Image.GetImages();
+  size_t shown = 0;
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    gif::TGIFFrame& frame = *frames.GetFrame(i);
+    if (frame.GetEmpty()) continue;
+    control_of(frame).SetDelay(uint16_t(Delays[std::min(shown++, Delays.size() - 1)]));
+  }
+}
+
+// One loop extension at most, first on the first frame, where players look
+// for it: --loop sets it; without --loop the first GIF input that has one
+// gives it. Other programs read the first loop extension or the last, so
+// the GIF inputs' others go.
+void set_loop(gif::TGIFImage& Image, const std::optional<int32_t>& Loops) {
+  gif::TGIFImageList& frames = *Image.GetImages();
+  if (frames.GetCount() == 0) return;
+  gif::TGIFFrame& first = *frames.GetFrame(0);
+  const gif::TGIFAppExtNSLoop* given = gif::first_loop_extension(Image);
+  gif::TGIFAppExtNSLoop* kept = nullptr;
+  if (given != nullptr || Loops) {
+    kept = &gif::NewItem<gif::TGIFAppExtNSLoop>(&first, [&](gif::TGIFAppExtNSLoop& Loop) {
+      if (given != nullptr) Loop.Assign(const_cast<gif::TGIFAppExtNSLoop*>(given));
+      if (Loops) Loop.SetLoops(uint16_t(*Loops));
+    });
+    first.GetExtensions()->Move(first.GetExtensions()->IndexOf(kept), 0);
+  }
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    frames.GetFrame(i)->GetExtensions()->DeleteWhere([&](const gif::TGIFItem& Item) {
+      return &Item != kept && dynamic_cast<const gif::TGIFAppExtNSLoop*>(&Item) != nullptr;
+    });
+}
+
+// The logical screen covers every frame, and at least Width x Height (the
+// largest screen of the GIF inputs).
+void cover_frames(gif::TGIFImage& Image, int32_t Width, int32_t Height) {
+  int32_t width = std::max(Image.GetWidth(), Width);
+  int32_t height = std::max(Image.GetHeight(), Height);
+  gif::TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    const gif::TGIFFrame& frame = *frames.GetFrame(i);
+    if (frame.GetEmpty()) continue;
+    width = std::max(width, frame.GetLeft() + frame.GetWidth());
+    height = std::max(height, frame.GetTop() + frame.GetHeight());
+  }
+  Image.SetWidth(width);
+  Image.SetHeight(height);
+}
+
 int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
   const TArguments args = ParseArguments(Args, kEncodeOptions, OperandsOf(Args, kEncodeOptions));
   if (args.operands.empty()) throw TUsageError("missing input file");
@@ -223,8 +282,14 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   std::vector<int32_t> made;
   // Where each frame of the output came from, for the save's errors.
   std::vector<TFrameOrigin> origins;
+  // The largest logical screen of the GIF inputs.
+  host::TRect gif_screen{};
   const auto add = [&](TSource& Source) {
     current = Source.name;
+    if (Source.document) {
+      gif_screen.Right = std::max(gif_screen.Right, Source.document->GetWidth());
+      gif_screen.Bottom = std::max(gif_screen.Bottom, Source.document->GetHeight());
+    }
     copying_gif = Source.document != nullptr;
     add_source(image, Source, settings, made, origins);
     copying_gif = false;
@@ -254,8 +319,7 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   // GIF inputs keep their frames as they are: the options for the frames
   // made from pictures do nothing without such frames.
   if (made.empty()) {
-    for (const char* option :
-         {"--reduction", "--dither", "--bits", "--quality", "--global-palette", "--delay", "--transparent"}) {
+    for (const char* option : {"--reduction", "--dither", "--bits", "--quality", "--global-palette", "--transparent"}) {
       if (!args.Has(option) || (option == std::string_view("--bits") && fixed_palette_bits)) continue;
       ReportWarning(Err, "encode", option, "", "has no effect without BMP, JPEG or PNG inputs");
     }
@@ -268,22 +332,11 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   for (int32_t i = 0; i < frames.GetCount(); ++i)
     any_transparent = any_transparent || frames.GetFrame(i)->GetTransparent();
   const bool clear_each = frames.GetCount() > 1 && any_transparent;
-  for (size_t i = 0; i < made.size(); ++i) {
-    gif::TGIFFrame& frame = *frames.GetFrame(made[i]);
-    if (settings.delays.empty() && !clear_each) continue;
-    gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
-    if (gce == nullptr) gce = &gif::NewItem<gif::TGIFGraphicControlExtension>(&frame);
-    if (!settings.delays.empty()) gce->SetDelay(uint16_t(settings.delays[std::min(i, settings.delays.size() - 1)]));
-    if (clear_each) gce->SetDisposal(gif::dmBackground);
-  }
-  if (settings.loop) {
-    gif::TGIFFrame* first = frames.GetFrame(0);
-    auto* loop = &gif::NewItem<gif::TGIFAppExtNSLoop>(first);
-    loop->SetLoops(uint16_t(*settings.loop));
-    // Players look for the loop before the first graphic control.
-    gif::TGIFExtensionList* extensions = first->GetExtensions();
-    extensions->Move(extensions->IndexOf(loop), 0);
-  }
+  if (clear_each)
+    for (const int32_t index : made) control_of(*frames.GetFrame(index)).SetDisposal(gif::dmBackground);
+  set_delays(image, settings.delays);
+  set_loop(image, settings.loop);
+  cover_frames(image, gif_screen.Width(), gif_screen.Height());
   current = DisplayName(settings.output, true);
   SaveDocument(image, settings.output, origins);
   return kExitSuccess;
@@ -296,12 +349,14 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG
                                        "\n"
                                        "Makes OUT from the files IN, in order; IN and OUT may be '-' (standard\n"
                                        "input, standard output). A BMP, JPEG or PNG file becomes one frame at the\n"
-                                       "top left of a logical screen as large as the largest; bitmaps of 1, 4 or 8\n"
+                                       "top left of a logical screen that covers every frame; bitmaps of 1, 4 or 8\n"
                                        "bits keep their own colors, other pictures are reduced to at most 256\n"
                                        "colors, and PNG pixels with alpha below 128 become transparent. Grayscale\n"
                                        "and CMYK JPEG files become RGB. A GIF file adds its frames as they are\n"
                                        "(position, color table, extensions, and frames of extensions only); the\n"
-                                       "options below but -o and --loop apply to the other inputs. In an animation\n"
+                                       "options below but -o, --delay and --loop apply to the other inputs. The\n"
+                                       "output has one loop extension at most: --loop sets it, and without --loop\n"
+                                       "the first GIF input that has one gives it. In an animation\n"
                                        "with transparent pixels every frame made here is disposed to the\n"
                                        "background, so that no earlier frame shows through a later one. Warnings\n"
                                        "go to standard error ('gifsmith encode: IN: warning: frame 3: premature\n"
@@ -332,7 +387,8 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG
                                        "                       closer to them and slower (with --reduction\n"
                                        "                       quantize only)\n"
                                        "  --delay CS[,CS...]   the time each frame shows, in hundredths of a second:\n"
-                                       "                       one value for all, or one a frame (the last repeats)\n"
+                                       "                       one value for all, or one a frame (the last repeats),\n"
+                                       "                       GIF inputs' frames included\n"
                                        "  --loop N             how often an animation repeats (0: forever)\n"
                                        "  --transparent COLOR  pixels of this color (#rrggbb) become transparent\n"
                                        "  --strict             exit with status 3 after any warning\n"

@@ -434,7 +434,7 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
   const struct {
     uint16_t delay;
     uint8_t disposal;
-  } expected[] = {{30, gif::dmBackground}, {30, gif::dmBackground}, {7, gif::dmNone}, {7, gif::dmNone}};
+  } expected[] = {{30, gif::dmBackground}, {30, gif::dmBackground}, {30, gif::dmNone}, {30, gif::dmNone}};
   for (int i = 0; i < 4; ++i) {
     const auto* gce = image.GetImages()->GetFrame(i)->GetGraphicControlExtension();
     ASSERT_NE(gce, nullptr) << i;
@@ -461,10 +461,6 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
        {"encode", "--global-palette", "-o", out, gif},
        0,
        "--global-palette: warning: has no effect without BMP, JPEG or PNG inputs"},
-      {"a delay for GIF inputs only",
-       {"encode", "--delay", "5", "-o", out, gif},
-       0,
-       "gifsmith encode: --delay: warning: has no effect without BMP, JPEG or PNG inputs\n"},
       {"a transparent color for GIF inputs only",
        {"encode", "--transparent", "#123456", "-o", out, gif, gif},
        0,
@@ -479,6 +475,58 @@ TEST_F(Encode, MixedInputsDisposalAndOptionsThatDoNothing) {
   const TProgramResult piped = gifsmith({"encode", "-o", "-", opaque});
   ASSERT_EQ(piped.exit_code, 0) << piped.err;
   EXPECT_EQ(piped.out.rfind("GIF8", 0), 0u);
+}
+
+// A GIF input's frames on a screen that covers them, its loop extension once
+// on the first frame (set by --loop, else the first GIF input's), and
+// --delay for its frames too.
+TEST_F(Encode, GIFInputsKeepScreenLoopAndTakeDelays) {
+  // Two 2 x 2 frames at (2, 1) on a 4 x 3 screen that loops forever.
+  gif_test::TGIFBuilder builder;
+  builder.Header().Screen(4, 3, 0x80).ColorTable({0x000000, 0xFFFFFF}).Loop(0);
+  for (int i = 0; i < 2; ++i) builder.GraphicControl(0, 10, 0).Image(2, 1, 2, 2).Pixels({0, 1, 1, uint8_t(i)});
+  const std::string anim = folder.Write("anim.gif", builder.Trailer().Data());
+  const std::string small = folder.Write("small.png", PngFile(1, 1, 3, PhotoPixels(1, 1)));
+  const std::string out = folder.File("out.gif");
+  struct TExpected {
+    int32_t width, height;
+    uint16_t loops;
+    std::vector<uint16_t> delays;  // of the frames from anim.gif
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    TExpected expected;
+  } cases[] = {
+      {"the GIF alone", {anim}, {4, 3, 0, {10, 10}}},
+      {"a smaller picture first", {small, anim}, {4, 3, 0, {10, 10}}},
+      {"--loop replaces the GIF's loop count", {"--loop", "3", anim}, {4, 3, 3, {10, 10}}},
+      {"--delay retimes the GIF's frames", {"--delay", "5,9", anim}, {4, 3, 0, {5, 9}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"encode", "-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TProgramResult run = Gifsmith(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    gif::TGIFImage image;
+    Load(image, out);
+    EXPECT_EQ(image.GetWidth(), c.expected.width);
+    EXPECT_EQ(image.GetHeight(), c.expected.height);
+    int loops = 0;
+    for (const TBytes& block : gif_test::ExtensionBlocks(*gif_test::ReadFileBytes(out)))
+      loops += block.size() > 14 && std::string(block.begin() + 3, block.begin() + 14) == "NETSCAPE2.0";
+    EXPECT_EQ(loops, 1);
+    const gif::TGIFFrame& first = *image.GetImages()->GetFrame(0);
+    const auto* loop = dynamic_cast<const gif::TGIFAppExtNSLoop*>(first.GetExtensions()->GetExtension(0));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->GetLoops(), c.expected.loops);
+    const int32_t count = image.GetImages()->GetCount();
+    ASSERT_GE(count, 2);
+    for (int32_t i = 0; i < 2; ++i)
+      EXPECT_EQ(image.GetImages()->GetFrame(count - 2 + i)->GetGraphicControlExtension()->GetDelay(),
+                c.expected.delays[size_t(i)]);
+  }
 }
 
 // GIF inputs, also from standard input: every frame arrives with all its
