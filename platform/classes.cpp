@@ -121,6 +121,7 @@ void TStrings::ForEach(F&& Visit) const {
 }
 
 int32_t TStrings::Add(std::string_view S) {
+  ++FChangeCount;
   if (FCount % kMarkEvery == 0) FMarks.push_back(TMark{FChars.size(), FLengths.size()});
   FChars.append(S);
   size_t length = S.size();
@@ -133,6 +134,7 @@ int32_t TStrings::Add(std::string_view S) {
 }
 
 void TStrings::Clear() {
+  ++FChangeCount;
   FChars.clear();
   FLengths.clear();
   FMarks.clear();
@@ -148,6 +150,8 @@ std::vector<std::string> TStrings::Lines() const {
   });
   return lines;
 }
+
+void TStrings::ForEachLine(const std::function<bool(std::string_view Line)>& Visit) const { ForEach(Visit); }
 
 void TStrings::SetLines(const std::vector<std::string>& Lines) {
   Clear();
@@ -226,6 +230,7 @@ void TStrings::SetText(std::string_view Text) {
 
 void TStrings::Assign(TPersistent* Source) {
   if (auto* strings = dynamic_cast<TStrings*>(Source)) {
+    ++FChangeCount;
     FChars = strings->FChars;
     FLengths = strings->FLengths;
     FMarks = strings->FMarks;

@@ -87,6 +87,11 @@ class TStrings : public TPersistent {
   void SetText(std::string_view Text);
   void Assign(TPersistent* Source) override;
   std::vector<std::string> Lines() const;
+  // Calls Visit with each line in order until it returns false.
+  void ForEachLine(const std::function<bool(std::string_view Line)>& Visit) const;
+  // Grows with every change of the lines, so a holder that kept it can tell
+  // whether they changed since.
+  uint64_t GetChangeCount() const { return FChangeCount; }
 
  private:
   // Where a line starts in FChars and in FLengths.
@@ -106,6 +111,7 @@ class TStrings : public TPersistent {
   std::string FLengths;       // each line's length: 7 bits a byte, low bits first, 0x80 on all but the last
   std::vector<TMark> FMarks;  // lines 0, 64, 128, ...
   int32_t FCount = 0;
+  uint64_t FChangeCount = 0;
 };
 
 class TStringList : public TStrings {

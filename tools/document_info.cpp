@@ -34,12 +34,17 @@ TGCEInfo describe_gce(const gif::TGIFGraphicControlExtension& GCE) {
                   GCE.GetUserInput()};
 }
 
-std::string join_lines(const host::TStrings& Lines) {
+std::string join_lines(const gif::TGIFText& Text) {
+  size_t size = 0;
+  Text.ForEachLine([&](std::string_view Line) { size += Line.size() + 1; });
   std::string text;
-  for (int32_t i = 0; i < Lines.Count(); ++i) {
-    if (i > 0) text += '\n';
-    text += Lines[i];
-  }
+  text.reserve(size);
+  bool first = true;
+  Text.ForEachLine([&](std::string_view Line) {
+    if (!first) text += '\n';
+    first = false;
+    text += Line;
+  });
   return text;
 }
 
@@ -77,10 +82,10 @@ TExtensionInfo describe_extension(gif::TGIFExtension& Extension) {
     info.gce = describe_gce(*gce);
   } else if (auto* comment = dynamic_cast<gif::TGIFCommentExtension*>(&Extension)) {
     info.type = "comment";
-    info.text = join_lines(comment->GetText());
+    info.text = join_lines(comment->GetTextData());
   } else if (auto* text = dynamic_cast<gif::TGIFTextExtension*>(&Extension)) {
     info.type = "text";
-    info.text = join_lines(text->GetText());
+    info.text = join_lines(text->GetTextData());
   } else if (auto* loop = dynamic_cast<gif::TGIFAppExtNSLoop*>(&Extension)) {
     info.type = "loop";
     info.ident = ident_text(loop->GetIdent());

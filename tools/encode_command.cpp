@@ -208,7 +208,7 @@ void set_loop(gif::TGIFImage& Image, const std::optional<int32_t>& Loops) {
   gif::TGIFImageList& frames = *Image.GetImages();
   if (frames.GetCount() == 0) return;
   gif::TGIFFrame& first = *frames.GetFrame(0);
-  const gif::TGIFAppExtNSLoop* given = gif::first_loop_extension(Image);
+  const gif::TGIFAppExtNSLoop* given = gif::FirstLoopExtension(Image);
   gif::TGIFAppExtNSLoop* kept = nullptr;
   if (given != nullptr || Loops) {
     kept = &gif::NewItem<gif::TGIFAppExtNSLoop>(&first, [&](gif::TGIFAppExtNSLoop& Loop) {

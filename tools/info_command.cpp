@@ -1,5 +1,5 @@
 // gifsmith info: what a GIF file holds.
-#include <sstream>
+#include <optional>
 
 #include "tools/document_info.h"
 #include "tools/document_io.h"
@@ -19,29 +19,30 @@ int run_info(const std::vector<std::string>& Args, std::ostream& Out, std::ostre
   CheckOperands("-", args.operands);
   int status = kExitSuccess;
   for (const std::string& file_name : args.operands) {
-    // Each file is described in one piece once everything about it is
-    // known, so that a failure leaves no half description; the next file
-    // is described all the same.
-    std::ostringstream text;
+    // Each file is described once everything about it is known, so that a
+    // failure leaves no half description; the next file is described all
+    // the same.
+    std::optional<TDocumentInfo> described;
     try {
-      const std::vector<uint8_t> bytes = ReadInputFile(file_name);
-      gif::TGIFImage image;
-      std::vector<TWarningRecord> warnings = LoadDocument(file_name, bytes, image);
-      for (const TWarningRecord& warning : warnings)
-        ReportWarning(Err, "info", DisplayName(file_name), warning.place, WarningText(warning.message));
-      const TDocumentInfo info = DescribeDocument(image, bytes, std::move(warnings));
-      if (args.Has("--json")) {
-        WriteInfoJson(info, text);
-      } else {
-        WriteInfoSummary(info, DisplayName(file_name), text);
-      }
+      // The file and its document go once described.
+      described = [&] {
+        const std::vector<uint8_t> bytes = ReadInputFile(file_name);
+        gif::TGIFImage image;
+        std::vector<TWarningRecord> warnings = LoadDocument(file_name, bytes, image);
+        for (const TWarningRecord& warning : warnings)
+          ReportWarning(Err, "info", DisplayName(file_name), warning.place, WarningText(warning.message));
+        return DescribeDocument(image, bytes, std::move(warnings));
+      }();
     } catch (const TToolError& e) {
       if (args.operands.size() == 1) throw;
       Err << "gifsmith info: " << e.what() << '\n';
       status = kExitFailure;
       continue;
     }
-    Out << text.str();
+    if (args.Has("--json"))
+      WriteInfoJson(*described, Out);
+    else
+      WriteInfoSummary(*described, DisplayName(file_name), Out);
   }
   return status;
 }

@@ -35,6 +35,53 @@ void TGIFPlainTextExtensionRec::Encode(uint8_t (&Bytes)[kFileSize]) const {
   Bytes[12] = TextBGColorIndex;
 }
 
+// TGIFText
+
+void TGIFText::LoadFromStream(TStream& Stream) {
+  FLines.Clear();
+  FLinesMade = false;
+  ReadBlocks(Stream, FLoaded);
+  FHasLoaded = true;
+}
+
+void TGIFText::SaveToStream(TStream& Stream) const {
+  if (FHasLoaded && (!FLinesMade || FLines.GetChangeCount() == FLinesMadeAt))
+    WriteBlocks(Stream, FLoaded);
+  else
+    WriteStrings(Stream, FLines);
+}
+
+TStrings& TGIFText::GetLines() {
+  MakeLines();
+  return FLines;
+}
+
+const TStrings& TGIFText::GetLines() const {
+  MakeLines();
+  return FLines;
+}
+
+void TGIFText::ForEachLine(const std::function<void(std::string_view Line)>& Visit) const {
+  if (FHasLoaded && !FLinesMade) {
+    TLineSplitter splitter(Visit);
+    for (const TGIFBlock block : FLoaded) splitter.Feed(block.GetData(), block.GetSize());
+    splitter.Finish();
+    return;
+  }
+  FLines.ForEachLine([&](std::string_view Line) {
+    Visit(Line);
+    return true;
+  });
+}
+
+void TGIFText::MakeLines() const {
+  if (!FHasLoaded || FLinesMade) return;
+  FLines.Clear();
+  ForEachLine([&](std::string_view Line) { FLines.Add(Line); });
+  FLinesMade = true;
+  FLinesMadeAt = FLines.GetChangeCount();
+}
+
 // TGIFTextExtension
 
 void TGIFTextExtension::SaveToStream(TStream& Stream) {
@@ -42,7 +89,7 @@ void TGIFTextExtension::SaveToStream(TStream& Stream) {
   uint8_t header[TGIFPlainTextExtensionRec::kFileSize];
   FPlainTextExtension.Encode(header);
   Stream.WriteBuffer(header, TGIFPlainTextExtensionRec::kFileSize);
-  WriteStrings(Stream, FText);
+  FText.SaveToStream(Stream);
 }
 
 void TGIFTextExtension::LoadFromStream(TStream& Stream) {
@@ -50,19 +97,19 @@ void TGIFTextExtension::LoadFromStream(TStream& Stream) {
   uint8_t header[TGIFPlainTextExtensionRec::kFileSize];
   ReadCheck(Stream, header, TGIFPlainTextExtensionRec::kFileSize);
   FPlainTextExtension.Decode(header);
-  ReadStrings(Stream, FText);
+  FText.LoadFromStream(Stream);
 }
 
 // TGIFCommentExtension
 
 void TGIFCommentExtension::SaveToStream(TStream& Stream) {
   TGIFExtension::SaveToStream(Stream);
-  WriteStrings(Stream, FText);
+  FText.SaveToStream(Stream);
 }
 
 void TGIFCommentExtension::LoadFromStream(TStream& Stream) {
   TGIFExtension::LoadFromStream(Stream);
-  ReadStrings(Stream, FText);
+  FText.LoadFromStream(Stream);
 }
 
 }  // namespace gif

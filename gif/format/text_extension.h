@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "gif/format/extension.h"
+#include "gif/format/sub_blocks.h"
 
 namespace gif {
 
@@ -26,7 +29,33 @@ struct TGIFPlainTextExtensionRec {
   void Encode(uint8_t (&Bytes)[kFileSize]) const;
 };
 
-// Owns its text lines.
+// The text of a comment or plain text block. As loaded it is kept as its
+// data sub-blocks were (zero bytes and line breaks included), and written
+// back byte for byte; the lines are made from it when a caller first asks
+// for them. Once a caller changes the lines (or when there was no loaded
+// text), the lines are what is written, each ended by CR LF.
+class TGIFText {
+ public:
+  void LoadFromStream(host::TStream& Stream);
+  void SaveToStream(host::TStream& Stream) const;
+  host::TStrings& GetLines();
+  const host::TStrings& GetLines() const;
+  // Calls Visit with each line in order, without making the lines of
+  // loaded text that no caller has asked for.
+  void ForEachLine(const std::function<void(std::string_view Line)>& Visit) const;
+
+ private:
+  void MakeLines() const;
+
+  TGIFBlocks FLoaded;  // the chain as loaded
+  bool FHasLoaded = false;
+  // Made on first use from FLoaded; FLinesMadeAt is their change count then.
+  mutable host::TStringList FLines;
+  mutable bool FLinesMade = false;
+  mutable uint64_t FLinesMadeAt = 0;
+};
+
+// Owns its text.
 class TGIFTextExtension : public TGIFExtension {
  public:
   HOST_CLASS_NAME(TGIFTextExtension)
@@ -36,17 +65,18 @@ class TGIFTextExtension : public TGIFExtension {
   void LoadFromStream(host::TStream& Stream) override;
   TGIFExtensionType GetExtensionType() const override { return bsPlainTextExtension; }
 
-  host::TStrings& GetText() { return FText; }
-  const host::TStrings& GetText() const { return FText; }
+  host::TStrings& GetText() { return FText.GetLines(); }
+  const host::TStrings& GetText() const { return FText.GetLines(); }
+  const TGIFText& GetTextData() const { return FText; }
   const TGIFPlainTextExtensionRec& GetPlainTextExtension() const { return FPlainTextExtension; }
   TGIFPlainTextExtensionRec& PlainTextExtension() { return FPlainTextExtension; }
 
  private:
-  host::TStringList FText;
+  TGIFText FText;
   TGIFPlainTextExtensionRec FPlainTextExtension;
 };
 
-// Owns its text lines.
+// Owns its text.
 class TGIFCommentExtension : public TGIFExtension {
  public:
   HOST_CLASS_NAME(TGIFCommentExtension)
@@ -56,11 +86,12 @@ class TGIFCommentExtension : public TGIFExtension {
   void LoadFromStream(host::TStream& Stream) override;
   TGIFExtensionType GetExtensionType() const override { return bsCommentExtension; }
 
-  host::TStrings& GetText() { return FText; }
-  const host::TStrings& GetText() const { return FText; }
+  host::TStrings& GetText() { return FText.GetLines(); }
+  const host::TStrings& GetText() const { return FText.GetLines(); }
+  const TGIFText& GetTextData() const { return FText; }
 
  private:
-  host::TStringList FText;
+  TGIFText FText;
 };
 
 extern const TGIFExtensionClassOf<TGIFTextExtension> TGIFTextExtensionClass;

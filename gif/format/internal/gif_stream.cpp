@@ -11,37 +11,43 @@ namespace gif {
 
 using namespace host;
 
+void TLineSplitter::Feed(const uint8_t* Block, size_t Length) {
+  const auto* end = static_cast<const uint8_t*>(std::memchr(Block, 0, Length));
+  for (const uint8_t* p = Block; p != (end ? end : Block + Length); ++p) {
+    const char c = char(*p);
+    if (FAfterCR && c == '\n') {
+      FAfterCR = false;
+      continue;
+    }
+    FAfterCR = c == '\r';
+    if (c == '\r' || c == '\n') {
+      FEmit(FLine);
+      FLine.clear();
+    } else {
+      FLine += c;
+    }
+  }
+}
+
+void TLineSplitter::Finish() {
+  if (!FLine.empty()) FEmit(FLine);
+  FLine.clear();
+}
+
 // The text is split into lines as it arrives, block by block, so a huge
-// comment is never held twice; a CR at the end of one block and an LF at
-// the start of the next are one line end.
+// comment is never held twice.
 void ReadStrings(TStream& Stream, TStrings& Strings) {
   Strings.Clear();
+  TLineSplitter splitter([&](std::string_view Line) { Strings.Add(Line); });
   uint8_t length = 0;
   if (Stream.Read(&length, 1) != 1) return;
-  std::string line;
-  bool after_cr = false;
   uint8_t block[255];
   while (length != 0) {
     ReadCheck(Stream, block, length);
-    // A zero byte inside a sub-block cuts off the rest of that sub-block.
-    const auto* end = static_cast<const uint8_t*>(std::memchr(block, 0, length));
-    for (const uint8_t* p = block; p != (end ? end : block + length); ++p) {
-      const char c = char(*p);
-      if (after_cr && c == '\n') {
-        after_cr = false;
-        continue;
-      }
-      after_cr = c == '\r';
-      if (c == '\r' || c == '\n') {
-        Strings.Add(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
+    splitter.Feed(block, length);
     if (Stream.Read(&length, 1) != 1) break;
   }
-  if (!line.empty()) Strings.Add(line);
+  splitter.Finish();
 }
 
 void WriteStrings(TStream& Stream, const TStrings& Strings) {

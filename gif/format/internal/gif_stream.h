@@ -4,13 +4,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "gif/format/messages.h"
 #include "gif/format/types.h"
 
 namespace gif {
 
-// A sub-block chain as text, split into lines at CR LF, CR or LF.
+// Splits text that arrives sub-block by sub-block into lines at CR LF, CR or
+// LF: a CR at the end of one block and an LF at the start of the next are
+// one line end, and a zero byte inside a block cuts off the rest of that
+// block. Each line goes to Emit as it ends.
+class TLineSplitter {
+ public:
+  using TEmit = std::function<void(std::string_view Line)>;
+  explicit TLineSplitter(TEmit Emit) : FEmit(std::move(Emit)) {}
+  void Feed(const uint8_t* Block, size_t Length);
+  // Emits the last line unless it is empty.
+  void Finish();
+
+ private:
+  TEmit FEmit;
+  std::string FLine;
+  bool FAfterCR = false;
+};
+
+// A sub-block chain as text, split into lines as TLineSplitter does.
 void ReadStrings(host::TStream& Stream, host::TStrings& Strings);
 // The text of Strings (lines ended by CR LF) as a sub-block chain.
 void WriteStrings(host::TStream& Stream, const host::TStrings& Strings);

@@ -139,8 +139,7 @@ TEST(Document, TrailingCommentBecomesAnImagelessFrameAndIsSavedBack) {
   EXPECT_TRUE(last->GetEmpty());
   ASSERT_EQ(last->GetExtensions()->GetCount(), 1);
   const TBytes saved = save(image);
-  // Comment lines are written back with CR LF line ends.
-  const TBytes tail = TGIFBuilder().Comment("bye\r\n").Trailer().Data();
+  const TBytes tail = TGIFBuilder().Comment("bye").Trailer().Data();
   ASSERT_GE(saved.size(), tail.size());
   EXPECT_EQ(TBytes(saved.end() - long(tail.size()), saved.end()), tail);
 }

@@ -101,7 +101,7 @@ TEST(FrameLoading, CommentOnlyFrameStaysAndIsWrittenBack) {
   EXPECT_EQ(frame->GetExtensions()->GetCount(), 1);
   TMemoryStream out;
   frame->SaveToStream(out);
-  EXPECT_EQ(out.Bytes(), TGIFBuilder().Comment("just words\r\n").Data());
+  EXPECT_EQ(out.Bytes(), TGIFBuilder().Comment("just words").Data());
 }
 
 TEST(FrameLoading, BadSeparatorIsInvalidData) {

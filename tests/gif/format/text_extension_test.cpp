@@ -97,6 +97,37 @@ TEST_F(TextExtensionTest, WritesLinesEndedByCRLFInSubBlocksOf255) {
   EXPECT_EQ(long_chain[256], 47);
 }
 
+// Loaded text goes back as it came, also after its lines were read; once
+// the lines change, they are written in the lines' form.
+TEST_F(TextExtensionTest, KeepsLoadedTextByteForByteUntilItsLinesChange) {
+  struct TCase {
+    const char* name;
+    TBytes chain;
+    TBytes edited;  // after a line "z" is added
+  };
+  const TCase cases[] = {
+      {"no line end", {11, 'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', 0},
+       gif_test::SubBlocks(TextBytes("hello world\r\nz\r\n"))},
+      {"LF between lines", {11, 'l', 'i', 'n', 'e', '1', '\n', 'l', 'i', 'n', 'e', '2', 0},
+       gif_test::SubBlocks(TextBytes("line1\r\nline2\r\nz\r\n"))},
+      {"zero bytes and blocks of any size", {4, 'a', 0, 'x', '\r', 1, '\n', 2, 0, 0, 0},
+       gif_test::SubBlocks(TextBytes("a\r\nz\r\n"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->GetExtensions()->Clear();
+    auto* comment = Load<TGIFCommentExtension>(Comment(c.chain));
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(Saved(*comment), Comment(c.chain));
+    const TGIFCommentExtension& read_only = *comment;
+    EXPECT_FALSE(read_only.GetText().Lines().empty());
+    comment->GetText().Lines();
+    EXPECT_EQ(Saved(*comment), Comment(c.chain));
+    comment->GetText().Add("z");
+    EXPECT_EQ(Saved(*comment), Comment(c.edited));
+  }
+}
+
 TEST_F(TextExtensionTest, ReadsAndWritesThePlainTextGrid) {
   const TBytes block = {33, 1, 12, 0x34, 0x12, 2,   0,    40,   0,   8,    0,    5,
                         8,  1, 0,  7,    'H',  'i', '\r', '\n', 'X', '\r', '\n', 0};
@@ -142,8 +173,7 @@ TEST_F(TextExtensionTest, FailsOnACutHeaderOrSubBlock) {
   }
 }
 
-// Comments from another writer: their text is read, and saving writes it
-// back in this library's form (CR LF after the last line).
+// Comments from another writer: their text is read as lines.
 TEST(TextExtensionCorpus, ReadsTheTextOfCommentAndPlainTextFiles) {
   struct TCase {
     const char* file;
