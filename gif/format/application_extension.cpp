@@ -1,5 +1,6 @@
 #include "gif/format/application_extension.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gif/format/byte_io.h"
@@ -48,11 +49,28 @@ const TGIFExtensionClass* TGIFAppExtensionClass::FindSubExtension(TStream& Strea
 
 // TGIFApplicationExtension
 
+void TGIFApplicationExtension::SetIdent(const TGIFApplicationRec& Value) {
+  FIdent = Value;
+  if (!FOddHeader) return;
+  // The identifier's bytes first; a shorter block grows to hold them.
+  uint8_t ident[11];
+  std::memcpy(ident, Value.Identifier.data(), Value.Identifier.size());
+  std::memcpy(ident + Value.Identifier.size(), Value.Authentication.data(), Value.Authentication.size());
+  if (FOddHeader->size() < 11) FOddHeader->resize(11);
+  std::copy(ident, ident + 11, FOddHeader->begin());
+}
+
 void TGIFApplicationExtension::SaveToStream(TStream& Stream) {
   TGIFExtension::SaveToStream(Stream);
-  WriteByte(Stream, 11);
-  Stream.WriteBuffer(FIdent.Identifier.data(), int32_t(FIdent.Identifier.size()));
-  Stream.WriteBuffer(FIdent.Authentication.data(), int32_t(FIdent.Authentication.size()));
+  if (FOddHeader) {
+    WriteByte(Stream, uint8_t(FOddHeader->size()));
+    if (FOddHeader->empty()) return;
+    Stream.WriteBuffer(FOddHeader->data(), int32_t(FOddHeader->size()));
+  } else {
+    WriteByte(Stream, 11);
+    Stream.WriteBuffer(FIdent.Identifier.data(), int32_t(FIdent.Identifier.size()));
+    Stream.WriteBuffer(FIdent.Authentication.data(), int32_t(FIdent.Authentication.size()));
+  }
   SaveData(Stream);
 }
 
@@ -60,15 +78,20 @@ void TGIFApplicationExtension::LoadFromStream(TStream& Stream) {
   TGIFExtension::LoadFromStream(Stream);
   const uint8_t block_size = ReadByte(Stream);
   uint8_t ident[11] = {};
-  if (block_size < 10) Error(sBadBlockSize);
-  if (block_size == 10) {
-    ReadCheck(Stream, ident, 10);
+  FOddHeader.reset();
+  if (block_size == 10 || block_size == 11) {
+    ReadCheck(Stream, ident, block_size);
   } else {
-    ReadCheck(Stream, ident, 11);
-    if (block_size > 11) Stream.Seek(block_size - 11, soCurrent);
+    // Other readers take such blocks as they are (a short identifier is in
+    // the corpus: short-app-extension-string.gif, pinned by its test), and
+    // writing one back at size 11 would change what it says.
+    FOddHeader.emplace(block_size);
+    if (block_size > 0) ReadCheck(Stream, FOddHeader->data(), block_size);
+    std::copy_n(FOddHeader->begin(), std::min<size_t>(block_size, 11), ident);
+    if (block_size < 10) Warning(gsWarning, sBadBlockSize);
   }
   FIdent = application_rec_from(ident);
-  LoadData(Stream);
+  if (block_size != 0) LoadData(Stream);
 }
 
 // TGIFAppExtNSLoop

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gif/format/extension.h"
@@ -48,21 +49,29 @@ class TGIFApplicationExtension : public TGIFExtension {
   TGIFApplicationExtension(TGIFFrame* ASubImage, const TGIFApplicationRec& Ident)
       : TGIFExtension(ASubImage), FIdent(Ident) {}
 
-  // Always with block size 11.
+  // With block size 11, or a block of another size as it was read.
   void SaveToStream(host::TStream& Stream) override;
-  // Accepts block sizes of 10 (the last authentication byte becomes 0) and
-  // above; bytes after the eleventh are skipped.
+  // Block size 11 is the identifier; 10 leaves the last authentication byte
+  // 0. A block of any other size is kept as read and written back so: the
+  // identifier takes its first 11 bytes (0 where it is shorter), and a size
+  // below 10 is reported (sBadBlockSize). Size 0 is a block of no data at all,
+  // since that byte ends the chain.
   void LoadFromStream(host::TStream& Stream) override;
   TGIFExtensionType GetExtensionType() const override { return bsApplicationExtension; }
 
   const TGIFApplicationRec& GetIdent() const { return FIdent; }
-  void SetIdent(const TGIFApplicationRec& Value) { FIdent = Value; }
+  // A header block read at another size keeps its bytes past the eleventh.
+  void SetIdent(const TGIFApplicationRec& Value);
 
  protected:
   virtual void SaveData(host::TStream& Stream) = 0;
   virtual void LoadData(host::TStream& Stream) = 0;
 
   TGIFApplicationRec FIdent;
+
+ private:
+  // The header block as read when its size was neither 10 nor 11.
+  std::optional<std::vector<uint8_t>> FOddHeader;
 };
 
 // The descriptor of application extension classes: chooses the class by the

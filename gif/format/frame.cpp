@@ -181,8 +181,12 @@ bool TGIFFrame::GetTransparent() const { return FGCE != nullptr && FGCE->GetTran
 TGIFVersion TGIFFrame::GetVersion() const {
   if (FColorMap.GetOptimized()) return gv89a;
   TGIFVersion version = gv87a;
-  for (int32_t i = 0; i < FExtensions.GetCount() && version < gv89a; ++i)
-    version = std::max(version, FExtensions.GetExtension(i)->GetVersion());
+  for (int32_t i = 0; i < FExtensions.GetCount() && version < gv89a; ++i) {
+    const TGIFExtension& extension = *FExtensions.GetExtension(i);
+    // Not written without an image (SaveToStream).
+    if (GetEmpty() && extension.GetExtensionType() == bsGraphicControlExtension) continue;
+    version = std::max(version, extension.GetVersion());
+  }
   return version;
 }
 
@@ -249,9 +253,23 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
   }
 }
 
+// A frame without an image keeps its comments and application blocks, but a
+// graphic control block there controls nothing: written, it would control
+// the next image in its place (and move that image's delay).
 void TGIFFrame::SaveToStream(TStream& Stream) {
+  if (GetEmpty()) {
+    bool dropped = false;
+    for (int32_t i = 0; i < FExtensions.GetCount(); ++i) {
+      TGIFExtension& extension = *FExtensions.GetExtension(i);
+      if (extension.GetExtensionType() == bsGraphicControlExtension)
+        dropped = true;
+      else
+        extension.SaveToStream(Stream);
+    }
+    if (dropped) Warning(gsWarning, sControlWithoutImage);
+    return;
+  }
   FExtensions.SaveToStream(Stream);
-  if (GetEmpty()) return;
   Prepare();
   uint8_t descriptor[TImageDescriptor::kFileSize];
   FImageDescriptor.Encode(descriptor);

@@ -59,7 +59,8 @@ namespace gif {
   MESSAGE(SScanLine, "Scan line index out of range")                                                  \
   MESSAGE(SInvalidBitmap, "Bitmap image is not valid")                                                \
   MESSAGE(sImageTooLarge, "Image exceeds the size limit")                                             \
-  MESSAGE(sPixelBeyondColorTable, "Pixel index beyond color table")
+  MESSAGE(sPixelBeyondColorTable, "Pixel index beyond color table")                                   \
+  MESSAGE(sControlWithoutImage, "Graphic Control Extension without an image is not saved")
 
 // The identifiers in table order, named like their constants below.
 enum class TMessageId : uint16_t {

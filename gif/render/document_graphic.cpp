@@ -36,9 +36,11 @@ bool holds_picture(const TClipboard& Clipboard) {
 
 bool TGIFImage::GetDoDither() const { return FDithering == gdEnabled || (FDithering == gdAuto && DoAutoDither); }
 
+// The graphic control of a frame without an image controls nothing (and is
+// not saved), so its transparency does not count.
 bool TGIFImage::GetIsTransparent() const {
   for (int32_t i = 0; i < FImages->GetCount(); ++i)
-    if (FImages->GetFrame(i)->GetTransparent()) return true;
+    if (!FImages->GetFrame(i)->GetEmpty() && FImages->GetFrame(i)->GetTransparent()) return true;
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -216,10 +217,11 @@ const std::vector<TDesignedOutcome>& designed_outcomes() {
       {"wuffs/test/data/artificial-gif/multiple-graphic-controls.gif",
        "",
        {{"TGIFGraphicControlExtension", "Frame contains multiple Graphic Control Extension blocks"}}},
-      // An application block size below 10 is refused.
+      // An application block size below 10 is kept as read and reported;
+      // the suite's browser decodes the file.
       {"blink-images-resources/resources/short-app-extension-string.gif",
-       "Unsupported Application Extension block size",
-       {}},
+       "",
+       {{"TGIFUnknownAppExtension", "Unsupported Application Extension block size"}}},
       // Image data that ends before the pixels do.
       {"robert-ancell-gif-test-suite/overflow-codes.gif",
        "",
@@ -347,9 +349,27 @@ bool has_pixels_beyond_its_colors(const TGIFImage& Image) {
   return false;
 }
 
+// What a save writes of a document: a frame without an image keeps all but
+// its graphic control blocks, and a frame left with nothing is not there
+// when the file is read again.
+void drop_controls_without_images(TGIFImage& Image) {
+  gif::TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    if (!frames.GetFrame(i)->GetEmpty()) continue;
+    frames.GetFrame(i)->GetExtensions()->DeleteWhere([](const gif::TGIFItem& Item) {
+      return dynamic_cast<const gif::TGIFGraphicControlExtension*>(&Item) != nullptr;
+    });
+  }
+  frames.DeleteWhere([](const gif::TGIFItem& Item) {
+    const auto& frame = static_cast<const TGIFFrame&>(Item);
+    return frame.GetEmpty() && frame.GetExtensions()->GetCount() == 0;
+  });
+}
+
 // Saving a file that loaded and loading that again must reproduce it
-// exactly; the reload is also free of warnings except those that the kept
-// content itself reports again.
+// exactly, but for the graphic control blocks in front of no image, which
+// are not written; the reload is also free of warnings except those that
+// the kept content itself reports again.
 TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
   REQUIRE_CORPUS();
   for (const std::string& path : gif_test::CorpusGifFiles()) {
@@ -369,15 +389,38 @@ TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
     }
     const TLoadOutcome second = LoadGif(*saved);
     EXPECT_EQ(second.error.value_or(""), "");
+    drop_controls_without_images(*first.image);
     EXPECT_EQ(snapshot(*second.image), snapshot(*first.image));
     for (const auto& warning : second.warnings) {
-      const bool raised_by_content =
-          warning.message_id == gif::sUnknownExtension || warning.message_id == gif::sMultipleGCE;
+      const bool raised_by_content = warning.message_id == gif::sUnknownExtension ||
+                                     warning.message_id == gif::sMultipleGCE || warning.message_id == gif::sBadBlockSize;
       EXPECT_TRUE(raised_by_content) << "warning after reload: " << warning.sender_class << ": " << warning.message;
     }
-    // Saving the reloaded document gives the same bytes again.
+    // Saving the reloaded document gives the same bytes again, unless
+    // nothing of it was left to write.
+    if (first.image->GetImages()->GetCount() > 0) {
+      EXPECT_TRUE(gif_test::SaveGif(*second.image) == saved);
+    }
+  }
+}
+
+// The damaged inputs the fuzzers found: whatever of them loads and saves
+// loads again from the saved bytes, and those save the same way.
+TEST(CorpusTest, SavedFuzzRegressionsLoadAgain) {
+  const std::filesystem::path folder = std::filesystem::path(GIFSMITH_TEST_DATA_DIR) / ".." / ".." / "fuzz/regressions";
+  int saved_count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const TLoadOutcome first = LoadGif(*gif_test::ReadFileBytes(entry.path().string()));
+    if (first.error || first.image->GetEmpty()) continue;
+    const std::optional<TBytes> saved = gif_test::SaveGif(*first.image);
+    if (!saved) continue;
+    ++saved_count;
+    const TLoadOutcome second = LoadGif(*saved);
+    EXPECT_EQ(second.error.value_or(""), "");
     EXPECT_TRUE(gif_test::SaveGif(*second.image) == saved);
   }
+  EXPECT_GT(saved_count, 0);
 }
 
 // A partial download keeps what arrived: each animation of three frames or

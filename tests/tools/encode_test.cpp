@@ -486,7 +486,7 @@ TEST_F(Encode, GIFInputsKeepScreenLoopAndTakeDelays) {
   builder.Header().Screen(4, 3, 0x80).ColorTable({0x000000, 0xFFFFFF}).Loop(0);
   for (int i = 0; i < 2; ++i) builder.GraphicControl(0, 10, 0).Image(2, 1, 2, 2).Pixels({0, 1, 1, uint8_t(i)});
   const std::string anim = folder.Write("anim.gif", builder.Trailer().Data());
-  const std::string small = folder.Write("small.png", PngFile(1, 1, 3, PhotoPixels(1, 1)));
+  const std::string small = folder.Write("small.png", png_file(1, 1, 3, photo_pixels(1, 1)));
   const std::string out = folder.File("out.gif");
   struct TExpected {
     int32_t width, height;
@@ -507,10 +507,10 @@ TEST_F(Encode, GIFInputsKeepScreenLoopAndTakeDelays) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"encode", "-o", out};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const TProgramResult run = Gifsmith(args);
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const TProgramResult run = gifsmith(args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     gif::TGIFImage image;
-    Load(image, out);
+    load(image, out);
     EXPECT_EQ(image.GetWidth(), c.expected.width);
     EXPECT_EQ(image.GetHeight(), c.expected.height);
     int loops = 0;

@@ -11,6 +11,7 @@
 
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
+#include "gif/format/graphic_control_extension.h"
 #include "gif/format/extension.h"
 #include "gif/format/text_extension.h"
 #include "gif/optimize/animation_pass.h"
@@ -103,11 +104,11 @@ TEST(OptimizeCommand, RunsThePhasesAskedForAndKeepsMetadataWhenTold) {
   }
 }
 
-TEST(OptimizeCommand, RefusesAResultThatShowsAnotherAnimation) {
+TEST(OptimizeCommand, AControlInFrontOfNoImageGivesNoImageItsDelay) {
   // A stray 0 byte after a graphic control extension leaves it, with its
-  // delay of 63, in front of no image: the first image shows for 0 here.
-  // Written out, the extension stands right before that image and gives it
-  // the delay, which the check sees.
+  // delay of 63, in front of no image: the first image shows for 0. Written
+  // out, the extension would stand right before that image and give it the
+  // delay; it is not written, so the result shows the same animation.
   const TBytes input = TGIFBuilder()
                            .Header()
                            .Screen(2, 1, 0x80)
@@ -122,11 +123,12 @@ TEST(OptimizeCommand, RefusesAResultThatShowsAnotherAnimation) {
   const TTempFolder folder;
   const TProgramResult result =
       Gifsmith({"optimize", "--colormap", folder.Write("in.gif", input), "-o", folder.File("out.gif")});
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("the result would show another animation (picture 1 shows for 0 against 63)"),
-            std::string::npos)
-      << result.err;
-  EXPECT_FALSE(std::filesystem::exists(folder.File("out.gif")));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  gif::TGIFImage output;
+  output.LoadFromFile(folder.File("out.gif"));
+  ASSERT_EQ(output.GetImages()->GetCount(), 2);
+  const gif::TGIFGraphicControlExtension* first = output.GetImages()->GetFrame(0)->GetGraphicControlExtension();
+  EXPECT_EQ(first != nullptr ? first->GetDelay() : 0, 0);
 }
 
 // The rules of every command: an output that is the input is refused before

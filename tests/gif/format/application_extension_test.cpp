@@ -158,19 +158,42 @@ TEST_F(ApplicationExtensionTest, KeepsUnregisteredApplicationsByteForByte) {
   EXPECT_TRUE(log.Records.empty());
 }
 
-TEST_F(ApplicationExtensionTest, ReadsOtherBlockSizesAndWritesSizeEleven) {
-  // Size 10: the identifier and two authentication characters; the third
-  // becomes 0.
-  auto* short_ident = dynamic_cast<TGIFUnknownAppExtension*>(Load(app_block(10, "ABCDEFGH12", {2, 7, 7, 0})));
-  ASSERT_NE(short_ident, nullptr);
-  EXPECT_EQ(Saved(*short_ident), app_block(11, std::string_view("ABCDEFGH12\0", 11), {2, 7, 7, 0}));
-
-  // Size 12: the byte after the identifier is skipped, the data is kept.
-  frame->GetExtensions()->Clear();
-  auto* long_ident = dynamic_cast<TGIFUnknownAppExtension*>(Load(app_block(12, "NETSCAPE2.0!", {2, 7, 7, 0})));
-  ASSERT_NE(long_ident, nullptr);
-  EXPECT_EQ(long_ident->GetIdent(), ApplicationRec("NETSCAPE2.0"));
-  EXPECT_EQ(Saved(*long_ident), app_block(11, "NETSCAPE2.0", {2, 7, 7, 0}));
+// Size 10 is an identifier with two authentication characters (the third
+// becomes 0) and is written at size 11; blocks of any other size are kept as
+// read, so that a long block that starts like a loop extension never reads
+// back as one, and sizes below 10 are reported.
+TEST_F(ApplicationExtensionTest, ReadsOtherBlockSizesAndWritesThemAsRead) {
+  struct TCase {
+    const char* name;
+    TBytes bytes;
+    TGIFApplicationRec ident;
+    TBytes saved;  // empty: as read
+    bool warns;
+  };
+  const TCase cases[] = {
+      {"size 10", app_block(10, "ABCDEFGH12", {2, 7, 7, 0}), ApplicationRec("ABCDEFGH12\0"),
+       app_block(11, std::string_view("ABCDEFGH12\0", 11), {2, 7, 7, 0}), false},
+      {"size 12 after a loop identifier", app_block(12, "NETSCAPE2.0!", {2, 7, 7, 0}), ApplicationRec("NETSCAPE2.0"),
+       {}, false},
+      {"size 4", app_block(4, "MBPW", {2, 7, 7, 0}), ApplicationRec("MBPW\0\0\0\0\0\0\0"), {}, true},
+      {"size 0: no data at all", {33, 255, 0}, ApplicationRec("\0\0\0\0\0\0\0\0\0\0\0"), {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->GetExtensions()->Clear();
+    log.Records.clear();
+    auto* extension = dynamic_cast<TGIFUnknownAppExtension*>(Load(c.bytes));
+    ASSERT_NE(extension, nullptr);
+    EXPECT_EQ(extension->GetIdent(), c.ident);
+    const TBytes saved = Saved(*extension);
+    EXPECT_EQ(saved, c.saved.empty() ? c.bytes : c.saved);
+    ASSERT_EQ(log.Records.size(), c.warns ? 1u : 0u);
+    if (c.warns) {
+      EXPECT_EQ(log.Records[0].message, sBadBlockSize.Text());
+    }
+    frame->GetExtensions()->Clear();
+    EXPECT_NE(dynamic_cast<TGIFUnknownAppExtension*>(Load(saved)), nullptr);
+  }
 }
 
 TEST_F(ApplicationExtensionTest, FailsOnBlocksThatCannotBeRead) {
@@ -180,8 +203,7 @@ TEST_F(ApplicationExtensionTest, FailsOnBlocksThatCannotBeRead) {
     TResourceString error;
   };
   const TCase cases[] = {
-      {"block size 9", app_block(9, "NETSCAPE2", {0}), sBadBlockSize},
-      {"block size 0", {33, 255, 0, 0}, sBadBlockSize},
+      {"stream ends inside a 4-byte header", app_block(4, "MB", {}), sOutOfData},
       {"stream ends after the label", {33, 255}, sUnknownExtension},
       {"stream ends inside a 10-byte identifier", app_block(10, "NETS", {}), sUnknownExtension},
       {"stream ends inside an 11-byte identifier", app_block(11, "NETS", {}), sOutOfData},

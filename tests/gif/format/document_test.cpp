@@ -1,4 +1,5 @@
 #include "gif/format/document.h"
+#include "gif/format/graphic_control_extension.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,45 @@ TEST(Document, TrailingCommentBecomesAnImagelessFrameAndIsSavedBack) {
   const TBytes tail = TGIFBuilder().Comment("bye").Trailer().Data();
   ASSERT_GE(saved.size(), tail.size());
   EXPECT_EQ(TBytes(saved.end() - long(tail.size()), saved.end()), tail);
+}
+
+// A graphic control block, a stray zero byte, then an image with its own:
+// the first block sits in a frame without an image and controls nothing.
+// Saved, it would control the image instead (a 12 s pause that was never
+// shown), so it goes, with a warning; a comment beside it stays.
+TEST(Document, AGraphicControlWithoutAnImageIsNotSaved) {
+  const TBytes bytes = TGIFBuilder()
+                           .Header()
+                           .Screen(1, 1, 0x80)
+                           .ColorTable({0x000000, 0xFFFFFF})
+                           .GraphicControl(0, 1200, 0)
+                           .Comment("kept")
+                           .Byte(0)
+                           .GraphicControl(0, 10, 0)
+                           .Frame(1, 1, {1})
+                           .Trailer()
+                           .Data();
+  TMemoryStream stream(bytes);
+  TGIFImage image;
+  TWarningLog log(image);
+  image.LoadFromStream(stream);
+  ASSERT_EQ(image.GetImages()->GetCount(), 2);
+  ASSERT_TRUE(image.GetImages()->GetFrame(0)->GetEmpty());
+  log.Records.clear();
+  const TBytes saved = save(image);
+  ASSERT_EQ(log.Records.size(), 1u);
+  EXPECT_EQ(log.Records[0].message, sControlWithoutImage.Text());
+  EXPECT_EQ(log.Records[0].sender_class, "TGIFFrame");
+
+  TMemoryStream again(saved);
+  TGIFImage reloaded;
+  TWarningLog reload_log(reloaded);
+  reloaded.LoadFromStream(again);
+  EXPECT_TRUE(reload_log.Records.empty());
+  const TGIFFrame* shown = reloaded.GetImages()->GetFrame(reloaded.GetImages()->GetCount() - 1);
+  ASSERT_NE(shown->GetGraphicControlExtension(), nullptr);
+  EXPECT_EQ(shown->GetGraphicControlExtension()->GetDelay(), 10);
+  EXPECT_EQ(gif_test::ExtensionBlocks(saved).size(), 2u);  // the comment and the image's own control
 }
 
 TEST(Document, EmptyDocumentCannotBeSaved) {
