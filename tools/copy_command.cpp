@@ -15,7 +15,10 @@ int run_copy(const std::vector<std::string>& Args, std::ostream&, std::ostream& 
   gif::TGIFImage image;
   for (const TWarningRecord& warning : LoadDocument(in, image))
     ReportWarning(Err, "copy", DisplayName(in), warning.place, WarningText(warning.message));
-  SaveDocument(image, out, in);
+  std::vector<TWarningRecord> saving;
+  SaveDocument(image, out, in, &saving);
+  for (const TWarningRecord& warning : saving)
+    ReportWarning(Err, "copy", DisplayName(out, true), warning.place, WarningText(warning.message));
   return kExitSuccess;
 }
 

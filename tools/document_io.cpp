@@ -87,8 +87,16 @@ int32_t frame_beyond_its_colors(const gif::TGIFImage& Image) {
 }  // namespace
 
 std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName,
-                                   const std::vector<TFrameOrigin>& Origins) {
+                                   const std::vector<TFrameOrigin>& Origins, std::vector<TWarningRecord>* Warnings) {
   host::TMemoryStream stream;
+  const bool collect = Warnings != nullptr && !Image.OnWarning;
+  if (collect)
+    Image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
+      Warnings->push_back({Sender != nullptr ? Sender->ClassName() : "", Message, WarningPlace(Image, Sender)});
+    };
+  const host::ScopeExit detach([&] {
+    if (collect) Image.OnWarning = nullptr;
+  });
   try {
     Image.SaveToStream(stream);
   } catch (const gif::GIFException& e) {
@@ -106,15 +114,17 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
   return stream.Bytes();
 }
 
-std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
+std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source,
+                                   std::vector<TWarningRecord>* Warnings) {
   std::vector<TFrameOrigin> origins;
   if (!Source.empty())
     for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) origins.push_back({DisplayName(Source), i});
-  return SavedDocument(Image, FileName, origins);
+  return SavedDocument(Image, FileName, origins, Warnings);
 }
 
-void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source) {
-  WriteOutputFile(FileName, SavedDocument(Image, FileName, Source));
+void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source,
+                  std::vector<TWarningRecord>* Warnings) {
+  WriteOutputFile(FileName, SavedDocument(Image, FileName, Source, Warnings));
 }
 
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::vector<TFrameOrigin>& Origins) {

@@ -52,19 +52,24 @@ struct TFrameOrigin {
 // the document's failure; pixels past their color table are reported
 // against the input and the frame that hold them, which Origins gives for
 // each frame of Image (by index; a frame beyond the list, or one without a
-// source, is reported against FileName).
+// source, is reported against FileName). The save's warnings (a graphic
+// control in front of no image, which is not written) go to Warnings when it
+// is given and the document has no handler of its own.
 std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName,
-                                   const std::vector<TFrameOrigin>& Origins);
+                                   const std::vector<TFrameOrigin>& Origins,
+                                   std::vector<TWarningRecord>* Warnings = nullptr);
 // The same for a document that is Source loaded (frame i its frame i); an
 // empty Source reports everything against FileName.
-std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "");
+std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "",
+                                   std::vector<TWarningRecord>* Warnings = nullptr);
 
 // Saves Image as FileName ("-": standard output). The document is written to
 // memory first (SavedDocument), so a document that cannot be saved leaves
 // FileName untouched; a file is then written through the host's safe save
 // (SaveFileSafely). Throws TToolError for the document's failure and the
 // host's file exceptions for the file's.
-void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "");
+void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "",
+                  std::vector<TWarningRecord>* Warnings = nullptr);
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::vector<TFrameOrigin>& Origins);
 
 // Writes Bytes as FileName in the same manner.

@@ -125,7 +125,10 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   const gif::TGIFAnimationPass shown = compose(image, DisplayName(in));
 
   image.Optimize(options, gif::rmNone, gif::dmNearest, 8);
-  const std::vector<uint8_t> output = SavedDocument(image, out, in);
+  std::vector<TWarningRecord> saving;
+  const std::vector<uint8_t> output = SavedDocument(image, out, in, &saving);
+  for (const TWarningRecord& warning : saving)
+    ReportWarning(Err, "optimize", DisplayName(out, true), warning.place, WarningText(warning.message));
 
   // What a reader of the output will see: the saved bytes read back.
   gif::TGIFImage result;
