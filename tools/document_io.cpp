@@ -94,7 +94,7 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
     Image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
       Warnings->push_back({Sender != nullptr ? Sender->ClassName() : "", Message, WarningPlace(Image, Sender)});
     };
-  const host::ScopeExit detach([&] {
+  const host::TScopeExit detach([&] {
     if (collect) Image.OnWarning = nullptr;
   });
   try {
