@@ -88,6 +88,12 @@ struct TString {
   uint64_t head = 0;    // its first eight pixels when settled; its first pixel in the low byte in any case
 };
 
+// The width of the codes read: bits, and mask, their bits low bits set.
+struct TCodeWidth {
+  int32_t bits = 0;
+  uint32_t mask = 0;
+};
+
 // One decoding run over a frame's pixel buffer.
 //
 // Pixels are written in the order they are decoded, into one contiguous run:
@@ -135,7 +141,7 @@ class TDecoder {
   }
   void PushSettled(int32_t Code);
   const uint8_t* SettledPixels(int32_t Code, uint8_t (&Head)[8]) const;
-  bool AddEntry(int32_t& Next, int32_t& Bits, const TString& Prev, uint8_t First);
+  bool AddEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev, uint8_t First);
   void Finish() noexcept;
 
   TLZWBitReader& FReader;
@@ -156,7 +162,7 @@ class TDecoder {
 
   // LZW state.
   const int32_t FInitialBits, FClearCode, FEOFCode;
-  int32_t FBits = 0;
+  TCodeWidth FCodeWidth;
   int32_t FNext = 0;  // the next free code
   TString FPrev;
   int32_t FStackCount = 0;
@@ -276,10 +282,10 @@ void TDecoder::PushSettled(int32_t Code) {
 }
 
 // Enters Prev followed by First as the code Next while the dictionary has
-// room: a settled string when Prev is. Codes widen when Next reaches the
-// width's limit, up to GIFCodeBits; true when they did. The fast path passes
-// its own copies of Next and Bits.
-[[gnu::always_inline]] inline bool TDecoder::AddEntry(int32_t& Next, int32_t& Bits, const TString& Prev,
+// room: a settled string when Prev is. Codes widen when Next passes the
+// width's mask, up to GIFCodeBits; true when they did. The fast path passes
+// its own copies of Next and Width.
+[[gnu::always_inline]] inline bool TDecoder::AddEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev,
                                                       uint8_t First) {
   if (Next > GIFCodeMax) return false;
   const size_t e = size_t(Next);
@@ -291,8 +297,11 @@ void TDecoder::PushSettled(int32_t Code) {
     FLength[e] = kUnsettled;
     FEntry[e] = uint32_t(Prev.code) | uint32_t(First) << 16;
   }
-  if (++Next >> Bits == 0 || Bits >= GIFCodeBits) return false;
-  ++Bits;
+  if (uint32_t(++Next) <= Width.mask) [[likely]]
+    return false;
+  if (Width.bits >= GIFCodeBits) return false;
+  ++Width.bits;
+  Width.mask = 2 * Width.mask + 1;
   return true;
 }
 
@@ -301,11 +310,11 @@ void TDecoder::PushSettled(int32_t Code) {
 // as it is, without a range check; only its low 8 bits become the pixel,
 // and unless it is a literal its string is not settled.
 bool TDecoder::Restart() {
-  FBits = FInitialBits + 1;
+  FCodeWidth = {FInitialBits + 1, (2u << FInitialBits) - 1};
   FNext = FClearCode + 2;
   int32_t code;
   do {
-    code = FReader.ReadBits(FBits);
+    code = FReader.ReadBits(FCodeWidth.bits);
     if (code < 0) return false;
   } while (code == FClearCode);
   const uint8_t first = uint8_t(code);
@@ -325,7 +334,7 @@ bool TDecoder::SlowCode(int32_t Code) {
     // A settled string.
     current.length = FLength[size_t(Code)];
     current.head = FHead[size_t(Code)];
-    AddEntry(FNext, FBits, FPrev, uint8_t(current.head));
+    AddEntry(FNext, FCodeWidth, FPrev, uint8_t(current.head));
     uint8_t pixels[8];
     if (!Put(SettledPixels(Code, pixels), current.length)) return false;
   } else if (Code >= FNext && FPrev.length != 0) {
@@ -335,7 +344,7 @@ bool TDecoder::SlowCode(int32_t Code) {
     // dictionary is full; only then is its string settled.
     const uint8_t first = uint8_t(FPrev.head);
     const int32_t made = FNext;
-    AddEntry(FNext, FBits, FPrev, first);
+    AddEntry(FNext, FCodeWidth, FPrev, first);
     if (Code == made && made < FNext) {
       current.length = FLength[size_t(Code)];
       current.head = FHead[size_t(Code)];
@@ -378,7 +387,7 @@ bool TDecoder::SlowCode(int32_t Code) {
       c = prefix;
     }
     current.head = first;
-    AddEntry(FNext, FBits, FPrev, first);
+    AddEntry(FNext, FCodeWidth, FPrev, first);
     std::reverse(FStack.begin(), FStack.begin() + FStackCount);
     if (!Put(FStack.data(), FStackCount)) return false;
   }
@@ -390,7 +399,7 @@ bool TDecoder::SlowCode(int32_t Code) {
 // settled, as the fast path needs; false when decoding ends.
 bool TDecoder::Settle() {
   while (FPrev.length == 0) {
-    const int32_t code = FReader.ReadBits(FBits);
+    const int32_t code = FReader.ReadBits(FCodeWidth.bits);
     if (code < 0 || !SlowCode(code)) return false;
   }
   return true;
@@ -402,7 +411,7 @@ void TDecoder::Run() {
   // and every code takes the slow path.
   if (FInitialBits == GIFCodeBits) {
     for (;;) {
-      const int32_t code = FReader.ReadBits(FBits);
+      const int32_t code = FReader.ReadBits(FCodeWidth.bits);
       if (code < 0 || !SlowCode(code)) return;
     }
   }
@@ -413,21 +422,19 @@ void TDecoder::Run() {
   // local copies of the state and stores them back for the slow path, which
   // takes the code the fast path stops at.
   for (;;) {
-    // A code is taken in place while it starts at or before stop_bit; mask
-    // keeps its bits.
+    // A code is taken in place while it starts at or before stop_bit.
     int32_t start_bit = FReader.GetStartBit();
     const int32_t last_bit = FReader.GetLastBit();
-    int32_t bits = FBits;
+    TCodeWidth width = FCodeWidth;
     int32_t next = FNext;
-    int32_t stop_bit = last_bit - bits;
-    uint32_t mask = (1u << bits) - 1;
+    int32_t stop_bit = last_bit - width.bits;
     uint8_t* out = FOut;
     uint8_t* const limit = FLimit;
     TString prev = FPrev;
     int32_t code = -1;  // the code for the slow path; -1: to be read
     while (start_bit <= stop_bit) {
-      const int32_t c = int32_t((load_le32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & mask);
-      start_bit += bits;
+      const int32_t c = int32_t((load_le32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & width.mask);
+      start_bit += width.bits;
       // A settled string, or the previous string followed by its own first
       // pixel (the entry made now; a full dictionary has no such code), with
       // room before the limit; anything else goes to the slow path.
@@ -458,22 +465,19 @@ void TDecoder::Run() {
       }
       // The string decoded last is settled here, which spares the check.
       if (prev.length == 0) __builtin_unreachable();
-      if (AddEntry(next, bits, prev, uint8_t(head))) {
-        stop_bit = last_bit - bits;
-        mask = (1u << bits) - 1;
-      }
+      if (AddEntry(next, width, prev, uint8_t(head))) stop_bit = last_bit - width.bits;
       prev = {c, length, uint32_t(out - FImage), head};
       out += length;
     }
     FReader.SetStartBit(start_bit);
     FOut = out;
-    FBits = bits;
+    FCodeWidth = width;
     FNext = next;
     FPrev = prev;
     // The code that lacks bits in the window is read as the bit reader
     // reads it, refilling it.
     if (code < 0) {
-      code = FReader.ReadBits(FBits);
+      code = FReader.ReadBits(FCodeWidth.bits);
       if (code < 0) return;
     }
     if (!SlowCode(code) || !Settle()) return;
