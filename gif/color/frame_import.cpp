@@ -10,8 +10,8 @@
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
-#include "gif/format/messages.h"
 #include "gif/format/internal/row_progress.h"
+#include "gif/format/messages.h"
 #include "gif/format/settings.h"
 #include "platform/canvas.h"
 #include "platform/gdi.h"
@@ -278,6 +278,8 @@ void TGIFFrame::Assign(TPersistent* Source) {
     return;
   }
   if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
+    // The frame's own bitmap would go with the clear: it is kept until read.
+    const std::unique_ptr<TBitmap> own = bitmap == FBitmap.get() ? std::move(FBitmap) : nullptr;
     import_bitmap(*this, *bitmap, FBitmap);
     return;
   }

@@ -285,7 +285,10 @@ bool TGIFGlobalColorMap::Optimize() {
   return DoOptimize();
 }
 
-void TGIFGlobalColorMap::Changed() { FHeader->GetImage()->SetPalette(NullHandle); }
+void TGIFGlobalColorMap::Changed() {
+  FHeader->GetImage()->SetPalette(NullHandle);
+  FHeader->GetImage()->FramesChanged();
+}
 
 // TGIFLocalColorMap
 
@@ -304,6 +307,9 @@ void TGIFLocalColorMap::MapImages(TColorMapReverse& Map) { map_pixels(FFrame, Ma
 
 bool TGIFLocalColorMap::Optimize() { return DoOptimize(); }
 
-void TGIFLocalColorMap::Changed() { FFrame->SetPalette(NullHandle); }
+void TGIFLocalColorMap::Changed() {
+  FFrame->SetPalette(NullHandle);
+  FFrame->Changed();
+}
 
 }  // namespace gif

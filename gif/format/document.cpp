@@ -1,6 +1,7 @@
 #include "gif/format/document.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "gif/format/error.h"
 #include "gif/format/extension.h"
@@ -76,9 +77,17 @@ void TGIFImageList::SaveToStream(TStream& Stream) {
   }
 }
 
-void TGIFImageList::ItemAdded(TGIFItem* Item) { FTotalPixels += static_cast<TGIFFrame*>(Item)->GetDataSize(); }
+void TGIFImageList::ItemAdded(TGIFItem* Item) {
+  FTotalPixels += static_cast<TGIFFrame*>(Item)->GetDataSize();
+  FImage->FramesChanged();
+}
 
-void TGIFImageList::ItemRemoved(TGIFItem* Item) { FTotalPixels -= static_cast<TGIFFrame*>(Item)->GetDataSize(); }
+void TGIFImageList::ItemRemoved(TGIFItem* Item) {
+  FTotalPixels -= static_cast<TGIFFrame*>(Item)->GetDataSize();
+  FImage->FramesChanged();
+}
+
+void TGIFImageList::ItemMoved(TGIFItem*) { FImage->FramesChanged(); }
 
 // TGIFImage
 
@@ -100,9 +109,22 @@ TGIFImage::TGIFImage() {
 }
 
 TGIFImage::~TGIFImage() {
+  FRenderer.reset();
+  FStoppedRenderer.reset();
+  // The renderers of callers stay behind without their document.
+  for (TGIFImageObserver* observer : std::exchange(FObservers, {})) observer->ImageDestroyed();
   InternalClear();
   FImages.reset();
   FHeader.reset();
+}
+
+void TGIFImage::AddObserver(TGIFImageObserver* Observer) { FObservers.push_back(Observer); }
+
+void TGIFImage::RemoveObserver(TGIFImageObserver* Observer) { std::erase(FObservers, Observer); }
+
+void TGIFImage::FramesChanged() {
+  FBitmapStale = FBitmap != nullptr;
+  for (size_t i = 0; i < FObservers.size(); ++i) FObservers[i]->FramesChanged();
 }
 
 void TGIFImage::InternalClear() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gif/format/exception.h"
 #include "gif/format/frame.h"
@@ -28,6 +29,22 @@ struct TRendererDeleter {
   void operator()(TCustomGIFRenderer* Renderer) const noexcept;
 };
 using TOwnedRenderer = std::unique_ptr<TCustomGIFRenderer, TRendererDeleter>;
+
+// A holder of a document's frames that may outlive them, or the document:
+// it registers with the document (AddObserver), which tells it of every
+// change to its frames and of its own end, so that it never keeps a frame
+// or the document that is gone. The renderers are such holders.
+class TGIFImageObserver {
+ public:
+  // The frame list changed, or a frame's bounds, pixels or colors, or the
+  // global colors: a frame held may be gone.
+  virtual void FramesChanged() = 0;
+  // The document is being destroyed; it forgets the observer.
+  virtual void ImageDestroyed() = 0;
+
+ protected:
+  ~TGIFImageObserver() = default;
+};
 
 // The graphic base of the document. The host graphic already keeps the
 // transparency flag (false after construction) and notifies a change when it
@@ -55,8 +72,10 @@ class TGIFImageList : public TGIFList {
   void FrameDataSizeChanged(int64_t Delta) { FTotalPixels += Delta; }
 
  protected:
+  // Each tells the document its frames changed.
   void ItemAdded(TGIFItem* Item) override;
   void ItemRemoved(TGIFItem* Item) override;
+  void ItemMoved(TGIFItem* Item) override;
 
  private:
   // Whether a frame with pixels has been read.
@@ -107,14 +126,18 @@ class TGIFImage : public TGraphicEx {
   // Takes another document (frames, header and drawing settings; its
   // progress and warning handlers serve during the copy), a picture's
   // graphic, the clipboard's picture, nullptr (clears) or any graphic the
-  // frame import takes (one frame).
+  // frame import takes (one frame). A frame of this document, or a bitmap
+  // it caches (its still bitmap, a frame's bitmap), is copied before the
+  // clear that frees it.
   void Assign(host::TPersistent* Source) override;
   // A bitmap, or any destination that takes one, receives the still bitmap.
   void AssignTo(host::TPersistent* Dest) override;
 
   // The first frame on the logical screen, made on first request and kept
-  // (owned by the document) until FreeBitmap; nullptr without frames.
-  // Changes to it are reported as changes of the document.
+  // (owned by the document) until FreeBitmap; nullptr without frames. A
+  // change of the frames or of the screen size leaves the bitmap where it
+  // is and makes it again, in place, at the next request. Changes to it are
+  // reported as changes of the document.
   host::TBitmap* GetBitmap();
   void FreeBitmap();
   bool GetAnimate() const { return FAnimate; }
@@ -129,13 +152,23 @@ class TGIFImage : public TGraphicEx {
   // Draw starts again at the first frame with the settings of that moment.
   void StopDraw();
   // A new renderer with the document's speed, transparency, background
-  // color and Animate.
+  // color and Animate. It may outlive the document: it then throws
+  // sRendererWithoutImage where it would read the document.
   virtual std::unique_ptr<TCustomGIFRenderer> CreateRenderer();
   // The renderer while the document is drawn animated (owned by the
   // document); nullptr otherwise.
   TCustomGIFRenderer* GetRenderer() const { return FRenderer.get(); }
   // True when a frame is transparent.
   bool GetIsTransparent() const;
+
+  // Observer is told of every change to the frames until it is removed or
+  // the document ends (TGIFImageObserver); the document does not own it.
+  void AddObserver(TGIFImageObserver* Observer);
+  void RemoveObserver(TGIFImageObserver* Observer);
+  // Called by the frame list, the frames and the color maps after each
+  // change: the still bitmap is made again at the next request and every
+  // observer hears of it. Frees nothing.
+  void FramesChanged();
   // The color areas without a frame are filled with: FDrawBackgroundColor,
   // or with clNone the logical screen's background color (the window color
   // without a global color table); snapped to the web palette when
@@ -199,12 +232,16 @@ class TGIFImage : public TGraphicEx {
   // Sets one side of the logical screen, Size, to Value, raised to the
   // largest far edge of the frames on that side.
   void ResizeScreen(uint16_t& Size, int32_t Value, int32_t (*FarEdge)(const TGIFFrame& Frame));
+  // Whether Bitmap is the still bitmap or the cached bitmap of a frame.
+  bool HoldsBitmap(const host::TBitmap* Bitmap);
 
-  std::unique_ptr<TGIFImageList> FImages;  // owned
-  std::unique_ptr<TGIFHeader> FHeader;     // owned
-  host::TOwnedPalette FGlobalPalette;      // none until made or set
-  std::unique_ptr<host::TBitmap> FBitmap;  // owned: the still bitmap, nullptr until requested
-  TOwnedRenderer FRenderer;                // while drawn animated
+  std::unique_ptr<TGIFImageList> FImages;      // owned
+  std::unique_ptr<TGIFHeader> FHeader;         // owned
+  host::TOwnedPalette FGlobalPalette;          // none until made or set
+  std::unique_ptr<host::TBitmap> FBitmap;      // owned: the still bitmap, nullptr until requested
+  bool FBitmapStale = false;                   // FBitmap is made again at the next GetBitmap
+  std::vector<TGIFImageObserver*> FObservers;  // not owned; the renderers among them unregister as they go
+  TOwnedRenderer FRenderer;                    // while drawn animated
   // A renderer stopped while it was drawing, freed when the Draw ends.
   TOwnedRenderer FStoppedRenderer;
   bool FAnimate;

@@ -12,8 +12,8 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/internal/lzw_stream.h"
 #include "gif/format/settings.h"
-#include "platform/internal/byte_order.h"
 #include "platform/gdi.h"
+#include "platform/internal/byte_order.h"
 
 namespace gif {
 
@@ -80,13 +80,19 @@ void TGIFFrame::FreeImage() {
 void TGIFFrame::SetDataSize(int32_t Size) {
   const int64_t delta = int64_t(Size) - FDataSize;
   FDataSize = Size;
-  if (delta != 0 && FImage != nullptr && GetOwnerList() == FImage->GetImages())
-    FImage->GetImages()->FrameDataSizeChanged(delta);
+  if (delta == 0 || GetOwnerList() == nullptr || GetOwnerList() != FImage->GetImages()) return;
+  FImage->GetImages()->FrameDataSizeChanged(delta);
+  FImage->FramesChanged();
 }
 
 void TGIFFrame::ClearImage() {
-  if (FData != nullptr && FDataSize > 0)
-    std::memset(FData.get(), GetTransparent() ? FGCE->GetTransparentColorIndex() : 0, size_t(FDataSize));
+  if (FData == nullptr || FDataSize <= 0) return;
+  std::memset(FData.get(), GetTransparent() ? FGCE->GetTransparentColorIndex() : 0, size_t(FDataSize));
+  Changed();
+}
+
+void TGIFFrame::Changed() {
+  if (GetOwnerList() != nullptr && GetOwnerList() == FImage->GetImages()) FImage->FramesChanged();
 }
 
 void TGIFFrame::NeedImage() {
@@ -137,6 +143,7 @@ void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   if (right < 0 || right > 65535 || bottom < 0 || bottom > 65535 || ALeft < 0 || ATop < 0 || AWidth < 0 || AHeight < 0)
     Error(sBadSize);
   const bool size_changed = AWidth != GetWidth() || AHeight != GetHeight();
+  const bool moved = ALeft != GetLeft() || ATop != GetTop();
   // The limits of loading hold for a size a caller sets.
   const int64_t pixels = int64_t(AWidth) * AHeight;
   if (size_changed &&
@@ -161,7 +168,14 @@ void TGIFFrame::DoSetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
     exceeded = exceeded || FImage->GetHeight() > 0;
     FImage->SetHeight(int32_t(bottom));
   }
+  if (size_changed || moved) Changed();
   if (exceeded) Warning(gsWarning, sScreenSizeExceeded);
+}
+
+void TGIFFrame::SetImageDescriptor(const TImageDescriptor& Value) {
+  DoSetBounds(Value.Left, Value.Top, Value.Width, Value.Height);
+  FImageDescriptor.Separator = Value.Separator;
+  FImageDescriptor.PackedFields = Value.PackedFields;
 }
 
 void TGIFFrame::SetInterlaced(bool Value) { SetFlag(FImageDescriptor.PackedFields, IDInterlaced, Value); }

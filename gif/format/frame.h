@@ -112,7 +112,13 @@ class TGIFFrame : public TGIFItem {
   const uint8_t* GetData() const { return FData.get(); }
   int32_t GetDataSize() const { return FDataSize; }
   const TImageDescriptor& GetImageDescriptor() const { return FImageDescriptor; }
-  TImageDescriptor& ImageDescriptor() { return FImageDescriptor; }
+  // Takes the separator and packed fields of Value, and its bounds through
+  // DoSetBounds (new, cleared pixels for a new size), so the size and the
+  // pixel buffer always agree.
+  void SetImageDescriptor(const TImageDescriptor& Value);
+  // Tells the document that the frame's bounds, pixels or colors changed
+  // (nothing while the frame is in no list).
+  void Changed();
 
   // The frame's cached host palette, which the frame keeps (NullHandle when
   // none). Setting a new one deletes the old.

@@ -32,6 +32,7 @@ size_t TGIFList::CheckedIndex(int32_t Index) const {
 
 int32_t TGIFList::Add(TGIFItem* Item) {
   if (Item->FOwnerList == this) return IndexOf(Item);
+  if (Item->GetImage() != GetImage()) Error(sItemOfOtherImage);
   if (Item->FOwnerList != nullptr) Item->FOwnerList->Remove(Item);
   FItems.emplace_back(Item);
   Item->FOwnerList = this;
@@ -71,6 +72,7 @@ void TGIFList::Move(int32_t CurIndex, int32_t NewIndex) {
     std::rotate(from, from + 1, to + 1);
   else
     std::rotate(to, from, from + 1);
+  ItemMoved(FItems[size_t(NewIndex)].get());
 }
 
 void TGIFList::Clear() {

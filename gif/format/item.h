@@ -48,8 +48,9 @@ class TGIFItem : public host::TPersistent {
 // An ordered list of items that owns them: Delete, Clear and destruction
 // free the items, each taken out of the list before it is destroyed; Remove
 // only unlinks and leaves the item to the caller. An item occurs at most
-// once, and in one list at a time: adding it to another list moves it there
-// with its ownership. Each item knows its list, so Add, Remove and IndexOf of
+// once, and in one list at a time: adding it to another list of its document
+// moves it there with its ownership (a list of another document refuses it
+// with sItemOfOtherImage: the item keeps its document). Each item knows its list, so Add, Remove and IndexOf of
 // an item that is not in the list take constant time, and of one that is,
 // time in proportion to its distance from the end (items leave mostly from
 // the end). An index out of range throws host::EListError.
@@ -69,7 +70,8 @@ class TGIFList : public host::TPersistent {
   TGIFItem* GetItem(int32_t Index) { return FItems[CheckedIndex(Index)].get(); }
   const TGIFItem* GetItem(int32_t Index) const { return FItems[CheckedIndex(Index)].get(); }
   int32_t GetCount() const { return int32_t(FItems.size()); }
-  // Takes ownership of Item, from the list that held it if any.
+  // Takes ownership of Item, from the list that held it if any; throws
+  // sItemOfOtherImage for an item of another document.
   int32_t Add(TGIFItem* Item);
   // Deletes the items from the last to the first.
   void Clear();
@@ -87,9 +89,11 @@ class TGIFList : public host::TPersistent {
   void DeleteWhere(const std::function<bool(const TGIFItem&)>& Drop);
 
  protected:
-  // Called after an item joins the list and after it leaves it.
+  // Called after an item joins the list, after it leaves it and after Move
+  // gives it another position.
   virtual void ItemAdded(TGIFItem*) {}
   virtual void ItemRemoved(TGIFItem*) {}
+  virtual void ItemMoved(TGIFItem*) {}
 
  private:
   // Index when it lies in the list; throws host::EListError otherwise.

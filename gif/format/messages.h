@@ -60,7 +60,9 @@ namespace gif {
   MESSAGE(SInvalidBitmap, "Bitmap image is not valid")                                                \
   MESSAGE(sImageTooLarge, "Image exceeds the size limit")                                             \
   MESSAGE(sPixelBeyondColorTable, "Pixel index beyond color table")                                   \
-  MESSAGE(sControlWithoutImage, "Graphic Control Extension without an image is not saved")
+  MESSAGE(sControlWithoutImage, "Graphic Control Extension without an image is not saved")            \
+  MESSAGE(sItemOfOtherImage, "Item belongs to another GIF image")                                     \
+  MESSAGE(sRendererWithoutImage, "The renderer's GIF image no longer exists")
 
 // The identifiers in table order, named like their constants below.
 enum class TMessageId : uint16_t {

@@ -90,7 +90,7 @@ std::unique_ptr<TCustomGIFRenderer> TGIFImage::CreateRenderer() {
 
 TBitmap* TGIFImage::GetBitmap() {
   if (FImages->GetCount() == 0) return nullptr;
-  if (FBitmap) return FBitmap.get();
+  if (FBitmap && !FBitmapStale) return FBitmap.get();
   // Built aside and kept only when complete.
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->OnChange = [this](TObject* Sender) { Changed(Sender); };
@@ -105,13 +105,28 @@ TBitmap* TGIFImage::GetBitmap() {
     if (first->GetTransparent()) FillSolid(*bitmap->GetCanvas(), whole, EffectiveBackgroundColor());
     first->Draw(*bitmap->GetCanvas(), whole, true, false);
   }
-  FBitmap = std::move(bitmap);
+  // A stale bitmap is made again in place: whoever holds it keeps a valid one.
+  if (FBitmap)
+    FBitmap->Assign(bitmap.get());
+  else
+    FBitmap = std::move(bitmap);
+  FBitmapStale = false;
   return FBitmap.get();
 }
 
 void TGIFImage::FreeBitmap() {
   StopDraw();
   FBitmap.reset();
+  FBitmapStale = false;
+}
+
+bool TGIFImage::HoldsBitmap(const TBitmap* Bitmap) {
+  if (Bitmap == FBitmap.get()) return true;
+  for (int32_t i = 0; i < FImages->GetCount(); ++i) {
+    TGIFFrame* frame = FImages->GetFrame(i);
+    if (frame->GetHasBitmap() && frame->GetBitmap() == Bitmap) return true;
+  }
+  return false;
 }
 
 HPALETTE TGIFImage::GetPalette() {
@@ -119,7 +134,7 @@ HPALETTE TGIFImage::GetPalette() {
   if (FIsInsideGetPalette) Error(sNoColorTable);
   FIsInsideGetPalette = true;
   const TScopeExit leave([this] { FIsInsideGetPalette = false; });
-  if (FBitmap) {
+  if (FBitmap && !FBitmapStale) {
     if (const HPALETTE palette = FBitmap->GetPalette(); palette != NullHandle) return palette;
   }
   if (FGlobalPalette.Get() != NullHandle) return FGlobalPalette.Get();
@@ -138,10 +153,10 @@ HPALETTE TGIFImage::GetPalette() {
 void TGIFImage::SetPalette(HPALETTE Value) {
   if (Value == FGlobalPalette.Get()) return;
   StopDraw();
-  const bool stale = FBitmap && FBitmap->GetPalette() != Value;
+  const bool stale = FBitmap && !FBitmapStale && FBitmap->GetPalette() != Value;
   FGlobalPalette.Reset(Value);
   if (stale) {
-    FreeBitmap();
+    FBitmapStale = true;
     SetPaletteModified(true);
     Changed(this);
   }
@@ -170,7 +185,8 @@ void TGIFImage::ResizeScreen(uint16_t& Size, int32_t Value, int32_t (*FarEdge)(c
   if (Value == Size) return;
   StopDraw();
   Size = uint16_t(Value);
-  FreeBitmap();
+  // A frame import that widens the screen may be reading the bitmap.
+  FBitmapStale = FBitmap != nullptr;
   Changed(this);
 }
 
@@ -274,6 +290,17 @@ void TGIFImage::AssignDocument(TGIFImage& Source) {
 
 void TGIFImage::Assign(TPersistent* Source) {
   if (Source == this) return;
+  // The clear below frees the frames and bitmaps of this document: one of
+  // them is taken from a copy.
+  std::unique_ptr<TGIFImage> held_frame;
+  TBitmap held_bitmap;
+  if (auto* frame = dynamic_cast<TGIFFrame*>(Source); frame != nullptr && frame->GetOwnerList() == FImages.get()) {
+    held_frame = std::make_unique<TGIFImage>();
+    Source = held_frame->Add(frame);
+  } else if (auto* bitmap = dynamic_cast<TBitmap*>(Source); bitmap != nullptr && HoldsBitmap(bitmap)) {
+    held_bitmap.Assign(bitmap);
+    Source = &held_bitmap;
+  }
   if (Source == nullptr) {
     InternalClear();
   } else if (auto* image = dynamic_cast<TGIFImage*>(Source)) {

@@ -1,9 +1,10 @@
 #include "gif/render/renderer.h"
 
 #include "gif/format/application_extension.h"
-#include "gif/format/internal/disposal.h"
 #include "gif/format/document.h"
+#include "gif/format/error.h"
 #include "gif/format/frame.h"
+#include "gif/format/internal/disposal.h"
 #include "gif/format/loop_extension.h"
 #include "gif/format/settings.h"
 #include "platform/canvas.h"
@@ -36,7 +37,31 @@ std::unique_ptr<TBitmap> same_size_as(TBitmap& Buffer) {
 
 TCustomGIFRenderer::TCustomGIFRenderer(TGIFImage* AImage) : FImage(AImage) {
   FSpeed = 100;
+  FImage->AddObserver(this);
   Changed();
+}
+
+TCustomGIFRenderer::~TCustomGIFRenderer() {
+  if (FImage != nullptr) FImage->RemoveObserver(this);
+}
+
+TGIFImage& TCustomGIFRenderer::Image() const {
+  if (FImage == nullptr) Error(sRendererWithoutImage);
+  return *FImage;
+}
+
+void TCustomGIFRenderer::FramesChanged() {
+  FFrame = nullptr;
+  FFrameIndex = -1;
+  FFramesChanged = FInitialized;
+  Changed();
+}
+
+void TCustomGIFRenderer::ImageDestroyed() {
+  Changed();
+  FImage = nullptr;
+  FFrame = nullptr;
+  FFrameIndex = -1;
 }
 
 void TCustomGIFRenderer::SetAnimate(bool Value) {
@@ -65,7 +90,7 @@ void TCustomGIFRenderer::SetTransparent(bool Value) {
 
 void TCustomGIFRenderer::InternalSetFrameIndex(int32_t Index) {
   if (Index == FFrameIndex) return;
-  FFrame = Index == -1 ? nullptr : FImage->GetImages()->GetFrame(Index);
+  FFrame = Index == -1 ? nullptr : Image().GetImages()->GetFrame(Index);
   FFrameIndex = Index;
 }
 
@@ -81,6 +106,7 @@ void TCustomGIFRenderer::Changed() {
 }
 
 void TCustomGIFRenderer::CheckChange() {
+  if (FFramesChanged) Initialize();
   if (!FChanged) return;
   FChanged = false;
   Reset();
@@ -99,7 +125,7 @@ void TCustomGIFRenderer::Loop() {}
 void TCustomGIFRenderer::DoNextFrame() {
   const int32_t remembered_index = FFrameIndex;
   TGIFFrame* const remembered = FFrame;
-  const int32_t count = FImage->GetImages()->GetCount();
+  const int32_t count = Image().GetImages()->GetCount();
   // Empty frames are skipped. Before the loop limit is known (it is 0,
   // endless, until Initialize) a document of empty frames only would never
   // come back to where it started, so one full pass is the most it goes.
@@ -126,7 +152,9 @@ void TCustomGIFRenderer::DoNextFrame() {
 }
 
 void TCustomGIFRenderer::Initialize() {
-  FBackgroundColor = FImage->EffectiveBackgroundColor();
+  FBackgroundColor = Image().EffectiveBackgroundColor();
+  FInitialized = true;
+  FFramesChanged = false;
   FLoopMax = 1;
   Changed();
 }
@@ -142,7 +170,7 @@ void TCustomGIFRenderer::Draw(TCanvas& ACanvas, const TRect& Rect) {
 }
 
 void TCustomGIFRenderer::NextFrame() {
-  if (FImage->GetImages()->GetCount() > 0)
+  if (Image().GetImages()->GetCount() > 0)
     DoNextFrame();
   else
     InternalSetFrameIndex(-1);
@@ -159,6 +187,18 @@ void TCustomGIFRenderer::HaltAnimation() {}
 TGIFRenderer::TGIFRenderer(TGIFImage* AImage) : TCustomGIFRenderer(AImage), FBuffer(std::make_unique<TBitmap>()) {}
 
 TGIFRenderer::~TGIFRenderer() { Clear(); }
+
+void TGIFRenderer::FramesChanged() {
+  TCustomGIFRenderer::FramesChanged();
+  FPrevFrame = nullptr;
+}
+
+void TGIFRenderer::ImageDestroyed() {
+  TCustomGIFRenderer::ImageDestroyed();
+  FPrevFrame = nullptr;
+}
+
+void TGIFRenderer::DecideShowThrough() { FShowsThrough = FTransparent && Image().GetIsTransparent(); }
 
 void TGIFRenderer::Clear() {
   StopAnimation();
@@ -177,9 +217,11 @@ void TGIFRenderer::Reset() {
   // Nothing is undone before the first frame.
   FPrevDisposal = dmNoDisposal;
   FNewPass = false;
+  DecideShowThrough();
 }
 
 void TGIFRenderer::Loop() {
+  DecideShowThrough();
   if (!GIFClearOnLoop) return;
   FPrevDisposal = dmBackground;
   FNewPass = true;
@@ -223,7 +265,8 @@ void TGIFRenderer::Initialize() {
   // The first loop extension of the document sets the number of passes.
   if (const TGIFAppExtNSLoop* loop = FirstLoopExtension(*FImage)) SetLoopMax(loop->GetLoops());
 
-  const bool over_canvas = FTransparent && FImage->GetIsTransparent() && FCanvas != nullptr;
+  DecideShowThrough();
+  const bool over_canvas = FShowsThrough && FCanvas != nullptr;
   if (FAnimate) {
     // The disposal methods in use decide which saved buffers are needed.
     uint32_t in_use = GIFClearOnLoop ? 1u << deBackground : 0;
@@ -253,7 +296,7 @@ void TGIFRenderer::Initialize() {
 }
 
 void TGIFRenderer::RestoreBackground(const TRect& Area) {
-  if (FTransparent && FImage->GetIsTransparent()) {
+  if (FShowsThrough) {
     // Without a saved background (a renderer that does not animate) there
     // is nothing to restore from; the area stays as it is.
     if (FBackground) copy(*FBuffer, Area, *FBackground->GetCanvas(), Area);
@@ -312,7 +355,7 @@ void TGIFRenderer::RenderFrame() {
 void TGIFRenderer::Draw(TCanvas& ACanvas, const TRect& Rect) {
   const uint32_t start = timeGetTime();
   TCustomGIFRenderer::Draw(ACanvas, Rect);
-  if (!FAnimate || FImage->GetImages()->GetCount() == 0) return;
+  if (!FAnimate || Image().GetImages()->GetCount() == 0) return;
   if (!FAnimating) StartAnimation();
   if (FAnimating && FNeedTimer) {
     const int64_t delay = int64_t(FFrameDelay) - int64_t(timeGetTime() - start);

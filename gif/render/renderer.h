@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "gif/format/document.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/types.h"
 #include "platform/bitmap.h"
@@ -18,13 +19,17 @@ class TGIFFrame;
 class TGIFImage;
 
 // Settings, change tracking, frame stepping and loop counting. Owns
-// nothing: the document, the canvas and the frames are the caller's.
-class TCustomGIFRenderer : public host::TObject {
+// nothing: the document, the canvas and the frames are the caller's. It
+// observes its document: a change of the frames restarts it at its next
+// rendering, sized and filled again as at its first Draw, and once the
+// document is gone every call that reads it throws sRendererWithoutImage.
+class TCustomGIFRenderer : public host::TObject, public TGIFImageObserver {
  public:
   HOST_CLASS_NAME(TCustomGIFRenderer)
   // Speed 100, and a change that restarts the renderer at its next
   // rendering.
   explicit TCustomGIFRenderer(TGIFImage* AImage);
+  ~TCustomGIFRenderer() override;
   TCustomGIFRenderer(const TCustomGIFRenderer&) = delete;
   TCustomGIFRenderer& operator=(const TCustomGIFRenderer&) = delete;
 
@@ -65,7 +70,13 @@ class TCustomGIFRenderer : public host::TObject {
   virtual void HaltAnimation();
   // Sets the number of passes (0: endless) without further effect.
   void SetLoopMax(int32_t Value) { FLoopMax = Value; }
+  // Forgets the current frame and marks a restart that initializes again.
+  void FramesChanged() override;
+  // Stops the animation, forgets the document and marks a restart (which
+  // throws).
+  void ImageDestroyed() override;
 
+  // nullptr once the document is gone.
   TGIFImage* GetImage() const { return FImage; }
   bool GetAnimate() const { return FAnimate; }
   bool GetTransparent() const { return FTransparent; }
@@ -80,6 +91,9 @@ class TCustomGIFRenderer : public host::TObject {
   bool GetAnimating() const { return FAnimating; }
 
  protected:
+  // The document; throws sRendererWithoutImage once it is gone.
+  TGIFImage& Image() const;
+
   bool FTransparent = false;  // compose over what the canvas shows, not over the background color
   bool FAnimate = false;
   TGIFImage* FImage;                 // not owned: the document shown
@@ -90,6 +104,8 @@ class TCustomGIFRenderer : public host::TObject {
   TGIFFrame* FFrame = nullptr;  // not owned: the current frame
   int32_t FFrameIndex = 0;
   bool FChanged = true;
+  bool FInitialized = false;    // Initialize ran
+  bool FFramesChanged = false;  // the frames changed since Initialize ran
   int32_t FLoopMax = 0;
   int32_t FLoopCount = 0;
   bool FAnimating = false;
@@ -123,6 +139,9 @@ class TGIFRenderer : public TCustomGIFRenderer {
   void StartAnimation() override;
   void StopAnimation() override;
   void HaltAnimation() override;
+  // Also forgets the previous frame.
+  void FramesChanged() override;
+  void ImageDestroyed() override;
   // Stops the animation and frees the saved background and previous
   // buffers.
   void Clear();
@@ -136,6 +155,9 @@ class TGIFRenderer : public TCustomGIFRenderer {
 
  private:
   void RenderFrame();
+  // Decides, once a pass, whether the composition shows through to the
+  // canvas: Transparent and a transparent frame (FShowsThrough).
+  void DecideShowThrough();
   // Clears Area of the buffer to what it showed before the first frame:
   // the saved background when composing over the canvas, else the
   // background color.
@@ -154,6 +176,7 @@ class TGIFRenderer : public TCustomGIFRenderer {
   int32_t FFrameDelay = 0;
   bool FNeedRender = false;
   bool FNewPass = false;                          // the buffer starts over before the next frame
+  bool FShowsThrough = false;                     // Transparent, and a frame of the document is
   std::unique_ptr<host::TTimer> FAnimationTimer;  // owned; exists exactly while animating
   bool FNeedTimer = false;
 };

@@ -124,7 +124,9 @@ class FrameEditing : public ::testing::Test {
 };
 
 TEST_F(FrameEditing, PrepareDropsFlagsTheFrameCannotHave) {
-  frame->ImageDescriptor().PackedFields = 0x08 | 0x40 | 0x80 | 0x07;
+  TImageDescriptor descriptor = frame->GetImageDescriptor();
+  descriptor.PackedFields = 0x08 | 0x40 | 0x80 | 0x07;
+  frame->SetImageDescriptor(descriptor);
   frame->Prepare();
   EXPECT_EQ(frame->GetImageDescriptor().PackedFields, 0x40);
 }
