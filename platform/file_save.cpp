@@ -40,6 +40,26 @@ std::string final_target(const std::string& FileName) {
   }
 }
 
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
+
+// Holds back the cleanup signals on this thread while it lives, so that a
+// temporary file is made and recorded for the signal handler in one step.
+class TCleanupSignalsHeld {
+ public:
+  TCleanupSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kCleanupSignals) sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &FBefore);
+  }
+  ~TCleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &FBefore, nullptr); }
+  TCleanupSignalsHeld(const TCleanupSignalsHeld&) = delete;
+  TCleanupSignalsHeld& operator=(const TCleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t FBefore;
+};
+
 // The temporary files of the saves in progress, for the signal handler: a
 // fixed table that normal code writes under a lock and the handler reads
 // without one. A slot's sequence number is odd while its name is written
@@ -116,8 +136,6 @@ void remove_temporary_files_and_end(int Signal) {
   errno = saved_errno;
 }
 
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
-
 // The owner and group a replacement file takes over from the file it
 // replaces.
 struct TOwner {
@@ -138,9 +156,16 @@ class TTemporaryFile {
     name += target.filename().string();
     name += ".XXXXXX";
     FName = (folder / name).string();
-    FHandle = ::mkstemp(FName.data());
-    if (FHandle < 0) cannot_create(FileName, errno);
-    FSlot = track_temporary(FName);
+    int error = 0;
+    {
+      const TCleanupSignalsHeld held;
+      FHandle = ::mkstemp(FName.data());
+      if (FHandle < 0)
+        error = errno;
+      else
+        FSlot = track_temporary(FName);
+    }
+    if (FHandle < 0) cannot_create(FileName, error);
     // The old file's owner and group, as far as this user may give them
     // (root: both; others: a group they belong to), before the mode, which
     // a change of owner may clear bits of.

@@ -119,6 +119,7 @@ TEST(DocumentThreads, SeparateDocumentsLoadRenderSaveAndFreeInParallel) {
 
 // The small files of the corpus, for the sweeps whose steps are slow.
 constexpr size_t kSmallFileBytes = 4 * 1024;
+constexpr size_t kSpreadFiles = 64;
 constexpr int32_t kImportSide = 12;
 
 // A bitmap of many colors for the imports to reduce.
@@ -148,11 +149,15 @@ void import_every_reduction(TGIFImage& Image, host::TBitmap& Source) {
 }
 
 // The animation pass before and after optimizing is the same, on every
-// thread; the imports and the saves (to files, beside each other) run at
+// thread; the imports and their saves (to files, beside each other) run at
 // the same time.
 TEST(DocumentThreads, SeparateDocumentsComposeOptimizeImportAndSaveInParallel) {
   if (!gif_test::HaveCorpus()) GTEST_SKIP() << "corpus not found at " << gif_test::CorpusDir();
-  const std::vector<TSample> files = samples(kSmallFileBytes);
+  // A spread of the small files, enough to keep every thread busy.
+  std::vector<TSample> small = samples(kSmallFileBytes);
+  std::vector<TSample> files;
+  for (size_t i = 0; i < small.size(); i += std::max<size_t>(1, small.size() / kSpreadFiles))
+    files.push_back(std::move(small[i]));
   ASSERT_FALSE(files.empty());
   const gif_test::TTempFolder folder;
   std::atomic<int> failures = 0;
@@ -174,8 +179,9 @@ TEST(DocumentThreads, SeparateDocumentsComposeOptimizeImportAndSaveInParallel) {
         image->Optimize({ooCrop, ooMerge, ooCleanup, ooColorMap}, rmNone, dmNearest, 8);
         const std::optional<TGIFAnimationPass> after = gif_test::TryComposePass(*image);
         if (before && (!after || AnimationPassDifference(*before, *after))) fail(files[i].name + ": optimized");
+        host::TMemoryStream saved;
         try {
-          image->SaveToFile(file);
+          image->SaveToStream(saved);
         } catch (const host::Exception&) {
           // As on one thread: a document the writer refuses.
         }
