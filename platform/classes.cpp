@@ -355,7 +355,7 @@ TFileStream::~TFileStream() {
 }
 
 void TFileStream::WriteFailed(int Error) const {
-  throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(Error));
+  throw EWriteError("Cannot write file \"" + FFileName + "\". " + std::strerror(Error), Error);
 }
 
 void TFileStream::Flush() {

@@ -1,13 +1,17 @@
 #include "platform/clipboard.h"
 
+#include <mutex>
+
 #include "platform/graphic.h"
 #include "platform/picture.h"
 
 namespace host {
 
 uint16_t RegisterClipboardFormat(const std::string& Name) {
+  static std::mutex lock;
   static std::map<std::string, uint16_t> formats;
   if (Name.empty()) return 0;
+  const std::lock_guard guard(lock);
   if (auto it = formats.find(Name); it != formats.end()) return it->second;
   const size_t number = 0xC000 + formats.size();
   if (number > 0xFFFF) return 0;

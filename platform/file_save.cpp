@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/scope_exit.h"
 
@@ -37,16 +40,100 @@ std::string final_target(const std::string& FileName) {
   }
 }
 
-// The temporary file of the save in progress, for the signal handler; only
-// kept once a program asked for it.
-std::atomic<bool> track_for_signals = false;
-char pending_name[PATH_MAX + 1];
-volatile std::sig_atomic_t pending = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
 
-void remove_pending_and_end(int Signal) {
-  if (pending != 0) ::unlink(pending_name);
-  std::signal(Signal, SIG_DFL);
+// Holds back the cleanup signals on this thread while it lives, so that a
+// temporary file is made and recorded for the signal handler in one step.
+class TCleanupSignalsHeld {
+ public:
+  TCleanupSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kCleanupSignals) sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &FBefore);
+  }
+  ~TCleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &FBefore, nullptr); }
+  TCleanupSignalsHeld(const TCleanupSignalsHeld&) = delete;
+  TCleanupSignalsHeld& operator=(const TCleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t FBefore;
+};
+
+// The temporary files of the saves in progress, for the signal handler: a
+// fixed table that normal code writes under a lock and the handler reads
+// without one. A slot's sequence number is odd while its name is written
+// and even otherwise, and its name counts only while it is in use; the
+// handler copies a name and keeps the copy only when the sequence number did
+// not change meanwhile. Saves beyond the table's size work the same, only a
+// signal does not remove their temporary files.
+constexpr size_t kTemporarySlots = 64;
+
+struct TTemporarySlot {
+  std::atomic<uint32_t> sequence = 0;
+  std::atomic<bool> used = false;
+  std::array<std::atomic<char>, PATH_MAX + 1> name{};
+};
+
+struct TTemporaryTable {
+  std::mutex lock;  // taken by normal code only
+  std::array<TTemporarySlot, kTemporarySlots> slots;
+};
+
+TTemporaryTable& temporary_table() {
+  static TTemporaryTable instance;
+  return instance;
+}
+
+// Records Name in a free slot; the slot, or none when the table is full or
+// the name too long.
+TTemporarySlot* track_temporary(const std::string& Name) {
+  if (Name.size() > PATH_MAX) return nullptr;
+  TTemporaryTable& table = temporary_table();
+  const std::lock_guard guard(table.lock);
+  for (TTemporarySlot& slot : table.slots) {
+    if (slot.used.load(std::memory_order_relaxed)) continue;
+    slot.sequence.fetch_add(1, std::memory_order_acq_rel);
+    for (size_t i = 0; i <= Name.size(); ++i) slot.name[i].store(Name.c_str()[i], std::memory_order_relaxed);
+    slot.used.store(true, std::memory_order_relaxed);
+    slot.sequence.fetch_add(1, std::memory_order_release);
+    return &slot;
+  }
+  return nullptr;
+}
+
+void untrack_temporary(TTemporarySlot* Slot) {
+  if (Slot == nullptr) return;
+  const std::lock_guard guard(temporary_table().lock);
+  Slot->sequence.fetch_add(1, std::memory_order_acq_rel);
+  Slot->used.store(false, std::memory_order_relaxed);
+  Slot->sequence.fetch_add(1, std::memory_order_release);
+}
+
+// Async-signal-safe: atomics, unlink and the program's own cleanup.
+std::atomic<void (*)()> signal_cleanup = nullptr;
+
+void remove_temporary_files() {
+  for (TTemporarySlot& slot : temporary_table().slots) {
+    const uint32_t before = slot.sequence.load(std::memory_order_acquire);
+    if ((before & 1) != 0 || !slot.used.load(std::memory_order_relaxed)) continue;
+    char name[PATH_MAX + 1];
+    for (size_t i = 0; i < sizeof name; ++i)
+      if ((name[i] = slot.name[i].load(std::memory_order_relaxed)) == '\0') break;
+    name[PATH_MAX] = '\0';
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (slot.sequence.load(std::memory_order_relaxed) == before) ::unlink(name);
+  }
+}
+
+// Installed with SA_RESETHAND: the signal's default action ends the program
+// once the handler returns with the signal raised again.
+void remove_temporary_files_and_end(int Signal) {
+  const int saved_errno = errno;
+  remove_temporary_files();
+  if (void (*cleanup)() = signal_cleanup.load()) cleanup();
   std::raise(Signal);
+  errno = saved_errno;
 }
 
 // The owner and group a replacement file takes over from the file it
@@ -69,12 +156,16 @@ class TTemporaryFile {
     name += target.filename().string();
     name += ".XXXXXX";
     FName = (folder / name).string();
-    FHandle = ::mkstemp(FName.data());
-    if (FHandle < 0) cannot_create(FileName, errno);
-    if (track_for_signals && FName.size() <= PATH_MAX) {
-      std::memcpy(pending_name, FName.c_str(), FName.size() + 1);
-      pending = 1;
+    int error = 0;
+    {
+      const TCleanupSignalsHeld held;
+      FHandle = ::mkstemp(FName.data());
+      if (FHandle < 0)
+        error = errno;
+      else
+        FSlot = track_temporary(FName);
     }
+    if (FHandle < 0) cannot_create(FileName, error);
     // The old file's owner and group, as far as this user may give them
     // (root: both; others: a group they belong to), before the mode, which
     // a change of owner may clear bits of.
@@ -85,7 +176,7 @@ class TTemporaryFile {
   ~TTemporaryFile() {
     if (FHandle >= 0) ::close(FHandle);
     if (!FRenamed) ::unlink(FName.c_str());
-    pending = 0;
+    untrack_temporary(FSlot);
   }
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -94,11 +185,14 @@ class TTemporaryFile {
     TFileStream stream(std::exchange(FHandle, -1), FileName);
     Writer(stream);
     stream.Flush();
-    if (::fsync(stream.Handle()) != 0 && errno != EINVAL)
-      throw EWriteError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+    if (::fsync(stream.Handle()) != 0 && errno != EINVAL) {
+      const int error = errno;
+      throw EWriteError("Cannot write file \"" + FileName + "\". " + std::strerror(error), error);
+    }
     stream.Close();
     if (::rename(FName.c_str(), FTarget.c_str()) != 0) cannot_create(FileName, errno);
     FRenamed = true;
+    untrack_temporary(std::exchange(FSlot, nullptr));
   }
 
  private:
@@ -106,6 +200,7 @@ class TTemporaryFile {
   std::string FName;
   int FHandle = -1;
   bool FRenamed = false;
+  TTemporarySlot* FSlot = nullptr;  // not owned: the name's entry in the signal handler's table
 };
 
 mode_t new_file_mode() {
@@ -141,9 +236,22 @@ void SaveFileSafely(const std::string& FileName, const std::function<void(TStrea
 }
 
 void RemoveTemporaryFilesOnSignal() {
-  track_for_signals = true;
-  std::signal(SIGINT, remove_pending_and_end);
-  std::signal(SIGTERM, remove_pending_and_end);
+  // Made now: the handler must not be the first to touch it.
+  temporary_table();
+  for (const int signal : kCleanupSignals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO) != 0)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_files_and_end;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
+    ::sigaction(signal, &action, nullptr);
+  }
 }
+
+void SetSignalCleanup(void (*Cleanup)()) { signal_cleanup.store(Cleanup); }
 
 }  // namespace host

@@ -27,9 +27,18 @@ namespace host {
 // left as it was.
 void SaveFileSafely(const std::string& FileName, const std::function<void(TStream& Stream)>& Write);
 
-// For programs that save one file at a time (not for libraries: it replaces
-// the handlers of SIGINT and SIGTERM): the temporary file of a save in
-// progress is removed when either signal ends the program.
+// For programs (not for libraries: it takes over signals): the temporary
+// files of the saves in progress, on every thread, are removed when SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2 or SIGPIPE ends the
+// program. Only signals still at their default action are taken over, so a
+// handler of the program's own stays; the signal then ends the program as
+// its default action does.
 void RemoveTemporaryFilesOnSignal();
+
+// A cleanup of the program's own that the signals RemoveTemporaryFilesOnSignal
+// took over run after removing the temporary files; it runs in the signal
+// handler, so it may make only async-signal-safe calls. One at a time:
+// nullptr removes it.
+void SetSignalCleanup(void (*Cleanup)());
 
 }  // namespace host

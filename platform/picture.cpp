@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #include "platform/bitmap.h"
 #include "platform/clipboard.h"
@@ -16,19 +17,20 @@ struct TClipboardEntry {
   const TGraphicClass* GraphicClass;
 };
 
+// The registered formats, under the lock every reader and writer takes.
 struct TRegistry {
+  TRegistry() {
+    Files.push_back({"bmp", "Bitmaps", &BitmapGraphicClass()});
+    Files.push_back({"ico", "Icons", &IconGraphicClass()});
+    Clipboard.push_back({CF_BITMAP, &BitmapGraphicClass()});
+  }
+  std::mutex Lock;
   std::vector<TFileFormat> Files;
   std::vector<TClipboardEntry> Clipboard;
 };
 
 TRegistry& registry() {
-  static TRegistry instance = [] {
-    TRegistry r;
-    r.Files.push_back({"bmp", "Bitmaps", &BitmapGraphicClass()});
-    r.Files.push_back({"ico", "Icons", &IconGraphicClass()});
-    r.Clipboard.push_back({CF_BITMAP, &BitmapGraphicClass()});
-    return r;
-  }();
+  static TRegistry instance;
   return instance;
 }
 
@@ -60,6 +62,7 @@ const TGraphicClass& IconGraphicClass() {
 
 void TPicture::RegisterFileFormat(const std::string& Extension, const std::string& Description,
                                   const TGraphicClass& GraphicClass) {
+  const std::lock_guard guard(registry().Lock);
   auto& files = registry().Files;
   const std::string ext = normalized(Extension);
   std::erase_if(files, [&](const TFileFormat& F) { return F.Extension == ext; });
@@ -67,17 +70,20 @@ void TPicture::RegisterFileFormat(const std::string& Extension, const std::strin
 }
 
 void TPicture::RegisterClipboardFormat(uint16_t Format, const TGraphicClass& GraphicClass) {
+  const std::lock_guard guard(registry().Lock);
   auto& formats = registry().Clipboard;
   std::erase_if(formats, [&](const TClipboardEntry& E) { return E.Format == Format; });
   formats.push_back({Format, &GraphicClass});
 }
 
 void TPicture::UnregisterGraphicClass(const TGraphicClass& GraphicClass) {
+  const std::lock_guard guard(registry().Lock);
   std::erase_if(registry().Files, [&](const TFileFormat& F) { return F.GraphicClass == &GraphicClass; });
   std::erase_if(registry().Clipboard, [&](const TClipboardEntry& E) { return E.GraphicClass == &GraphicClass; });
 }
 
 const TGraphicClass* TPicture::FindFileFormat(const std::string& Extension) {
+  const std::lock_guard guard(registry().Lock);
   const std::string ext = normalized(Extension);
   for (const auto& f : registry().Files)
     if (f.Extension == ext) return f.GraphicClass;
@@ -85,12 +91,14 @@ const TGraphicClass* TPicture::FindFileFormat(const std::string& Extension) {
 }
 
 const TGraphicClass* TPicture::FindClipboardFormat(uint16_t Format) {
+  const std::lock_guard guard(registry().Lock);
   for (const auto& e : registry().Clipboard)
     if (e.Format == Format) return e.GraphicClass;
   return nullptr;
 }
 
 const TGraphicClass* TPicture::FindGraphicClass(const TGraphic& Graphic) {
+  const std::lock_guard guard(registry().Lock);
   for (const auto& f : registry().Files)
     if (f.GraphicClass->IsClassOf(Graphic)) return f.GraphicClass;
   for (const auto& e : registry().Clipboard)
@@ -102,12 +110,16 @@ const TGraphicClass* TPicture::FindGraphicClass(const TGraphic& Graphic) {
 }
 
 uint16_t TPicture::ClipboardFormatOf(const TGraphic& Graphic) {
+  const std::lock_guard guard(registry().Lock);
   for (const auto& e : registry().Clipboard)
     if (e.GraphicClass->IsClassOf(Graphic)) return e.Format;
   return 0;
 }
 
-std::vector<TFileFormat> TPicture::FileFormats() { return registry().Files; }
+std::vector<TFileFormat> TPicture::FileFormats() {
+  const std::lock_guard guard(registry().Lock);
+  return registry().Files;
+}
 
 TPicture::~TPicture() = default;
 

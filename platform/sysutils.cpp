@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 namespace host {
 
@@ -78,20 +80,35 @@ int32_t StrToInt(const std::string& S) {
 }
 
 namespace {
-std::function<uint32_t()>& clock_source() {
-  static std::function<uint32_t()> source;
-  return source;
+// The clock that replaces the steady one, and the lock its readers and its
+// writer take.
+struct TClockSource {
+  std::mutex lock;
+  std::function<uint32_t()> source;
+};
+
+TClockSource& clock_source() {
+  static TClockSource instance;
+  return instance;
 }
 thread_local uint32_t last_error = 0;
 }  // namespace
 
 uint32_t timeGetTime() {
-  if (auto& source = clock_source()) return source();
+  TClockSource& clock = clock_source();
+  {
+    const std::lock_guard guard(clock.lock);
+    if (clock.source) return clock.source();
+  }
   using namespace std::chrono;
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void SetClockSource(std::function<uint32_t()> Source) { clock_source() = std::move(Source); }
+void SetClockSource(std::function<uint32_t()> Source) {
+  TClockSource& clock = clock_source();
+  const std::lock_guard guard(clock.lock);
+  clock.source = std::move(Source);
+}
 
 uint32_t GetLastError() { return last_error; }
 void SetLastError(uint32_t Code) { last_error = Code; }

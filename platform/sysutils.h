@@ -31,7 +31,6 @@ HOST_DECLARE_EXCEPTION(EListError, Exception)
 HOST_DECLARE_EXCEPTION(EStringListError, Exception)
 HOST_DECLARE_EXCEPTION(EStreamError, Exception)
 HOST_DECLARE_EXCEPTION(EReadError, EStreamError)
-HOST_DECLARE_EXCEPTION(EWriteError, EStreamError)
 HOST_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 HOST_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 HOST_DECLARE_EXCEPTION(EGraphicException, Exception)
@@ -41,6 +40,16 @@ HOST_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 HOST_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
 #undef HOST_DECLARE_EXCEPTION
+
+// A write that failed; ErrorCode is the system's error number when the
+// system gave one (EFBIG past the file size limit, ENOSPC on a full disk),
+// 0 otherwise.
+class EWriteError : public EStreamError {
+ public:
+  explicit EWriteError(std::string Message, int ErrorCode = 0)
+      : EStreamError(std::move(Message)), ErrorCode(ErrorCode) {}
+  int ErrorCode;
+};
 
 // Throws EAbort: silent cancellation.
 [[noreturn]] void Abort();

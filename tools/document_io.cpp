@@ -138,13 +138,18 @@ void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& By
       throw TToolError("standard output: cannot write: " + system_reason(errno));
     return;
   }
-  host::SaveFileSafely(FileName, [&Bytes](host::TStream& Stream) {
-    for (size_t done = 0; done < Bytes.size();) {
-      const auto n = int32_t(std::min<size_t>(Bytes.size() - done, 1 << 20));
-      Stream.WriteBuffer(Bytes.data() + done, n);
-      done += size_t(n);
-    }
-  });
+  try {
+    host::SaveFileSafely(FileName, [&Bytes](host::TStream& Stream) {
+      for (size_t done = 0; done < Bytes.size();) {
+        const auto n = int32_t(std::min<size_t>(Bytes.size() - done, 1 << 20));
+        Stream.WriteBuffer(Bytes.data() + done, n);
+        done += size_t(n);
+      }
+    });
+  } catch (const host::EWriteError& e) {
+    if (e.ErrorCode != EFBIG) throw;
+    throw TToolError(FileName + ": " + system_reason(EFBIG));
+  }
 }
 
 void CheckOperands(const std::string& Output, const std::vector<std::string>& Inputs) {

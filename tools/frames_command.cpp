@@ -19,6 +19,7 @@
 #include "platform/canvas.h"
 #include "platform/scope_exit.h"
 #include "tools/document_io.h"
+#include "tools/frame_files_on_signal.h"
 #include "tools/io/png_writer.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
@@ -176,6 +177,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
 
   int32_t digits = 4;
   for (int32_t n = count - 1; n >= 10000; n /= 10) ++digits;
+  TFrameFilesOnSignal on_signal(settings.folder, digits);
   const bool show_progress = count > kProgressFrames && ::isatty(STDERR_FILENO) == 1;
   const host::TScopeExit end_progress([&] {
     if (show_progress) Err << '\n';
@@ -212,6 +214,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
         }
       }
       const std::filesystem::path path = settings.folder / frame_file_name(shown, digits);
+      on_signal.Writing(shown);
       WriteOutputFile(path.string(), EncodePNG(path.string(), picture));
       written.Add(path);
       const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
@@ -249,7 +252,9 @@ extern const TSubcommand FramesCommand{
     "on standard error. FILE may be '-' (standard input). Warnings go to\n"
     "standard error ('gifsmith frames: FILE: warning: frame 3: premature end\n"
     "of data') and do not stop the frames; with --strict the exit status is\n"
-    "then 3. A frame_*.png file of OUTDIR may not be FILE itself.\n"
+    "then 3. A frame_*.png file of OUTDIR may not be FILE itself. When the\n"
+    "work fails, or a signal such as SIGINT or SIGTERM ends it, the frame files\n"
+    "this run wrote are removed again.\n"
     "\n"
     "options:\n"
     "  --background COLOR   the canvas color, #rrggbb or transparent (the\n"

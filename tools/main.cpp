@@ -1,6 +1,7 @@
 // gifsmith: a command-line tool over the GIF library. Each subcommand lives
 // in its own file and is listed in the table below.
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -121,7 +122,9 @@ int run(std::vector<std::string> Args) {
 }  // namespace tool
 
 int main(int argc, char** argv) {
-  // An interrupted save leaves no temporary file behind.
+  // An interrupted save leaves no temporary file behind; past the file size
+  // limit the write fails (File too large) instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   host::RemoveTemporaryFilesOnSignal();
   const std::vector<std::string> args(argv + 1, argv + argc);
   return tool::run(args);

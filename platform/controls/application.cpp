@@ -39,29 +39,7 @@ void TApplication::DestroyForms() {
 }
 
 void TApplication::ProcessMessages() {
-  const uint32_t now = timeGetTime();
-  struct TDue {
-    TTimer* timer;
-    uint32_t overdue;
-    size_t order;
-  };
-  std::vector<TDue> due;
-  for (size_t i = 0; i < FTimers.size(); ++i) {
-    TTimer* t = FTimers[i];
-    const uint32_t elapsed = now - t->FStart;
-    if (t->Active() && elapsed >= t->FInterval) due.push_back({t, elapsed - t->FInterval, i});
-  }
-  std::stable_sort(due.begin(), due.end(), [](const TDue& A, const TDue& B) { return A.overdue > B.overdue; });
-  for (const TDue& d : due) {
-    // A handler may have stopped, restarted or destroyed a later timer.
-    if (std::find(FTimers.begin(), FTimers.end(), d.timer) == FTimers.end() || !d.timer->Active() ||
-        now - d.timer->FStart < d.timer->FInterval)
-      continue;
-    d.timer->FStart = now;
-    // A copy, since the handler may destroy the timer that runs it.
-    const TNotifyEvent handler = d.timer->OnTimer;
-    handler(d.timer);
-  }
+  FireDueTimers();
   PaintQueued();
 }
 
@@ -81,17 +59,7 @@ void TApplication::PaintQueued() {
   }
 }
 
-std::optional<uint32_t> TApplication::NextTimerDue() const {
-  const uint32_t now = timeGetTime();
-  std::optional<uint32_t> next;
-  for (const TTimer* t : FTimers) {
-    if (!t->Active()) continue;
-    const uint32_t elapsed = now - t->FStart;
-    const uint32_t left = elapsed >= t->FInterval ? 0 : t->FInterval - elapsed;
-    if (!next || left < *next) next = left;
-  }
-  return next;
-}
+std::optional<uint32_t> TApplication::NextTimerDue() const { return host::NextTimerDue(); }
 
 void TApplication::HandleMessage() {
   const std::optional<uint32_t> wait = GetPaintPending() ? std::optional<uint32_t>(0) : NextTimerDue();
@@ -139,6 +107,21 @@ void TApplication::HandleException(const std::exception_ptr& Error) {
 void TApplication::ShowException(const std::string& Message) {
   FShownMessages.push_back(Message);
   if (FWidgetSet) FWidgetSet->ShowError(Message);
+}
+
+void TVirtualClock::Run(uint32_t Milliseconds) {
+  uint32_t left = Milliseconds;
+  // Repaints asked for outside the loop (by a click, say) happen now, so an
+  // animation they start counts from this moment.
+  if (Application().GetPaintPending()) Application().ProcessMessages();
+  for (;;) {
+    const std::optional<uint32_t> next = Application().NextTimerDue();
+    if (!next || *next > left) break;
+    FNow += *next;
+    left -= *next;
+    Application().ProcessMessages();
+  }
+  FNow += left;
 }
 
 TApplication& Application() {

@@ -16,7 +16,6 @@ namespace host {
 
 class TForm;
 class TImage;
-class TTimer;
 class TWidgetSet;
 
 // Owns the forms made by CreateForm and the widget set given to Initialize.
@@ -54,8 +53,9 @@ class TApplication : public TObject {
   TForm* GetMainForm() const { return FMainForm; }
 
   // Fires every active timer that is due by the clock, the most overdue
-  // first (then in creation order), each at most once per call; then
-  // repaints the controls that asked for it (headless only).
+  // first (then in creation order), each at most once per call
+  // (FireDueTimers, platform/timer.h); then repaints the controls that asked
+  // for it (headless only).
   void ProcessMessages();
   // Waits (by the host clock) as long as the earliest active timer still
   // needs, then processes messages; returns at once when nothing is left to
@@ -89,7 +89,6 @@ class TApplication : public TObject {
 
  private:
   friend class TImage;
-  friend class TTimer;
   void AddForm(std::unique_ptr<TForm> Form);
   void DestroyForms();
   // The headless loop's repaints: a picture box is queued once until it is
@@ -101,7 +100,6 @@ class TApplication : public TObject {
   std::unique_ptr<TWidgetSet> FWidgetSet;      // owned; outlives the forms
   std::vector<std::unique_ptr<TForm>> FForms;  // owned, in creation order
   TForm* FMainForm = nullptr;                  // not owned: the first of FForms
-  std::vector<TTimer*> FTimers;                // not owned: the live timers, in creation order
   std::vector<TImage*> FPaintQueue;            // not owned: picture boxes waiting for a repaint
   std::vector<std::string> FShownMessages;
   bool FMainFormOnTaskbar = false;

@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,21 +182,88 @@ TEST(SaveFileSafely, AFileTheUserCannotWriteIsRefused) {
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"theirs.gif"});
 }
 
-// A program that asked for it loses no temporary file to SIGTERM.
+// Ended by a signal: the signal's number; otherwise -1.
+int signal_of_child(const std::function<int()>& Body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(Body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+}
+
+// A program that asked for it loses no temporary file to any of the
+// signals, and the signal still ends it.
 TEST(SaveFileSafely, ASignalDuringTheSaveRemovesTheTemporaryFile) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE}) {
+    TTempFolder folder;
+    const std::string file = folder.Write("out.gif", kOld);
+    const int ended_by = signal_of_child([&] {
+      const rlimit no_core{0, 0};  // SIGQUIT's default action would dump one
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      RemoveTemporaryFilesOnSignal();
+      SaveFileSafely(file, [&](TStream& Stream) {
+        write_bytes(Stream, kNew);
+        std::raise(signal);
+      });
+      return 0;
+    });
+    EXPECT_EQ(ended_by, signal) << strsignal(signal);
+    EXPECT_EQ(read(file), kOld) << strsignal(signal);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.gif"}) << strsignal(signal);
+  }
+}
+
+// Saves on two threads at once: a signal removes both temporary files.
+TEST(SaveFileSafely, ASignalRemovesTheTemporaryFilesOfEverySaveInProgress) {
   TTempFolder folder;
-  const std::string file = folder.Write("out.gif", kOld);
-  const int result = in_child([&] {
+  const std::string first = folder.Write("first.gif", kOld);
+  const std::string second = folder.File("second.gif");
+  const int ended_by = signal_of_child([&] {
     RemoveTemporaryFilesOnSignal();
-    SaveFileSafely(file, [](TStream& Stream) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool first_writing = false;
+    std::thread other([&] {
+      SaveFileSafely(first, [&](TStream& Stream) {
+        write_bytes(Stream, kNew);
+        {
+          const std::lock_guard guard(lock);
+          first_writing = true;
+        }
+        changed.notify_all();
+        // Waits for the signal, which ends the program.
+        std::unique_lock wait(lock);
+        changed.wait(wait, [] { return false; });
+      });
+    });
+    {
+      std::unique_lock wait(lock);
+      changed.wait(wait, [&] { return first_writing; });
+    }
+    SaveFileSafely(second, [](TStream& Stream) {
       write_bytes(Stream, kNew);
       std::raise(SIGTERM);
     });
+    other.join();
     return 0;
   });
-  EXPECT_EQ(result, -1);
-  EXPECT_EQ(read(file), kOld);
-  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.gif"});
+  EXPECT_EQ(ended_by, SIGTERM);
+  EXPECT_EQ(read(first), kOld);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"first.gif"});
+}
+
+// A handler of the program's own, and an ignored signal, stay as they are.
+TEST(SaveFileSafely, TheProgramsOwnHandlersStay) {
+  static volatile std::sig_atomic_t handled = 0;
+  const int result = in_child([] {
+    std::signal(SIGUSR1, [](int) { handled = 1; });
+    std::signal(SIGHUP, SIG_IGN);
+    RemoveTemporaryFilesOnSignal();
+    std::raise(SIGUSR1);
+    std::raise(SIGHUP);
+    return handled == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
-// Timers fired by the message loop on a virtual clock.
+// Timers fired by the message loop on a virtual clock, and made and
+// destroyed on many threads.
 #include "platform/timer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/controls/application.h"
 
 namespace host {
 namespace {
@@ -88,6 +93,33 @@ TEST(Timer, TheMostOverdueFiresFirstAndHandlersMayDestroyTimers) {
   clock.Run(10);
   EXPECT_EQ(order, "early self");
   EXPECT_EQ(self, nullptr);
+}
+
+// Threads make, start and destroy timers of their own while the loop runs
+// on this one: the list of live timers stays whole, and the loop fires only
+// live timers.
+TEST(Timer, ThreadsMakeAndDestroyTimersWhileTheLoopRuns) {
+  constexpr int kThreads = 8;
+  constexpr int kTimers = 2000;
+  std::atomic<int> done = 0;
+  std::atomic<int> fired = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      std::vector<std::unique_ptr<TTimer>> live;
+      for (int i = 0; i < kTimers; ++i) {
+        live.push_back(std::make_unique<TTimer>());
+        live.back()->SetInterval(0);
+        live.back()->OnTimer = [&](TObject*) { ++fired; };
+        live.back()->SetInterval(1 + i % 3);
+        if (live.size() > 4) live.erase(live.begin() + i % 4);
+      }
+      live.clear();
+      ++done;
+    });
+  while (done < kThreads) Application().ProcessMessages();
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(Application().NextTimerDue().has_value());
 }
 
 TEST(Application, RunEndsOnTerminateOrWhenNothingIsLeft) {

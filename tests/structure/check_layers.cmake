@@ -7,8 +7,6 @@
 # and the demonstration program use the public headers only: an include of
 # an internal/ folder from there fails too.
 set(rules
-  # The timers' list lives in the application object that runs the loop.
-  "platform/timer.h|platform/core platform/controls/application.h"
   "gif/lzw/|gif/lzw/"
   "gif/format/|gif/format/ gif/lzw/ platform/core"
   "gif/color/|gif/color/ gif/format/ platform/core"

@@ -15,6 +15,7 @@
 #include "gif/format/settings.h"
 #include "gif/render/renderer.h"
 #include "platform/canvas.h"
+#include "platform/controls/application.h"
 #include "platform/gdi.h"
 #include "platform/scope_exit.h"
 #include "platform/timer.h"

@@ -12,6 +12,7 @@
 #include "gif/render/renderer.h"
 #include "platform/canvas.h"
 #include "platform/colors.h"
+#include "platform/controls/application.h"
 #include "platform/controls/form.h"
 #include "platform/timer.h"
 #include "support/gif_builder.h"

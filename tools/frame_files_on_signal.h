@@ -1,0 +1,26 @@
+// The frame files of a frames run, removed again when a signal ends the
+// program before the run completes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace tool {
+
+// From construction to destruction, a signal that ends the program (those
+// host::RemoveTemporaryFilesOnSignal takes over) removes the frame files
+// Folder/frame_NNNN.png (Digits digits) numbered 0 to the one last announced
+// by Writing. One at a time in a program: it is the program's signal
+// cleanup (host::SetSignalCleanup).
+class TFrameFilesOnSignal {
+ public:
+  TFrameFilesOnSignal(const std::filesystem::path& Folder, int32_t Digits);
+  ~TFrameFilesOnSignal();
+  TFrameFilesOnSignal(const TFrameFilesOnSignal&) = delete;
+  TFrameFilesOnSignal& operator=(const TFrameFilesOnSignal&) = delete;
+
+  // Frame Number is about to be written.
+  void Writing(int32_t Number);
+};
+
+}  // namespace tool
