@@ -65,7 +65,8 @@ class TCleanupSignalsHeld {
 // without one. A slot's sequence number is odd while its name is written
 // and even otherwise, and its name counts only while it is in use; the
 // handler copies a name and keeps the copy only when the sequence number did
-// not change meanwhile. Saves beyond the table's size work the same, only a
+// not change meanwhile. Every access is sequentially consistent, so that
+// order holds without fences. Saves beyond the table's size work the same, only a
 // signal does not remove their temporary files.
 constexpr size_t kTemporarySlots = 64;
 
@@ -93,10 +94,10 @@ TTemporarySlot* track_temporary(const std::string& Name) {
   const std::lock_guard guard(table.lock);
   for (TTemporarySlot& slot : table.slots) {
     if (slot.used.load(std::memory_order_relaxed)) continue;
-    slot.sequence.fetch_add(1, std::memory_order_acq_rel);
-    for (size_t i = 0; i <= Name.size(); ++i) slot.name[i].store(Name.c_str()[i], std::memory_order_relaxed);
-    slot.used.store(true, std::memory_order_relaxed);
-    slot.sequence.fetch_add(1, std::memory_order_release);
+    slot.sequence.fetch_add(1);
+    for (size_t i = 0; i <= Name.size(); ++i) slot.name[i].store(Name.c_str()[i]);
+    slot.used.store(true);
+    slot.sequence.fetch_add(1);
     return &slot;
   }
   return nullptr;
@@ -105,9 +106,9 @@ TTemporarySlot* track_temporary(const std::string& Name) {
 void untrack_temporary(TTemporarySlot* Slot) {
   if (Slot == nullptr) return;
   const std::lock_guard guard(temporary_table().lock);
-  Slot->sequence.fetch_add(1, std::memory_order_acq_rel);
-  Slot->used.store(false, std::memory_order_relaxed);
-  Slot->sequence.fetch_add(1, std::memory_order_release);
+  Slot->sequence.fetch_add(1);
+  Slot->used.store(false);
+  Slot->sequence.fetch_add(1);
 }
 
 // Async-signal-safe: atomics, unlink and the program's own cleanup.
@@ -121,7 +122,6 @@ void remove_temporary_files() {
     for (size_t i = 0; i < sizeof name; ++i)
       if ((name[i] = slot.name[i].load(std::memory_order_relaxed)) == '\0') break;
     name[PATH_MAX] = '\0';
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (slot.sequence.load(std::memory_order_relaxed) == before) ::unlink(name);
   }
 }

@@ -17,7 +17,6 @@
 //     it, and its background disposal restores that; a document without one
 //     is composed over, and cleared to, its background color.
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "gif/format/application_extension.h"
@@ -68,20 +67,22 @@ const TGIFFrame* shown_after(const TGIFImageList& Frames, int32_t I) {
 // seen.
 bool background_shows(const TGIFImage& Image, const TGIFFrame* Skip) {
   const TGIFImageList& frames = *Image.GetImages();
-  std::optional<TRect> cleared = TRect{0, 0, Image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth,
-                                        Image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight};
+  TRect cleared{0, 0, Image.GetHeader()->GetLogicalScreenDescriptor().ScreenWidth,
+                Image.GetHeader()->GetLogicalScreenDescriptor().ScreenHeight};
+  bool any_cleared = true;
   bool any = false;
   for (int32_t i = 0; i < frames.GetCount(); ++i) {
     const TGIFFrame* frame = frames.GetFrame(i);
     if (frame == Skip || frame->GetEmpty()) continue;
-    if (cleared && !contains(frame->GetBoundsRect(), *cleared)) return true;
+    if (any_cleared && !contains(frame->GetBoundsRect(), cleared)) return true;
     any = true;
     switch (disposal_effect(frame)) {
       case deKeep:
-        cleared.reset();
+        any_cleared = false;
         break;
       case deBackground:
         cleared = frame->GetBoundsRect();
+        any_cleared = true;
         break;
       case dePrevious:
         break;
