@@ -1,5 +1,7 @@
 // Runs a fuzz target over every file given, or every file inside the folders
 // given, so the corpus and the kept crashers are replayed without libFuzzer.
+// Each input is named on standard error before it runs, so that a crash, a
+// sanitizer report or a hang follows the name of the file that caused it.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
 
 namespace {
 int run_file(const std::filesystem::path& Path) {
+  std::fprintf(stderr, "%s\n", Path.c_str());
   std::ifstream in(Path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
