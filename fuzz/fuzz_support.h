@@ -47,13 +47,21 @@ inline void LimitWork(gif::TGIFImage& Image) {
   };
 }
 
-// Wall-clock seconds one input may take before the target calls it a hang.
-// Far more than an input at the library's limits needs in the sanitizer
-// build, and less than libFuzzer's own -timeout in run-fuzzers.sh, so the
-// fuzzer reports the hang with this message and the stack of the work.
+// Wall-clock seconds one input may take before the target calls it a hang:
+// GIFSMITH_FUZZ_INPUT_SECONDS when set, else kInputSeconds. Far more than an
+// input at the library's limits needs in the fuzzing build, and less than
+// libFuzzer's own -timeout in run-fuzzers.sh, so the fuzzer reports the hang
+// with the message below and the stack of the work. The corpus replay of
+// CTest allows more (fuzz/CMakeLists.txt), as its sanitizer build is slower.
 inline constexpr int kInputSeconds = 5;
 
-// While one lives, a timer runs for kInputSeconds; when it ends first, the
+inline int input_seconds() {
+  const char* text = std::getenv("GIFSMITH_FUZZ_INPUT_SECONDS");
+  const int seconds = text != nullptr ? std::atoi(text) : 0;
+  return seconds > 0 ? seconds : kInputSeconds;
+}
+
+// While one lives, a timer runs for input_seconds(); when it ends first, the
 // thread that armed it writes which budget ran out and aborts, so libFuzzer
 // prints its stack and keeps the input, and the corpus replay fails. One at
 // a time, on the thread that runs the input.
@@ -63,7 +71,7 @@ class TInputDeadline {
     static const TTimer timer;
     FTimer = &timer;
     FWorker = pthread_self();
-    FTimer->Set(kInputSeconds);
+    timer.Set(timer.Seconds());
   }
   ~TInputDeadline() { FTimer->Set(0); }
   TInputDeadline(const TInputDeadline&) = delete;
@@ -73,11 +81,11 @@ class TInputDeadline {
   // A process-wide timer whose signal reaches the thread that runs inputs.
   class TTimer {
    public:
-    TTimer() {
+    TTimer() : FSeconds(input_seconds()) {
       FMessageLength = size_t(std::snprintf(FMessage, sizeof FMessage,
                                             "fuzz: the input ran past %d seconds: a hang, or work out of all "
                                             "proportion to the input\n",
-                                            kInputSeconds));
+                                            FSeconds));
       struct sigaction action {};
       action.sa_handler = &TInputDeadline::OnExpired;
       sigemptyset(&action.sa_mask);
@@ -94,14 +102,16 @@ class TInputDeadline {
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
-    // Runs the timer for Seconds; 0 stops it.
-    void Set(int Seconds) const {
+    int Seconds() const { return FSeconds; }
+    // Runs the timer for Duration seconds; 0 stops it.
+    void Set(int Duration) const {
       itimerspec when{};
-      when.it_value.tv_sec = Seconds;
+      when.it_value.tv_sec = Duration;
       timer_settime(FId, 0, &when, nullptr);
     }
 
    private:
+    int FSeconds;
     timer_t FId{};
   };
 

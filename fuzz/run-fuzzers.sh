@@ -39,7 +39,11 @@ fi
 for name in "${targets[@]}"; do
   work=$build/work-$name
   mkdir -p "$work"
+  options=()
+  # The tool target runs five commands on an input, the larger seeds for
+  # seconds: it mutates their first 16 KB, and starts fuzzing in seconds.
+  [ "$name" = tool_fuzzer ] && options+=(-max_len=16384)
   echo "== $name for ${seconds}s"
   "$build/fuzz/$name" "$work" "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -artifact_prefix="$top/fuzz/crashes/$name-" -print_final_stats=1
+    -artifact_prefix="$top/fuzz/crashes/$name-" -print_final_stats=1 "${options[@]}"
 done

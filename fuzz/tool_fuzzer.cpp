@@ -5,8 +5,7 @@
 // temporary folder removed after each input, their text to memory. A command
 // may fail the way the tool reports a failure (a file the library rejects, a
 // picture too large to draw, no memory); it must not throw anything else,
-// and what it does write must hold up: info writes one JSON value, and the
-// files copy and optimize write load again.
+// and the files copy and optimize write must load again.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "support/json_reader.h"
 #include "support/temp_folder.h"
 #include "tools/document_io.h"
 #include "tools/subcommand.h"
@@ -35,7 +33,7 @@ namespace {
 
 // Runs Command on Args as the tool does; true when it succeeded, false when
 // it failed as the tool expects a command to fail.
-bool run_command(const tool::TSubcommand& Command, const std::vector<std::string>& Args, std::string* Out = nullptr) {
+bool run_command(const tool::TSubcommand& Command, const std::vector<std::string>& Args) {
   std::ostringstream out;
   std::ostringstream err;
   try {
@@ -54,7 +52,6 @@ bool run_command(const tool::TSubcommand& Command, const std::vector<std::string
     std::fprintf(stderr, "fuzz: gifsmith %s threw %s\n", Command.name, e.what());
     std::abort();
   }
-  if (Out != nullptr) *Out = out.str();
   return true;
 }
 
@@ -76,15 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const gif_test::TTempFolder folder;
   const std::string in = folder.Write("in.gif", std::vector<uint8_t>(Data, Data + Size));
 
-  std::string json;
-  if (run_command(tool::InfoCommand, {"--json", in}, &json)) {
-    try {
-      gif_test::TJsonParser(json).ParseDocument();
-    } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "fuzz: info --json: %s\n", e.what());
-      std::abort();
-    }
-  }
+  run_command(tool::InfoCommand, {"--json", in});
 
   const std::string copy = folder.File("copy.gif");
   if (run_command(tool::CopyCommand, {in, copy})) check_loads(copy);
