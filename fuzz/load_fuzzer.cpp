@@ -1,7 +1,8 @@
-// Loads a document (within the work budget of fuzz_support.h), renders every
-// frame (exactly, or dithered when the input has an odd length), saves
-// whatever loaded, and loads the saved bytes again: the second load must
-// succeed and give no more frames.
+// Loads a document (within the work budget of fuzz_support.h, or at the
+// library's own limits as load_limits_fuzzer), renders every frame (exactly,
+// or dithered when the input has an odd length), saves whatever loaded, and
+// loads the saved bytes again: the second load must succeed and give no more
+// frames.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "gif/format/document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const fuzz::TInputDeadline deadline;
   gif::TGIFImage image;
   fuzz::LimitWork(image);
   image.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};

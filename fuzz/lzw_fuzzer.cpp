@@ -11,6 +11,7 @@
 #include "support/reference_lzw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fuzz::TInputDeadline deadline;
   if (size < 5) return 0;
   const int32_t width = 1 + (data[0] | ((data[1] & 0x03) << 8));   // 1 to 1024
   const int32_t height = 1 + (data[2] | ((data[3] & 0x03) << 8));  // 1 to 1024

@@ -45,6 +45,7 @@ std::unique_ptr<gif::TGIFImage> written(gif::TGIFImage& Image) {
 // only the table of an empty frame made room for), is optimized and
 // compared in memory.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  const fuzz::TInputDeadline deadline;
   auto input = std::make_unique<gif::TGIFImage>();
   fuzz::LimitWork(*input);
   input->OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
