@@ -149,8 +149,8 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   // Transparent: a second playback over white beside the one over black.
   // Both load the same bytes, so the first reports the warnings for both.
   TPlayback first(settings.background.value_or(host::clBlack));
-  for (const TWarningRecord& warning : LoadDocument(settings.input, bytes, first.Image()))
-    ReportWarning(Err, "frames", file_name, warning.place, WarningText(warning.message));
+  const TRepeatReport repeats(Err);
+  ReportWarnings(Err, "frames", file_name, LoadDocument(settings.input, bytes, first.Image()));
   std::unique_ptr<TPlayback> second;
   if (!settings.background) {
     second = std::make_unique<TPlayback>(host::clWhite);

@@ -28,10 +28,10 @@ int run_info(const std::vector<std::string>& Args, std::ostream& Out, std::ostre
       described = [&] {
         const std::vector<uint8_t> bytes = ReadInputFile(file_name);
         gif::TGIFImage image;
-        std::vector<TWarningRecord> warnings = LoadDocument(file_name, bytes, image);
-        for (const TWarningRecord& warning : warnings)
-          ReportWarning(Err, "info", DisplayName(file_name), warning.place, WarningText(warning.message));
-        return DescribeDocument(image, bytes, std::move(warnings));
+        const TWarningList warnings = LoadDocument(file_name, bytes, image);
+        ReportWarnings(Err, "info", DisplayName(file_name), warnings);
+        ReportRepeats(Err);
+        return DescribeDocument(image, bytes, warnings.Records());
       }();
     } catch (const TToolError& e) {
       if (args.operands.size() == 1) throw;

@@ -124,18 +124,17 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   ApplyPassLimit(args);
 
   const std::vector<uint8_t> input = ReadInputFile(in);
+  const TRepeatReport repeats(Err);
   gif::TGIFImage image;
-  for (const TWarningRecord& warning : LoadDocument(in, input, image))
-    ReportWarning(Err, "optimize", DisplayName(in), warning.place, WarningText(warning.message));
+  ReportWarnings(Err, "optimize", DisplayName(in), LoadDocument(in, input, image));
   const TMetadata before = metadata_of(image);
   const int32_t frames_before = image.GetImages()->GetCount();
   const gif::TGIFAnimationPass shown = compose(image, DisplayName(in));
 
   image.Optimize(options, gif::rmNone, gif::dmNearest, 8);
-  std::vector<TWarningRecord> saving;
+  TWarningList saving;
   const std::vector<uint8_t> output = SavedDocument(image, out, in, &saving);
-  for (const TWarningRecord& warning : saving)
-    ReportWarning(Err, "optimize", DisplayName(out, true), warning.place, WarningText(warning.message));
+  ReportWarnings(Err, "optimize", DisplayName(out, true), saving);
 
   // What a reader of the output will see: the saved bytes read back.
   gif::TGIFImage result;
