@@ -1,25 +1,30 @@
 // The cost of a document's structure, apart from its pixels: loading and
-// saving files of many tiny frames and of many graphic control blocks (each
-// at two sizes, so that twice the count shows twice the time), and the peak
-// memory of loading a comment made of nothing but line breaks.
+// saving files of many tiny frames and of many graphic control blocks,
+// optimizing many 1 x 1 frames (merge and crop) and composing and optimizing
+// many 32 x 32 frames disposed to the background (each at two sizes, so that
+// twice the count shows twice the time), and the peak memory of loading a
+// comment made of nothing but line breaks.
 //   document_bench --benchmark_filter=frames
+//   document_bench --benchmark_filter='optimize|pass'
 //   document_bench --benchmark_filter=comment   (peak_MB: the peak resident memory of that load)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gif/format/document.h"
+#include "gif/optimize/animation_pass.h"
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-// The signature, a 1 x 1 logical screen and a two-color global table.
-TBytes header() {
-  const uint8_t screen[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+// The signature, a Size x Size logical screen and a two-color global table.
+TBytes header(uint8_t Size = 1) {
+  const uint8_t screen[] = {'G', 'I', 'F', '8', '9', 'a', Size, 0, Size, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
   return TBytes(std::begin(screen), std::end(screen));
 }
 
@@ -32,6 +37,40 @@ void tiny_frame(TBytes& Bytes) {
 TBytes many_frames(int64_t Count) {
   TBytes bytes = header();
   for (int64_t i = 0; i < Count; ++i) tiny_frame(bytes);
+  bytes.push_back(';');
+  return bytes;
+}
+
+// Count 32 x 32 frames of 1 cs, each disposed to the background, alternating
+// black and white. The pixels are 3-bit codes, a clear code before every
+// second one so that the code size stays 3 bits.
+TBytes many_cleared_frames(int64_t Count) {
+  TBytes bytes = header(32);
+  for (int64_t i = 0; i < Count; ++i) {
+    const uint8_t gce[] = {'!', 0xF9, 4, 2 << 2, 1, 0, 0, 0};
+    const uint8_t descriptor[] = {',', 0, 0, 0, 0, 32, 0, 32, 0, 0, 2};
+    bytes.insert(bytes.end(), std::begin(gce), std::end(gce));
+    bytes.insert(bytes.end(), std::begin(descriptor), std::end(descriptor));
+    TBytes data;
+    uint32_t bits = 0;
+    int32_t filled = 0;
+    const auto put = [&](uint32_t Code) {
+      bits |= Code << filled;
+      for (filled += 3; filled >= 8; filled -= 8, bits >>= 8) data.push_back(uint8_t(bits));
+    };
+    for (int32_t pixel = 0; pixel < 32 * 32; ++pixel) {
+      if (pixel % 2 == 0) put(4);
+      put(uint32_t(i % 2));
+    }
+    put(5);
+    if (filled > 0) data.push_back(uint8_t(bits));
+    for (size_t done = 0; done < data.size(); done += 255) {
+      const size_t n = std::min<size_t>(255, data.size() - done);
+      bytes.push_back(uint8_t(n));
+      bytes.insert(bytes.end(), data.begin() + std::ptrdiff_t(done), data.begin() + std::ptrdiff_t(done + n));
+    }
+    bytes.push_back(0);
+  }
   bytes.push_back(';');
   return bytes;
 }
@@ -97,6 +136,43 @@ BENCHMARK(ours_load_frames)->Arg(50000)->Arg(100000)->Unit(benchmark::kMilliseco
 BENCHMARK(ours_save_frames)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_load_graphic_controls)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ours_save_graphic_controls)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Optimize changes the document, so each iteration loads it again, untimed.
+void run_optimize(benchmark::State& State, TBytes (*Make)(int64_t), gif::TGIFOptimizeOptions Options) {
+  const TBytes bytes = Make(State.range(0));
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto image = std::make_unique<gif::TGIFImage>();
+    load(*image, bytes);
+    State.ResumeTiming();
+    image->Optimize(Options, gif::rmNone, gif::dmNearest, 8);
+    benchmark::DoNotOptimize(image->GetImages()->GetCount());
+    State.PauseTiming();
+    image.reset();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(int64_t(State.iterations()) * State.range(0));
+}
+
+// 1 x 1 frames that all repeat the first: merged transparent, then removed.
+void ours_optimize_merge_crop_frames(benchmark::State& State) {
+  run_optimize(State, many_frames, {gif::ooMerge, gif::ooCrop});
+}
+void ours_optimize_cleared_frames(benchmark::State& State) {
+  run_optimize(State, many_cleared_frames, {gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap});
+}
+
+// The full pass the optimizer checks its result with.
+void ours_pass_cleared_frames(benchmark::State& State) {
+  gif::TGIFImage image;
+  load(image, many_cleared_frames(State.range(0)));
+  for (auto _ : State) benchmark::DoNotOptimize(gif::ComposeAnimationPass(image).Pictures.size());
+  State.SetItemsProcessed(int64_t(State.iterations()) * State.range(0));
+}
+
+BENCHMARK(ours_optimize_merge_crop_frames)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ours_optimize_cleared_frames)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ours_pass_cleared_frames)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The peak resident memory of this process (VmHWM), in bytes; writing 5 to
 // clear_refs starts the peak again from the present size.

@@ -12,13 +12,12 @@ int run_copy(const std::vector<std::string>& Args, std::ostream&, std::ostream& 
   const std::string& in = args.operands[0];
   const std::string& out = args.operands[1];
   CheckOperands(out, {in});
+  const TRepeatReport repeats(Err);
   gif::TGIFImage image;
-  for (const TWarningRecord& warning : LoadDocument(in, image))
-    ReportWarning(Err, "copy", DisplayName(in), warning.place, WarningText(warning.message));
-  std::vector<TWarningRecord> saving;
+  ReportWarnings(Err, "copy", DisplayName(in), LoadDocument(in, image));
+  TWarningList saving;
   SaveDocument(image, out, in, &saving);
-  for (const TWarningRecord& warning : saving)
-    ReportWarning(Err, "copy", DisplayName(out, true), warning.place, WarningText(warning.message));
+  ReportWarnings(Err, "copy", DisplayName(out, true), saving);
   return kExitSuccess;
 }
 

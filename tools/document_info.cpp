@@ -249,6 +249,7 @@ void WriteInfoJson(const TDocumentInfo& Info, std::ostream& Out) {
     json.Field("sender", warning.sender);
     json.Field("message", warning.message);
     json.Field("where", warning.place);
+    if (warning.more > 0) json.Field("more", warning.more);
     json.EndObject();
   }
   json.EndArray();
@@ -318,7 +319,9 @@ void WriteInfoSummary(const TDocumentInfo& Info, std::string_view FileName, std:
   for (const TWarningRecord& warning : Info.warnings) {
     Out << "warning: ";
     if (!warning.place.empty()) Out << warning.place << ": ";
-    Out << WarningText(warning.message) << '\n';
+    Out << WarningText(warning.message);
+    if (warning.more > 0) Out << " (... and " << warning.more << " more)";
+    Out << '\n';
   }
 }
 

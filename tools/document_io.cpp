@@ -47,13 +47,12 @@ std::vector<uint8_t> ReadInputFile(const std::string& FileName) {
   return bytes;
 }
 
-std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std::vector<uint8_t>& Bytes,
-                                         gif::TGIFImage& Image) {
-  std::vector<TWarningRecord> warnings;
+TWarningList LoadDocument(const std::string& FileName, const std::vector<uint8_t>& Bytes, gif::TGIFImage& Image) {
+  TWarningList warnings;
   // The handler refers to the local list: detach it on every exit.
   host::TScopeExit detach([&Image] { Image.OnWarning = nullptr; });
   Image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
-    warnings.push_back({Sender != nullptr ? Sender->ClassName() : "", Message, WarningPlace(Image, Sender)});
+    warnings.Add({Sender != nullptr ? Sender->ClassName() : "", Message, WarningPlace(Image, Sender)});
   };
   try {
     host::TMemoryStream stream(Bytes);
@@ -64,7 +63,7 @@ std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std:
   return warnings;
 }
 
-std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image) {
+TWarningList LoadDocument(const std::string& FileName, gif::TGIFImage& Image) {
   return LoadDocument(FileName, ReadInputFile(FileName), Image);
 }
 
@@ -87,12 +86,12 @@ int32_t frame_beyond_its_colors(const gif::TGIFImage& Image) {
 }  // namespace
 
 std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName,
-                                   const std::vector<TFrameOrigin>& Origins, std::vector<TWarningRecord>* Warnings) {
+                                   const std::vector<TFrameOrigin>& Origins, TWarningList* Warnings) {
   host::TMemoryStream stream;
   const bool collect = Warnings != nullptr && !Image.OnWarning;
   if (collect)
     Image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity, const std::string& Message) {
-      Warnings->push_back({Sender != nullptr ? Sender->ClassName() : "", Message, WarningPlace(Image, Sender)});
+      Warnings->Add({Sender != nullptr ? Sender->ClassName() : "", Message, WarningPlace(Image, Sender)});
     };
   const host::TScopeExit detach([&] {
     if (collect) Image.OnWarning = nullptr;
@@ -115,7 +114,7 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
 }
 
 std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source,
-                                   std::vector<TWarningRecord>* Warnings) {
+                                   TWarningList* Warnings) {
   std::vector<TFrameOrigin> origins;
   if (!Source.empty())
     for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) origins.push_back({DisplayName(Source), i});
@@ -123,7 +122,7 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
 }
 
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source,
-                  std::vector<TWarningRecord>* Warnings) {
+                  TWarningList* Warnings) {
   WriteOutputFile(FileName, SavedDocument(Image, FileName, Source, Warnings));
 }
 

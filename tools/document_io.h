@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gif/format/document.h"
+#include "tools/warnings.h"
 
 namespace tool {
 
@@ -24,21 +25,12 @@ std::string DisplayName(const std::string& FileName, bool Output = false);
 // the reason.
 std::vector<uint8_t> ReadInputFile(const std::string& FileName);
 
-// A warning the document received while loading: the class name of the
-// element that reported it, the text, and where in the file it is in a
-// user's words (WarningPlace).
-struct TWarningRecord {
-  std::string sender;
-  std::string message;
-  std::string place;
-};
-
 // Loads Bytes (read from FileName) into Image and returns the warnings in
-// the order they arrived; a file the library rejects throws TToolError.
-std::vector<TWarningRecord> LoadDocument(const std::string& FileName, const std::vector<uint8_t>& Bytes,
-                                         gif::TGIFImage& Image);
+// the order they arrived, a few of each kind (TWarningList); a file the
+// library rejects throws TToolError.
+TWarningList LoadDocument(const std::string& FileName, const std::vector<uint8_t>& Bytes, gif::TGIFImage& Image);
 // Reads FileName (ReadInputFile) and loads it.
-std::vector<TWarningRecord> LoadDocument(const std::string& FileName, gif::TGIFImage& Image);
+TWarningList LoadDocument(const std::string& FileName, gif::TGIFImage& Image);
 
 // Where a frame of a document to save came from: the input as messages
 // name it (DisplayName) and the frame's index there. An empty Source: a
@@ -56,12 +48,11 @@ struct TFrameOrigin {
 // control in front of no image, which is not written) go to Warnings when it
 // is given and the document has no handler of its own.
 std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName,
-                                   const std::vector<TFrameOrigin>& Origins,
-                                   std::vector<TWarningRecord>* Warnings = nullptr);
+                                   const std::vector<TFrameOrigin>& Origins, TWarningList* Warnings = nullptr);
 // The same for a document that is Source loaded (frame i its frame i); an
 // empty Source reports everything against FileName.
 std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "",
-                                   std::vector<TWarningRecord>* Warnings = nullptr);
+                                   TWarningList* Warnings = nullptr);
 
 // Saves Image as FileName ("-": standard output). The document is written to
 // memory first (SavedDocument), so a document that cannot be saved leaves
@@ -69,7 +60,7 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
 // (SaveFileSafely). Throws TToolError for the document's failure and the
 // host's file exceptions for the file's.
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "",
-                  std::vector<TWarningRecord>* Warnings = nullptr);
+                  TWarningList* Warnings = nullptr);
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::vector<TFrameOrigin>& Origins);
 
 // Writes Bytes as FileName in the same manner.

@@ -135,8 +135,7 @@ TSource read_source(const std::string& FileName, const TArguments& Args, const T
   const std::vector<uint8_t> bytes = ReadInputFile(FileName);
   if (is_gif(bytes)) {
     source.document = std::make_unique<gif::TGIFImage>();
-    for (const TWarningRecord& warning : LoadDocument(FileName, bytes, *source.document))
-      ReportWarning(Err, "encode", source.name, warning.place, WarningText(warning.message));
+    ReportWarnings(Err, "encode", source.name, LoadDocument(FileName, bytes, *source.document));
     return source;
   }
   source.picture = std::make_unique<TPictureInput>();
@@ -241,6 +240,7 @@ void cover_frames(gif::TGIFImage& Image, int32_t Width, int32_t Height) {
 
 int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
   const TArguments args = ParseArguments(Args, kEncodeOptions, OperandsOf(Args, kEncodeOptions));
+  const TRepeatReport repeats(Err);
   if (args.operands.empty()) throw TUsageError("missing input file");
   TEncodeSettings settings;
   if (args.Has("-o")) settings.output = args.options.at("-o");

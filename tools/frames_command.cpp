@@ -14,6 +14,8 @@
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/settings.h"
+#include "gif/optimize/animation_pass.h"
 #include "gif/render/renderer.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -21,6 +23,7 @@
 #include "tools/document_io.h"
 #include "tools/frame_files_on_signal.h"
 #include "tools/io/png_writer.h"
+#include "tools/pass_limit.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 
@@ -28,7 +31,7 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionRule kFramesOptions[] = {{"--background", true}, {"--scale", true}};
+constexpr TOptionRule kFramesOptions[] = {{"--background", true}, {"--scale", true}, kPassLimitOption};
 
 // A canvas of 32-bit pixels takes 4 bytes a pixel; one is kept for each
 // renderer and one picture is written at a time.
@@ -53,6 +56,7 @@ TSettings parse_settings(const std::vector<std::string>& Args) {
   if (!args.Has("--background") || args.options.at("--background") != "transparent")
     settings.background = ParseColor(args, "--background", "or transparent");
   settings.scale = ParseNumber(args, "--scale", 1, 1000).value_or(100);
+  ApplyPassLimit(args);
   return settings;
 }
 
@@ -146,8 +150,8 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   // Transparent: a second playback over white beside the one over black.
   // Both load the same bytes, so the first reports the warnings for both.
   TPlayback first(settings.background.value_or(host::clBlack));
-  for (const TWarningRecord& warning : LoadDocument(settings.input, bytes, first.Image()))
-    ReportWarning(Err, "frames", file_name, warning.place, WarningText(warning.message));
+  const TRepeatReport repeats(Err);
+  ReportWarnings(Err, "frames", file_name, LoadDocument(settings.input, bytes, first.Image()));
   std::unique_ptr<TPlayback> second;
   if (!settings.background) {
     second = std::make_unique<TPlayback>(host::clWhite);
@@ -168,6 +172,8 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   if (int64_t(width) * height > kMaxCanvasPixels)
     throw TToolError(file_name + ": frames of " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels are too large to write");
+  if (gif::AnimationPassPixels(image, width, height) > gif::GIFMaximumPassPixels)
+    throw TToolError(file_name + ": " + PassLimitText(image, width, height));
   prepare_folder(settings.folder, settings.input);
   TWrittenFiles written;
   if (count == 0) {
@@ -239,7 +245,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
 extern const TSubcommand FramesCommand{
     "frames", "write every frame of one pass of an animation as a PNG",
     "usage: gifsmith [--strict] frames [--background '#rrggbb'|transparent] [--scale PERCENT]\n"
-    "           FILE OUTDIR\n"
+    "           [--max-pass-pixels N] FILE OUTDIR\n"
     "\n"
     "Plays FILE once through the document's own renderer and writes each frame\n"
     "it shows, composed with the frames before it by their disposal methods, as\n"
@@ -254,7 +260,9 @@ extern const TSubcommand FramesCommand{
     "of data') and do not stop the frames; with --strict the exit status is\n"
     "then 3. A frame_*.png file of OUTDIR may not be FILE itself. When the\n"
     "work fails, or a signal such as SIGINT or SIGTERM ends it, the frame files\n"
-    "this run wrote are removed again.\n"
+    "this run wrote are removed again. A pass that would compose more pixels\n"
+    "than --max-pass-pixels allows (the frames that show times the area of the\n"
+    "frames written) is refused before anything is written.\n"
     "\n"
     "options:\n"
     "  --background COLOR   the canvas color, #rrggbb or transparent (the\n"
@@ -263,6 +271,10 @@ extern const TSubcommand FramesCommand{
     "                       transparent); also the document's own background\n"
     "  --scale PERCENT      the size of the frames, 1 to 1000 percent of the\n"
     "                       logical screen (default 100)\n"
+    "  --max-pass-pixels N  refuse, before anything is written, a pass that\n"
+    "                       composes more than N pixels (the frames that show\n"
+    "                       times the area of the frames written; default\n"
+    "                       4294967296, 2,000 frames of 1920 x 1080 and more)\n"
     "  --strict             exit with status 3 after any warning\n"
     "  -h, --help           show this help\n",
     run_frames};

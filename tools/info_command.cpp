@@ -28,10 +28,10 @@ int run_info(const std::vector<std::string>& Args, std::ostream& Out, std::ostre
       described = [&] {
         const std::vector<uint8_t> bytes = ReadInputFile(file_name);
         gif::TGIFImage image;
-        std::vector<TWarningRecord> warnings = LoadDocument(file_name, bytes, image);
-        for (const TWarningRecord& warning : warnings)
-          ReportWarning(Err, "info", DisplayName(file_name), warning.place, WarningText(warning.message));
-        return DescribeDocument(image, bytes, std::move(warnings));
+        const TWarningList warnings = LoadDocument(file_name, bytes, image);
+        ReportWarnings(Err, "info", DisplayName(file_name), warnings);
+        ReportRepeats(Err);
+        return DescribeDocument(image, bytes, warnings.Records());
       }();
     } catch (const TToolError& e) {
       if (args.operands.size() == 1) throw;
@@ -60,7 +60,8 @@ extern const TSubcommand InfoCommand{"info", "describe the header, frames, exten
                                      "undefined N), extensions and a fingerprint of its pixels, then the\n"
                                      "warnings found while loading. FILE may be '-' (standard input). Warnings\n"
                                      "also go to standard error ('gifsmith info: FILE: warning: frame 3:\n"
-                                     "premature end of data'); with --strict the exit status is then 3. A file\n"
+                                     "premature end of data'), four of a kind and then one line with the\n"
+                                     "number of the others; with --strict the exit status is then 3. A file\n"
                                      "the library rejects is an error (exit 1); the other files are still\n"
                                      "described.\n"
                                      "\n"
@@ -71,7 +72,7 @@ extern const TSubcommand InfoCommand{"info", "describe the header, frames, exten
                                      "               width, height, background_index, aspect, global_colors,\n"
                                      "               frames: [{left, top, width, height, interlaced, local_colors,\n"
                                      "                         gce, extensions, pixels_fnv1a64}],\n"
-                                     "               warnings: [{sender, message, where}]}\n"
+                                     "               warnings: [{sender, message, where[, more]}]}\n"
                                      "              Colors are \"#rrggbb\"; gce is null or {delay, disposal,\n"
                                      "              transparent, transparent_index, user_input}; each extension\n"
                                      "              has a type (gce, comment, text, loop, application, unknown)\n"
@@ -79,7 +80,11 @@ extern const TSubcommand InfoCommand{"info", "describe the header, frames, exten
                                      "              bytes; label and bytes), bytes being the number of data\n"
                                      "              bytes in the block's sub-blocks; pixels_fnv1a64 is the 64-bit\n"
                                      "              FNV-1a hash of the frame's color indices in row order, or\n"
-                                     "              null for a frame without pixels.\n"
+                                     "              null for a frame without pixels. Warnings of one kind\n"
+                                     "              (one text at one kind of place, its numbers read as\n"
+                                     "              N: frame 3 and frame 12 are frame N) are listed four\n"
+                                     "              times, then once with where the kind (\"frame N\")\n"
+                                     "              and more the number of the others.\n"
                                      "  --strict    exit with status 3 after any warning\n"
                                      "  -h, --help  show this help\n",
                                      run_info};

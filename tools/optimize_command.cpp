@@ -8,11 +8,13 @@
 
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
+#include "gif/format/exception.h"
 #include "gif/format/extension.h"
 #include "gif/format/frame.h"
 #include "gif/format/text_extension.h"
 #include "gif/optimize/animation_pass.h"
 #include "tools/document_io.h"
+#include "tools/pass_limit.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 
@@ -22,7 +24,7 @@ namespace {
 
 constexpr TOptionRule kOptimizeOptions[] = {
     {"-o", true},         {"--output", true},    {"--crop", false},          {"--merge", false},
-    {"--cleanup", false}, {"--colormap", false}, {"--keep-metadata", false},
+    {"--cleanup", false}, {"--colormap", false}, {"--keep-metadata", false}, kPassLimitOption,
 };
 
 // Composing the check needs a few buffers of the logical screen's size at 4
@@ -87,6 +89,10 @@ gif::TGIFAnimationPass compose(gif::TGIFImage& Image, const std::string& Which) 
                      std::to_string(Image.GetHeight()) + " is too large to check the result; nothing is written");
   try {
     return gif::ComposeAnimationPass(Image);
+  } catch (const gif::GIFException& e) {
+    if (e.GetMessageId() != gif::sPassTooLarge) throw;
+    throw TToolError(Which + ": cannot be composed to check the result: " +
+                     PassLimitText(Image, Image.GetWidth(), Image.GetHeight()) + "; nothing is written");
   } catch (const host::Exception& e) {
     throw TToolError(Which + ": cannot be composed to check the result (" + WarningText(e.Message) +
                      "); nothing is written");
@@ -115,20 +121,20 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   if (args.Has("--colormap")) options.Include(gif::ooColorMap);
   if (options.Empty()) options = {gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap};
   if (args.Has("--keep-metadata")) options.Include(gif::ooKeepMetadata);
+  ApplyPassLimit(args);
 
   const std::vector<uint8_t> input = ReadInputFile(in);
+  const TRepeatReport repeats(Err);
   gif::TGIFImage image;
-  for (const TWarningRecord& warning : LoadDocument(in, input, image))
-    ReportWarning(Err, "optimize", DisplayName(in), warning.place, WarningText(warning.message));
+  ReportWarnings(Err, "optimize", DisplayName(in), LoadDocument(in, input, image));
   const TMetadata before = metadata_of(image);
   const int32_t frames_before = image.GetImages()->GetCount();
   const gif::TGIFAnimationPass shown = compose(image, DisplayName(in));
 
   image.Optimize(options, gif::rmNone, gif::dmNearest, 8);
-  std::vector<TWarningRecord> saving;
+  TWarningList saving;
   const std::vector<uint8_t> output = SavedDocument(image, out, in, &saving);
-  for (const TWarningRecord& warning : saving)
-    ReportWarning(Err, "optimize", DisplayName(out, true), warning.place, WarningText(warning.message));
+  ReportWarnings(Err, "optimize", DisplayName(out, true), saving);
 
   // What a reader of the output will see: the saved bytes read back.
   gif::TGIFImage result;
@@ -160,7 +166,8 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
 
 extern const TSubcommand OptimizeCommand{
     "optimize", "make a GIF file smaller without changing what it shows",
-    "usage: gifsmith [--strict] optimize [--crop] [--merge] [--cleanup] [--colormap] [--keep-metadata] IN -o OUT\n"
+    "usage: gifsmith [--strict] optimize [--crop] [--merge] [--cleanup] [--colormap] [--keep-metadata]\n"
+    "           [--max-pass-pixels N] IN -o OUT\n"
     "\n"
     "Loads IN, optimizes the document and saves it as OUT; either may be '-'\n"
     "(standard input, standard output). The phases, all four unless some are\n"
@@ -183,12 +190,18 @@ extern const TSubcommand OptimizeCommand{
     "when OUT is '-'). Warnings found while loading go to standard error\n"
     "('gifsmith optimize: IN: warning: frame 3: premature end of data'); with\n"
     "--strict the exit status is then 3. OUT is replaced only when it has been\n"
-    "written completely, and may not be IN itself.\n"
+    "written completely, and may not be IN itself. A pass that would compose\n"
+    "more pixels than --max-pass-pixels allows is refused, and nothing is\n"
+    "written.\n"
     "\n"
     "options:\n"
-    "  -o, --output OUT  the optimized file\n"
-    "  --strict          exit with status 3 after any warning\n"
-    "  -h, --help        show this help\n",
+    "  -o, --output OUT     the optimized file\n"
+    "  --max-pass-pixels N  refuse, before anything is composed or written, a\n"
+    "                       pass that composes more than N pixels (the logical\n"
+    "                       screen's area times the frames that show; default\n"
+    "                       4294967296, 2,000 frames of 1920 x 1080 and more)\n"
+    "  --strict             exit with status 3 after any warning\n"
+    "  -h, --help           show this help\n",
     run_optimize};
 
 }  // namespace tool

@@ -134,9 +134,9 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   const TSettings settings = parse_settings(Args);
   CheckOperands(settings.output, {settings.input});
   const std::string file_name = DisplayName(settings.input);
+  const TRepeatReport repeats(Err);
   gif::TGIFImage image;
-  for (const TWarningRecord& warning : LoadDocument(settings.input, image))
-    ReportWarning(Err, "render", file_name, warning.place, WarningText(warning.message));
+  ReportWarnings(Err, "render", file_name, LoadDocument(settings.input, image));
 
   const int32_t count = image.GetImages()->GetCount();
   if (settings.frame && *settings.frame >= count)

@@ -68,16 +68,29 @@ bool WantsHelp(const std::vector<std::string>& Args) {
   return false;
 }
 
-std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High) {
+namespace {
+
+template <typename TNumber>
+std::optional<TNumber> parse_number(const TArguments& Args, std::string_view Option, TNumber Low, TNumber High) {
   const auto found = Args.options.find(Option);
   if (found == Args.options.end()) return std::nullopt;
   const std::string& text = found->second;
-  int32_t value = 0;
+  TNumber value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < Low || value > High)
     throw TUsageError("invalid " + std::string(Option) + " '" + text + "' (a whole number from " + std::to_string(Low) +
                       " to " + std::to_string(High) + ")");
   return value;
+}
+
+}  // namespace
+
+std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High) {
+  return parse_number(Args, Option, Low, High);
+}
+
+std::optional<int64_t> ParseLargeNumber(const TArguments& Args, std::string_view Option, int64_t Low, int64_t High) {
+  return parse_number(Args, Option, Low, High);
 }
 
 std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option, std::string_view Alternatives) {

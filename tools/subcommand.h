@@ -81,6 +81,8 @@ bool WantsHelp(const std::vector<std::string>& Args);
 // The value of Option as a whole number from Low to High; none when the
 // option is absent. Any other value throws TUsageError.
 std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Option, int32_t Low, int32_t High);
+// The same for a number of 64 bits.
+std::optional<int64_t> ParseLargeNumber(const TArguments& Args, std::string_view Option, int64_t Low, int64_t High);
 // The value of Option as a color written #rrggbb; none when the option is
 // absent. Any other value throws TUsageError, whose hint names Alternatives
 // (such as "or transparent") after the color form when given.

@@ -1,6 +1,7 @@
 #include "tools/warnings.h"
 
 #include <cctype>
+#include <tuple>
 
 #include "gif/format/application_extension.h"
 #include "gif/format/extension.h"
@@ -12,9 +13,37 @@ namespace {
 
 int reported = 0;
 
+// The kinds ReportWarning met since the last ReportRepeats, by command, file,
+// place kind and text, in the order they first came.
+struct TReportedKind {
+  std::string command;
+  std::string file;
+  std::string place;
+  std::string text;
+  int64_t count = 0;
+};
+std::vector<TReportedKind> reported_kinds;
+std::map<std::tuple<std::string, std::string, std::string, std::string>, size_t> reported_index;
+
+// Counts Count warnings of a kind; the number of that kind counted before.
+int64_t count_kind(const std::string& Command, const std::string& File, const std::string& Place,
+                   const std::string& Text, int64_t Count) {
+  const std::string kind = PlaceKind(Place);
+  const auto [found, added] =
+      reported_index.try_emplace(std::make_tuple(Command, File, kind, Text), reported_kinds.size());
+  if (added) reported_kinds.push_back({Command, File, kind, Text, 0});
+  TReportedKind& entry = reported_kinds[found->second];
+  const int64_t before = entry.count;
+  entry.count += Count;
+  return before;
+}
+
+// Warnings come mostly from the frame being read, the last one of the list.
 std::string frame_place(const gif::TGIFImage& Image, const gif::TGIFFrame* Frame) {
-  const int32_t index = Image.GetImages()->IndexOf(Frame);
-  return "frame " + std::to_string(index >= 0 ? index : Image.GetImages()->GetCount() - 1);
+  const gif::TGIFImageList& frames = *Image.GetImages();
+  const int32_t last = frames.GetCount() - 1;
+  const int32_t index = last >= 0 && frames.GetFrame(last) == Frame ? last : frames.IndexOf(Frame);
+  return "frame " + std::to_string(index >= 0 ? index : last);
 }
 
 std::string extension_kind(const gif::TGIFExtension& Extension) {
@@ -34,6 +63,34 @@ std::string extension_kind(const gif::TGIFExtension& Extension) {
 }
 
 }  // namespace
+
+std::string PlaceKind(const std::string& Place) {
+  std::string kind;
+  for (size_t i = 0; i < Place.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(Place[i])) != 0;
+    if (!digit)
+      kind += Place[i];
+    else if (i == 0 || std::isdigit(static_cast<unsigned char>(Place[i - 1])) == 0)
+      kind += 'N';
+  }
+  return kind;
+}
+
+void TWarningList::Add(TWarningRecord Record) {
+  const auto [found, added] =
+      FKindIndex.try_emplace(std::make_pair(Record.message, PlaceKind(Record.place)), FKinds.size());
+  if (added) FKinds.push_back({Record.sender, Record.message, found->first.second, 0});
+  TKind& kind = FKinds[found->second];
+  if (kind.count++ < kWarningsShown) FKept.push_back(std::move(Record));
+}
+
+std::vector<TWarningRecord> TWarningList::Records() const {
+  std::vector<TWarningRecord> records = FKept;
+  for (const TKind& kind : FKinds)
+    if (kind.count > kWarningsShown)
+      records.push_back({kind.sender, kind.message, kind.place, kind.count - kWarningsShown});
+  return records;
+}
 
 std::string WarningPlace(const gif::TGIFImage& Image, const host::TObject* Sender) {
   const int32_t frames = Image.GetImages()->GetCount();
@@ -56,10 +113,34 @@ std::string WarningText(const std::string& Message) {
 
 void ReportWarning(std::ostream& Err, const std::string& Command, const std::string& File, const std::string& Place,
                    const std::string& Text) {
+  ++reported;
+  if (count_kind(Command, File, Place, Text, 1) >= kWarningsShown) return;
   Err << "gifsmith " << Command << ": " << File << ": warning: ";
   if (!Place.empty()) Err << Place << ": ";
   Err << Text << '\n';
-  ++reported;
+}
+
+void ReportWarnings(std::ostream& Err, const std::string& Command, const std::string& File,
+                    const TWarningList& Warnings) {
+  for (const TWarningRecord& record : Warnings.Records()) {
+    if (record.more == 0) {
+      ReportWarning(Err, Command, File, record.place, WarningText(record.message));
+    } else {
+      reported += int(record.more);
+      count_kind(Command, File, record.place, WarningText(record.message), record.more);
+    }
+  }
+}
+
+void ReportRepeats(std::ostream& Err) {
+  for (const TReportedKind& kind : reported_kinds) {
+    if (kind.count <= kWarningsShown) continue;
+    Err << "gifsmith " << kind.command << ": " << kind.file << ": warning: ";
+    if (!kind.place.empty()) Err << kind.place << ": ";
+    Err << kind.text << " (... and " << kind.count - kWarningsShown << " more)\n";
+  }
+  reported_kinds.clear();
+  reported_index.clear();
 }
 
 int ReportedWarnings() { return reported; }

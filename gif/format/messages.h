@@ -59,6 +59,7 @@ namespace gif {
   MESSAGE(SScanLine, "Scan line index out of range")                                                  \
   MESSAGE(SInvalidBitmap, "Bitmap image is not valid")                                                \
   MESSAGE(sImageTooLarge, "Image exceeds the size limit")                                             \
+  MESSAGE(sPassTooLarge, "Animation pass exceeds the composed pixel limit")                            \
   MESSAGE(sPixelBeyondColorTable, "Pixel index beyond color table")                                   \
   MESSAGE(sControlWithoutImage, "Graphic Control Extension without an image is not saved")            \
   MESSAGE(sItemOfOtherImage, "Item belongs to another GIF image")                                     \

@@ -41,4 +41,11 @@ inline uint16_t CF_GIF = 0;
 inline int64_t GIFMaximumImagePixels = int64_t{16384} * 16384;
 inline int64_t GIFMaximumDocumentPixels = 1073741824;
 
+// A limit on the pixels one full pass over an animation composes: the
+// screen's area times the frames it shows. A pass that would compose more
+// (ComposeAnimationPass, CheckAnimationPassPixels) fails up front with
+// sPassTooLarge. The default admits 2,000 frames of 1920 x 1080 and more. A
+// renderer that plays on screen is not limited.
+inline int64_t GIFMaximumPassPixels = int64_t{1} << 32;
+
 }  // namespace gif

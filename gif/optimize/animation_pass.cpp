@@ -1,12 +1,16 @@
 #include "gif/optimize/animation_pass.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <sstream>
 
 #include "gif/format/document.h"
+#include "gif/format/error.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/settings.h"
 #include "gif/render/renderer.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
@@ -47,6 +51,19 @@ TGraphicsColor KnownCanvasColor(int32_t X, int32_t Y) {
   return red | (green << 8) | (blue << 16);
 }
 
+int64_t AnimationPassPixels(const TGIFImage& Image, int32_t Width, int32_t Height) {
+  const TGIFImageList& frames = *Image.GetImages();
+  int64_t shown = 0;
+  for (int32_t i = 0; i < frames.GetCount(); ++i) shown += !frames.GetFrame(i)->GetEmpty();
+  const int64_t area = int64_t(std::max(Width, 0)) * int64_t(std::max(Height, 0));
+  if (area > 0 && shown > std::numeric_limits<int64_t>::max() / area) return std::numeric_limits<int64_t>::max();
+  return shown * area;
+}
+
+void CheckAnimationPassPixels(const TGIFImage& Image, int32_t Width, int32_t Height) {
+  if (AnimationPassPixels(Image, Width, Height) > GIFMaximumPassPixels) Error(sPassTooLarge);
+}
+
 TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
   TGIFAnimationPass pass;
   pass.Width = Image.GetWidth();
@@ -55,6 +72,7 @@ TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
     pass.Pictures.push_back({0, 0});
     return pass;
   }
+  CheckAnimationPassPixels(Image, pass.Width, pass.Height);
   // The canvas, written straight into its rows (32-bit pixels are blue,
   // green, red and an unused byte).
   std::unique_ptr<TBitmap> canvas = new_picture(pass.Width, pass.Height);

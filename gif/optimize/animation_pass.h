@@ -35,12 +35,22 @@ struct TGIFAnimationPass {
 // color (or the other way round) never passes for the same.
 TGraphicsColor KnownCanvasColor(int32_t X, int32_t Y);
 
+// The pixels one full pass over Image composes at Width x Height: that
+// area times the frames that show (those with pixels); the largest int64_t
+// when the product does not fit.
+int64_t AnimationPassPixels(const TGIFImage& Image, int32_t Width, int32_t Height);
+
+// Throws GIFException sPassTooLarge when AnimationPassPixels is beyond
+// GIFMaximumPassPixels.
+void CheckAnimationPassPixels(const TGIFImage& Image, int32_t Width, int32_t Height);
+
 // One pass of a renderer over Image with Transparent on and Animate on,
 // drawn onto the known canvas at the logical screen's size, with the
-// document's background color and the module settings as they are. Throws
-// as rendering does: GIFException "No global or local color table defined"
-// for a frame without any colors, a host exception when the buffers cannot
-// be made.
+// document's background color and the module settings as they are. A pass
+// beyond GIFMaximumPassPixels throws GIFException sPassTooLarge before
+// anything is composed. Otherwise throws as rendering does: GIFException
+// "No global or local color table defined" for a frame without any colors,
+// a host exception when the buffers cannot be made.
 TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image);
 
 // None when A and B are the same animation: the same distinct pictures in

@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "gif/format/internal/disposal.h"
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/internal/disposal.h"
 #include "gif/format/settings.h"
 #include "gif/optimize/internal/pixel_use.h"
 #include "platform/sysutils.h"
@@ -56,9 +56,12 @@ std::optional<uint8_t> transparent_index_for(TGIFFrame& Frame, TGIFGlobalTranspa
   }
   TGIFImage& image = *Frame.GetImage();
   TGIFColorMap& global = *image.GetColorMap();
+  // The search runs once: until an index is settled on, nothing changes what
+  // it finds, so Shared keeps its answer also for a frame that cannot take
+  // it, as an index past the table's end when no frame lends one.
   int32_t index = -1;
   if (Shared != nullptr && Shared->known) {
-    index = Shared->index;
+    if (Shared->index < global.GetCount()) index = Shared->index;
   } else {
     const TGIFImageList& frames = *image.GetImages();
     for (int32_t i = 0; i < frames.GetCount() && index < 0; ++i) {
@@ -67,6 +70,7 @@ std::optional<uint8_t> transparent_index_for(TGIFFrame& Frame, TGIFGlobalTranspa
       const uint8_t candidate = other.GetGraphicControlExtension()->GetTransparentColorIndex();
       if (candidate < global.GetCount()) index = candidate;
     }
+    if (Shared != nullptr) *Shared = TGIFGlobalTransparentIndex{true, uint8_t(index >= 0 ? index : global.GetCount())};
   }
   if (index < 0 || uses_index(Frame, uint8_t(index))) {
     if (uses_index(Frame, uint8_t(global.GetCount()))) return std::nullopt;

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "gif/format/application_extension.h"
-#include "gif/format/internal/disposal.h"
 #include "gif/format/document.h"
 #include "gif/format/extension.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
-#include "gif/format/loop_extension.h"
+#include "gif/format/internal/disposal.h"
 #include "gif/format/internal/lzw_stream.h"
+#include "gif/format/loop_extension.h"
 #include "gif/format/text_extension.h"
 #include "gif/optimize/internal/pixel_use.h"
 #include "platform/scope_exit.h"
@@ -41,19 +41,6 @@ namespace {
 bool contains(const TRect& Outer, const TRect& Inner) {
   return Outer.Left <= Inner.Left && Outer.Top <= Inner.Top && Outer.Right >= Inner.Right &&
          Outer.Bottom >= Inner.Bottom;
-}
-
-// The nearest shown frames before and after index I.
-const TGIFFrame* shown_before(const TGIFImageList& Frames, int32_t I) {
-  for (int32_t i = I - 1; i >= 0; --i)
-    if (!Frames.GetFrame(i)->GetEmpty()) return Frames.GetFrame(i);
-  return nullptr;
-}
-
-const TGIFFrame* shown_after(const TGIFImageList& Frames, int32_t I) {
-  for (int32_t i = I + 1; i < Frames.GetCount(); ++i)
-    if (!Frames.GetFrame(i)->GetEmpty()) return Frames.GetFrame(i);
-  return nullptr;
 }
 
 // Whether the document, composed with every frame opaque and Skip left out,
@@ -402,29 +389,41 @@ class TOptimizer {
     Report();
   }
 
-  // Phase 5.
+  // Phase 5. The frames are visited from the last; a frame changes only
+  // itself, so the nearest shown frame before each is the one the phase
+  // began with, and the nearest after it is the last one visited that was
+  // left with pixels.
   void CropFrames() {
+    const int32_t count = FFrames.GetCount();
     int32_t transparent = 0;
-    for (int32_t i = 0; i < FFrames.GetCount(); ++i) transparent += FFrames.GetFrame(i)->GetTransparent();
+    for (int32_t i = 0; i < count; ++i) transparent += FFrames.GetFrame(i)->GetTransparent();
+    std::vector<const TGIFFrame*> shown_before(size_t(count), nullptr);
+    for (int32_t i = 1; i < count; ++i) {
+      const TGIFFrame* previous = FFrames.GetFrame(i - 1);
+      shown_before[size_t(i)] = previous->GetEmpty() ? shown_before[size_t(i - 1)] : previous;
+    }
+    const TGIFFrame* shown_after = nullptr;
     // No frame holding it is removed, so it stays the same one.
     const TGIFAppExtNSLoop* kept_loop = FirstLoopExtension(FImage);
-    for (int32_t i = FFrames.GetCount() - 1; i >= 0; --i) {
+    for (int32_t i = count - 1; i >= 0; --i) {
       ++FProg;
       const TGIFFrame& frame = *FFrames.GetFrame(i);
-      if (frame.GetEmpty() || !frame.GetTransparent()) continue;
-      if (CropFrame(i, transparent, kept_loop)) --transparent;
-      Report();
+      if (!frame.GetEmpty() && frame.GetTransparent()) {
+        if (CropFrame(i, shown_before[size_t(i)], shown_after, transparent, kept_loop)) --transparent;
+        Report();
+      }
+      if (!frame.GetEmpty()) shown_after = &frame;
     }
     RemoveDropped();
   }
 
   // Crops frame I, or, when it is transparent everywhere, shrinks or drops
-  // it; true when it was dropped.
-  bool CropFrame(int32_t I, int32_t Transparent, const TGIFAppExtNSLoop* KeptLoop) {
+  // it; true when it was dropped. Previous and Next: the nearest shown
+  // frames before and after it.
+  bool CropFrame(int32_t I, const TGIFFrame* Previous, const TGIFFrame* Next, int32_t Transparent,
+                 const TGIFAppExtNSLoop* KeptLoop) {
     TGIFFrame& frame = *FFrames.GetFrame(I);
     TGIFGraphicControlExtension& gce = *frame.GetGraphicControlExtension();
-    const TGIFFrame* previous = shown_before(FFrames, I);
-    const TGIFFrame* next = shown_after(FFrames, I);
     const TRect keep = frame.GetCropRect();
     if (disposal_effect(gce.GetDisposal()) == deBackground) {
       // Cropping shrinks the area cleared after the frame, so earlier frames
@@ -432,13 +431,13 @@ class TOptimizer {
       // shows nothing when no frame follows or the next one covers it
       // opaquely: then the disposal itself can go.
       const bool clear_unseen =
-          next == nullptr || (!next->GetTransparent() && contains(next->GetBoundsRect(), frame.GetBoundsRect()));
+          Next == nullptr || (!Next->GetTransparent() && contains(Next->GetBoundsRect(), frame.GetBoundsRect()));
       // Its border is background already when the frame comes first or
       // right after a clear of a rectangle around it; transparent
       // everywhere, the frame then draws nothing and its clear changes
       // nothing.
-      const bool border_clear = previous == nullptr || (disposal_effect(previous) == deBackground &&
-                                                        contains(previous->GetBoundsRect(), frame.GetBoundsRect()));
+      const bool border_clear = Previous == nullptr || (disposal_effect(Previous) == deBackground &&
+                                                        contains(Previous->GetBoundsRect(), frame.GetBoundsRect()));
       if (!clear_unseen && !border_clear) return false;
       if (clear_unseen || IsRectEmpty(keep)) gce.SetDisposal(dmNone);
     }
@@ -455,8 +454,8 @@ class TOptimizer {
     //     show its background color instead of what lies beneath;
     //   - it does not hold the loop extension, or metadata that is kept.
     // Otherwise it stays as one transparent pixel.
-    const bool removable = FLive > 1 && gce.GetDelay() == 0 && previous != nullptr &&
-                           disposal_effect(previous) == deKeep &&
+    const bool removable = FLive > 1 && gce.GetDelay() == 0 && Previous != nullptr &&
+                           disposal_effect(Previous) == deKeep &&
                            !(Transparent == 1 && background_shows(FImage, &frame)) &&
                            !(KeptLoop != nullptr && KeptLoop->GetFrame() == &frame) &&
                            !(FOptions.Contains(ooKeepMetadata) && holds(frame, is_metadata)) && !KeepsTable(frame);

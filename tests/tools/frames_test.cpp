@@ -147,6 +147,8 @@ TEST_F(FramesTool, TheFolderIsMadeAndOnlyItsFrameFilesAreReplaced) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"frame_0000.png", "frame_0001.png", "frame_0002.png", "notes.txt"}));
   ASSERT_TRUE(run_frames(Input(), folder.File("deeper/still/out")));
+  // A pass of just as many pixels as the limit allows.
+  ASSERT_TRUE(run_frames(Input(), folder.File("at-limit"), {"--scale", "200", "--max-pass-pixels", "36"}));
 }
 
 TEST_F(FramesTool, FailuresAndWrongCommandLines) {
@@ -170,6 +172,16 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
        1,
        in + ": --scale 10 makes the 3 x 1 logical screen 0 x 0 pixels, which is empty"},
       {{"--background", "#12345", in, folder.File("out")}, 2, "invalid --background"},
+      // Three frames show (the comment's frame has no pixels) at the size
+      // written.
+      {{"--max-pass-pixels", "8", in, folder.File("out")},
+       1,
+       in + ": one pass composes 9 pixels (3 frames of 3 x 1), more than the limit of 8 (--max-pass-pixels N raises "
+            "it)"},
+      {{"--scale", "200", "--max-pass-pixels", "35", in, folder.File("out")},
+       1,
+       "one pass composes 36 pixels (3 frames of 6 x 2)"},
+      {{"--max-pass-pixels", "0", in, folder.File("out")}, 2, "invalid --max-pass-pixels '0'"},
   };
   for (const TCase& c : cases) {
     std::vector<std::string> args = {"frames"};

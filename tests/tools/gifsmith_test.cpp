@@ -317,6 +317,57 @@ TEST_F(GifsmithTest, WarningsNameTheirPlace) {
   }
 }
 
+// Beyond the first four of a kind (one text at one kind of place, its
+// numbers read as N), warnings are counted, and one line, or one record of
+// the JSON, says how many more there were; --strict counts them all.
+TEST_F(GifsmithTest, RepeatedWarningsAreSummarized) {
+  TGIFBuilder b;
+  b.Header().Screen(1, 1, 0x80).ColorTable({0, 0xFFFFFF});
+  for (int i = 0; i < 7; ++i) b.GraphicControl(0, 5, 0);
+  b.Frame(1, 1, {0});
+  // Pixels past the table's two colors, in six frames.
+  for (int i = 0; i < 6; ++i) b.Frame(1, 1, {3});
+  const std::string file = folder.Write("repeats.gif", b.Trailer().Data());
+  const std::string gce =
+      "graphic control extension of frame 0: frame contains multiple Graphic Control Extension blocks";
+  std::string expected;
+  for (int i = 0; i < 4; ++i) expected += "gifsmith info: " + file + ": warning: " + gce + "\n";
+  for (int i = 1; i <= 4; ++i)
+    expected +=
+        "gifsmith info: " + file + ": warning: frame " + std::to_string(i) + ": pixel index beyond color table\n";
+  expected += "gifsmith info: " + file +
+              ": warning: graphic control extension of frame N: frame contains multiple Graphic Control Extension "
+              "blocks (... and 2 more)\n"
+              "gifsmith info: " +
+              file + ": warning: frame N: pixel index beyond color table (... and 2 more)\n";
+  const TProgramResult text = Gifsmith({"info", file});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_EQ(text.err, expected);
+  EXPECT_NE(text.out.find("warning: frame N: pixel index beyond color table (... and 2 more)\n"), std::string::npos)
+      << text.out;
+
+  const TProgramResult json = Gifsmith({"info", "--json", file});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const std::string warnings = json.out.substr(json.out.find("\"warnings\":"));
+  size_t records = 0;
+  for (size_t at = warnings.find("\"sender\""); at != std::string::npos; at = warnings.find("\"sender\"", at + 1))
+    ++records;
+  EXPECT_EQ(records, 10u) << warnings;
+  EXPECT_NE(warnings.find("\"where\":\"frame N\",\"more\":2}"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("\"where\":\"graphic control extension of frame N\",\"more\":2}"), std::string::npos)
+      << warnings;
+
+  // The pixels cannot be written: copy fails after the summary of what it
+  // read.
+  const TProgramResult copy = Gifsmith({"copy", file, folder.File("copy.gif")});
+  EXPECT_EQ(copy.exit_code, 1);
+  EXPECT_NE(
+      copy.err.find(file + ": warning: frame N: pixel index beyond color table (... and 2 more)\ngifsmith copy: "),
+      std::string::npos)
+      << copy.err;
+  EXPECT_EQ(Gifsmith({"--strict", "info", file}).exit_code, 3);
+}
+
 // The disposal methods by name and the loop count of the first loop
 // extension, wherever it sits.
 TEST_F(GifsmithTest, InfoNamesDisposalsAndLoops) {

@@ -11,8 +11,8 @@
 
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
-#include "gif/format/graphic_control_extension.h"
 #include "gif/format/extension.h"
+#include "gif/format/graphic_control_extension.h"
 #include "gif/format/text_extension.h"
 #include "gif/optimize/animation_pass.h"
 #include "support/corpus.h"
@@ -161,6 +161,22 @@ TEST(OptimizeCommand, FollowsTheRulesOfEveryCommand) {
         << run.err;
     EXPECT_TRUE(std::filesystem::exists(out));
   }
+}
+
+// Three 4 x 4 frames compose 48 pixels.
+TEST(OptimizeCommand, APassBeyondTheLimitIsRefusedAndNothingIsWritten) {
+  const TTempFolder folder;
+  const std::string in = folder.Write("in.gif", animation());
+  const std::string out = folder.File("out.gif");
+  const TProgramResult refused = Gifsmith({"optimize", "--max-pass-pixels", "47", in, "-o", out});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err, "gifsmith optimize: " + in +
+                             ": cannot be composed to check the result: one pass composes 48 pixels (3 frames of 4 x "
+                             "4), more than the limit of 47 (--max-pass-pixels N raises it); nothing is written\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+  const TProgramResult admitted = Gifsmith({"optimize", "--max-pass-pixels=48", in, "-o", out});
+  EXPECT_EQ(admitted.exit_code, 0) << admitted.err;
+  EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 TEST(OptimizeCommand, StandardStreamsAndUsageErrors) {
