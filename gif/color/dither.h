@@ -59,14 +59,15 @@ class TKernelErrorRows {
   void Step(int32_t Direction) { FTerm += Direction; }
   int32_t* Cursor(int Channel, int Row) { return FRow[Channel][Row] + FTerm; }
   // Adds Error times each nonzero weight of Kernel to its term of Channel,
-  // the offsets taken in Direction. The cursors are read once, before the
-  // terms are written.
-  template <TKernel<Rows, Margin> Kernel>
-  void Spread(int Channel, int32_t Direction, int32_t Error) {
+  // the offsets taken in Direction (+1 or -1, known at compile time, so every
+  // offset is a constant). The cursors are read once, before the terms are
+  // written.
+  template <TKernel<Rows, Margin> Kernel, int Direction>
+  void Spread(int Channel, int32_t Error) {
     int32_t* row[Rows];
     for (int j = 0; j < Rows; ++j) row[j] = Cursor(Channel, j);
     [&]<int... Term>(std::integer_sequence<int, Term...>) {
-      (Add<Kernel.weights[Term / kSide][Term % kSide], Term % kSide - Margin>(row[Term / kSide], Direction, Error),
+      (Add<Kernel.weights[Term / kSide][Term % kSide], (Term % kSide - Margin) * Direction>(row[Term / kSide], Error),
        ...);
     }
     (std::make_integer_sequence<int, Rows * kSide>{});
@@ -75,8 +76,8 @@ class TKernelErrorRows {
  private:
   static constexpr int kSide = 2 * Margin + 1;
   template <int32_t Weight, int Offset>
-  static void Add(int32_t* Row, int32_t Direction, int32_t Error) {
-    if constexpr (Weight != 0) Row[Offset * Direction] += Weight * Error;
+  static void Add(int32_t* Row, int32_t Error) {
+    if constexpr (Weight != 0) Row[Offset] += Weight * Error;
   }
 
   size_t FLength;
@@ -214,8 +215,14 @@ class TKernelDitherer : public TDitherEngine {
     const uint8_t index = TDitherEngine::DitherWith(Lookup, color[0], color[1], color[2], R, G, B);
     const uint8_t chosen[3] = {R, G, B};
     const int32_t direction = FDirection;
-    for (int c = 0; c < 3; ++c)
-      if (const int32_t error = color[c] - chosen[c]; error != 0) FRows.template Spread<Kernel>(c, direction, error);
+    for (int c = 0; c < 3; ++c) {
+      const int32_t error = color[c] - chosen[c];
+      if (error == 0) continue;
+      if (direction > 0)
+        FRows.template Spread<Kernel, 1>(c, error);
+      else
+        FRows.template Spread<Kernel, -1>(c, error);
+    }
     FRows.Step(direction);
     return index;
   }
