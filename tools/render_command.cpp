@@ -7,8 +7,10 @@
 
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
+#include "gif/render/frame_composer.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/colors.h"
 #include "platform/scope_exit.h"
 #include "tools/document_io.h"
 #include "tools/io/png_writer.h"
@@ -130,6 +132,34 @@ TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) 
   return out;
 }
 
+// Whether the frame composer gives the picture render draws: the first frame
+// on the logical screen, through its transparency, in its exact colors.
+bool composes_first_frame(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) {
+  return !Settings.frame && !Settings.opaque && Image.GetTransparent() && !Image.GetDoDither() &&
+         Size.width == Image.GetWidth() && Size.height == Image.GetHeight() && Image.GetImages()->GetCount() > 0 &&
+         !Image.GetImages()->GetFrame(0)->GetEmpty();
+}
+
+// The first frame composed, over the background color when there is one.
+TRGBAImage compose(gif::TGIFImage& Image, const TSettings& Settings) {
+  gif::TGIFFrameComposer composer(Image, gif::poRGBA);
+  TRGBAImage out;
+  out.width = composer.GetWidth();
+  out.height = composer.GetHeight();
+  out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
+  composer.ComposeNextFrame(out.pixels.data(), ptrdiff_t(out.width) * 4);
+  if (!Settings.background) return out;
+  const host::TColor fill = host::ColorToRGB(*Settings.background);
+  for (size_t i = 0; i < out.pixels.size(); i += 4) {
+    if (out.pixels[i + 3] != 0) continue;
+    out.pixels[i] = uint8_t(fill & 0xFF);
+    out.pixels[i + 1] = uint8_t((fill >> 8) & 0xFF);
+    out.pixels[i + 2] = uint8_t((fill >> 16) & 0xFF);
+    out.pixels[i + 3] = 255;
+  }
+  return out;
+}
+
 int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
   const TSettings settings = parse_settings(Args);
   CheckOperands(settings.output, {settings.input});
@@ -156,7 +186,7 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   const host::TScopeExit detach([&image] { image.OnWarning = nullptr; });
   TRGBAImage picture;
   try {
-    picture = render(image, settings, size);
+    picture = composes_first_frame(image, settings, size) ? compose(image, settings) : render(image, settings, size);
   } catch (const host::Exception& e) {
     throw TToolError(file_name + ": " + e.Message);
   }

@@ -5,15 +5,19 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "gif/format/document.h"
 #include "gif/format/error.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/loop_extension.h"
 #include "gif/format/settings.h"
+#include "gif/render/frame_composer.h"
 #include "gif/render/renderer.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/colors.h"
 
 namespace gif {
 
@@ -40,6 +44,52 @@ std::unique_ptr<TBitmap> new_picture(int32_t Width, int32_t Height) {
   bitmap->SetPixelFormat(pf32bit);
   bitmap->SetSize(Width, Height);
   return bitmap;
+}
+
+void add_picture(TGIFAnimationPass& Pass, uint64_t Checksum, int64_t Delay) {
+  if (!Pass.Pictures.empty() && Pass.Pictures.back().Checksum == Checksum)
+    Pass.Pictures.back().Delay += Delay;
+  else
+    Pass.Pictures.push_back({Checksum, Delay});
+}
+
+bool has_image(const TGIFImage& Image) {
+  const TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    if (!frames.GetFrame(i)->GetEmpty()) return true;
+  return false;
+}
+
+// 0x00RRGGBB, as a 32-bit bitmap holds the color.
+uint32_t pixel_of(TGraphicsColor Color) {
+  const TGraphicsColor c = ColorToRGB(Color);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// The pass through the frame composer, which composes as the renderer does
+// with exact colors: what nothing covers shows the known canvas under a
+// transparent document and the background color under an opaque one.
+void compose_pass(TGIFImage& Image, TGIFAnimationPass& Pass) {
+  const TGIFAppExtNSLoop* loop = FirstLoopExtension(Image);
+  Pass.Loops = loop != nullptr ? loop->GetLoops() : 1;
+  const bool shows_through = Image.GetIsTransparent();
+  const uint32_t background = pixel_of(Image.EffectiveBackgroundColor());
+  TGIFFrameComposer composer(Image, poBGRA);
+  const size_t width = size_t(Pass.Width);
+  std::vector<uint32_t> screen(width * size_t(Pass.Height));
+  std::vector<uint32_t> under(screen.size(), background);
+  if (shows_through)
+    for (int32_t y = 0; y < Pass.Height; ++y)
+      for (int32_t x = 0; x < Pass.Width; ++x) under[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
+  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(width) * 4)) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < screen.size(); ++i) {
+      hash ^= (screen[i] >> 24) != 0 ? screen[i] & 0xFFFFFFu : under[i];
+      hash *= 0x100000001b3ull;
+      hash ^= hash >> 29;
+    }
+    add_picture(Pass, hash, composer.GetDelay());
+  }
 }
 
 }  // namespace
@@ -73,6 +123,12 @@ TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
     return pass;
   }
   CheckAnimationPassPixels(Image, pass.Width, pass.Height);
+  // Dithered to the web palette, and without a frame to show, only the
+  // renderer composes as it shows.
+  if (!Image.GetDoDither() && has_image(Image)) {
+    compose_pass(Image, pass);
+    return pass;
+  }
   // The canvas, written straight into its rows (32-bit pixels are blue,
   // green, red and an unused byte).
   std::unique_ptr<TBitmap> canvas = new_picture(pass.Width, pass.Height);
@@ -104,10 +160,7 @@ TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
     const TGIFFrame* frame = renderer.GetFrame();
     const TGIFGraphicControlExtension* gce = frame != nullptr ? frame->GetGraphicControlExtension() : nullptr;
     const int64_t delay = gce != nullptr ? gce->GetDelay() : 0;
-    if (!pass.Pictures.empty() && pass.Pictures.back().Checksum == sum)
-      pass.Pictures.back().Delay += delay;
-    else
-      pass.Pictures.push_back({sum, delay});
+    add_picture(pass, sum, delay);
     if (frame == nullptr) break;
     renderer.NextFrame();
     if (renderer.GetLoopCount() > 0) break;
