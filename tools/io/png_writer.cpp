@@ -13,7 +13,7 @@ namespace {
 
 // The deflate level of the picture data, chosen by measurement (README,
 // "PNG files"): beyond it the files shrink by little for much more time.
-constexpr int kDeflateLevel = 6;
+constexpr int kDeflateLevel = 4;
 
 // The largest IDAT chunk written; longer data goes into several.
 constexpr size_t kMaxChunkData = size_t(1) << 30;
