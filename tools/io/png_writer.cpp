@@ -46,17 +46,17 @@ void put_chunk(std::vector<uint8_t>& Bytes, const char (&Type)[5], const uint8_t
 // The filter cost of a row: the sum of its bytes as signed magnitudes.
 uint64_t row_cost(const uint8_t* Row, size_t Size) {
   uint64_t sum = 0;
-  for (size_t i = 0; i < Size; ++i) sum += Row[i] < 128 ? Row[i] : 256 - Row[i];
+  for (size_t i = 0; i < Size; ++i) sum += uint32_t(std::abs(int(int8_t(Row[i]))));
   return sum;
 }
 
-uint8_t paeth(uint8_t A, uint8_t B, uint8_t C) {
-  const int p = int(A) + int(B) - int(C);
-  const int pa = std::abs(p - int(A));
-  const int pb = std::abs(p - int(B));
-  const int pc = std::abs(p - int(C));
-  if (pa <= pb && pa <= pc) return A;
-  return pb <= pc ? B : C;
+// The Paeth predictor, without branches.
+uint8_t paeth(int A, int B, int C) {
+  const int pa = std::abs(B - C);
+  const int pb = std::abs(A - C);
+  const int pc = std::abs(A + B - 2 * C);
+  const int b_or_c = pb <= pc ? B : C;
+  return uint8_t(pa <= pb && pa <= pc ? A : b_or_c);
 }
 
 // Filters one row of Size bytes (Prior: the row above, zeros for the
@@ -70,15 +70,18 @@ void filter_row(const uint8_t* Row, const uint8_t* Prior, size_t Size, uint8_t* 
   uint8_t* up = Trials[1].data();
   uint8_t* average = Trials[2].data();
   uint8_t* paeth_row = Trials[3].data();
-  for (size_t i = 0; i < Size; ++i) {
-    const uint8_t left = i >= kPixel ? Row[i - kPixel] : 0;
-    const uint8_t above = Prior[i];
-    const uint8_t corner = i >= kPixel ? Prior[i - kPixel] : 0;
-    sub[i] = uint8_t(Row[i] - left);
-    up[i] = uint8_t(Row[i] - above);
-    average[i] = uint8_t(Row[i] - uint8_t((int(left) + int(above)) / 2));
-    paeth_row[i] = uint8_t(Row[i] - paeth(left, above, corner));
+  // The first pixel has no left neighbour: it and its corner are zero.
+  for (size_t i = 0; i < kPixel; ++i) {
+    sub[i] = Row[i];
+    up[i] = uint8_t(Row[i] - Prior[i]);
+    average[i] = uint8_t(Row[i] - Prior[i] / 2);
+    paeth_row[i] = uint8_t(Row[i] - Prior[i]);
   }
+  for (size_t i = kPixel; i < Size; ++i) sub[i] = uint8_t(Row[i] - Row[i - kPixel]);
+  for (size_t i = kPixel; i < Size; ++i) up[i] = uint8_t(Row[i] - Prior[i]);
+  for (size_t i = kPixel; i < Size; ++i) average[i] = uint8_t(Row[i] - (Row[i - kPixel] + Prior[i]) / 2);
+  for (size_t i = kPixel; i < Size; ++i)
+    paeth_row[i] = uint8_t(Row[i] - paeth(Row[i - kPixel], Prior[i], Prior[i - kPixel]));
   const uint8_t* best = Row;
   uint8_t best_type = 0;
   uint64_t best_cost = row_cost(Row, Size);
