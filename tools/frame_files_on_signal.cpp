@@ -18,9 +18,17 @@ char frame_prefix[PATH_MAX + 1];  // "Folder/frame_"
 size_t frame_prefix_length = 0;
 int32_t frame_digits = 4;
 std::atomic<int32_t> last_frame = -1;
+// The frame files being made on other threads, and whether the cleanup has
+// begun (after which none is made).
+std::atomic<int32_t> creating = 0;
+std::atomic<bool> cleaning = false;
 
-// Async-signal-safe: plain stores into a buffer on the stack, and unlink.
+// Async-signal-safe: lock-free atomics, plain stores into a buffer on the
+// stack, and unlink.
 void remove_frame_files() {
+  cleaning = true;
+  while (creating.load() > 0) {
+  }
   char name[PATH_MAX + 24];
   std::memcpy(name, frame_prefix, frame_prefix_length);
   const int32_t last = last_frame.load();
@@ -43,11 +51,19 @@ TFrameFilesOnSignal::TFrameFilesOnSignal(const std::filesystem::path& Folder, in
   std::memcpy(frame_prefix, prefix.c_str(), frame_prefix_length);
   frame_digits = Digits;
   last_frame = -1;
+  cleaning = false;
   if (frame_prefix_length > 0) host::SetSignalCleanup(remove_frame_files);
 }
 
 TFrameFilesOnSignal::~TFrameFilesOnSignal() { host::SetSignalCleanup(nullptr); }
 
 void TFrameFilesOnSignal::Writing(int32_t Number) { last_frame = Number; }
+
+TFrameFilesOnSignal::TCreation::TCreation() {
+  ++creating;
+  FAllowed = !cleaning.load();
+}
+
+TFrameFilesOnSignal::TCreation::~TCreation() { --creating; }
 
 }  // namespace tool

@@ -21,6 +21,21 @@ class TFrameFilesOnSignal {
 
   // Frame Number is about to be written.
   void Writing(int32_t Number);
+
+  // Held while a thread that takes no signals makes a frame file: the
+  // cleanup waits for it, so it removes the file. Allowed is false once the
+  // cleanup has begun; the file must not be made then.
+  class TCreation {
+   public:
+    TCreation();
+    ~TCreation();
+    TCreation(const TCreation&) = delete;
+    TCreation& operator=(const TCreation&) = delete;
+    bool Allowed() const { return FAllowed; }
+
+   private:
+    bool FAllowed;
+  };
 };
 
 }  // namespace tool

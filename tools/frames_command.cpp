@@ -1,14 +1,22 @@
 // gifsmith frames: every frame the document's renderer shows in one pass of
 // the animation, as PNG files.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "gif/format/document.h"
@@ -19,6 +27,7 @@
 #include "gif/render/renderer.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/classes.h"
 #include "platform/scope_exit.h"
 #include "tools/document_io.h"
 #include "tools/frame_files_on_signal.h"
@@ -26,16 +35,23 @@
 #include "tools/pass_limit.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
+#include "tools/work_pool.h"
 
 namespace tool {
 
 namespace {
 
-constexpr TOptionRule kFramesOptions[] = {{"--background", true}, {"--scale", true}, kPassLimitOption};
+constexpr TOptionRule kFramesOptions[] = {
+    {"--background", true}, {"--scale", true}, {"--jobs", true}, kPassLimitOption};
 
 // A canvas of 32-bit pixels takes 4 bytes a pixel; one is kept for each
-// renderer and one picture is written at a time.
+// renderer.
 constexpr int64_t kMaxCanvasPixels = int64_t(1) << 26;
+
+// The pictures composed and not yet written hold at most this many bytes
+// (and at least one picture), and no more than two for each thread.
+constexpr int64_t kMaxPendingBytes = int64_t(1) << 30;
+constexpr int32_t kMaxJobs = 1024;
 
 // Animations of more frames than this show their progress on a terminal.
 constexpr int32_t kProgressFrames = 100;
@@ -45,6 +61,7 @@ struct TSettings {
   std::filesystem::path folder;
   std::optional<host::TColor> background;  // none: transparent
   int32_t scale = 100;
+  int32_t jobs = 1;  // threads that encode and write the pictures
 };
 
 TSettings parse_settings(const std::vector<std::string>& Args) {
@@ -56,6 +73,8 @@ TSettings parse_settings(const std::vector<std::string>& Args) {
   if (!args.Has("--background") || args.options.at("--background") != "transparent")
     settings.background = ParseColor(args, "--background", "or transparent");
   settings.scale = ParseNumber(args, "--scale", 1, 1000).value_or(100);
+  const auto cores = int32_t(std::min<unsigned>(std::thread::hardware_concurrency(), kMaxJobs));
+  settings.jobs = ParseNumber(args, "--jobs", 1, kMaxJobs).value_or(std::max(cores, 1));
   ApplyPassLimit(args);
   return settings;
 }
@@ -111,7 +130,8 @@ std::string frame_file_name(int32_t Number, int32_t Digits) {
   return "frame_" + digits + ".png";
 }
 
-// The files written so far, removed again unless the run succeeds.
+// The files made so far, on any thread, removed again unless the run
+// succeeds.
 class TWrittenFiles {
  public:
   ~TWrittenFiles() {
@@ -119,13 +139,55 @@ class TWrittenFiles {
     std::error_code error;
     for (const std::filesystem::path& path : FPaths) std::filesystem::remove(path, error);
   }
-  void Add(const std::filesystem::path& Path) { FPaths.push_back(Path); }
+  void Add(const std::filesystem::path& Path) {
+    const std::lock_guard<std::mutex> lock(FLock);
+    FPaths.push_back(Path);
+  }
   void Keep() { FKept = true; }
 
  private:
+  std::mutex FLock;
   std::vector<std::filesystem::path> FPaths;
   bool FKept = false;
 };
+
+// Writes Bytes as the new file Path, which Written then holds. The frame
+// files were removed before the run, so Path is made afresh (it is an error
+// when something is there), and it is not synced: the run syncs its folder
+// once at the end.
+void write_frame_file(const std::string& Path, const std::vector<uint8_t>& Bytes, TWrittenFiles& Written) {
+  int handle = -1;
+  int error = 0;
+  {
+    const TFrameFilesOnSignal::TCreation creation;
+    if (!creation.Allowed()) return;
+    handle = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    error = errno;
+  }
+  if (handle < 0) throw host::EFCreateError("Cannot create file \"" + Path + "\". " + std::strerror(error));
+  try {
+    host::TFileStream stream(handle, Path);
+    Written.Add(Path);
+    for (size_t done = 0; done < Bytes.size();) {
+      const auto n = int32_t(std::min<size_t>(Bytes.size() - done, 1 << 20));
+      stream.WriteBuffer(Bytes.data() + done, n);
+      done += size_t(n);
+    }
+    stream.Close();
+  } catch (const host::EWriteError& e) {
+    if (e.ErrorCode != EFBIG) throw;
+    throw TToolError(Path + ": " + std::strerror(EFBIG));
+  }
+}
+
+// Makes the frame files of Folder durable: syncs the file system that holds
+// them.
+void sync_folder(const std::filesystem::path& Folder) {
+  const int handle = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = handle < 0 ? errno : ::syncfs(handle) == 0 ? 0 : errno;
+  if (handle >= 0) ::close(handle);
+  if (error != 0) throw TToolError(Folder.string() + ": cannot sync the frame files: " + std::strerror(error));
+}
 
 // Makes Folder and removes its frame files, none of which may be Input.
 void prepare_folder(const std::filesystem::path& Folder, const std::string& Input) {
@@ -192,6 +254,22 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
     ReportWarning(Err, "frames", file_name, WarningPlace(image, Sender), WarningText(Message));
   };
   const host::TScopeExit detach([&image] { image.OnWarning = nullptr; });
+  // The pictures are encoded and written on the pool, and their lines
+  // printed in order as they are done. The pool is left (its work dropped
+  // or finished) before the files are removed on failure.
+  TWorkPool pool(settings.jobs);
+  struct TPending {
+    std::future<void> done;
+    std::string line;
+  };
+  std::deque<TPending> pending;
+  const int64_t picture_bytes = int64_t(width) * height * 4;
+  const auto max_pending = size_t(std::clamp<int64_t>(kMaxPendingBytes / picture_bytes, 1, int64_t(settings.jobs) * 2));
+  const auto finish_oldest = [&] {
+    pending.front().done.get();
+    Out << pending.front().line;
+    pending.pop_front();
+  };
   try {
     first.Start(width, height);
     if (second) second->Start(width, height);
@@ -221,21 +299,26 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
       }
       const std::filesystem::path path = settings.folder / frame_file_name(shown, digits);
       on_signal.Writing(shown);
-      WriteOutputFile(path.string(), EncodePNG(path.string(), picture));
-      written.Add(path);
       const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
       const auto* renderer = dynamic_cast<const gif::TGIFRenderer*>(&first.Renderer());
-      Out << path.filename().string() << ": frame " << first.Renderer().GetFrameIndex() << ", delay "
-          << (gce != nullptr ? std::to_string(gce->GetDelay()) + " cs" : std::string("none")) << ", shown "
-          << (renderer != nullptr ? renderer->GetFrameDelay() : 0) << " ms\n";
+      std::string line = path.filename().string() + ": frame " + std::to_string(first.Renderer().GetFrameIndex()) +
+                         ", delay " + (gce != nullptr ? std::to_string(gce->GetDelay()) + " cs" : std::string("none")) +
+                         ", shown " + std::to_string(renderer != nullptr ? renderer->GetFrameDelay() : 0) + " ms\n";
+      pending.push_back({pool.Run([path = path.string(), picture = std::move(picture), &written] {
+                           write_frame_file(path, EncodePNG(path, picture), written);
+                         }),
+                         std::move(line)});
+      while (pending.size() >= max_pending) finish_oldest();
       ++shown;
       if (show_progress) Err << "\rgifsmith frames: frame " << first.Renderer().GetFrameIndex() + 1 << " of " << count;
       first.Renderer().NextFrame();
       if (second) second->Renderer().NextFrame();
     }
+    while (!pending.empty()) finish_oldest();
   } catch (const host::Exception& e) {
     throw TToolError(file_name + ": " + e.Message);
   }
+  sync_folder(settings.folder);
   written.Keep();
   return kExitSuccess;
 }
@@ -245,7 +328,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
 extern const TSubcommand FramesCommand{
     "frames", "write every frame of one pass of an animation as a PNG",
     "usage: gifsmith [--strict] frames [--background '#rrggbb'|transparent] [--scale PERCENT]\n"
-    "           [--max-pass-pixels N] FILE OUTDIR\n"
+    "           [--max-pass-pixels N] [--jobs N] FILE OUTDIR\n"
     "\n"
     "Plays FILE once through the document's own renderer and writes each frame\n"
     "it shows, composed with the frames before it by their disposal methods, as\n"
@@ -275,6 +358,9 @@ extern const TSubcommand FramesCommand{
     "                       composes more than N pixels (the frames that show\n"
     "                       times the area of the frames written; default\n"
     "                       4294967296, 2,000 frames of 1920 x 1080 and more)\n"
+    "  --jobs N             encode and write the PNGs on N threads, 1 to 1024\n"
+    "                       (default: one for each core); the files are the\n"
+    "                       same for every N\n"
     "  --strict             exit with status 3 after any warning\n"
     "  -h, --help           show this help\n",
     run_frames};

@@ -182,6 +182,7 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
        1,
        "one pass composes 36 pixels (3 frames of 6 x 2)"},
       {{"--max-pass-pixels", "0", in, folder.File("out")}, 2, "invalid --max-pass-pixels '0'"},
+      {{"--jobs", "0", in, folder.File("out")}, 2, "invalid --jobs '0'"},
   };
   for (const TCase& c : cases) {
     std::vector<std::string> args = {"frames"};
@@ -192,6 +193,67 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
   EXPECT_EQ(gif_test::ReadFileBytes(old_frame), dots());
+}
+
+// An animation of Count frames of 16 x 8 pixels, each a different picture.
+TBytes long_animation(int Count) {
+  TGIFBuilder gif;
+  gif.Header().Screen(16, 8, 0x81).ColorTable({0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF});
+  for (int i = 0; i < Count; ++i) {
+    std::vector<uint8_t> pixels(128);
+    for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = uint8_t((p * size_t(i + 1) / 7) % 4);
+    gif.GraphicControl(0x04, i % 3, 0).Frame(16, 8, pixels);
+  }
+  return gif.Trailer().Data();
+}
+
+std::map<std::string, TBytes> folder_files(const std::string& Folder) {
+  std::map<std::string, TBytes> files;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder))
+    files[entry.path().filename().string()] = gif_test::ReadFileBytes(entry.path().string()).value_or(TBytes{});
+  return files;
+}
+
+// The pictures are encoded on several threads: the lines and the files are
+// the same for every --jobs, on a made animation and a long one of the
+// corpus.
+TEST_F(FramesTool, TheOutputIsTheSameForEveryNumberOfJobs) {
+  std::vector<std::string> inputs = {folder.Write("long.gif", long_animation(60))};
+  if (gif_test::HaveCorpus())
+    inputs.push_back(gif_test::CorpusDir() + "/image-gif/tests/samples/gifplayer-muybridge.gif");
+  for (const std::string& in : inputs) {
+    SCOPED_TRACE(in);
+    const TProgramResult one = Gifsmith({"frames", "--jobs", "1", in, folder.File("one")});
+    const TProgramResult four = Gifsmith({"frames", "--jobs", "4", in, folder.File("four")});
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    ASSERT_EQ(four.exit_code, 0) << four.err;
+    EXPECT_EQ(one.out, four.out);
+    const auto files = folder_files(folder.File("one"));
+    EXPECT_GT(files.size(), 50u);
+    EXPECT_EQ(files, folder_files(folder.File("four")));
+  }
+  // Every frame decodes to its own picture, in the order of the lines.
+  const auto frames = run_frames(inputs[0], folder.File("read"), {"--jobs", "3"});
+  ASSERT_TRUE(frames);
+  ASSERT_EQ(frames->size(), 60u);
+  for (size_t i = 1; i < frames->size(); ++i) EXPECT_EQ((*frames)[i].index, int(i));
+  EXPECT_NE(PicturePixels((*frames)[1].picture), PicturePixels((*frames)[2].picture));
+}
+
+// A frame file that cannot be made (a folder of its name, which the run does
+// not remove) fails the run on any thread, and the files it made are
+// removed again.
+TEST_F(FramesTool, AFrameThatCannotBeWrittenRemovesTheOthers) {
+  const std::string in = folder.Write("long.gif", long_animation(60));
+  const std::string out = folder.File("out");
+  std::filesystem::create_directories(out + "/frame_0030.png");
+  for (const char* jobs : {"1", "4"}) {
+    const TProgramResult r = Gifsmith({"frames", "--jobs", jobs, in, out});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Cannot create file \"" + out + "/frame_0030.png\". File exists"), std::string::npos) << r.err;
+    const auto left = std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator());
+    EXPECT_EQ(left, 1) << jobs;
+  }
 }
 
 // --- The composited frames the corpus suites publish ------------------------------

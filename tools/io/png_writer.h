@@ -10,7 +10,7 @@
 namespace tool {
 
 // The bytes of a PNG file of Image: 8-bit samples of red, green, blue and
-// alpha, no interlacing. Throws TPictureError naming FileName when the picture
+// alpha, no interlacing, marked as sRGB. Throws TPictureError naming FileName when the picture
 // cannot be encoded.
 std::vector<uint8_t> EncodePNG(const std::string& FileName, const TRGBAImage& Image);
 
