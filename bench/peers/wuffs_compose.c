@@ -1,10 +1,7 @@
 // Compiled as C, as third-party code, beside wuffs_decode.c, which holds the
 // Wuffs implementation. The decoder and buffers are set up anew for every
 // file, as a program that shows one file pays for them.
-#define WUFFS_CONFIG__MODULES
-#define WUFFS_CONFIG__MODULE__BASE
-#define WUFFS_CONFIG__MODULE__GIF
-#include "wuffs-v0.4.c"
+#include "wuffs_start.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -16,41 +13,42 @@ static void clear_rect(uint8_t* Canvas, size_t Stride, wuffs_base__rect_ie_u32 R
     memset(Canvas + y * Stride + (size_t)Rect.min_incl_x * 4, 0, (size_t)(Rect.max_excl_x - Rect.min_incl_x) * 4);
 }
 
+// The BGRA canvas, all transparent, and beside it the copy a frame disposed
+// to the previous picture restores.
+typedef struct {
+  uint8_t* canvas;
+  uint8_t* saved;
+  size_t size;
+} TCanvases;
+
+static uint8_t* bgra_canvas(void* Context, uint32_t Width, uint32_t Height, size_t* CanvasSize) {
+  TCanvases* canvases = Context;
+  canvases->size = (size_t)Width * 4 * Height;
+  *CanvasSize = canvases->size;
+  canvases->canvas = calloc(canvases->size > 0 ? canvases->size : 1, 1);
+  canvases->saved = malloc(canvases->size > 0 ? canvases->size : 1);
+  return canvases->saved != NULL ? canvases->canvas : NULL;
+}
+
 int WuffsComposeBGRA(const uint8_t* Data, size_t Size, uint64_t* Check) {
   int frames = -1;
-  uint8_t* canvas = NULL;
-  uint8_t* saved = NULL;
-  uint8_t* work = NULL;
-  wuffs_gif__decoder* decoder = malloc(sizeof__wuffs_gif__decoder());
-  if (decoder == NULL) return -1;
-  wuffs_base__status status = wuffs_gif__decoder__initialize(decoder, sizeof__wuffs_gif__decoder(), WUFFS_VERSION,
-                                                             WUFFS_INITIALIZE__LEAVE_INTERNAL_BUFFERS_UNINITIALIZED);
-  wuffs_base__io_buffer source = wuffs_base__ptr_u8__reader((uint8_t*)Data, Size, true);
-  wuffs_base__image_config config;
-  if (wuffs_base__status__is_ok(&status)) status = wuffs_gif__decoder__decode_image_config(decoder, &config, &source);
-  if (!wuffs_base__status__is_ok(&status)) goto done;
-
-  const uint32_t width = wuffs_base__pixel_config__width(&config.pixcfg);
-  const uint32_t height = wuffs_base__pixel_config__height(&config.pixcfg);
-  wuffs_base__pixel_config__set(&config.pixcfg, WUFFS_BASE__PIXEL_FORMAT__BGRA_NONPREMUL,
-                                WUFFS_BASE__PIXEL_SUBSAMPLING__NONE, width, height);
+  TCanvases canvases = {NULL, NULL, 0};
+  TWuffsStart start;
+  if (wuffs_start(&start, Data, Size, WUFFS_BASE__PIXEL_FORMAT__BGRA_NONPREMUL, bgra_canvas, &canvases) != 0)
+    goto done;
+  wuffs_gif__decoder* decoder = start.decoder;
+  uint8_t* canvas = canvases.canvas;
+  uint8_t* saved = canvases.saved;
+  const size_t canvas_size = canvases.size;
+  const uint32_t width = start.width;
   const size_t stride = (size_t)width * 4;
-  const size_t canvas_size = stride * height;
-  canvas = calloc(canvas_size > 0 ? canvas_size : 1, 1);
-  saved = malloc(canvas_size > 0 ? canvas_size : 1);
-  wuffs_base__pixel_buffer buffer;
-  if (canvas == NULL || saved == NULL) goto done;
-  status =
-      wuffs_base__pixel_buffer__set_from_slice(&buffer, &config.pixcfg, wuffs_base__make_slice_u8(canvas, canvas_size));
-  if (!wuffs_base__status__is_ok(&status)) goto done;
-  const uint64_t work_size = wuffs_gif__decoder__workbuf_len(decoder).max_incl;
-  if (work_size > 0 && (work = malloc(work_size)) == NULL) goto done;
+  wuffs_base__status status;
 
   uint64_t check = 0;
   int count = 0;
   for (;;) {
     wuffs_base__frame_config frame;
-    status = wuffs_gif__decoder__decode_frame_config(decoder, &frame, &source);
+    status = wuffs_gif__decoder__decode_frame_config(decoder, &frame, &start.source);
     if (status.repr == wuffs_base__note__end_of_data) break;
     if (!wuffs_base__status__is_ok(&status)) goto done;
     const wuffs_base__rect_ie_u32 bounds = wuffs_base__frame_config__bounds(&frame);
@@ -59,8 +57,8 @@ int WuffsComposeBGRA(const uint8_t* Data, size_t Size, uint64_t* Check) {
     const wuffs_base__pixel_blend blend = wuffs_base__frame_config__overwrite_instead_of_blend(&frame)
                                               ? WUFFS_BASE__PIXEL_BLEND__SRC
                                               : WUFFS_BASE__PIXEL_BLEND__SRC_OVER;
-    status = wuffs_gif__decoder__decode_frame(decoder, &buffer, &source, blend,
-                                              wuffs_base__make_slice_u8(work, work_size), NULL);
+    status = wuffs_gif__decoder__decode_frame(decoder, &start.buffer, &start.source, blend,
+                                              wuffs_base__make_slice_u8(start.work, start.work_size), NULL);
     if (!wuffs_base__status__is_ok(&status)) goto done;
     check += ((const uint32_t*)canvas)[((size_t)bounds.min_incl_y * width + bounds.min_incl_x) % (canvas_size / 4)];
     if (disposal == WUFFS_BASE__ANIMATION_DISPOSAL__RESTORE_BACKGROUND) clear_rect(canvas, stride, bounds);
@@ -70,9 +68,8 @@ int WuffsComposeBGRA(const uint8_t* Data, size_t Size, uint64_t* Check) {
   *Check = check;
   frames = count;
 done:
-  free(work);
-  free(saved);
-  free(canvas);
-  free(decoder);
+  wuffs_finish(&start);
+  free(canvases.saved);
+  free(canvases.canvas);
   return frames;
 }
