@@ -1,5 +1,6 @@
 // gifsmith frames: every frame the document's renderer shows in one pass of
-// the animation, as PNG files.
+// the animation, as PNG files. Where the frame composer gives the same
+// pictures it composes them, from one load in one pass.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,15 +20,18 @@
 #include <utility>
 #include <vector>
 
+#include "gif/format/color_map.h"
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/settings.h"
 #include "gif/optimize/animation_pass.h"
+#include "gif/render/frame_composer.h"
 #include "gif/render/renderer.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/classes.h"
+#include "platform/colors.h"
 #include "platform/scope_exit.h"
 #include "tools/document_io.h"
 #include "tools/frame_files_on_signal.h"
@@ -117,6 +121,50 @@ class TPlayback {
   host::TBitmap FCanvas;
   std::unique_ptr<gif::TCustomGIFRenderer> FRenderer;  // owned
 };
+
+// Whether the frame composer gives the pictures the renderer shows: frames of
+// the logical screen's size, in exact colors (no web palette dithering), and
+// every frame that shows has colors of its own, the document's or the first
+// frame's.
+bool composes_frames(gif::TGIFImage& Image, const TSettings& Settings) {
+  if (Settings.scale != 100 || Image.GetDoDither()) return false;
+  const gif::TGIFImageList& frames = *Image.GetImages();
+  if (Image.GetColorMap()->GetCount() > 0 || frames.GetCount() == 0 ||
+      frames.GetFrame(0)->GetColorMap()->GetCount() > 0)
+    return true;
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    if (!frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetColorMap()->GetCount() == 0) return false;
+  return true;
+}
+
+// Gives the pixels of alpha 0 Color.
+void fill_uncovered(TRGBAImage& Picture, host::TColor Color) {
+  const host::TColor rgb = host::ColorToRGB(Color);
+  for (size_t i = 0; i < Picture.pixels.size(); i += 4) {
+    if (Picture.pixels[i + 3] != 0) continue;
+    Picture.pixels[i] = uint8_t(rgb & 0xFF);
+    Picture.pixels[i + 1] = uint8_t((rgb >> 8) & 0xFF);
+    Picture.pixels[i + 2] = uint8_t((rgb >> 16) & 0xFF);
+    Picture.pixels[i + 3] = 255;
+  }
+}
+
+// The time the renderer shows a frame at speed 100, in milliseconds.
+int32_t shown_milliseconds(const gif::TGIFGraphicControlExtension* Gce) {
+  int32_t delay = gif::GIFDefaultDelay;
+  if (Gce != nullptr && Gce->GetDelay() != 0) delay = Gce->GetDelay();
+  if (delay < gif::GIFMinimumDelay) delay = gif::GIFMinimumDelay;
+  if (delay > gif::GIFMaximumDelay) delay = gif::GIFMaximumDelay;
+  return delay * gif::GIFDelayExp;
+}
+
+// The line printed for a frame file.
+std::string frame_line(const std::filesystem::path& Path, int32_t Index, const gif::TGIFGraphicControlExtension* Gce,
+                       int32_t Shown) {
+  return Path.filename().string() + ": frame " + std::to_string(Index) + ", delay " +
+         (Gce != nullptr ? std::to_string(Gce->GetDelay()) + " cs" : std::string("none")) + ", shown " +
+         std::to_string(Shown) + " ms\n";
+}
 
 // The frame files of a folder: frame_*.png.
 bool is_frame_file(const std::filesystem::path& Path) {
@@ -214,8 +262,9 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   TPlayback first(settings.background.value_or(host::clBlack));
   const TRepeatReport repeats(Err);
   ReportWarnings(Err, "frames", file_name, LoadDocument(settings.input, bytes, first.Image()));
+  const bool composes = composes_frames(first.Image(), settings);
   std::unique_ptr<TPlayback> second;
-  if (!settings.background) {
+  if (!settings.background && !composes) {
     second = std::make_unique<TPlayback>(host::clWhite);
     LoadDocument(settings.input, bytes, second->Image());
   }
@@ -270,49 +319,73 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
     Out << pending.front().line;
     pending.pop_front();
   };
+  int32_t shown = 0;
+  // Hands the picture of the frame at Index to the pool and its line to the
+  // queue.
+  const auto add_frame = [&](TRGBAImage Picture, int32_t Index, const gif::TGIFGraphicControlExtension* Gce,
+                             int32_t Milliseconds) {
+    const std::filesystem::path path = settings.folder / frame_file_name(shown, digits);
+    on_signal.Writing(shown);
+    std::string line = frame_line(path, Index, Gce, Milliseconds);
+    pending.push_back({pool.Run([path = path.string(), picture = std::move(Picture), &written] {
+                         write_frame_file(path, EncodePNG(path, picture), written);
+                       }),
+                       std::move(line)});
+    while (pending.size() >= max_pending) finish_oldest();
+    ++shown;
+    if (show_progress) Err << "\rgifsmith frames: frame " << Index + 1 << " of " << count;
+  };
+  const auto new_picture = [&] {
+    TRGBAImage picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(size_t(width) * size_t(height) * 4);
+    return picture;
+  };
   try {
-    first.Start(width, height);
-    if (second) second->Start(width, height);
-    int32_t shown = 0;
-    // One pass: until the renderer completes it (and wraps, or halts on the
-    // frame just written).
-    while (first.Renderer().GetLoopCount() == 0) {
-      gif::TGIFFrame* frame = first.Renderer().GetFrame();
-      if (frame == nullptr || frame->GetEmpty()) break;
-      first.Compose();
-      if (second) second->Compose();
-      TRGBAImage picture;
-      picture.width = width;
-      picture.height = height;
-      picture.pixels.resize(size_t(width) * size_t(height) * 4);
-      uint8_t* pixel = picture.pixels.data();
-      for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* a = first.Row(y);
-        const uint8_t* b = second ? second->Row(y) : a;
-        for (int32_t x = 0; x < width; ++x, a += 4, b += 4, pixel += 4) {
-          if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
-          pixel[0] = a[2];
-          pixel[1] = a[1];
-          pixel[2] = a[0];
-          pixel[3] = 255;
-        }
+    if (composes) {
+      // What nothing covers is transparent, or shows the canvas color: the
+      // renderer fills an opaque document with the draw background color,
+      // which is that color too.
+      gif::TGIFFrameComposer composer(image, gif::poRGBA);
+      std::vector<uint8_t> screen(size_t(width) * size_t(height) * 4);
+      while (composer.ComposeNextFrame(screen.data(), ptrdiff_t(width) * 4)) {
+        TRGBAImage picture = new_picture();
+        std::memcpy(picture.pixels.data(), screen.data(), screen.size());
+        if (settings.background) fill_uncovered(picture, *settings.background);
+        const gif::TGIFGraphicControlExtension* gce =
+            image.GetImages()->GetFrame(composer.GetFrameIndex())->GetGraphicControlExtension();
+        add_frame(std::move(picture), composer.GetFrameIndex(), gce, shown_milliseconds(gce));
       }
-      const std::filesystem::path path = settings.folder / frame_file_name(shown, digits);
-      on_signal.Writing(shown);
-      const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
-      const auto* renderer = dynamic_cast<const gif::TGIFRenderer*>(&first.Renderer());
-      std::string line = path.filename().string() + ": frame " + std::to_string(first.Renderer().GetFrameIndex()) +
-                         ", delay " + (gce != nullptr ? std::to_string(gce->GetDelay()) + " cs" : std::string("none")) +
-                         ", shown " + std::to_string(renderer != nullptr ? renderer->GetFrameDelay() : 0) + " ms\n";
-      pending.push_back({pool.Run([path = path.string(), picture = std::move(picture), &written] {
-                           write_frame_file(path, EncodePNG(path, picture), written);
-                         }),
-                         std::move(line)});
-      while (pending.size() >= max_pending) finish_oldest();
-      ++shown;
-      if (show_progress) Err << "\rgifsmith frames: frame " << first.Renderer().GetFrameIndex() + 1 << " of " << count;
-      first.Renderer().NextFrame();
-      if (second) second->Renderer().NextFrame();
+    } else {
+      first.Start(width, height);
+      if (second) second->Start(width, height);
+      // One pass: until the renderer completes it (and wraps, or halts on
+      // the frame just written).
+      while (first.Renderer().GetLoopCount() == 0) {
+        gif::TGIFFrame* frame = first.Renderer().GetFrame();
+        if (frame == nullptr || frame->GetEmpty()) break;
+        first.Compose();
+        if (second) second->Compose();
+        TRGBAImage picture = new_picture();
+        uint8_t* pixel = picture.pixels.data();
+        for (int32_t y = 0; y < height; ++y) {
+          const uint8_t* a = first.Row(y);
+          const uint8_t* b = second ? second->Row(y) : a;
+          for (int32_t x = 0; x < width; ++x, a += 4, b += 4, pixel += 4) {
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
+            pixel[0] = a[2];
+            pixel[1] = a[1];
+            pixel[2] = a[0];
+            pixel[3] = 255;
+          }
+        }
+        const auto* renderer = dynamic_cast<const gif::TGIFRenderer*>(&first.Renderer());
+        add_frame(std::move(picture), first.Renderer().GetFrameIndex(), frame->GetGraphicControlExtension(),
+                  renderer != nullptr ? renderer->GetFrameDelay() : 0);
+        first.Renderer().NextFrame();
+        if (second) second->Renderer().NextFrame();
+      }
     }
     while (!pending.empty()) finish_oldest();
   } catch (const host::Exception& e) {
