@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gif/format/document.h"
@@ -134,6 +135,64 @@ TEST_F(FramesTool, OverAColorAndScaled) {
   EXPECT_EQ(PicturePixels((*scaled)[2].picture),
             (std::vector<uint32_t>{kClearRGBA, kClearRGBA, kGreenRGBA, kGreenRGBA, kBlueRGBA, kBlueRGBA, kClearRGBA,
                                    kClearRGBA, kGreenRGBA, kGreenRGBA, kBlueRGBA, kBlueRGBA}));
+}
+
+// A 4 x 2 screen (red, green, blue, white) of four frames that keep,
+// restore and clear what is under them: a left half kept for 5 cs; a frame
+// of 3 x 2 restored to what was before it, of 0 cs; a 2 x 1 frame cleared to
+// the background, of 7 cs; a dot without a graphic control. Transparent:
+// white is the transparent color of the second frame, else every frame is
+// opaque.
+TBytes layers(bool Transparent) {
+  return gif_test::TGIFBuilder()
+      .Header()
+      .Screen(4, 2, 0x81)
+      .ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF})
+      .GraphicControl(0x04, 5, 0)
+      .Image(0, 0, 2, 2)
+      .Pixels({0, 1, 2, 0})
+      .GraphicControl(Transparent ? 0x0D : 0x0C, 0, 3)
+      .Image(1, 0, 3, 2)
+      .Pixels({3, 2, 1, 0, 3, 2})
+      .GraphicControl(0x08, 7, 0)
+      .Image(2, 1, 2, 1)
+      .Pixels({1, 1})
+      .Image(3, 0, 1, 1)
+      .Pixels({2})
+      .Trailer()
+      .Data();
+}
+
+// At full size the frames are composed without the renderer, which still
+// draws them scaled: each pixel at 100 percent is the 2 x 2 block of the
+// frame at 200 percent, with the same lines, for opaque and transparent
+// documents, transparent or over a color.
+TEST_F(FramesTool, FullSizeFramesAreTheRenderersFrames) {
+  for (const bool transparent : {false, true}) {
+    const std::string in = folder.Write(transparent ? "clear.gif" : "opaque.gif", layers(transparent));
+    for (const std::vector<std::string>& background :
+         {std::vector<std::string>{}, std::vector<std::string>{"--background", "#336699"}}) {
+      SCOPED_TRACE(in + (background.empty() ? "" : " over #336699"));
+      std::vector<std::string> scaled_options = background;
+      scaled_options.insert(scaled_options.end(), {"--scale", "200"});
+      const auto full = run_frames(in, folder.File("full"), background);
+      const auto scaled = run_frames(in, folder.File("scaled"), scaled_options);
+      ASSERT_TRUE(full && scaled);
+      ASSERT_EQ(full->size(), 4u);
+      ASSERT_EQ(scaled->size(), 4u);
+      for (size_t i = 0; i < full->size(); ++i) {
+        const TShownFrame& a = (*full)[i];
+        const TShownFrame& b = (*scaled)[i];
+        EXPECT_EQ(std::tie(a.file, a.index, a.delay, a.shown), std::tie(b.file, b.index, b.delay, b.shown));
+        ASSERT_EQ(a.picture.width, 4);
+        ASSERT_EQ(a.picture.height, 2);
+        for (int32_t y = 0; y < 2; ++y)
+          for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(PixelAt(a.picture, x, y), PixelAt(b.picture, x * 2 + 1, y * 2 + 1))
+                << "frame " << i << " at " << x << ", " << y;
+      }
+    }
+  }
 }
 
 TEST_F(FramesTool, TheFolderIsMadeAndOnlyItsFrameFilesAreReplaced) {
