@@ -1,4 +1,4 @@
-// The tool's kSubcommands: their table entry, their command-line parsing and
+// The tool's subcommands: their table entry, their command-line parsing and
 // the exit codes they return.
 #pragma once
 
@@ -72,7 +72,7 @@ TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const 
                           size_t OperandCount);
 
 // The number of operands in Args, counted as ParseArguments splits them by
-// Rules, for kSubcommands that take any number of them.
+// Rules, for subcommands that take any number of them.
 size_t OperandsOf(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules);
 
 // True when Args asks for help ("--help" or "-h" before any "--").

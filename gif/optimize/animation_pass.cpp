@@ -135,8 +135,7 @@ TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
   for (int32_t y = 0; y < pass.Height; ++y) {
     auto* row = static_cast<uint32_t*>(canvas->ScanLine(y));
     for (int32_t x = 0; x < pass.Width; ++x) {
-      const TGraphicsColor c = KnownCanvasColor(x, y);
-      row[x] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+      row[x] = pixel_of(KnownCanvasColor(x, y));
     }
   }
   const TRect screen{0, 0, pass.Width, pass.Height};

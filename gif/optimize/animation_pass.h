@@ -44,9 +44,11 @@ int64_t AnimationPassPixels(const TGIFImage& Image, int32_t Width, int32_t Heigh
 // GIFMaximumPassPixels.
 void CheckAnimationPassPixels(const TGIFImage& Image, int32_t Width, int32_t Height);
 
-// One pass of a renderer over Image with Transparent on and Animate on,
-// drawn onto the known canvas at the logical screen's size, with the
-// document's background color and the module settings as they are. A pass
+// One pass over Image as its renderer shows it with Transparent on and
+// Animate on, over the known canvas at the logical screen's size, with the
+// document's background color and the module settings as they are: composed
+// by the frame composer, or by a renderer for a dithered document or one
+// without a frame to show. A pass
 // beyond GIFMaximumPassPixels throws GIFException sPassTooLarge before
 // anything is composed. Otherwise throws as rendering does: GIFException
 // "No global or local color table defined" for a frame without any colors,

@@ -15,11 +15,9 @@ using namespace host;
 
 namespace {
 
-bool rect_empty(const TRect& Rect) { return Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top; }
-
 TRect rect_union(const TRect& A, const TRect& B) {
-  if (rect_empty(A)) return B;
-  if (rect_empty(B)) return A;
+  if (IsRectEmpty(A)) return B;
+  if (IsRectEmpty(B)) return A;
   return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
                std::max(A.Bottom, B.Bottom)};
 }
@@ -29,7 +27,7 @@ uint32_t* row_of(uint8_t* Pixels, ptrdiff_t Stride, int32_t Y) {
 }
 
 void clear_rect(uint8_t* Pixels, ptrdiff_t Stride, const TRect& Area) {
-  if (rect_empty(Area)) return;
+  if (IsRectEmpty(Area)) return;
   for (int32_t y = Area.Top; y < Area.Bottom; ++y)
     std::memset(row_of(Pixels, Stride, y) + Area.Left, 0, size_t(Area.Width()) * 4);
 }
@@ -130,7 +128,7 @@ void TGIFFrameComposer::SavePrevious(int32_t Index, const uint8_t* Pixels, ptrdi
     area = rect_union(area, ScreenRect(*frame));
   }
   FSavedRect = area;
-  if (rect_empty(area)) return;
+  if (IsRectEmpty(area)) return;
   const size_t width = size_t(area.Width());
   FSaved.resize(width * size_t(area.Height()));
   for (int32_t y = area.Top; y < area.Bottom; ++y)
@@ -162,7 +160,7 @@ bool TGIFFrameComposer::ComposeNextFrame(uint8_t* Pixels, ptrdiff_t Stride) {
   } else if (FPrevDisposal == deBackground) {
     clear_rect(Pixels, Stride, FPrevRect);
     changed = FPrevRect;
-  } else if (FPrevDisposal == dePrevious && !rect_empty(FPrevRect)) {
+  } else if (FPrevDisposal == dePrevious && !IsRectEmpty(FPrevRect)) {
     // Within the saved area only the previous frame's pixels changed since.
     const size_t width = size_t(FSavedRect.Width());
     for (int32_t y = FPrevRect.Top; y < FPrevRect.Bottom; ++y)
@@ -178,7 +176,7 @@ bool TGIFFrameComposer::ComposeNextFrame(uint8_t* Pixels, ptrdiff_t Stride) {
   const int32_t frame_width = frame.GetWidth();
   const uint8_t* source = frame.GetData();
   const int32_t columns = area.Width();
-  if (!rect_empty(area)) {
+  if (!IsRectEmpty(area)) {
     if (frame.GetTransparent()) {
       const uint8_t transparent = gce->GetTransparentColorIndex();
       for (int32_t y = area.Top; y < area.Bottom; ++y, source += frame_width) {
