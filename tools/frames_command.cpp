@@ -137,18 +137,6 @@ bool composes_frames(gif::TGIFImage& Image, const TSettings& Settings) {
   return true;
 }
 
-// Gives the pixels of alpha 0 Color.
-void fill_uncovered(TRGBAImage& Picture, host::TColor Color) {
-  const host::TColor rgb = host::ColorToRGB(Color);
-  for (size_t i = 0; i < Picture.pixels.size(); i += 4) {
-    if (Picture.pixels[i + 3] != 0) continue;
-    Picture.pixels[i] = uint8_t(rgb & 0xFF);
-    Picture.pixels[i + 1] = uint8_t((rgb >> 8) & 0xFF);
-    Picture.pixels[i + 2] = uint8_t((rgb >> 16) & 0xFF);
-    Picture.pixels[i + 3] = 255;
-  }
-}
-
 // The time the renderer shows a frame at speed 100, in milliseconds.
 int32_t shown_milliseconds(const gif::TGIFGraphicControlExtension* Gce) {
   int32_t delay = gif::GIFDefaultDelay;
@@ -352,7 +340,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
       while (composer.ComposeNextFrame(screen.data(), ptrdiff_t(width) * 4)) {
         TRGBAImage picture = new_picture();
         std::memcpy(picture.pixels.data(), screen.data(), screen.size());
-        if (settings.background) fill_uncovered(picture, *settings.background);
+        if (settings.background) FillUncovered(picture, host::ColorToRGB(*settings.background));
         const gif::TGIFGraphicControlExtension* gce =
             image.GetImages()->GetFrame(composer.GetFrameIndex())->GetGraphicControlExtension();
         add_frame(std::move(picture), composer.GetFrameIndex(), gce, shown_milliseconds(gce));

@@ -148,15 +148,7 @@ TRGBAImage compose(gif::TGIFImage& Image, const TSettings& Settings) {
   out.height = composer.GetHeight();
   out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
   composer.ComposeNextFrame(out.pixels.data(), ptrdiff_t(out.width) * 4);
-  if (!Settings.background) return out;
-  const host::TColor fill = host::ColorToRGB(*Settings.background);
-  for (size_t i = 0; i < out.pixels.size(); i += 4) {
-    if (out.pixels[i + 3] != 0) continue;
-    out.pixels[i] = uint8_t(fill & 0xFF);
-    out.pixels[i + 1] = uint8_t((fill >> 8) & 0xFF);
-    out.pixels[i + 2] = uint8_t((fill >> 16) & 0xFF);
-    out.pixels[i + 3] = 255;
-  }
+  if (Settings.background) FillUncovered(out, host::ColorToRGB(*Settings.background));
   return out;
 }
 
