@@ -19,6 +19,7 @@
 #include "gif/format/error.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/settings.h"
 #include "gif/optimize/animation_pass.h"
 #include "gif/optimize/internal/pixel_use.h"
 #include "gif/render/frame_composer.h"
@@ -211,7 +212,8 @@ bool ReduceAnimationColors(TGIFImage& Image, int32_t Colors, TDitherMode Dither)
   PALETTEENTRY entries[256];
   const int32_t count =
       palette.Get() == NullHandle ? 0 : int32_t(GetPaletteEntries(palette.Get(), 0, uint32_t(palette_colors), entries));
-  std::vector<TGIFColor> table(size_t(count) + size_t(transparency || count == 0), TGIFColor{0, 0, 0});
+  std::vector<TGIFColor> table(size_t(count) + size_t(transparency || count == 0),
+                               TGIFColorMap::Color2RGB(GIFDefaultTransparentColor));
   for (int32_t i = 0; i < count; ++i)
     table[size_t(i)] = TGIFColor{entries[i].peRed, entries[i].peGreen, entries[i].peBlue};
   const uint8_t transparent_entry = uint8_t(count);

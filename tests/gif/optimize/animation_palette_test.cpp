@@ -238,6 +238,22 @@ TEST(AnimationPalette, AnAnimationWithinNColorsStaysByteForByte) {
   EXPECT_LE(image->GetColorMap()->GetCount(), 3);
 }
 
+TEST(AnimationPalette, PixelsTheSamplesMissStillGetTheirColors) {
+  // Three frames of one pixel on a screen of 4 million, each cleared before
+  // the next: a pass beyond the sampling budget, sampled one pixel in two,
+  // at even places in the first and last frame and at odd ones in the
+  // second, each time missing the pixel.
+  auto image = MakeDocument(4096, 1024, {0xFF0000, 0x00FF00, 0x0000FF},
+                            {Frame(1, 1, {0}).At(1, 0).Disposal(dmBackground),
+                             Frame(1, 1, {1}).At(2, 0).Disposal(dmBackground), Frame(1, 1, {2}).At(1, 0)});
+  ASSERT_TRUE(ReduceAnimationColors(*image, 2));
+  const TGIFColorMap& table = *image->GetColorMap();
+  ASSERT_EQ(table.GetCount(), 2);
+  EXPECT_NE(table.Entry(0), table.Entry(1));
+  const TGIFImageList& frames = *image->GetImages();
+  EXPECT_NE(frames.GetFrame(0)->GetData()[0], frames.GetFrame(2)->GetData()[0]);
+}
+
 TEST(AnimationPalette, ColorsOutsideTwoTo256AreRefused) {
   for (const int32_t colors : {-1, 0, 1, 257}) {
     auto image = local_gradients(false);
