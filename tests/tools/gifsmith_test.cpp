@@ -256,6 +256,8 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
       {{"help", "optimize"}, "usage: gifsmith [--strict] optimize"},
       {{"optimize", "--help"}, "usage: gifsmith [--strict] optimize"},
       {{"--version"}, "gifsmith " GIFSMITH_VERSION "\n"},
+      {{"-V"}, "gifsmith " GIFSMITH_VERSION "\n"},
+      {{"version"}, "gifsmith " GIFSMITH_VERSION "\n"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
@@ -420,6 +422,7 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   const std::string truncated = folder.Write("truncated.gif", gif_test::TextBytes("GIF89a\x01"));
   const std::string beyond = folder.Write("beyond.gif", gif_test::PixelPastTableGIF());
   const std::string out = folder.File("out.gif");
+  const std::string missing_folder = folder.File("no/such");
   struct {
     const char* name;
     std::vector<std::string> args;
@@ -441,8 +444,28 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
       {"truncated header", {"info", "--json", truncated}, 1, gif::sOutOfData},
       {"copy from a missing file", {"copy", missing, out}, 1, "No such file or directory"},
       {"copy of a broken file", {"copy", text_file, out}, 1, gif::sBadSignature},
-      {"copy onto a folder", {"copy", fixture, folder.Path().string()}, 1, "Is a directory"},
-      {"copy into a missing folder", {"copy", fixture, folder.File("no/such/out.gif")}, 1, "No such file or directory"},
+      {"copy onto a folder",
+       {"copy", fixture, folder.Path().string()},
+       1,
+       "gifsmith copy: " + folder.Path().string() + ": Is a directory\n"},
+      // A file that cannot be written reads 'gifsmith COMMAND: FILE: problem'
+      // for every command.
+      {"copy into a missing folder",
+       {"copy", fixture, missing_folder + "/out.gif"},
+       1,
+       "gifsmith copy: " + missing_folder + "/out.gif: No such file or directory\n"},
+      {"encode into a missing folder",
+       {"encode", "-o", missing_folder + "/out.gif", fixture},
+       1,
+       "gifsmith encode: " + missing_folder + "/out.gif: No such file or directory\n"},
+      {"optimize into a missing folder",
+       {"optimize", fixture, "-o", missing_folder + "/out.gif"},
+       1,
+       "gifsmith optimize: " + missing_folder + "/out.gif: No such file or directory\n"},
+      {"render into a missing folder",
+       {"render", fixture, "-o", missing_folder + "/out.png"},
+       1,
+       "gifsmith render: " + missing_folder + "/out.png: No such file or directory\n"},
       {"copy of pixels past their color table",
        {"copy", beyond, out},
        1,
