@@ -1,5 +1,6 @@
 // The gifsmith command-line tool, run as a program: its JSON description of
-// a file, its exit codes and messages, its help, and the copy round trip.
+// a file, its exit codes and messages, its help, manual page and bash
+// completion, and the copy round trip.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -549,6 +551,77 @@ TEST_F(GifsmithTest, CopyOntoItselfIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("is also an input"), std::string::npos) << run.err;
   EXPECT_EQ(gif_test::ReadFileBytes(fixture), fixture_gif());
+}
+
+// The sources' manual page and bash completion, which the package installs.
+const std::filesystem::path kSourceRoot = std::filesystem::path(GIFSMITH_TEST_DATA_DIR).parent_path().parent_path();
+const std::string kCompletion = (kSourceRoot / "scripts/completion/gifsmith.bash").string();
+
+// What the bash completion offers for Words, the last being the word
+// completed, one a line.
+std::string completions(const std::vector<std::string>& Words) {
+  std::string script = "source '" + kCompletion + "' && COMP_WORDS=(";
+  for (const std::string& word : Words) script += "'" + word + "' ";
+  script += ") && COMP_CWORD=" + std::to_string(Words.size() - 1) +
+            " && _gifsmith && for word in \"${COMPREPLY[@]}\"; do echo \"$word\"; done";
+  const TProgramResult run = gif_test::RunProgram("/bin/bash", {"-c", script});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return run.out;
+}
+
+// Every command the tool lists, and every option its help names, is in the
+// manual page and offered by the completion.
+TEST_F(GifsmithTest, ManualPageAndCompletionCoverEveryCommandAndOption) {
+  const std::optional<TBytes> page = gif_test::ReadFileBytes((kSourceRoot / "docs/gifsmith.1").string());
+  ASSERT_TRUE(page);
+  const std::string manual(page->begin(), page->end());
+  const std::string tool_help = Gifsmith({"--help"}).out;
+  const std::string listed = tool_help.substr(tool_help.find("commands:\n"));
+  std::vector<std::string> commands;
+  const std::regex command_line("\n  ([a-z]+) ");
+  for (auto it =
+           std::sregex_iterator(listed.begin(), listed.begin() + std::ptrdiff_t(listed.find("\n\n")), command_line);
+       it != std::sregex_iterator(); ++it)
+    commands.push_back((*it)[1]);
+  ASSERT_GE(commands.size(), 6u);
+  const std::string offered = completions({"gifsmith", ""});
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(manual.find(".SS \"" + command + " "), std::string::npos);
+    EXPECT_NE(offered.find(command + "\n"), std::string::npos) << offered;
+    const std::string help = Gifsmith({"help", command}).out;
+    const std::string options = completions({"gifsmith", command, "-"});
+    const std::regex option("[\\s\\[(,](--?[a-z][a-z0-9-]*)");
+    std::set<std::string> named;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+      named.insert((*it)[1]);
+    named.erase("-h");
+    for (const std::string& name : named) {
+      EXPECT_NE(manual.find(std::regex_replace(name, std::regex("-"), "\\-")), std::string::npos) << name;
+      EXPECT_NE(options.find(name + "\n"), std::string::npos) << name << " in\n" << options;
+    }
+  }
+  EXPECT_NE(manual.find("\n.BR \\-\\-version \", \" \\-V \", \" version\n"), std::string::npos);
+}
+
+// The completion's values for options and operands.
+TEST_F(GifsmithTest, CompletionOffersValuesAndFiles) {
+  const std::string prefix = folder.Path().string() + "/fix";
+  const struct {
+    std::vector<std::string> words;
+    std::string offered;
+  } cases[] = {
+      {{"gifsmith", "--strict", "ren"}, "render\n"},
+      {{"gifsmith", "help", "opt"}, "optimize\n"},
+      {{"gifsmith", "render", "--comp"}, "--composed\n"},
+      {{"gifsmith", "render", "--background", "RebeccaP"}, "rebeccapurple\n"},
+      {{"gifsmith", "frames", "--background", "=", "transp"}, "transparent\n"},
+      {{"gifsmith", "encode", "--dither", "floyd"}, "floyd-steinberg\n"},
+      {{"gifsmith", "render", "--frame", ""}, ""},
+      {{"gifsmith", "render", "-o", prefix}, prefix + "ture.gif\n"},
+      {{"gifsmith", "info", prefix}, prefix + "ture.gif\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(completions(c.words), c.offered) << c.words.back();
 }
 
 }  // namespace
