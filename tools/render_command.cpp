@@ -168,9 +168,9 @@ TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) 
 
 // Whether the frame composer gives the picture render draws: the first
 // frame, or with --composed the frame as the animation shows it, on the
-// logical screen, through its transparency, in its exact colors. The
-// renderer gives a frame without colors those of the first frame, which
-// the composer does not.
+// logical screen, through its transparency, in its exact colors. For
+// --composed, as for frames, every frame up to it that shows has colors of
+// its own, the document's or the first frame's.
 bool composes(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) {
   if (Settings.frame || Settings.opaque || !Image.GetTransparent() || Image.GetDoDither() ||
       Size.width != Image.GetWidth() || Size.height != Image.GetHeight())
