@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "gif/format/exception.h"
@@ -24,6 +25,17 @@ namespace tool {
 namespace {
 
 std::string system_reason(int Error) { return std::generic_category().message(Error); }
+
+// The reason a file exception of the host gives after its file's name, as in
+// 'Cannot create file "out.gif". No such file or directory'; the whole
+// message when it has no such form.
+std::string file_error_reason(const std::string& Message) {
+  constexpr std::string_view kNameEnd = "\". ";
+  const size_t name_start = Message.find(" file \"");
+  const size_t name_end = name_start == std::string::npos ? name_start : Message.rfind(kNameEnd);
+  if (name_end == std::string::npos || name_end < name_start) return Message;
+  return Message.substr(name_end + kNameEnd.size());
+}
 
 }  // namespace
 
@@ -146,8 +158,9 @@ void WriteOutputFile(const std::string& FileName, const std::vector<uint8_t>& By
       }
     });
   } catch (const host::EWriteError& e) {
-    if (e.ErrorCode != EFBIG) throw;
-    throw TToolError(FileName + ": " + system_reason(EFBIG));
+    throw TToolError(FileName + ": " + (e.ErrorCode != 0 ? system_reason(e.ErrorCode) : file_error_reason(e.Message)));
+  } catch (const host::EFCreateError& e) {
+    throw TToolError(FileName + ": " + file_error_reason(e.Message));
   }
 }
 

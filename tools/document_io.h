@@ -57,8 +57,8 @@ std::vector<uint8_t> SavedDocument(gif::TGIFImage& Image, const std::string& Fil
 // Saves Image as FileName ("-": standard output). The document is written to
 // memory first (SavedDocument), so a document that cannot be saved leaves
 // FileName untouched; a file is then written through the host's safe save
-// (SaveFileSafely). Throws TToolError for the document's failure and the
-// host's file exceptions for the file's.
+// (SaveFileSafely). Throws TToolError for the document's failure and for
+// the file's, which reads "FILE: problem" as the read errors do.
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::string& Source = "",
                   TWarningList* Warnings = nullptr);
 void SaveDocument(gif::TGIFImage& Image, const std::string& FileName, const std::vector<TFrameOrigin>& Origins);

@@ -33,6 +33,7 @@
 #include "platform/classes.h"
 #include "platform/colors.h"
 #include "platform/scope_exit.h"
+#include "tools/color_names.h"
 #include "tools/document_io.h"
 #include "tools/frame_files_on_signal.h"
 #include "tools/io/png_writer.h"
@@ -74,8 +75,7 @@ TSettings parse_settings(const std::vector<std::string>& Args) {
   settings.input = args.operands[0];
   if (IsStandardStream(args.operands[1])) throw TUsageError("OUTDIR must be a folder, not '-' (standard output)");
   settings.folder = args.operands[1];
-  if (!args.Has("--background") || args.options.at("--background") != "transparent")
-    settings.background = ParseColor(args, "--background", "or transparent");
+  settings.background = ParseBackground(args, "--background");
   settings.scale = ParseNumber(args, "--scale", 1, 1000).value_or(100);
   const auto cores = int32_t(std::min<unsigned>(std::thread::hardware_concurrency(), kMaxJobs));
   settings.jobs = ParseNumber(args, "--jobs", 1, kMaxJobs).value_or(std::max(cores, 1));

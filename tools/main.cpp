@@ -51,7 +51,7 @@ void print_tool_help(std::ostream& Out) {
          "  -h, --help  show the help of the command\n"
          "\n"
          "Run 'gifsmith help COMMAND' (or 'gifsmith COMMAND --help') for the options of a\n"
-         "command, 'gifsmith --version' for the version.\n"
+         "command, 'gifsmith --version' (or -V, or version) for the version.\n"
          "Exit status: 0 on success, 1 when the work fails, 2 for a wrong command line,\n"
          "3 for a warning under --strict.\n";
 }
@@ -89,7 +89,7 @@ int run(std::vector<std::string> Args) {
     std::cout << command->help;
     return kExitSuccess;
   }
-  if (Args[0] == "--version") {
+  if (Args[0] == "--version" || Args[0] == "-V" || Args[0] == "version") {
     std::cout << "gifsmith " << GIFSMITH_VERSION << '\n';
     return kExitSuccess;
   }

@@ -1,6 +1,10 @@
-// gifsmith render: draw a GIF document, or one of its frames, into a PNG.
+// gifsmith render: draw a GIF document, one of its frames, or a frame as the
+// animation shows it, into a PNG.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -8,10 +12,12 @@
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/render/frame_composer.h"
+#include "gif/render/renderer.h"
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/colors.h"
 #include "platform/scope_exit.h"
+#include "tools/color_names.h"
 #include "tools/document_io.h"
 #include "tools/io/png_writer.h"
 #include "tools/subcommand.h"
@@ -22,8 +28,8 @@ namespace tool {
 namespace {
 
 constexpr TOptionRule kRenderOptions[] = {
-    {"-o", true},     {"--output", true},  {"--frame", true},      {"--tile", false},
-    {"--size", true}, {"--opaque", false}, {"--background", true},
+    {"-o", true},      {"--output", true}, {"--frame", true},   {"--composed", true},
+    {"--tile", false}, {"--size", true},   {"--opaque", false}, {"--background", true},
 };
 
 // A canvas of 32-bit pixels takes 4 bytes a pixel, and the PNG as much again.
@@ -37,7 +43,8 @@ struct TSize {
 struct TSettings {
   std::string input;
   std::string output;
-  std::optional<int32_t> frame;
+  std::optional<int32_t> frame;     // drawn alone
+  std::optional<int32_t> composed;  // drawn as the animation shows it
   bool tile = false;
   std::optional<TSize> size;
   bool opaque = false;
@@ -69,14 +76,39 @@ TSettings parse_settings(const std::vector<std::string>& Args) {
   if (args.Has("-o")) settings.output = args.options.at("-o");
   if (args.Has("--output")) settings.output = args.options.at("--output");
   if (settings.output.empty()) throw TUsageError("missing -o OUT.png");
+  if (!IsStandardStream(settings.output)) {
+    std::string extension = std::filesystem::path(settings.output).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    if (!extension.empty() && extension != ".png")
+      throw TUsageError("cannot write '" + settings.output + "': render writes PNG files only (name it OUT.png)");
+  }
   settings.frame = ParseNumber(args, "--frame", 0, INT32_MAX);
+  settings.composed = ParseNumber(args, "--composed", 0, INT32_MAX);
+  if (settings.frame && settings.composed) throw TUsageError("give --frame N or --composed N, not both");
   settings.tile = args.Has("--tile");
   if (settings.tile && !settings.frame) throw TUsageError("--tile needs --frame N");
   settings.size = parse_size(args);
   settings.opaque = args.Has("--opaque");
-  if (!args.Has("--background") || args.options.at("--background") != "transparent")
-    settings.background = ParseColor(args, "--background", "or transparent");
+  settings.background = ParseBackground(args, "--background");
   return settings;
+}
+
+// Draws frame Index as the document's renderer shows it in a pass of the
+// animation: the renderer draws the first frame onto the canvas and steps
+// on to Index, composing each frame on the way (it composes a frame when its
+// bitmap is asked for), and the composition of Index then covers the canvas.
+void draw_shown_frame(gif::TGIFImage& Image, host::TCanvas& Canvas, const host::TRect& Whole, int32_t Index) {
+  Image.SetAnimate(true);
+  Image.SetAnimationSpeed(100);
+  const std::unique_ptr<gif::TCustomGIFRenderer> renderer = Image.CreateRenderer();
+  renderer->Draw(Canvas, Whole);
+  while (renderer->GetFrameIndex() != Index) {
+    if (renderer->GetLoopCount() != 0) throw TToolError("the animation does not show frame " + std::to_string(Index));
+    renderer->NextFrame();
+    renderer->GetBitmap();
+  }
+  Canvas.StretchDraw(Whole, renderer->GetBitmap());
 }
 
 // Fills the canvas with Fill, gives the document Fill as its draw
@@ -88,6 +120,8 @@ void draw(gif::TGIFImage& Image, const TSettings& Settings, host::TBitmap& Canva
   host::FillSolid(canvas, whole, Fill);
   if (Settings.frame)
     Image.GetImages()->GetFrame(*Settings.frame)->Draw(canvas, whole, Image.GetTransparent(), Settings.tile);
+  else if (Settings.composed)
+    draw_shown_frame(Image, canvas, whole, *Settings.composed);
   else
     Image.Draw(canvas, whole);
 }
@@ -132,22 +166,35 @@ TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) 
   return out;
 }
 
-// Whether the frame composer gives the picture render draws: the first frame
-// on the logical screen, through its transparency, in its exact colors.
-bool composes_first_frame(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) {
-  return !Settings.frame && !Settings.opaque && Image.GetTransparent() && !Image.GetDoDither() &&
-         Size.width == Image.GetWidth() && Size.height == Image.GetHeight() && Image.GetImages()->GetCount() > 0 &&
-         !Image.GetImages()->GetFrame(0)->GetEmpty();
+// Whether the frame composer gives the picture render draws: the first
+// frame, or with --composed the frame as the animation shows it, on the
+// logical screen, through its transparency, in its exact colors. For
+// --composed, as for frames, every frame up to it that shows has colors of
+// its own, the document's or the first frame's.
+bool composes(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) {
+  if (Settings.frame || Settings.opaque || !Image.GetTransparent() || Image.GetDoDither() ||
+      Size.width != Image.GetWidth() || Size.height != Image.GetHeight())
+    return false;
+  const gif::TGIFImageList& frames = *Image.GetImages();
+  if (!Settings.composed) return frames.GetCount() > 0 && !frames.GetFrame(0)->GetEmpty();
+  if (Image.GetColorMap()->GetCount() > 0 || frames.GetFrame(0)->GetColorMap()->GetCount() > 0) return true;
+  for (int32_t i = 0; i <= *Settings.composed; ++i)
+    if (!frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetColorMap()->GetCount() == 0) return false;
+  return true;
 }
 
-// The first frame composed, over the background color when there is one.
+// The first frame, or the --composed one, composed over the background
+// color when there is one.
 TRGBAImage compose(gif::TGIFImage& Image, const TSettings& Settings) {
   gif::TGIFFrameComposer composer(Image, gif::poRGBA);
   TRGBAImage out;
   out.width = composer.GetWidth();
   out.height = composer.GetHeight();
   out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
-  composer.ComposeNextFrame(out.pixels.data(), ptrdiff_t(out.width) * 4);
+  const int32_t index = Settings.composed.value_or(0);
+  bool more = true;
+  while (more && composer.GetFrameIndex() < index)
+    more = composer.ComposeNextFrame(out.pixels.data(), ptrdiff_t(out.width) * 4);
   if (Settings.background) FillUncovered(out, host::ColorToRGB(*Settings.background));
   return out;
 }
@@ -161,9 +208,13 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   ReportWarnings(Err, "render", file_name, LoadDocument(settings.input, image));
 
   const int32_t count = image.GetImages()->GetCount();
-  if (settings.frame && *settings.frame >= count)
-    throw TToolError(file_name + ": no frame " + std::to_string(*settings.frame) + " (the file has " +
-                     std::to_string(count) + (count == 1 ? " frame)" : " frames)"));
+  const std::optional<int32_t> index = settings.frame ? settings.frame : settings.composed;
+  if (index && *index >= count)
+    throw TToolError(file_name + ": no frame " + std::to_string(*index) + " (the file has " + std::to_string(count) +
+                     (count == 1 ? " frame)" : " frames)"));
+  if (settings.composed && image.GetImages()->GetFrame(*settings.composed)->GetEmpty())
+    throw TToolError(file_name + ": frame " + std::to_string(*settings.composed) +
+                     " has no image, so the animation does not show it");
   const TSize size = settings.size.value_or(TSize{image.GetWidth(), image.GetHeight()});
   if (size.width == 0 || size.height == 0) throw TToolError(file_name + ": the logical screen is empty; give --size");
   if (int64_t(size.width) * size.height > kMaxCanvasPixels)
@@ -178,9 +229,11 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
   const host::TScopeExit detach([&image] { image.OnWarning = nullptr; });
   TRGBAImage picture;
   try {
-    picture = composes_first_frame(image, settings, size) ? compose(image, settings) : render(image, settings, size);
+    picture = composes(image, settings, size) ? compose(image, settings) : render(image, settings, size);
   } catch (const host::Exception& e) {
     throw TToolError(file_name + ": " + e.Message);
+  } catch (const TToolError& e) {
+    throw TToolError(file_name + ": " + e.what());
   }
   WriteOutputFile(settings.output, EncodePNG(DisplayName(settings.output, true), picture));
   return kExitSuccess;
@@ -188,36 +241,43 @@ int run_render(const std::vector<std::string>& Args, std::ostream&, std::ostream
 
 }  // namespace
 
-extern const TSubcommand RenderCommand{"render", "draw a GIF, or one of its frames, into a PNG",
-                                       "usage: gifsmith [--strict] render [--frame N [--tile]] [--size WxH]\n"
-                                       "           [--opaque] [--background '#rrggbb'|transparent] FILE -o OUT.png\n"
-                                       "\n"
-                                       "Draws FILE, not animated, onto a canvas of its logical screen size (or\n"
-                                       "--size, which scales the picture) and writes the canvas as OUT.png; either\n"
-                                       "may be '-' (standard input, standard output). The canvas is first filled\n"
-                                       "with the background; with 'transparent' (the default) the PNG has an\n"
-                                       "alpha channel and the pixels nothing covers stay transparent. Without\n"
-                                       "--frame the document draws itself: its first frame in place on the\n"
-                                       "logical screen. Warnings go to standard error ('gifsmith render: FILE:\n"
-                                       "warning: frame 3: premature end of data') and do not stop the drawing;\n"
-                                       "with --strict the exit status is then 3. OUT.png is replaced only when\n"
-                                       "it has been written completely; on failure it is left as it was. OUT.png\n"
-                                       "may not be FILE itself.\n"
-                                       "\n"
-                                       "options:\n"
-                                       "  -o, --output OUT.png   the PNG file to write\n"
-                                       "  --frame N              draw frame N (from 0) alone, at its place on the\n"
-                                       "                         logical screen\n"
-                                       "  --tile                 with --frame, repeat the frame across the canvas\n"
-                                       "                         from its place, a logical screen apart\n"
-                                       "  --size WxH             the canvas size in pixels (default: the logical\n"
-                                       "                         screen)\n"
-                                       "  --opaque               draw transparent pixels in their palette colors\n"
-                                       "  --background COLOR     the canvas color, #rrggbb or transparent (the\n"
-                                       "                         default); a color also fills what the document\n"
-                                       "                         itself fills with its background color\n"
-                                       "  --strict               exit with status 3 after any warning\n"
-                                       "  -h, --help             show this help\n",
-                                       run_render};
+extern const TSubcommand RenderCommand{
+    "render", "draw a GIF, one of its frames, or a frame as shown, into a PNG",
+    "usage: gifsmith [--strict] render [--frame N [--tile] | --composed N] [--size WxH]\n"
+    "           [--opaque] [--background COLOR|transparent] FILE -o OUT.png\n"
+    "\n"
+    "Draws FILE, not animated, onto a canvas of its logical screen size (or\n"
+    "--size, which scales the picture) and writes the canvas as OUT.png; either\n"
+    "may be '-' (standard input, standard output). Only PNG is written: an OUT\n"
+    "named for another format (OUT.jpg, OUT.gif) is refused. The canvas is\n"
+    "first filled with the background; with 'transparent' (the default) the\n"
+    "PNG has an alpha channel and the pixels nothing covers stay transparent.\n"
+    "Without --frame or --composed the document draws itself: its first frame\n"
+    "in place on the logical screen. Warnings go to standard error ('gifsmith\n"
+    "render: FILE: warning: frame 3: premature end of data') and do not stop\n"
+    "the drawing; with --strict the exit status is then 3. OUT.png is replaced\n"
+    "only when it has been written completely; on failure it is left as it\n"
+    "was. OUT.png may not be FILE itself.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output OUT.png   the PNG file to write\n"
+    "  --frame N              draw frame N (from 0) alone, at its place on the\n"
+    "                         logical screen\n"
+    "  --tile                 with --frame, repeat the frame across the canvas\n"
+    "                         from its place, a logical screen apart\n"
+    "  --composed N           draw frame N (from 0) as the animation shows it:\n"
+    "                         composed over the frames before it by their\n"
+    "                         disposal methods, as 'gifsmith frames' writes it\n"
+    "  --size WxH             the canvas size in pixels (default: the logical\n"
+    "                         screen)\n"
+    "  --opaque               draw transparent pixels in their palette colors\n"
+    "  --background COLOR     the canvas color: #rrggbb, a CSS color name such\n"
+    "                         as teal or rebeccapurple (in any case), or\n"
+    "                         transparent (the default); a color also fills\n"
+    "                         what the document itself fills with its\n"
+    "                         background color\n"
+    "  --strict               exit with status 3 after any warning\n"
+    "  -h, --help             show this help\n",
+    run_render};
 
 }  // namespace tool

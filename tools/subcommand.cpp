@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tools/color_names.h"
+
 namespace tool {
 
 TArguments ParseArguments(const std::vector<std::string>& Args, std::span<const TOptionRule> Rules,
@@ -93,20 +95,13 @@ std::optional<int64_t> ParseLargeNumber(const TArguments& Args, std::string_view
   return parse_number(Args, Option, Low, High);
 }
 
-std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option, std::string_view Alternatives) {
+std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option) {
   const auto found = Args.options.find(Option);
   if (found == Args.options.end()) return std::nullopt;
   const std::string& text = found->second;
-  const auto invalid = [&] {
-    std::string hint = "a color as #rrggbb";
-    if (!Alternatives.empty()) hint += " " + std::string(Alternatives);
-    return TUsageError("invalid " + std::string(Option) + " '" + text + "' (" + hint + ")");
-  };
-  if (text.size() != 7 || text[0] != '#') throw invalid();
-  uint32_t rgb = 0;
-  const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), rgb, 16);
-  if (error != std::errc() || end != text.data() + text.size()) throw invalid();
-  return host::RGB(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+  const std::optional<host::TColor> color = text.starts_with('#') ? ColorOfText(text) : std::nullopt;
+  if (!color) throw TUsageError("invalid " + std::string(Option) + " '" + text + "' (a color as #rrggbb)");
+  return color;
 }
 
 }  // namespace tool

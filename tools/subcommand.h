@@ -84,9 +84,8 @@ std::optional<int32_t> ParseNumber(const TArguments& Args, std::string_view Opti
 // The same for a number of 64 bits.
 std::optional<int64_t> ParseLargeNumber(const TArguments& Args, std::string_view Option, int64_t Low, int64_t High);
 // The value of Option as a color written #rrggbb; none when the option is
-// absent. Any other value throws TUsageError, whose hint names Alternatives
-// (such as "or transparent") after the color form when given.
-std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option,
-                                       std::string_view Alternatives = {});
+// absent. Any other value throws TUsageError. (ParseBackground in
+// color_names.h reads a canvas color, which may also be named.)
+std::optional<host::TColor> ParseColor(const TArguments& Args, std::string_view Option);
 
 }  // namespace tool

@@ -1,6 +1,7 @@
 # Installs a build into a scratch prefix and uses it from outside the tree:
-# the installed tool prints the version, the demonstration program (when
-# built) lies beside LOGO.GIF, and frame_count.cpp builds with
+# the installed tool prints the version, its manual page and bash completion
+# are in place (the completion loads in bash), the demonstration program
+# (when built) lies beside LOGO.GIF, and frame_count.cpp builds with
 # find_package (CMakeLists.txt here) and with pkg-config, and reads SAMPLE.
 # Run by CTest (tests/CMakeLists.txt passes the variables below); copies the
 # built files only, so it builds nothing of the library again.
@@ -31,6 +32,17 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${prefix})
 run(${prefix}/${BINDIR}/gifsmith --version)
 expect("gifsmith --version" "${output}" "gifsmith ${VERSION}\n")
+set(completion ${prefix}/${DATAROOTDIR}/bash-completion/completions/gifsmith)
+foreach(file ${prefix}/${MANDIR}/man1/gifsmith.1 ${completion})
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${file} is not installed")
+  endif()
+endforeach()
+find_program(BASH bash)
+if(BASH)
+  run(${BASH} -c "source '${completion}' && complete -p gifsmith")
+  expect("the bash completion" "${output}" "complete -F _gifsmith gifsmith\n")
+endif()
 # The demonstration program, when it was built, lies beside its data file.
 if(DEMO_DIR)
   foreach(file gifsmith-demo LOGO.GIF)

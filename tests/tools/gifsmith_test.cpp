@@ -1,5 +1,6 @@
 // The gifsmith command-line tool, run as a program: its JSON description of
-// a file, its exit codes and messages, its help, and the copy round trip.
+// a file, its exit codes and messages, its help, manual page and bash
+// completion, and the copy round trip.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -256,6 +258,8 @@ TEST_F(GifsmithTest, HelpForTheToolAndEachSubcommand) {
       {{"help", "optimize"}, "usage: gifsmith [--strict] optimize"},
       {{"optimize", "--help"}, "usage: gifsmith [--strict] optimize"},
       {{"--version"}, "gifsmith " GIFSMITH_VERSION "\n"},
+      {{"-V"}, "gifsmith " GIFSMITH_VERSION "\n"},
+      {{"version"}, "gifsmith " GIFSMITH_VERSION "\n"},
   };
   for (const auto& c : cases) {
     const TProgramResult run = Gifsmith(c.args);
@@ -420,6 +424,7 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
   const std::string truncated = folder.Write("truncated.gif", gif_test::TextBytes("GIF89a\x01"));
   const std::string beyond = folder.Write("beyond.gif", gif_test::PixelPastTableGIF());
   const std::string out = folder.File("out.gif");
+  const std::string missing_folder = folder.File("no/such");
   struct {
     const char* name;
     std::vector<std::string> args;
@@ -441,8 +446,28 @@ TEST_F(GifsmithTest, ErrorsGoToStandardErrorWithTheirExitCodes) {
       {"truncated header", {"info", "--json", truncated}, 1, gif::sOutOfData},
       {"copy from a missing file", {"copy", missing, out}, 1, "No such file or directory"},
       {"copy of a broken file", {"copy", text_file, out}, 1, gif::sBadSignature},
-      {"copy onto a folder", {"copy", fixture, folder.Path().string()}, 1, "Is a directory"},
-      {"copy into a missing folder", {"copy", fixture, folder.File("no/such/out.gif")}, 1, "No such file or directory"},
+      {"copy onto a folder",
+       {"copy", fixture, folder.Path().string()},
+       1,
+       "gifsmith copy: " + folder.Path().string() + ": Is a directory\n"},
+      // A file that cannot be written reads 'gifsmith COMMAND: FILE: problem'
+      // for every command.
+      {"copy into a missing folder",
+       {"copy", fixture, missing_folder + "/out.gif"},
+       1,
+       "gifsmith copy: " + missing_folder + "/out.gif: No such file or directory\n"},
+      {"encode into a missing folder",
+       {"encode", "-o", missing_folder + "/out.gif", fixture},
+       1,
+       "gifsmith encode: " + missing_folder + "/out.gif: No such file or directory\n"},
+      {"optimize into a missing folder",
+       {"optimize", fixture, "-o", missing_folder + "/out.gif"},
+       1,
+       "gifsmith optimize: " + missing_folder + "/out.gif: No such file or directory\n"},
+      {"render into a missing folder",
+       {"render", fixture, "-o", missing_folder + "/out.png"},
+       1,
+       "gifsmith render: " + missing_folder + "/out.png: No such file or directory\n"},
       {"copy of pixels past their color table",
        {"copy", beyond, out},
        1,
@@ -526,6 +551,77 @@ TEST_F(GifsmithTest, CopyOntoItselfIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("is also an input"), std::string::npos) << run.err;
   EXPECT_EQ(gif_test::ReadFileBytes(fixture), fixture_gif());
+}
+
+// The sources' manual page and bash completion, which the package installs.
+const std::filesystem::path kSourceRoot = std::filesystem::path(GIFSMITH_TEST_DATA_DIR).parent_path().parent_path();
+const std::string kCompletion = (kSourceRoot / "scripts/completion/gifsmith.bash").string();
+
+// What the bash completion offers for Words, the last being the word
+// completed, one a line.
+std::string completions(const std::vector<std::string>& Words) {
+  std::string script = "source '" + kCompletion + "' && COMP_WORDS=(";
+  for (const std::string& word : Words) script += "'" + word + "' ";
+  script += ") && COMP_CWORD=" + std::to_string(Words.size() - 1) +
+            " && _gifsmith && for word in \"${COMPREPLY[@]}\"; do echo \"$word\"; done";
+  const TProgramResult run = gif_test::RunProgram("/bin/bash", {"-c", script});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return run.out;
+}
+
+// Every command the tool lists, and every option its help names, is in the
+// manual page and offered by the completion.
+TEST_F(GifsmithTest, ManualPageAndCompletionCoverEveryCommandAndOption) {
+  const std::optional<TBytes> page = gif_test::ReadFileBytes((kSourceRoot / "docs/gifsmith.1").string());
+  ASSERT_TRUE(page);
+  const std::string manual(page->begin(), page->end());
+  const std::string tool_help = Gifsmith({"--help"}).out;
+  const std::string listed = tool_help.substr(tool_help.find("commands:\n"));
+  std::vector<std::string> commands;
+  const std::regex command_line("\n  ([a-z]+) ");
+  for (auto it =
+           std::sregex_iterator(listed.begin(), listed.begin() + std::ptrdiff_t(listed.find("\n\n")), command_line);
+       it != std::sregex_iterator(); ++it)
+    commands.push_back((*it)[1]);
+  ASSERT_GE(commands.size(), 6u);
+  const std::string offered = completions({"gifsmith", ""});
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(manual.find(".SS \"" + command + " "), std::string::npos);
+    EXPECT_NE(offered.find(command + "\n"), std::string::npos) << offered;
+    const std::string help = Gifsmith({"help", command}).out;
+    const std::string options = completions({"gifsmith", command, "-"});
+    const std::regex option("[\\s\\[(,](--?[a-z][a-z0-9-]*)");
+    std::set<std::string> named;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+      named.insert((*it)[1]);
+    named.erase("-h");
+    for (const std::string& name : named) {
+      EXPECT_NE(manual.find(std::regex_replace(name, std::regex("-"), "\\-")), std::string::npos) << name;
+      EXPECT_NE(options.find(name + "\n"), std::string::npos) << name << " in\n" << options;
+    }
+  }
+  EXPECT_NE(manual.find("\n.BR \\-\\-version \", \" \\-V \", \" version\n"), std::string::npos);
+}
+
+// The completion's values for options and operands.
+TEST_F(GifsmithTest, CompletionOffersValuesAndFiles) {
+  const std::string prefix = folder.Path().string() + "/fix";
+  const struct {
+    std::vector<std::string> words;
+    std::string offered;
+  } cases[] = {
+      {{"gifsmith", "--strict", "ren"}, "render\n"},
+      {{"gifsmith", "help", "opt"}, "optimize\n"},
+      {{"gifsmith", "render", "--comp"}, "--composed\n"},
+      {{"gifsmith", "render", "--background", "RebeccaP"}, "rebeccapurple\n"},
+      {{"gifsmith", "frames", "--background", "=", "transp"}, "transparent\n"},
+      {{"gifsmith", "encode", "--dither", "floyd"}, "floyd-steinberg\n"},
+      {{"gifsmith", "render", "--frame", ""}, ""},
+      {{"gifsmith", "render", "-o", prefix}, prefix + "ture.gif\n"},
+      {{"gifsmith", "info", prefix}, prefix + "ture.gif\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(completions(c.words), c.offered) << c.words.back();
 }
 
 }  // namespace

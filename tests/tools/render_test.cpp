@@ -1,6 +1,7 @@
-// gifsmith render, run as a program: the document or one frame drawn into a
-// PNG, scaled, tiled, opaque or over a color; errors that leave no file; and
-// the first frame of the corpus files beside Pillow and ImageMagick.
+// gifsmith render, run as a program: the document, one frame, or a frame as
+// the animation shows it drawn into a PNG, scaled, tiled, opaque or over a
+// color; errors that leave no file; and the first frame of the corpus files
+// beside Pillow and ImageMagick.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,6 +46,34 @@ TBytes two_frames() {
       .Data();
 }
 
+// A 3 x 2 screen (red, green, blue, white; white transparent where a frame
+// says so) of four frames with one disposal each, and a comment after them,
+// which makes a frame without an image:
+// 0: red all over, kept;
+// 1: a green pixel at (0, 0), disposed to what was there before it;
+// 2: blue at (1, 0) beside a transparent pixel at (2, 0), disposed to the
+//    background;
+// 3: a white pixel at (2, 1).
+TBytes disposals() {
+  return gif_test::TGIFBuilder()
+      .Header()
+      .Screen(3, 2, 0x81, 0)
+      .ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF})
+      .GraphicControl(1 << 2, 5, 0)
+      .Frame(3, 2, std::vector<uint8_t>(6, 0))
+      .GraphicControl(3 << 2, 5, 0)
+      .Image(0, 0, 1, 1)
+      .Pixels({1})
+      .GraphicControl((2 << 2) | 0x01, 5, 3)
+      .Image(1, 0, 2, 1)
+      .Pixels({2, 3})
+      .Image(2, 1, 1, 1)
+      .Pixels({3})
+      .Comment("the end")
+      .Trailer()
+      .Data();
+}
+
 class Render : public ::testing::Test {
  protected:
   // Runs render on the two-frame file with Args and returns the picture.
@@ -72,14 +101,83 @@ TEST_F(Render, TheDocumentsFirstFrameWithWhatNothingCoversTransparent) {
 
 TEST_F(Render, BackgroundsAndOpaqueDrawing) {
   const uint32_t olive = RGBA(0x80, 0x80, 0);
-  EXPECT_EQ(PicturePixels(Run({"--background", "#808000"})),
-            (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRedRGBA, olive, olive}));
+  for (const char* color : {"#808000", "olive", "OLIVE"})
+    EXPECT_EQ(PicturePixels(Run({"--background", color})),
+              (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRedRGBA, olive, olive}))
+        << color;
   // Opaque: the transparent pixel shows its own color; the document fills
   // the rest with its background color, which is the one asked for.
   EXPECT_EQ(PicturePixels(Run({"--opaque", "--background", "#808000"})),
             (std::vector<uint32_t>{olive, olive, olive, olive, olive, kRedRGBA, kWhiteRGBA, olive}));
   EXPECT_EQ(PicturePixels(Run({"--opaque"})), (std::vector<uint32_t>{kClearRGBA, kClearRGBA, kClearRGBA, kClearRGBA,
                                                                      kClearRGBA, kRedRGBA, kWhiteRGBA, kClearRGBA}));
+}
+
+// The CSS names, in any case; transparent among them in any case too.
+TEST_F(Render, BackgroundsByName) {
+  const struct {
+    const char* name;
+    uint32_t color;
+  } cases[] = {
+      {"aliceblue", RGBA(0xF0, 0xF8, 0xFF)},   {"RebeccaPurple", RGBA(0x66, 0x33, 0x99)},
+      {"grey", RGBA(0x80, 0x80, 0x80)},        {"DarkSlateGray", RGBA(0x2F, 0x4F, 0x4F)},
+      {"yellowgreen", RGBA(0x9A, 0xCD, 0x32)}, {"lightgoldenrodyellow", RGBA(0xFA, 0xFA, 0xD2)},
+      {"#AbCdEf", RGBA(0xAB, 0xCD, 0xEF)},     {"Transparent", kClearRGBA},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PixelAt(Run({"--background", c.name}), 0, 0), c.color) << c.name;
+}
+
+// Each frame as --composed draws it is the picture frames writes for it:
+// composed on the logical screen, and scaled, transparent or over a color,
+// where the renderer draws it.
+TEST_F(Render, ComposedFramesAreTheFramesTheAnimationShows) {
+  const std::string in = folder.Write("disposals.gif", disposals());
+  const uint32_t r = kRedRGBA;
+  const uint32_t c = kClearRGBA;
+  const std::vector<std::vector<uint32_t>> shown = {
+      {r, r, r, r, r, r},
+      {kGreenRGBA, r, r, r, r, r},
+      {r, kBlueRGBA, r, r, r, r},
+      {r, c, c, r, r, kWhiteRGBA},
+  };
+  const struct {
+    std::vector<std::string> render;
+    std::vector<std::string> frames;
+  } cases[] = {
+      {{}, {}},
+      {{"--background", "Teal"}, {"--background", "#008080"}},
+      {{"--size", "6x4"}, {"--scale", "200"}},
+      {{"--size", "6x4", "--background", "#000080"}, {"--scale", "200", "--background", "NAVY"}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.render.empty() ? "plain" : t.render[1]);
+    const std::string out = folder.File("frames");
+    std::vector<std::string> frames_args = {"frames"};
+    frames_args.insert(frames_args.end(), t.frames.begin(), t.frames.end());
+    frames_args.insert(frames_args.end(), {in, out});
+    const TProgramResult frames = Gifsmith(frames_args);
+    ASSERT_EQ(frames.exit_code, 0) << frames.err;
+    for (int index = 0; index < 4; ++index) {
+      std::vector<std::string> args = {"render", "--composed", std::to_string(index), in, "-o", folder.File("out.png")};
+      args.insert(args.end(), t.render.begin(), t.render.end());
+      const TProgramResult drawn = Gifsmith(args);
+      ASSERT_EQ(drawn.exit_code, 0) << drawn.err;
+      const std::optional<TRGBAPicture> picture = gif_test::ReadPNGFile(folder.File("out.png"));
+      const std::optional<TRGBAPicture> expected =
+          gif_test::ReadPNGFile(out + "/frame_000" + std::to_string(index) + ".png");
+      ASSERT_TRUE(picture && expected) << index;
+      EXPECT_EQ(picture->width, expected->width);
+      EXPECT_EQ(PicturePixels(*picture), PicturePixels(*expected)) << "frame " << index;
+      if (t.render.empty()) {
+        EXPECT_EQ(PicturePixels(*picture), shown[size_t(index)]) << "frame " << index;
+      }
+    }
+  }
+  // --frame draws the frame alone, where --composed draws what shows.
+  ASSERT_EQ(Gifsmith({"render", "--frame", "2", in, "-o", folder.File("alone.png")}).exit_code, 0);
+  const std::optional<TRGBAPicture> alone = gif_test::ReadPNGFile(folder.File("alone.png"));
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(PicturePixels(*alone), (std::vector<uint32_t>{c, kBlueRGBA, c, c, c, c}));
 }
 
 TEST_F(Render, SizeScalesThePictureToWhereScaleRectSaysIt) {
@@ -123,6 +221,7 @@ TEST_F(Render, OneFrameAloneInPlaceOrTiledOnTheLogicalScreenGrid) {
 
 TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
   const std::string good = folder.Write("two.gif", two_frames());
+  const std::string disposals_gif = folder.Write("disposals.gif", disposals());
   const std::string broken = folder.Write("broken.gif", TBytes{'G', 'I', 'F', '8', '9', 'a', 1});
   // One pixel and no color table anywhere.
   const std::string colorless =
@@ -136,6 +235,9 @@ TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
       {{folder.File("missing.gif"), "-o", folder.File("out.png")}, "missing.gif: No such file or directory"},
       {{broken, "-o", folder.File("out.png")}, "broken.gif: "},
       {{good, "--frame", "2", "-o", folder.File("out.png")}, "two.gif: no frame 2 (the file has 2 frames)"},
+      {{good, "--composed", "2", "-o", folder.File("out.png")}, "two.gif: no frame 2 (the file has 2 frames)"},
+      {{disposals_gif, "--composed", "4", "-o", folder.File("out.png")},
+       "disposals.gif: frame 4 has no image, so the animation does not show it"},
       {{colorless, "-o", folder.File("out.png")}, "colorless.gif: No global or local color table defined"},
       {{empty, "-o", folder.File("out.png")}, "empty.gif: the logical screen is empty"},
       {{colorless, "-o", existing}, "colorless.gif: No global or local color table defined"},
@@ -155,26 +257,42 @@ TEST_F(Render, FailuresExitWithOneAndLeaveNoFile) {
 
 TEST_F(Render, WrongCommandLinesExitWithTwo) {
   const std::string good = folder.Write("two.gif", two_frames());
+  const std::string gif_named_png = folder.Write("gif.png", two_frames());
   const std::string out = folder.File("out.png");
-  const std::vector<std::vector<std::string>> cases = {
-      {good},
-      {"-o", out},
-      {"--tile", good, "-o", out},
-      {"--frame", "-1", good, "-o", out},
-      {"--size", "0x3", good, "-o", out},
-      {"--size", "4by3", good, "-o", out},
-      {"--size", "70000x1", good, "-o", out},
-      {"--background", "red", good, "-o", out},
-      {good, "-o", good},
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{good}, "missing -o OUT.png"},
+      {{"-o", out}, "missing file operand"},
+      {{"--tile", good, "-o", out}, "--tile needs --frame N"},
+      {{"--frame", "-1", good, "-o", out}, "invalid --frame '-1'"},
+      {{"--frame", "0", "--composed", "1", good, "-o", out}, "give --frame N or --composed N, not both"},
+      {{"--composed", "x", good, "-o", out}, "invalid --composed 'x'"},
+      {{"--size", "0x3", good, "-o", out}, "invalid --size '0x3'"},
+      {{"--size", "4by3", good, "-o", out}, "invalid --size '4by3'"},
+      {{"--size", "70000x1", good, "-o", out}, "invalid --size '70000x1'"},
+      {{"--background", "reddish", good, "-o", out},
+       "invalid --background 'reddish' (a color as #rrggbb or a CSS color name such as teal, or transparent)"},
+      {{"--background", "#12345", good, "-o", out}, "invalid --background '#12345'"},
+      {{"--background", "#1234567", good, "-o", out}, "invalid --background '#1234567'"},
+      {{good, "-o", folder.File("out.jpg")},
+       "cannot write '" + folder.File("out.jpg") + "': render writes PNG files only (name it OUT.png)"},
+      {{good, "-o", folder.File("out.GIF")}, "render writes PNG files only"},
+      {{good, "-o", good}, "render writes PNG files only"},
+      {{gif_named_png, "-o", gif_named_png}, "is also an input"},
   };
-  for (std::vector<std::string> args : cases) {
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
     args.insert(args.begin(), "render");
     const TProgramResult r = Gifsmith(args);
-    EXPECT_EQ(r.exit_code, 2) << args[1];
+    EXPECT_EQ(r.exit_code, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Try 'gifsmith render --help'"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"two.gif"}));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"gif.png", "two.gif"}));
   EXPECT_EQ(gif_test::ReadFileBytes(good), two_frames());
+  EXPECT_EQ(gif_test::ReadFileBytes(gif_named_png), two_frames());
 }
 
 // --- The first frame of the corpus files beside the peers ------------------------
