@@ -100,6 +100,29 @@ TBytes photo_pixels(int Width, int Height) {
   return pixels;
 }
 
+// A flat interface: a light background, panels and buttons of one color
+// each, and a title bar shaded across and down, which gives the picture
+// more than 256 colors while most pixels equal their neighbour.
+TBytes interface_pixels(int Width, int Height) {
+  TBytes pixels;
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      uint8_t r = 236, g = 238, b = 242;
+      if (y < 12) {
+        r = uint8_t(40 + 2 * x);
+        g = uint8_t(60 + 9 * y);
+        b = 200;
+      } else if (x >= 8 && x < 56 && y >= 20 && y < 70) {
+        r = 255, g = 255, b = 255;
+      } else if (x >= 64 && x < 112 && y >= 56 && y < 70) {
+        r = 30, g = 110, b = 220;
+      }
+      pixels.insert(pixels.end(), {r, g, b});
+    }
+  }
+  return pixels;
+}
+
 // --- Reading the result.
 
 struct TDecoded {
@@ -225,6 +248,31 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
     const TError e = difference(d.rgb, source, w, h);
     EXPECT_LE(e.pixel, c.max_pixel_error);
     EXPECT_LE(e.smoothed, c.max_smoothed_error);
+  }
+}
+
+// --quality normal is the octree with Floyd-Steinberg dithering unless
+// --dither says otherwise: these are its files, byte for byte.
+TEST_F(Encode, NormalQualityKeepsItsFiles) {
+  const std::string photo = folder.Write("photo.png", png_file(96, 64, 3, photo_pixels(96, 64)));
+  const std::string flat = folder.Write("flat.png", png_file(120, 80, 3, interface_pixels(120, 80)));
+  struct TCase {
+    std::vector<std::string> args;
+    uint32_t crc;
+  } cases[] = {
+      {{"--quality", "normal", photo}, 446277727},
+      {{"--quality", "normal", "--bits", "4", photo}, 2804840561},
+      {{"--quality", "normal", flat}, 2084274722},
+      {{"--quality", "normal", "--global-palette", photo, flat}, 1295033132},
+  };
+  for (TCase& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    const std::string out = folder.File("out.gif");
+    c.args.insert(c.args.begin(), {"-o", out});
+    Run(c.args);
+    EXPECT_EQ(gif_test::Crc32(*gif_test::ReadFileBytes(out)), c.crc);
   }
 }
 
