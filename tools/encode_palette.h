@@ -2,6 +2,7 @@
 // transparent entry, and with --global-palette the one palette they share.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -25,15 +26,36 @@ struct TMadeFrame {
 void ApplyTransparency(const std::string& Name, gif::TGIFColorMap& Map, std::span<const TMadeFrame> Frames,
                        gif::TGraphicsColor Color);
 
-// --quality best: the picture reduced through its refined palette, so that
-// the import takes the result over as a palette bitmap.
-void ReduceRefined(TPictureInput& Input, const TEncodeSettings& Settings);
+// What --dither auto looks at in a 24-bit bitmap.
+struct TPictureColors {
+  int32_t colors = 0;  // distinct colors, counted up to Limit + 1
+  double flat = 0;     // the share of pixels that equal their left neighbour
+};
+TPictureColors MeasureColors(host::TBitmap& Bitmap, int32_t Limit);
+
+// --dither auto dithers no picture whose pixels equal their left neighbour
+// this often: flat areas (screenshots, interfaces) whose few soft edges
+// dithering would fill with noise that costs bytes and gains nothing.
+constexpr double kFlatShare = 0.5;
+
+// The dither mode for a reduced picture (other inputs keep their colors):
+// --dither's, or for auto none when the picture has no more colors than the
+// palette holds (2^--bits) or is flat (kFlatShare), Floyd-Steinberg
+// otherwise.
+gif::TDitherMode ChooseDither(TPictureInput& Input, const TEncodeSettings& Settings);
+
+// --quality best: the picture reduced with Dither through its own colors
+// when it has no more than 2^--bits (which keeps them exactly), else
+// through its refined palette, so that the import takes the result over as
+// a palette bitmap.
+void ReduceRefined(TPictureInput& Input, const TEncodeSettings& Settings, gif::TDitherMode Dither);
 
 // With --global-palette, before any frame is made: one palette, from the
 // pixels of every picture, that the import reduces each of them to. It is
 // the octree's colors of them all (6 bits a channel, as for one picture),
-// refined with --quality best, or with --reduction none every color they
-// have. A fixed palette is the same for every picture already and needs
+// refined with --quality best (or with it, when they have no more than
+// 2^--bits colors together, exactly those), or with --reduction none every
+// color they have. A fixed palette is the same for every picture already and needs
 // nothing here.
 void SharePalette(gif::TGIFImage& Image, std::span<TPictureInput* const> Pictures, const TEncodeSettings& Settings);
 

@@ -276,6 +276,56 @@ TEST_F(Encode, NormalQualityKeepsItsFiles) {
   }
 }
 
+// The default is --quality best with --dither auto. A picture of at most
+// 256 colors keeps them exactly, whatever the dithering, even where the
+// refined palette's histogram would merge them (grays one apart); a flat
+// picture is not dithered, a photo is; an explicit --dither wins.
+TEST_F(Encode, DefaultKeepsFewColorsAndDithersOnlyPhotos) {
+  const int w = 100, h = 60;
+  TBytes grays;
+  for (int i = 0; i < w * h; ++i) grays.insert(grays.end(), 3, uint8_t(i * 7 % 200));
+  const std::string few = folder.Write("grays.png", png_file(w, h, 3, grays));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--dither", "floyd-steinberg"}, {"--global-palette"}}) {
+    SCOPED_TRACE(options.empty() ? "" : options[0]);
+    const std::string out = folder.File("grays.gif");
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-o", out, few});
+    Run(args);
+    gif::TGIFImage image;
+    load(image, out);
+    EXPECT_EQ(decode(image).rgb, grays);
+  }
+
+  const std::string photo = folder.Write("photo.png", png_file(96, 64, 3, photo_pixels(96, 64)));
+  const std::string flat = folder.Write("flat.png", png_file(120, 80, 3, interface_pixels(120, 80)));
+  const auto encode = [&](std::vector<std::string> Args) {
+    const std::string out = folder.File("out.gif");
+    Args.insert(Args.begin(), {"-o", out});
+    Run(Args);
+    return *gif_test::ReadFileBytes(out);
+  };
+  struct TCase {
+    std::vector<std::string> args, same, other;
+  } cases[] = {
+      {{flat}, {"--quality", "best", "--dither", "nearest", flat}, {"--dither", "floyd-steinberg", flat}},
+      {{"--dither", "auto", flat}, {"--dither", "nearest", flat}, {"--dither", "sierra", flat}},
+      {{photo}, {"--quality", "best", "--dither", "floyd-steinberg", photo}, {"--dither", "nearest", photo}},
+      // auto with the octree's palette makes the same choice.
+      {{"--quality", "normal", "--dither", "auto", flat},
+       {"--quality", "normal", "--dither", "nearest", flat},
+       {"--quality", "normal", flat}},
+  };
+  for (const TCase& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    const TBytes file = encode(c.args);
+    EXPECT_EQ(file, encode(c.same));
+    EXPECT_NE(file, encode(c.other));
+  }
+}
+
 TEST_F(Encode, ReducedColorsAreThoseOfTheReduction) {
   const int w = 40, h = 30;
   const std::string in = folder.Write("photo.png", png_file(w, h, 3, photo_pixels(w, h)));
