@@ -386,7 +386,7 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG
                                        "                       auto dithers no picture of at most 2^N colors (N of\n"
                                        "                       --bits) and no flat one, where half of the pixels\n"
                                        "                       or more equal their left neighbour (screenshots,\n"
-                                       "                       interfaces), and others with floyd-steinberg\n"
+                                       "                       interfaces), and others with steve-arche\n"
                                        "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
                                        "                       (default 8)\n"
                                        "  --global-palette     one color table for every frame made from a BMP,\n"

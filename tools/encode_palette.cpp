@@ -78,7 +78,7 @@ gif::TDitherMode ChooseDither(TPictureInput& Input, const TEncodeSettings& Setti
   if (Settings.dither) return *Settings.dither;
   if (!Input.reduced) return gif::dmNearest;
   const TPictureColors colors = MeasureColors(Input.bitmap, 1 << Settings.bits);
-  return colors.colors <= 1 << Settings.bits || colors.flat >= kFlatShare ? gif::dmNearest : gif::dmFloydSteinberg;
+  return colors.colors <= 1 << Settings.bits || colors.flat >= kFlatShare ? gif::dmNearest : gif::dmSteveArche;
 }
 
 void ApplyTransparency(const std::string& Name, gif::TGIFColorMap& Map, std::span<const TMadeFrame> Frames,

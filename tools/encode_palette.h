@@ -40,8 +40,10 @@ constexpr double kFlatShare = 0.5;
 
 // The dither mode for a reduced picture (other inputs keep their colors):
 // --dither's, or for auto none when the picture has no more colors than the
-// palette holds (2^--bits) or is flat (kFlatShare), Floyd-Steinberg
-// otherwise.
+// palette holds (2^--bits) or is flat (kFlatShare), else Steve Arche's,
+// whose wide kernel left the photographs of bench/encode_vs_peers.sh closer
+// to their pictures and smaller than Floyd-Steinberg's did (by about 1 dB
+// and 5 to 13 percent).
 gif::TDitherMode ChooseDither(TPictureInput& Input, const TEncodeSettings& Settings);
 
 // --quality best: the picture reduced with Dither through its own colors

@@ -213,15 +213,17 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
     size_t max_colors;
     double max_pixel_error, max_smoothed_error;
   } cases[] = {
-      {{}, 256, 8, 3},
-      {{"--bits", "4"}, 16, 28, 15},
-      {{"--dither", "nearest"}, 256, 7, 4},
-      // The refined palette does better than the octree's above.
-      {{"--quality", "best"}, 256, 5.3, 2},
-      {{"--quality", "best", "--dither", "nearest"}, 256, 4.5, 2.6},
-      {{"--quality", "best", "--bits", "4"}, 16, 18, 9},
-      {{"--dither", "stucki"}, 256, 7, 3.5},
-      {{"--dither", "steve-arche"}, 256, 7, 3.5},
+      {{"--quality", "normal"}, 256, 8, 3},
+      {{"--quality", "normal", "--bits", "4"}, 16, 28, 15},
+      {{"--quality", "normal", "--dither", "nearest"}, 256, 7, 4},
+      {{"--quality", "normal", "--dither", "stucki"}, 256, 7, 3.5},
+      {{"--quality", "normal", "--dither", "steve-arche"}, 256, 7, 3.5},
+      // The refined palette, the default, does better than the octree's
+      // above.
+      {{}, 256, 5.3, 2},
+      {{"--quality", "best", "--dither", "floyd-steinberg"}, 256, 5.3, 2},
+      {{"--dither", "nearest"}, 256, 4.5, 2.6},
+      {{"--dither", "floyd-steinberg", "--bits", "4"}, 16, 18, 9},
       {{"--reduction", "quantize-windows"}, 256, 8, 3},
       {{"--reduction", "netscape"}, 216, 20, 8},
       {{"--reduction", "windows256"}, 256, 20, 5},
@@ -310,7 +312,7 @@ TEST_F(Encode, DefaultKeepsFewColorsAndDithersOnlyPhotos) {
   } cases[] = {
       {{flat}, {"--quality", "best", "--dither", "nearest", flat}, {"--dither", "floyd-steinberg", flat}},
       {{"--dither", "auto", flat}, {"--dither", "nearest", flat}, {"--dither", "sierra", flat}},
-      {{photo}, {"--quality", "best", "--dither", "floyd-steinberg", photo}, {"--dither", "nearest", photo}},
+      {{photo}, {"--quality", "best", "--dither", "steve-arche", photo}, {"--dither", "nearest", photo}},
       // auto with the octree's palette makes the same choice.
       {{"--quality", "normal", "--dither", "auto", flat},
        {"--quality", "normal", "--dither", "nearest", flat},
@@ -761,10 +763,10 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   }
   const std::string local = folder.File("local.gif");
   const std::string global = folder.File("global.gif");
-  std::vector<std::string> args = {"--delay", "10", "-o", local};
+  std::vector<std::string> args = {"--quality", "normal", "--delay", "10", "-o", local};
   args.insert(args.end(), inputs.begin(), inputs.end());
   Run(args);
-  args[3] = global;
+  args[5] = global;
   args.insert(args.begin(), "--global-palette");
   Run(args);
   const auto local_size = std::filesystem::file_size(local);
@@ -785,8 +787,8 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   // --quality best refines the one shared palette: still one table, and the
   // frames closer to their pictures.
   const std::string best = folder.File("best.gif");
-  args[4] = best;
-  args.insert(args.begin(), {"--quality", "best"});
+  args[6] = best;
+  args[2] = "best";
   Run(args);
   gif::TGIFImage refined;
   load(refined, best);
