@@ -66,7 +66,7 @@ if [ ! -f interface.png ]; then
     -draw 'roundrectangle 660,460 940,520 8,8' -fill '#bf616a' -draw 'roundrectangle 960,460 1240,520 8,8' \
     -fill '#a3be8c' -draw 'circle 720,600 720,650' -fill '#ebcb8b' -draw 'circle 860,600 860,650'
   y=200
-  for row in 1 2 3 4 5 6 7 8 9 10 11 12; do
+  while [ "$y" -lt 728 ]; do
     set -- "$@" -fill '#d8dee9' -draw "rectangle 60,$((y + 28)) 600,$((y + 29))"
     y=$((y + 44))
   done

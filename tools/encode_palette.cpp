@@ -54,9 +54,13 @@ host::HPALETTE exact_palette(std::span<TPictureInput* const> Pictures, int32_t L
   return gif::BuildPalette(table, count, false);
 }
 
-}  // namespace
+// What --dither auto looks at in a 24-bit bitmap.
+struct TPictureColors {
+  int32_t colors = 0;  // distinct colors, counted up to Limit + 1
+  double flat = 0;     // the share of pixels that equal their left neighbour
+};
 
-TPictureColors MeasureColors(host::TBitmap& Bitmap, int32_t Limit) {
+TPictureColors measure_colors(host::TBitmap& Bitmap, int32_t Limit) {
   TPictureColors result;
   std::unordered_set<uint32_t> seen;
   int64_t flat = 0;
@@ -74,10 +78,17 @@ TPictureColors MeasureColors(host::TBitmap& Bitmap, int32_t Limit) {
   return result;
 }
 
+// The share of flat pixels from which --dither auto dithers nothing: the
+// screenshots of bench/encode_vs_peers.sh measure 0.89 and 0.99, its
+// photographs 0.11 and less.
+constexpr double kFlatShare = 0.5;
+
+}  // namespace
+
 gif::TDitherMode ChooseDither(TPictureInput& Input, const TEncodeSettings& Settings) {
   if (Settings.dither) return *Settings.dither;
   if (!Input.reduced) return gif::dmNearest;
-  const TPictureColors colors = MeasureColors(Input.bitmap, 1 << Settings.bits);
+  const TPictureColors colors = measure_colors(Input.bitmap, 1 << Settings.bits);
   return colors.colors <= 1 << Settings.bits || colors.flat >= kFlatShare ? gif::dmNearest : gif::dmSteveArche;
 }
 

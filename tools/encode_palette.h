@@ -2,7 +2,6 @@
 // transparent entry, and with --global-palette the one palette they share.
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
 
@@ -26,24 +25,14 @@ struct TMadeFrame {
 void ApplyTransparency(const std::string& Name, gif::TGIFColorMap& Map, std::span<const TMadeFrame> Frames,
                        gif::TGraphicsColor Color);
 
-// What --dither auto looks at in a 24-bit bitmap.
-struct TPictureColors {
-  int32_t colors = 0;  // distinct colors, counted up to Limit + 1
-  double flat = 0;     // the share of pixels that equal their left neighbour
-};
-TPictureColors MeasureColors(host::TBitmap& Bitmap, int32_t Limit);
-
-// --dither auto dithers no picture whose pixels equal their left neighbour
-// this often: flat areas (screenshots, interfaces) whose few soft edges
-// dithering would fill with noise that costs bytes and gains nothing.
-constexpr double kFlatShare = 0.5;
-
 // The dither mode for a reduced picture (other inputs keep their colors):
 // --dither's, or for auto none when the picture has no more colors than the
-// palette holds (2^--bits) or is flat (kFlatShare), else Steve Arche's,
-// whose wide kernel left the photographs of bench/encode_vs_peers.sh closer
-// to their pictures and smaller than Floyd-Steinberg's did (by about 1 dB
-// and 5 to 13 percent).
+// palette holds (2^--bits) or is flat, half of its pixels or more equal to
+// their left neighbour (screenshots, interfaces: dithering would fill their
+// flat colors with noise that costs bytes and moves them away from the
+// picture), else Steve Arche's, whose wide kernel left the photographs of
+// bench/encode_vs_peers.sh closer to their pictures and smaller than
+// Floyd-Steinberg's did (by about 1 dB and 5 to 13 percent).
 gif::TDitherMode ChooseDither(TPictureInput& Input, const TEncodeSettings& Settings);
 
 // --quality best: the picture reduced with Dither through its own colors
@@ -57,8 +46,8 @@ void ReduceRefined(TPictureInput& Input, const TEncodeSettings& Settings, gif::T
 // the octree's colors of them all (6 bits a channel, as for one picture),
 // refined with --quality best (or with it, when they have no more than
 // 2^--bits colors together, exactly those), or with --reduction none every
-// color they have. A fixed palette is the same for every picture already and needs
-// nothing here.
+// color they have. A fixed palette is the same for every picture already
+// and needs nothing here.
 void SharePalette(gif::TGIFImage& Image, std::span<TPictureInput* const> Pictures, const TEncodeSettings& Settings);
 
 // With --global-palette, once every frame is made: the frames made from
