@@ -254,8 +254,9 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
 }
 
 // --quality normal is the octree with Floyd-Steinberg dithering unless
-// --dither says otherwise: these are its files, byte for byte.
-TEST_F(Encode, NormalQualityKeepsItsFiles) {
+// --dither says otherwise, and the other reductions dither the same way:
+// these are their files from before the default became best, byte for byte.
+TEST_F(Encode, NormalQualityAndOtherReductionsKeepTheirFiles) {
   const std::string photo = folder.Write("photo.png", png_file(96, 64, 3, photo_pixels(96, 64)));
   const std::string flat = folder.Write("flat.png", png_file(120, 80, 3, interface_pixels(120, 80)));
   struct TCase {
@@ -266,6 +267,8 @@ TEST_F(Encode, NormalQualityKeepsItsFiles) {
       {{"--quality", "normal", "--bits", "4", photo}, 2804840561},
       {{"--quality", "normal", flat}, 2084274722},
       {{"--quality", "normal", "--global-palette", photo, flat}, 1295033132},
+      {{"--reduction", "quantize-windows", photo}, 3167026006},
+      {{"--reduction", "netscape", photo}, 3384872700},
   };
   for (TCase& c : cases) {
     std::string name;
