@@ -53,10 +53,15 @@ constexpr TNamed<gif::TColorReduction> kReductions[] = {
 
 constexpr TNamed<TQuality> kQualities[] = {{"normal", qlNormal}, {"best", qlBest}};
 
-constexpr TNamed<gif::TDitherMode> kDitherModes[] = {
-    {"nearest", gif::dmNearest}, {"floyd-steinberg", gif::dmFloydSteinberg},
-    {"stucki", gif::dmStucki},   {"sierra", gif::dmSierra},
-    {"jajuni", gif::dmJaJuNi},   {"steve-arche", gif::dmSteveArche},
+// Empty: auto (ChooseDither).
+constexpr TNamed<std::optional<gif::TDitherMode>> kDitherModes[] = {
+    {"auto", std::nullopt},
+    {"nearest", gif::dmNearest},
+    {"floyd-steinberg", gif::dmFloydSteinberg},
+    {"stucki", gif::dmStucki},
+    {"sierra", gif::dmSierra},
+    {"jajuni", gif::dmJaJuNi},
+    {"steve-arche", gif::dmSteveArche},
     {"burkes", gif::dmBurkes},
 };
 
@@ -173,9 +178,10 @@ void add_source(gif::TGIFImage& Image, TSource& Source, const TEncodeSettings& S
     }
     return;
   }
+  Image.FDitherMode = ChooseDither(*Source.picture, Settings);
   // With --global-palette the shared palette is already the refined one.
   if (Settings.quality == qlBest && !Settings.global_palette && Source.picture->reduced)
-    ReduceRefined(*Source.picture, Settings);
+    ReduceRefined(*Source.picture, Settings, Image.FDitherMode);
   add_frame(Image, Source.name, *Source.picture, Settings);
   Made.push_back(Image.GetImages()->GetCount() - 1);
   Origins.push_back({});
@@ -247,9 +253,11 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   if (args.Has("--output")) settings.output = args.options.at("--output");
   if (settings.output.empty()) throw TUsageError("missing -o OUT");
   settings.reduction = parse_name(args, "--reduction", kReductions, gif::rmQuantize);
-  settings.dither = parse_name(args, "--dither", kDitherModes, gif::dmFloydSteinberg);
   settings.bits = ParseNumber(args, "--bits", 1, 8).value_or(8);
-  settings.quality = parse_name(args, "--quality", kQualities, qlNormal);
+  settings.quality =
+      parse_name(args, "--quality", kQualities, settings.reduction == gif::rmQuantize ? qlBest : qlNormal);
+  settings.dither = parse_name(args, "--dither", kDitherModes,
+                               settings.quality == qlBest ? std::nullopt : std::optional(gif::dmFloydSteinberg));
   if (settings.quality == qlBest && settings.reduction != gif::rmQuantize)
     throw TUsageError("--quality best needs --reduction quantize");
   settings.delays = parse_delays(args);
@@ -266,7 +274,6 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
   std::string current;  // the file the document is working on, for warnings
   gif::TGIFImage image;
   image.FColorReduction = settings.reduction;
-  image.FDitherMode = settings.dither;
   image.FReductionBits = settings.bits;
   // Each frame grows the logical screen to its own size; the warning about
   // that says nothing here, since every frame sits at the top left. The
@@ -373,8 +380,13 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG
                                        "                       windows-gray, monochrome, grayscale, netscape (the\n"
                                        "                       216 web colors), quantize (an optimized palette, the\n"
                                        "                       default) or quantize-windows\n"
-                                       "  --dither MODE        nearest, floyd-steinberg (the default), stucki,\n"
-                                       "                       sierra, jajuni, steve-arche or burkes\n"
+                                       "  --dither MODE        auto, nearest, floyd-steinberg, stucki, sierra,\n"
+                                       "                       jajuni, steve-arche or burkes; the default is auto\n"
+                                       "                       with --quality best, floyd-steinberg otherwise.\n"
+                                       "                       auto dithers no picture of at most 2^N colors (N of\n"
+                                       "                       --bits) and no flat one, where half of the pixels\n"
+                                       "                       or more equal their left neighbour (screenshots,\n"
+                                       "                       interfaces), and others with steve-arche\n"
                                        "  --bits N             colors of an optimized palette: 2^N, N from 1 to 8\n"
                                        "                       (default 8)\n"
                                        "  --global-palette     one color table for every frame made from a BMP,\n"
@@ -382,10 +394,12 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG
                                        "                       header: the palette is made from all of their pixels\n"
                                        "                       and the frames carry no table of their own, which\n"
                                        "                       suits animations and makes them smaller\n"
-                                       "  --quality LEVEL      normal (the default) or best: the optimized palette\n"
-                                       "                       refined by k-means over the pictures' colors,\n"
-                                       "                       closer to them and slower (with --reduction\n"
-                                       "                       quantize only)\n"
+                                       "  --quality LEVEL      best (the default with --reduction quantize): the\n"
+                                       "                       optimized palette refined by k-means over the\n"
+                                       "                       pictures' colors, or their own colors exactly when\n"
+                                       "                       they have at most 2^N; or normal: the octree's\n"
+                                       "                       palette alone, faster and farther from them\n"
+                                       "                       (best with --reduction quantize only)\n"
                                        "  --delay CS[,CS...]   the time each frame shows, in hundredths of a second:\n"
                                        "                       one value for all, or one a frame (the last repeats),\n"
                                        "                       GIF inputs' frames included\n"

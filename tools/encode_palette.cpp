@@ -22,7 +22,75 @@ std::span<uint8_t> pixels_of(const TMadeFrame& Made) {
   return {Made.frame->GetData(), size_t(Made.frame->GetDataSize())};
 }
 
+uint32_t color_key(const uint8_t* Pixel) {
+  return uint32_t(Pixel[0]) | uint32_t(Pixel[1]) << 8 | uint32_t(Pixel[2]) << 16;
+}
+
+// Adds the colors of a 24-bit Bitmap that Seen lacks to Table, in order of
+// first appearance; false, with Count at Limit, once there would be more
+// than Limit.
+bool gather_colors(host::TBitmap& Bitmap, std::unordered_set<uint32_t>& Seen, gif::TRGBQuadArray& Table, int32_t& Count,
+                   int32_t Limit) {
+  for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+    const auto* pixel = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
+    for (int32_t x = 0; x < Bitmap.GetWidth(); ++x, pixel += 3) {
+      if (x > 0 && color_key(pixel) == color_key(pixel - 3)) continue;
+      if (!Seen.insert(color_key(pixel)).second) continue;
+      if (Count == Limit) return false;
+      Table[size_t(Count++)] = host::RGBQUAD{pixel[0], pixel[1], pixel[2], 0};
+    }
+  }
+  return true;
+}
+
+// The palette of every color of the 24-bit Pictures when they have no more
+// than Limit together, else NullHandle; owned by the caller.
+host::HPALETTE exact_palette(std::span<TPictureInput* const> Pictures, int32_t Limit) {
+  std::unordered_set<uint32_t> seen;
+  gif::TRGBQuadArray table{};
+  int32_t count = 0;
+  for (TPictureInput* picture : Pictures)
+    if (!gather_colors(picture->bitmap, seen, table, count, Limit)) return host::NullHandle;
+  return gif::BuildPalette(table, count, false);
+}
+
+// What --dither auto looks at in a 24-bit bitmap.
+struct TPictureColors {
+  int32_t colors = 0;  // distinct colors, counted up to Limit + 1
+  double flat = 0;     // the share of pixels that equal their left neighbour
+};
+
+TPictureColors measure_colors(host::TBitmap& Bitmap, int32_t Limit) {
+  TPictureColors result;
+  std::unordered_set<uint32_t> seen;
+  int64_t flat = 0;
+  for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+    const auto* pixel = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
+    for (int32_t x = 0; x < Bitmap.GetWidth(); ++x, pixel += 3) {
+      if (x > 0 && color_key(pixel) == color_key(pixel - 3)) {
+        ++flat;
+        continue;
+      }
+      if (result.colors <= Limit && seen.insert(color_key(pixel)).second) ++result.colors;
+    }
+  }
+  result.flat = double(flat) / (double(Bitmap.GetWidth()) * double(Bitmap.GetHeight()));
+  return result;
+}
+
+// The share of flat pixels from which --dither auto dithers nothing: the
+// screenshots of bench/encode_vs_peers.sh measure 0.89 and 0.99, its
+// photographs 0.11 and less.
+constexpr double kFlatShare = 0.5;
+
 }  // namespace
+
+gif::TDitherMode ChooseDither(TPictureInput& Input, const TEncodeSettings& Settings) {
+  if (Settings.dither) return *Settings.dither;
+  if (!Input.reduced) return gif::dmNearest;
+  const TPictureColors colors = measure_colors(Input.bitmap, 1 << Settings.bits);
+  return colors.colors <= 1 << Settings.bits || colors.flat >= kFlatShare ? gif::dmNearest : gif::dmSteveArche;
+}
 
 void ApplyTransparency(const std::string& Name, gif::TGIFColorMap& Map, std::span<const TMadeFrame> Frames,
                        gif::TGraphicsColor Color) {
@@ -80,10 +148,12 @@ void ApplyTransparency(const std::string& Name, gif::TGIFColorMap& Map, std::spa
   }
 }
 
-void ReduceRefined(TPictureInput& Input, const TEncodeSettings& Settings) {
-  const host::TOwnedPalette palette(gif::CreateRefinedPalette(Input.bitmap, 1 << Settings.bits));
+void ReduceRefined(TPictureInput& Input, const TEncodeSettings& Settings, gif::TDitherMode Dither) {
+  TPictureInput* const pictures[] = {&Input};
+  host::TOwnedPalette palette(exact_palette(pictures, 1 << Settings.bits));
+  if (palette.Get() == host::NullHandle) palette.Reset(gif::CreateRefinedPalette(Input.bitmap, 1 << Settings.bits));
   const std::unique_ptr<host::TBitmap> reduced =
-      gif::ReduceColors(Input.bitmap, gif::rmPalette, Settings.dither, Settings.bits, palette.Get());
+      gif::ReduceColors(Input.bitmap, gif::rmPalette, Dither, Settings.bits, palette.Get());
   Input.bitmap.Assign(reduced.get());
 }
 
@@ -93,12 +163,15 @@ void SharePalette(gif::TGIFImage& Image, std::span<TPictureInput* const> Picture
   const bool windows = Settings.reduction == gif::rmQuantizeWindows;
   host::TOwnedPalette palette;
   if (Settings.quality == qlBest) {
-    gif::TRefinedPalette refined(1 << Settings.bits);
-    for (TPictureInput* picture : Pictures) {
-      gif::TDIBReader reader(picture->bitmap, host::pf24bit);
-      refined.AddImage(reader);
+    palette.Reset(exact_palette(Pictures, 1 << Settings.bits));
+    if (palette.Get() == host::NullHandle) {
+      gif::TRefinedPalette refined(1 << Settings.bits);
+      for (TPictureInput* picture : Pictures) {
+        gif::TDIBReader reader(picture->bitmap, host::pf24bit);
+        refined.AddImage(reader);
+      }
+      palette.Reset(refined.CreatePalette());
     }
-    palette.Reset(refined.CreatePalette());
   } else if (Settings.reduction == gif::rmQuantize || windows) {
     gif::TDIBQuantizer quantizer(windows ? std::min(1 << Settings.bits, 236) : 1 << Settings.bits, 6);
     for (TPictureInput* picture : Pictures) {
@@ -108,20 +181,11 @@ void SharePalette(gif::TGIFImage& Image, std::span<TPictureInput* const> Picture
     count = quantizer.GetColorTable(table);
   } else if (Settings.reduction == gif::rmNone) {
     std::unordered_set<uint32_t> seen;
-    for (TPictureInput* picture : Pictures) {
-      host::TBitmap& bitmap = picture->bitmap;
-      for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
-        const auto* pixel = static_cast<const uint8_t*>(bitmap.ScanLine(y));
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x, pixel += 3) {
-          if (!seen.insert(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16).second) continue;
-          if (count == 256)
-            throw TToolError(
-                "--global-palette: the pictures have more than 256 colors together; choose a --reduction other than "
-                "none");
-          table[size_t(count++)] = host::RGBQUAD{pixel[0], pixel[1], pixel[2], 0};
-        }
-      }
-    }
+    for (TPictureInput* picture : Pictures)
+      if (!gather_colors(picture->bitmap, seen, table, count, 256))
+        throw TToolError(
+            "--global-palette: the pictures have more than 256 colors together; choose a --reduction other than "
+            "none");
   } else {
     return;
   }

@@ -12,13 +12,14 @@
 
 namespace tool {
 
-// best: the octree palette refined by k-means (gif/color/palette_refine.h).
+// best: the octree palette refined by k-means (gif/color/palette_refine.h),
+// the default with --reduction quantize.
 enum TQuality { qlNormal, qlBest };
 
 struct TEncodeSettings {
   std::string output;
   gif::TColorReduction reduction;
-  gif::TDitherMode dither;
+  std::optional<gif::TDitherMode> dither;  // empty: auto, chosen for each picture (ChooseDither)
   int32_t bits;
   TQuality quality;
   std::vector<int32_t> delays;  // one a frame, the last repeated; empty: none set

@@ -100,6 +100,29 @@ TBytes photo_pixels(int Width, int Height) {
   return pixels;
 }
 
+// A flat interface: a light background, panels and buttons of one color
+// each, and a title bar shaded across and down, which gives the picture
+// more than 256 colors while most pixels equal their neighbour.
+TBytes interface_pixels(int Width, int Height) {
+  TBytes pixels;
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      uint8_t r = 236, g = 238, b = 242;
+      if (y < 12) {
+        r = uint8_t(40 + 2 * x);
+        g = uint8_t(60 + 9 * y);
+        b = 200;
+      } else if (x >= 8 && x < 56 && y >= 20 && y < 70) {
+        r = 255, g = 255, b = 255;
+      } else if (x >= 64 && x < 112 && y >= 56 && y < 70) {
+        r = 30, g = 110, b = 220;
+      }
+      pixels.insert(pixels.end(), {r, g, b});
+    }
+  }
+  return pixels;
+}
+
 // --- Reading the result.
 
 struct TDecoded {
@@ -190,15 +213,17 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
     size_t max_colors;
     double max_pixel_error, max_smoothed_error;
   } cases[] = {
-      {{}, 256, 8, 3},
-      {{"--bits", "4"}, 16, 28, 15},
-      {{"--dither", "nearest"}, 256, 7, 4},
-      // The refined palette does better than the octree's above.
-      {{"--quality", "best"}, 256, 5.3, 2},
-      {{"--quality", "best", "--dither", "nearest"}, 256, 4.5, 2.6},
-      {{"--quality", "best", "--bits", "4"}, 16, 18, 9},
-      {{"--dither", "stucki"}, 256, 7, 3.5},
-      {{"--dither", "steve-arche"}, 256, 7, 3.5},
+      {{"--quality", "normal"}, 256, 8, 3},
+      {{"--quality", "normal", "--bits", "4"}, 16, 28, 15},
+      {{"--quality", "normal", "--dither", "nearest"}, 256, 7, 4},
+      {{"--quality", "normal", "--dither", "stucki"}, 256, 7, 3.5},
+      {{"--quality", "normal", "--dither", "steve-arche"}, 256, 7, 3.5},
+      // The refined palette, the default, does better than the octree's
+      // above.
+      {{}, 256, 5.3, 2},
+      {{"--quality", "best", "--dither", "floyd-steinberg"}, 256, 5.3, 2},
+      {{"--dither", "nearest"}, 256, 4.5, 2.6},
+      {{"--dither", "floyd-steinberg", "--bits", "4"}, 16, 18, 9},
       {{"--reduction", "quantize-windows"}, 256, 8, 3},
       {{"--reduction", "netscape"}, 216, 20, 8},
       {{"--reduction", "windows256"}, 256, 20, 5},
@@ -225,6 +250,84 @@ TEST_F(Encode, PhotoWithEachReductionKeepsItsColorsWithinTheReductionsError) {
     const TError e = difference(d.rgb, source, w, h);
     EXPECT_LE(e.pixel, c.max_pixel_error);
     EXPECT_LE(e.smoothed, c.max_smoothed_error);
+  }
+}
+
+// --quality normal is the octree with Floyd-Steinberg dithering unless
+// --dither says otherwise, and the other reductions dither the same way:
+// these are their files from before the default became best, byte for byte.
+TEST_F(Encode, NormalQualityAndOtherReductionsKeepTheirFiles) {
+  const std::string photo = folder.Write("photo.png", png_file(96, 64, 3, photo_pixels(96, 64)));
+  const std::string flat = folder.Write("flat.png", png_file(120, 80, 3, interface_pixels(120, 80)));
+  struct TCase {
+    std::vector<std::string> args;
+    uint32_t crc;
+  } cases[] = {
+      {{"--quality", "normal", photo}, 446277727},
+      {{"--quality", "normal", "--bits", "4", photo}, 2804840561},
+      {{"--quality", "normal", flat}, 2084274722},
+      {{"--quality", "normal", "--global-palette", photo, flat}, 1295033132},
+      {{"--reduction", "quantize-windows", photo}, 3167026006},
+      {{"--reduction", "netscape", photo}, 3384872700},
+  };
+  for (TCase& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    const std::string out = folder.File("out.gif");
+    c.args.insert(c.args.begin(), {"-o", out});
+    Run(c.args);
+    EXPECT_EQ(gif_test::Crc32(*gif_test::ReadFileBytes(out)), c.crc);
+  }
+}
+
+// The default is --quality best with --dither auto. A picture of at most
+// 256 colors keeps them exactly, whatever the dithering, even where the
+// refined palette's histogram would merge them (grays one apart); a flat
+// picture is not dithered, a photo is; an explicit --dither wins.
+TEST_F(Encode, DefaultKeepsFewColorsAndDithersOnlyPhotos) {
+  const int w = 100, h = 60;
+  TBytes grays;
+  for (int i = 0; i < w * h; ++i) grays.insert(grays.end(), 3, uint8_t(i * 7 % 200));
+  const std::string few = folder.Write("grays.png", png_file(w, h, 3, grays));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--dither", "floyd-steinberg"}, {"--global-palette"}}) {
+    SCOPED_TRACE(options.empty() ? "" : options[0]);
+    const std::string out = folder.File("grays.gif");
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-o", out, few});
+    Run(args);
+    gif::TGIFImage image;
+    load(image, out);
+    EXPECT_EQ(decode(image).rgb, grays);
+  }
+
+  const std::string photo = folder.Write("photo.png", png_file(96, 64, 3, photo_pixels(96, 64)));
+  const std::string flat = folder.Write("flat.png", png_file(120, 80, 3, interface_pixels(120, 80)));
+  const auto encode = [&](std::vector<std::string> Args) {
+    const std::string out = folder.File("out.gif");
+    Args.insert(Args.begin(), {"-o", out});
+    Run(Args);
+    return *gif_test::ReadFileBytes(out);
+  };
+  struct TCase {
+    std::vector<std::string> args, same, other;
+  } cases[] = {
+      {{flat}, {"--quality", "best", "--dither", "nearest", flat}, {"--dither", "floyd-steinberg", flat}},
+      {{"--dither", "auto", flat}, {"--dither", "nearest", flat}, {"--dither", "sierra", flat}},
+      {{photo}, {"--quality", "best", "--dither", "steve-arche", photo}, {"--dither", "nearest", photo}},
+      // auto with the octree's palette makes the same choice.
+      {{"--quality", "normal", "--dither", "auto", flat},
+       {"--quality", "normal", "--dither", "nearest", flat},
+       {"--quality", "normal", flat}},
+  };
+  for (const TCase& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    const TBytes file = encode(c.args);
+    EXPECT_EQ(file, encode(c.same));
+    EXPECT_NE(file, encode(c.other));
   }
 }
 
@@ -663,10 +766,10 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   }
   const std::string local = folder.File("local.gif");
   const std::string global = folder.File("global.gif");
-  std::vector<std::string> args = {"--delay", "10", "-o", local};
+  std::vector<std::string> args = {"--quality", "normal", "--delay", "10", "-o", local};
   args.insert(args.end(), inputs.begin(), inputs.end());
   Run(args);
-  args[3] = global;
+  args[5] = global;
   args.insert(args.begin(), "--global-palette");
   Run(args);
   const auto local_size = std::filesystem::file_size(local);
@@ -687,8 +790,8 @@ TEST_F(Encode, GlobalPaletteIsOneTableForEveryPictureFrame) {
   // --quality best refines the one shared palette: still one table, and the
   // frames closer to their pictures.
   const std::string best = folder.File("best.gif");
-  args[4] = best;
-  args.insert(args.begin(), {"--quality", "best"});
+  args[6] = best;
+  args[2] = "best";
   Run(args);
   gif::TGIFImage refined;
   load(refined, best);
