@@ -93,14 +93,9 @@ tool::TRGBAImage picture_of(const py::handle& Array, size_t Index) {
 // shared and trimmed later (ShareColorTable).
 gif::TGIFFrame& add_picture(gif::TGIFImage& Image, const std::string& Name, tool::TPictureInput& Input,
                             const tool::TEncodeSettings& Settings) {
-  gif::TGIFFrame* frame = nullptr;
-  try {
-    frame = Image.Add(&Input.bitmap);
-  } catch (const gif::GIFException& e) {
-    if (Settings.reduction == gif::rmNone && e.GetMessageId() == gif::sTooManyColors)
-      throw gif::GIFException(gif::TGIFMessage(Name + ": more than 256 colors; choose a reduction other than none"));
-    throw;
-  }
+  // More than 256 colors with the reduction none: ColorError "Color table
+  // overflow".
+  gif::TGIFFrame* frame = Image.Add(&Input.bitmap);
   if (Settings.global_palette) return *frame;
   if (Input.reduced) frame->GetColorMap()->Optimize();
   if (!Input.transparent.empty()) {
