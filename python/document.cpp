@@ -453,6 +453,13 @@ void RegisterDocument(py::module_& Module) {
                frames.Delete(at);
              });
            })
+      .def("_move",
+           [with](TDocument& Self, int64_t From, int64_t To) {
+             with(Self, [&] {
+               gif::TGIFImage& image = Self.Image();
+               image.GetImages()->Move(list_index(image, From, false), list_index(image, To, false));
+             });
+           })
       .def("_insert",
            [](TDocument& Self, int64_t Index, const TFrameView& Source) { put_frame(Self, Index, Source, false); })
       .def("_replace",
@@ -520,6 +527,17 @@ void RegisterDocument(py::module_& Module) {
            py::arg("indices"), py::kw_only(), py::arg("palette") = py::none(), py::arg("left") = 0, py::arg("top") = 0,
            py::arg("delay_cs") = 0, py::arg("disposal") = int64_t(gif::dmNone),
            py::arg("transparent_index") = py::none(), py::arg("interlaced") = false)
+      .def(
+          "copy",
+          [](const TFrameView& Self) {
+            auto document = std::make_shared<TDocument>();
+            return WithDocument(*Self.document, true, [&] {
+              gif::TGIFFrame& copy = add_copy(document->Image(), frame_of(Self));
+              document->TakeNewWarnings();
+              return TFrameView{document, document->SlotOf(&copy)};
+            });
+          },
+          "A frame of its own with this one's pixels, the colors it draws with and its extensions.")
       .def_property_readonly("document", [](const TFrameView& Self) { return Self.document; })
       .def_property_readonly(
           "index",

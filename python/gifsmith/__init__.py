@@ -67,7 +67,7 @@ class FrameList(collections.abc.MutableSequence):
     Indexing gives a live Frame of the document. append, insert and item
     assignment take a Frame of any document (or one made on its own) and put
     a copy in the list; del removes frames, whose Frame objects then raise
-    FrameRemovedError.
+    FrameRemovedError, and pop returns a copy of the frame it removes.
     """
 
     __slots__ = ("_document",)
@@ -109,6 +109,18 @@ class FrameList(collections.abc.MutableSequence):
 
     def insert(self, index, frame):
         self._document._insert(index, frame)
+
+    def pop(self, index=-1):
+        """Removes the frame at index and returns a copy of it (Frame.copy),
+        since the frame itself leaves the document."""
+        frame = self._document._frame(index).copy()
+        self._document._delete(index)
+        return frame
+
+    def reverse(self):
+        count = len(self)
+        for i in range(count):
+            self._document._move(count - 1, i)
 
     def __repr__(self):
         return f"<gifsmith.FrameList of {len(self)} frames>"

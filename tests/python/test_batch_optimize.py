@@ -35,7 +35,7 @@ def test_batch_optimize(corpus, tmp_path, scheduler):
     inputs.mkdir()
     for relative in FILES:
         shutil.copy(corpus(relative), inputs)
-    (inputs / "broken.gif").write_bytes(b"GIF89a not really")
+    (inputs / "broken.gif").write_bytes(b"not a GIF file")
     results = example.optimize_folder(str(inputs), str(tmp_path / "out"), scheduler)
     assert [name for name, *_ in results] == sorted(["broken.gif"] + [pathlib.Path(f).name for f in FILES])
     for name, size_in, size_out, error in results:

@@ -120,6 +120,17 @@ def test_a_document_made_and_edited_in_python():
     reloaded.loop = None
     assert gifsmith.open(reloaded.to_bytes()).loop is None
 
+    # The sequence's own operations keep frames live where they can.
+    last = reloaded.frames[1]
+    reloaded.frames.reverse()
+    assert reloaded.frames[0] == last and last.index == 0
+    popped = reloaded.frames.pop(0)
+    assert len(reloaded) == 1 and popped.width == 3 and np.array_equal(popped.palette, palette)
+    with pytest.raises(gifsmith.FrameRemovedError):
+        last.width
+    reloaded.frames[0:0] = [popped, popped]
+    assert [frame.width for frame in reloaded.frames] == [3, 3, 8]
+
 
 def test_comments_and_file_objects(corpus, tmp_path):
     document = gifsmith.open(corpus("pillow/Tests/images/multiple_comments.gif").read_bytes())
