@@ -38,7 +38,10 @@ struct TFrameSlot {
 // lives as long as any of them. Every use holds Mutex (TDocumentLock, or
 // taken with the GIL released), so Python threads that share a document
 // take turns while threads with documents of their own run in parallel.
-// Owns the image, the warnings it received and the frame slots.
+// The lock is recursive: a call that makes Python objects under it may run
+// the garbage collector, which may free an iterator of the same document
+// (whose end takes the lock) on the same thread. Owns the image, the
+// warnings it received and the frame slots.
 class TDocument {
  public:
   TDocument();
@@ -46,7 +49,7 @@ class TDocument {
   TDocument& operator=(const TDocument&) = delete;
 
   gif::TGIFImage& Image() { return FImage; }
-  std::mutex& Mutex() { return FMutex; }
+  std::recursive_mutex& Mutex() { return FMutex; }
 
   // The one slot of Frame, made on first request.
   std::shared_ptr<TFrameSlot> SlotOf(gif::TGIFFrame* Frame);
@@ -67,7 +70,7 @@ class TDocument {
 
  private:
   gif::TGIFImage FImage;
-  std::mutex FMutex;
+  std::recursive_mutex FMutex;
   tool::TWarningList FPending;
   std::vector<tool::TWarningRecord> FWarnings;
   std::unordered_map<const gif::TGIFFrame*, std::weak_ptr<TFrameSlot>> FSlots;
@@ -82,7 +85,7 @@ class TDocumentLock {
   explicit TDocumentLock(TDocument& Document);
 
  private:
-  std::unique_lock<std::mutex> FLock;
+  std::unique_lock<std::recursive_mutex> FLock;
 };
 
 // A warning as a Python GIFWarning: message, where (the place in the file,
@@ -111,10 +114,10 @@ auto WithDocument(TDocument& Document, bool ReleaseGil, F&& Work) {
   {
     std::optional<py::gil_scoped_release> release;
     std::optional<TDocumentLock> short_lock;
-    std::unique_lock<std::mutex> long_lock;
+    std::unique_lock<std::recursive_mutex> long_lock;
     if (ReleaseGil) {
       release.emplace();
-      long_lock = std::unique_lock<std::mutex>(Document.Mutex());
+      long_lock = std::unique_lock<std::recursive_mutex>(Document.Mutex());
     } else {
       short_lock.emplace(Document);
     }

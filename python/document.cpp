@@ -132,8 +132,8 @@ void put_frame(TDocument& Target, int64_t Index, const TFrameView& Source, bool 
   std::vector<tool::TWarningRecord> warnings;
   {
     py::gil_scoped_release release;
-    std::unique_lock<std::mutex> target_lock(Target.Mutex(), std::defer_lock);
-    std::unique_lock<std::mutex> source_lock(Source.document->Mutex(), std::defer_lock);
+    std::unique_lock<std::recursive_mutex> target_lock(Target.Mutex(), std::defer_lock);
+    std::unique_lock<std::recursive_mutex> source_lock(Source.document->Mutex(), std::defer_lock);
     if (&Target == Source.document.get())
       target_lock.lock();
     else
@@ -142,14 +142,13 @@ void put_frame(TDocument& Target, int64_t Index, const TFrameView& Source, bool 
     try {
       gif::TGIFFrame& source = frame_of(Source);
       const int32_t at = list_index(image, Index, !Replace);
-      gif::TGIFFrame& copy = add_copy(image, source);
+      add_copy(image, source);
       gif::TGIFImageList& frames = *image.GetImages();
       frames.Move(frames.GetCount() - 1, at);
       if (Replace) {
         Target.ForgetFrame(frames.GetFrame(at + 1));
         frames.Delete(at + 1);
       }
-      (void)copy;
     } catch (...) {
       Target.TakeNewWarnings();
       throw;
@@ -212,7 +211,7 @@ TDocumentPtr load(const py::buffer& Data) {
   auto document = std::make_shared<TDocument>();
   try {
     py::gil_scoped_release release;
-    const std::lock_guard<std::mutex> lock(document->Mutex());
+    const std::lock_guard<std::recursive_mutex> lock(document->Mutex());
     host::TMemoryStream stream(std::move(bytes));
     document->Image().LoadFromStream(stream);
   } catch (...) {
