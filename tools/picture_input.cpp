@@ -47,9 +47,9 @@ void matte(TRGBAImage& Image, const std::vector<bool>& Transparent) {
   }
 }
 
-// The true-color path: a mask from alpha and the transparent color, the
-// transparent pixels matted, and a 24-bit bitmap.
-void prepare_true_color(TRGBAImage& Image, const TEncodeSettings& Settings, TPictureInput& Input) {
+}  // namespace
+
+void PrepareTrueColor(TRGBAImage& Image, const TEncodeSettings& Settings, TPictureInput& Input) {
   const size_t count = size_t(Image.width) * size_t(Image.height);
   std::vector<bool> transparent(count);
   bool any = false;
@@ -78,6 +78,8 @@ void prepare_true_color(TRGBAImage& Image, const TEncodeSettings& Settings, TPic
   }
   Input.reduced = Settings.reduction != gif::rmNone;
 }
+
+namespace {
 
 // The RGBA pixels of a host bitmap, opaque.
 TRGBAImage rgba_of(host::TBitmap& Bitmap) {
@@ -115,7 +117,7 @@ void LoadPicture(const std::string& FileName, const std::vector<uint8_t>& Bytes,
     TRGBAImage image = IsPNG(Bytes) ? ReadPNG(FileName, Bytes, 65535, gif::GIFMaximumImagePixels)
                                     : ReadJPEG(FileName, Bytes, 65535, gif::GIFMaximumImagePixels, Input.warning);
     check_size(image.width, image.height);
-    prepare_true_color(image, Settings, Input);
+    PrepareTrueColor(image, Settings, Input);
     return;
   }
   if (Bytes.size() < 2 || Bytes[0] != 'B' || Bytes[1] != 'M')
@@ -147,7 +149,7 @@ void LoadPicture(const std::string& FileName, const std::vector<uint8_t>& Bytes,
   }
   TRGBAImage image = rgba_of(Input.bitmap);
   Input.bitmap.Assign(nullptr);
-  prepare_true_color(image, Settings, Input);
+  PrepareTrueColor(image, Settings, Input);
 }
 
 }  // namespace tool

@@ -8,6 +8,7 @@
 
 #include "platform/bitmap.h"
 #include "tools/encode_settings.h"
+#include "tools/io/rgba_image.h"
 
 namespace tool {
 
@@ -29,5 +30,10 @@ struct TPictureInput {
 // damaged data throw.
 void LoadPicture(const std::string& FileName, const std::vector<uint8_t>& Bytes, const TEncodeSettings& Settings,
                  TPictureInput& Input);
+
+// The true-color path of LoadPicture, for pixels from elsewhere (the Python
+// module's arrays): a mask from alpha below 128 and the transparent color,
+// the transparent pixels matted, and a 24-bit bitmap.
+void PrepareTrueColor(TRGBAImage& Image, const TEncodeSettings& Settings, TPictureInput& Input);
 
 }  // namespace tool
