@@ -110,7 +110,6 @@ void encode_pictures(TDocument& Document, std::vector<tool::TRGBAImage>& Picture
                      const tool::TEncodeSettings& Settings) {
   gif::TGIFImage& image = Document.Image();
   image.FColorReduction = Settings.reduction;
-  image.FDitherMode = Settings.dither;
   image.FReductionBits = Settings.bits;
   // Each frame grows the screen to its size; that warning says nothing here.
   const gif::TGIFWarning report = image.OnWarning;
@@ -131,12 +130,16 @@ void encode_pictures(TDocument& Document, std::vector<tool::TRGBAImage>& Picture
     for (const auto& input : inputs) pictures.push_back(input.get());
     tool::SharePalette(image, pictures, Settings);
     std::vector<tool::TMadeFrame> shared;
-    for (size_t i = 0; i < inputs.size(); ++i)
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      image.FDitherMode = tool::ChooseDither(*inputs[i], Settings);
       shared.push_back({&add_picture(image, name(i), *inputs[i], Settings), inputs[i].get()});
+    }
     tool::ShareColorTable(image, shared, Settings);
   } else {
     for (size_t i = 0; i < inputs.size(); ++i) {
-      if (Settings.quality == tool::qlBest && inputs[i]->reduced) tool::ReduceRefined(*inputs[i], Settings);
+      image.FDitherMode = tool::ChooseDither(*inputs[i], Settings);
+      if (Settings.quality == tool::qlBest && inputs[i]->reduced)
+        tool::ReduceRefined(*inputs[i], Settings, image.FDitherMode);
       add_picture(image, name(i), *inputs[i], Settings);
     }
   }
@@ -169,12 +172,16 @@ void encode_pictures(TDocument& Document, std::vector<tool::TRGBAImage>& Picture
 }
 
 TDocumentPtr encode(const py::sequence& Frames, const py::object& Delays, const py::object& Loop,
-                    const std::string& Quality, const std::string& Reduction, const std::string& Dither,
+                    const py::object& Quality, const std::string& Reduction, const py::object& Dither,
                     const py::object& Bits, const py::object& Transparent, bool GlobalPalette) {
   tool::TEncodeSettings settings;
   settings.reduction = parse_name(Reduction, "reduction", kReductions);
-  settings.dither = parse_name(Dither, "dither", kDitherModes);
-  settings.quality = parse_name(Quality, "quality", kQualities);
+  settings.quality = Quality.is_none() ? (settings.reduction == gif::rmQuantize ? tool::qlBest : tool::qlNormal)
+                                       : parse_name(Quality.cast<std::string>(), "quality", kQualities);
+  if (Dither.is_none())
+    settings.dither = settings.quality == tool::qlBest ? std::nullopt : std::optional(gif::dmFloydSteinberg);
+  else if (Dither.cast<std::string>() != "auto")
+    settings.dither = parse_name(Dither.cast<std::string>(), "dither", kDitherModes);
   settings.bits = Bits.is_none() ? 8 : CheckRange(Bits.cast<int64_t>(), 1, 8, "bits");
   if (settings.quality == tool::qlBest && settings.reduction != gif::rmQuantize)
     throw TArgumentError("quality 'best' needs reduction 'quantize'");

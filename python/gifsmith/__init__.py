@@ -211,9 +211,9 @@ def encode(
     *,
     delays=None,
     loop=None,
-    quality="normal",
+    quality=None,
     reduction="quantize",
-    dither="floyd-steinberg",
+    dither=None,
     bits=None,
     transparent=None,
     global_palette=False,
@@ -221,11 +221,13 @@ def encode(
     """A Document of the frames: numpy RGB (H x W x 3), RGBA (H x W x 4) or gray
     (H x W) uint8 arrays, or Pillow images, reduced to at most 256 colors each.
 
-    The options are those of `gifsmith encode`: delays in hundredths of a
+    The options are those of `gifsmith encode`, with its defaults (quality
+    "best" with the reduction quantize, else "normal"; dither "auto" with
+    quality "best", else "floyd-steinberg"): delays in hundredths of a
     second (one for all, or one a frame, the last repeated), loop (0:
     forever), quality "normal" or "best", reduction (none, windows20,
     windows256, windows-gray, monochrome, grayscale, netscape, quantize,
-    quantize-windows), dither (nearest, floyd-steinberg, stucki, sierra,
+    quantize-windows), dither (auto, nearest, floyd-steinberg, stucki, sierra,
     jajuni, steve-arche, burkes), bits (1 to 8), transparent ('#rrggbb' or a
     tuple) and global_palette. Alpha below 128 becomes transparent.
     """
