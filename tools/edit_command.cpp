@@ -153,7 +153,8 @@ TEditPlan parse_plan(const TArguments& Args, const std::vector<std::string>& Raw
 
 // --frames, --delete, --reverse and --append: the frames of the result, by
 // where they come from.
-std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const TShownPictures& Pass, TEditPlan& Plan) {
+std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const std::string& Name, const TShownPictures& Pass,
+                                  TEditPlan& Plan) {
   std::vector<TFramePick> picks;
   const int32_t count = int32_t(Pass.pictures.size());
   if (Plan.frames) {
@@ -173,7 +174,7 @@ std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const TShownPictures& P
   for (TAppended& appended : Plan.appended)
     for (int32_t shown = 0; shown < int32_t(appended.pass.pictures.size()); ++shown)
       picks.push_back({appended.image.get(), &appended.pass, shown});
-  if (picks.empty()) throw TToolError("no frame would be left");
+  if (picks.empty()) throw TToolError(Name + ": no frame would be left; nothing is written");
   return picks;
 }
 
@@ -241,7 +242,7 @@ void edit_file(const std::string& In, const std::string& Out, TEditPlan& Plan, s
   const bool arrange = Plan.frames || Plan.drop || Plan.reverse || !Plan.appended.empty();
   if (arrange) {
     const TShownPictures pass = ComposeShown(image, name);
-    const std::vector<TFramePick> picks = picks_for(image, pass, Plan);
+    const std::vector<TFramePick> picks = picks_for(image, name, pass, Plan);
     int32_t width = image.GetWidth();
     int32_t height = image.GetHeight();
     for (const TAppended& appended : Plan.appended) {
@@ -366,7 +367,7 @@ extern const TSubcommand EditCommand{"edit", "pick, reorder, retime, crop and re
                                      "                    left without pixels keeps its delay\n"
                                      "  --resize WxH      resample every frame as it shows to W x H (Wx or xH\n"
                                      "                    keep the aspect): by area where a side shrinks, by a\n"
-                                     "                    Lanczos filter where it grows, in linear light, then\n"
+                                     "                    Mitchell cubic where it grows, in linear light, then\n"
                                      "                    the colors reduced to one refined table\n"
                                      "  --scale PERCENT   the same by a percentage of the size\n"
                                      "  --delay CS        every frame's delay, in hundredths of a second;\n"

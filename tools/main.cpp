@@ -26,9 +26,8 @@ extern const TSubcommand EditCommand;
 
 namespace {
 
-constexpr const TSubcommand* kSubcommands[] = {&InfoCommand,   &CopyCommand,   &EncodeCommand,
-                                               &RenderCommand, &FramesCommand, &OptimizeCommand,
-                                               &EditCommand};
+constexpr const TSubcommand* kSubcommands[] = {&InfoCommand,   &CopyCommand,     &EncodeCommand, &RenderCommand,
+                                               &FramesCommand, &OptimizeCommand, &EditCommand};
 
 void print_tool_help(std::ostream& Out) {
   Out << "usage: gifsmith [--strict] COMMAND [OPTIONS] ARGS...\n"

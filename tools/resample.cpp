@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace tool {
 
@@ -16,11 +15,14 @@ struct TTaps {
   std::vector<float> weights;
 };
 
-double lanczos3(double X) {
-  if (X == 0) return 1;
-  if (std::abs(X) >= 3) return 0;
-  const double pi_x = std::numbers::pi * X;
-  return 3 * std::sin(pi_x) * std::sin(pi_x / 3) / (pi_x * pi_x);
+// The Mitchell-Netravali cubic with B = C = 1/3: smooth, with one small
+// negative lobe a side, so an edge rings once at most and the clamp to the
+// range of a color takes that away.
+double mitchell(double X) {
+  const double x = std::abs(X);
+  if (x < 1) return (7 * x * x * x - 12 * x * x + 16.0 / 3) / 6;
+  if (x < 2) return (-7.0 / 3 * x * x * x + 12 * x * x - 20 * x + 32.0 / 3) / 6;
+  return 0;
 }
 
 // For each pixel of a side of NewSize, the source pixels of a side of Size
@@ -45,12 +47,12 @@ std::vector<TTaps> taps_for(int32_t Size, int32_t NewSize) {
       // Pixel centers at half-pixel positions; taps past an edge read the
       // edge pixel.
       const double center = (i + 0.5) * scale - 0.5;
-      const int32_t lowest = int32_t(std::floor(center)) - 2;
+      const int32_t lowest = int32_t(std::floor(center)) - 1;
       tap.first = std::clamp(lowest, 0, Size - 1);
-      const int32_t last = std::clamp(lowest + 5, 0, Size - 1);
+      const int32_t last = std::clamp(lowest + 3, 0, Size - 1);
       weights.assign(size_t(last - tap.first + 1), 0.0);
-      for (int32_t j = lowest; j <= lowest + 5; ++j)
-        weights[size_t(std::clamp(j, tap.first, last) - tap.first)] += lanczos3(center - j);
+      for (int32_t j = lowest; j <= lowest + 3; ++j)
+        weights[size_t(std::clamp(j, tap.first, last) - tap.first)] += mitchell(center - j);
     }
     double total = 0;
     for (const double w : weights) total += w;

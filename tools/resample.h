@@ -1,7 +1,7 @@
 // Resampling a picture of RGBA pixels to another size the way a photograph
 // is scaled: in linear light, with alpha premultiplied, by the area each
-// new pixel covers where a side shrinks and by a Lanczos filter of three
-// lobes where it grows. For pictures with on-or-off transparency, such as a
+// new pixel covers where a side shrinks and by the Mitchell-Netravali cubic
+// where it grows. For pictures with on-or-off transparency, such as a
 // GIF frame as it shows, the result is thresholded back to it.
 #pragma once
 
