@@ -130,13 +130,11 @@ gif::TGIFColor color_of(uint32_t Pixel) {
 }
 
 // A color table for Pictures (Width wide): their opaque colors when they
-// fit, with room for one transparent entry when any pixel is transparent;
-// otherwise the refined palette of them all, as encode --quality best
-// makes it.
+// fit beside one transparent entry, which the pictures' own transparent
+// pixels or the optimizer's merging of pixels that repeat take; otherwise
+// the refined palette of them all, as encode --quality best makes it.
 std::vector<gif::TGIFColor> palette_for(std::span<const TRGBAPixels* const> Pictures, int32_t Width) {
-  bool transparent = false;
-  for (const TRGBAPixels* picture : Pictures) transparent = transparent || has_transparent_pixel(*picture);
-  const size_t room = transparent ? 255 : 256;
+  const size_t room = 255;
   std::unordered_set<uint32_t> seen;
   std::vector<gif::TGIFColor> colors;
   for (const TRGBAPixels* picture : Pictures)
@@ -215,11 +213,12 @@ void fill_color_map(gif::TGIFColorMap& Map, const std::vector<gif::TGIFColor>& C
 }
 
 // Frame becomes a frame of the whole screen (Width x Height) showing
-// Picture through the colors Colors, which Map holds from index 0 on,
-// Transparent (Colors.size()) where Picture is. Its extensions stay.
+// Picture through the colors Colors, which its table holds from index 0 on,
+// with the index after them transparent where Picture is, or with Always
+// also where it is not (for the optimizer to use). Its extensions stay.
 // Returns the picture as the frame shows it.
 TRGBAPixels set_picture(TGIFFrame& Frame, const TRGBAPixels& Picture, int32_t Width, int32_t Height,
-                        const std::vector<gif::TGIFColor>& Colors, TColorMatch& Match) {
+                        const std::vector<gif::TGIFColor>& Colors, TColorMatch& Match, bool Always = false) {
   Frame.DoSetBounds(0, 0, Width, Height);
   const uint8_t transparent = uint8_t(Colors.size());
   TRGBAPixels shows(Picture.size());
@@ -233,7 +232,7 @@ TRGBAPixels set_picture(TGIFFrame& Frame, const TRGBAPixels& Picture, int32_t Wi
     const gif::TGIFColor& c = Colors[data[i]];
     shows[i] = c.Red | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16 | 0xFF000000u;
   }
-  if (has_transparent_pixel(Picture)) {
+  if (Always || has_transparent_pixel(Picture)) {
     gif::TGIFGraphicControlExtension& gce = control_of(Frame);
     gce.SetTransparentColorIndex(transparent);
     gce.SetTransparent(true);
@@ -427,13 +426,11 @@ void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height) {
   for (const TRGBAPixels& picture : shown.pictures)
     resized.push_back(ResamplePicture(picture, shown.width, shown.height, Width, Height));
   std::vector<const TRGBAPixels*> pictures;
-  bool transparent = false;
-  for (const TRGBAPixels& picture : resized) {
-    pictures.push_back(&picture);
-    transparent = transparent || has_transparent_pixel(picture);
-  }
+  for (const TRGBAPixels& picture : resized) pictures.push_back(&picture);
   const std::vector<gif::TGIFColor> colors = palette_for(pictures, Width);
-  fill_color_map(*Image.GetColorMap(), colors, transparent);
+  // Every frame gets the transparent entry, which the merging of the
+  // pixels that repeat the frame before needs.
+  fill_color_map(*Image.GetColorMap(), colors, true);
   Image.SetWidth(std::max(Width, Image.GetWidth()));
   Image.SetHeight(std::max(Height, Image.GetHeight()));
 
@@ -445,7 +442,7 @@ void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height) {
     frame.GetColorMap()->Clear();
     frame.GetColorMap()->Changed();
     frame.SetInterlaced(false);
-    shows.push_back(set_picture(frame, resized[i], Width, Height, colors, match));
+    shows.push_back(set_picture(frame, resized[i], Width, Height, colors, match, true));
     // The next picture shows transparent pixels only where the screen was
     // cleared beneath them.
     bool clear = false;
