@@ -178,29 +178,17 @@ std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const std::string& Name
   return picks;
 }
 
-gif::TGIFGraphicControlExtension& control_of(gif::TGIFFrame& Frame) {
-  gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
-  return gce != nullptr ? *gce : gif::NewItem<gif::TGIFGraphicControlExtension>(&Frame);
-}
-
-std::vector<gif::TGIFFrame*> frames_with_images(gif::TGIFImage& Image) {
-  std::vector<gif::TGIFFrame*> frames;
-  for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i)
-    if (!Image.GetImages()->GetFrame(i)->GetEmpty()) frames.push_back(Image.GetImages()->GetFrame(i));
-  return frames;
-}
-
 void set_delays(gif::TGIFImage& Image, const TDelayEdit& Delay) {
-  const std::vector<gif::TGIFFrame*> frames = frames_with_images(Image);
+  const std::vector<gif::TGIFFrame*> frames = FramesWithImages(Image);
   if (Delay.every) {
-    for (gif::TGIFFrame* frame : frames) control_of(*frame).SetDelay(uint16_t(*Delay.every));
+    for (gif::TGIFFrame* frame : frames) ControlOf(*frame).SetDelay(uint16_t(*Delay.every));
     return;
   }
   for (const auto& [index, delay] : Delay.by_frame) {
     if (size_t(index) >= frames.size())
       throw TUsageError("--delay: frame " + std::to_string(index) + " is past the last frame, " +
                         std::to_string(int64_t(frames.size()) - 1));
-    control_of(*frames[size_t(index)]).SetDelay(uint16_t(delay));
+    ControlOf(*frames[size_t(index)]).SetDelay(uint16_t(delay));
   }
 }
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,11 +29,6 @@ namespace {
 using gif::TGIFFrame;
 using gif::TGIFImage;
 
-gif::TGIFGraphicControlExtension& control_of(TGIFFrame& Frame) {
-  gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
-  return gce != nullptr ? *gce : gif::NewItem<gif::TGIFGraphicControlExtension>(&Frame);
-}
-
 // What composing does with a frame's area once the next frame comes.
 enum TEffect { efKeep, efBackground, efPrevious };
 
@@ -53,15 +46,6 @@ host::TRect screen_rect(const TGIFFrame& Frame, int32_t Width, int32_t Height) {
   return host::TRect{std::min(Frame.GetLeft(), Width), std::min(Frame.GetTop(), Height),
                      std::min(Frame.GetLeft() + Frame.GetWidth(), Width),
                      std::min(Frame.GetTop() + Frame.GetHeight(), Height)};
-}
-
-// The frames of Image that have an image, in order.
-std::vector<TGIFFrame*> shown_frames(TGIFImage& Image) {
-  std::vector<TGIFFrame*> frames;
-  gif::TGIFImageList& list = *Image.GetImages();
-  for (int32_t i = 0; i < list.GetCount(); ++i)
-    if (!list.GetFrame(i)->GetEmpty()) frames.push_back(list.GetFrame(i));
-  return frames;
 }
 
 // Composes one pass over Image, calling Shown with the index of each shown
@@ -233,7 +217,7 @@ TRGBAPixels set_picture(TGIFFrame& Frame, const TRGBAPixels& Picture, int32_t Wi
     shows[i] = c.Red | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16 | 0xFF000000u;
   }
   if (Always || has_transparent_pixel(Picture)) {
-    gif::TGIFGraphicControlExtension& gce = control_of(Frame);
+    gif::TGIFGraphicControlExtension& gce = ControlOf(Frame);
     gce.SetTransparentColorIndex(transparent);
     gce.SetTransparent(true);
   } else if (gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension()) {
@@ -275,6 +259,19 @@ int32_t first_difference(TGIFImage& Image, const std::string& Name,
 }
 
 }  // namespace
+
+gif::TGIFGraphicControlExtension& ControlOf(TGIFFrame& Frame) {
+  gif::TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
+  return gce != nullptr ? *gce : gif::NewItem<gif::TGIFGraphicControlExtension>(&Frame);
+}
+
+std::vector<TGIFFrame*> FramesWithImages(TGIFImage& Image) {
+  std::vector<TGIFFrame*> frames;
+  gif::TGIFImageList& list = *Image.GetImages();
+  for (int32_t i = 0; i < list.GetCount(); ++i)
+    if (!list.GetFrame(i)->GetEmpty()) frames.push_back(list.GetFrame(i));
+  return frames;
+}
 
 TShownPictures ComposeShown(TGIFImage& Image, const std::string& Name) {
   TShownPictures shown;
@@ -328,7 +325,7 @@ void ArrangeFrames(TGIFImage& Image, std::span<const TFramePick> Picks, int32_t 
   };
 
   // The screen before each frame and as it shows, as composing makes them.
-  const std::vector<TGIFFrame*> frames = shown_frames(Image);
+  const std::vector<TGIFFrame*> frames = FramesWithImages(Image);
   TRGBAPixels before(target.size());
   TRGBAPixels shows(target.size());
   TRGBAPixels previous_target;
@@ -346,7 +343,7 @@ void ArrangeFrames(TGIFImage& Image, std::span<const TFramePick> Picks, int32_t 
         TGIFFrame& last = *frames[j - 1];
         TRGBAPixels last_shows = set_picture_with_own_colors(last, previous_target, Width, Height);
         if (last_shows != previous_target) reduced[j - 1] = std::move(last_shows);
-        control_of(last).SetDisposal(gif::dmBackground);
+        ControlOf(last).SetDisposal(gif::dmBackground);
         std::fill(before.begin(), before.end(), 0u);
       }
       previous_target = wanted;
@@ -377,14 +374,14 @@ void CropAnimation(TGIFImage& Image, const host::TRect& Area) {
   const TShownPictures shown = ComposeShown(Image, "--crop");
   const int32_t width = Area.Width();
   const int32_t height = Area.Height();
-  for (TGIFFrame* frame : shown_frames(Image)) {
+  for (TGIFFrame* frame : FramesWithImages(Image)) {
     host::TRect keep{};
     const host::TRect on_screen = screen_rect(*frame, Image.GetWidth(), Image.GetHeight());
     host::IntersectRect(keep, on_screen, Area);
     if (host::IsRectEmpty(keep)) {
       // Nothing of it is left: a transparent pixel keeps its timing, and
       // clears nothing when it goes.
-      gif::TGIFGraphicControlExtension& gce = control_of(*frame);
+      gif::TGIFGraphicControlExtension& gce = ControlOf(*frame);
       if (!frame->GetTransparent()) {
         gce.SetTransparentColorIndex(0);
         gce.SetTransparent(true);
@@ -436,7 +433,7 @@ void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height) {
 
   TColorMatch match(colors);
   std::vector<TRGBAPixels> shows;
-  const std::vector<TGIFFrame*> frames = shown_frames(Image);
+  const std::vector<TGIFFrame*> frames = FramesWithImages(Image);
   for (size_t i = 0; i < frames.size(); ++i) {
     TGIFFrame& frame = *frames[i];
     frame.GetColorMap()->Clear();
@@ -449,7 +446,7 @@ void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height) {
     if (i + 1 < frames.size())
       for (size_t p = 0; p < resized[i].size() && !clear; ++p) clear = resized[i + 1][p] == 0 && resized[i][p] != 0;
     if (clear || frame.GetGraphicControlExtension() != nullptr)
-      control_of(frame).SetDisposal(clear ? gif::dmBackground : gif::dmNoDisposal);
+      ControlOf(frame).SetDisposal(clear ? gif::dmBackground : gif::dmNoDisposal);
   }
   Image.SetWidth(Width);
   Image.SetHeight(Height);
@@ -462,7 +459,7 @@ void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height) {
 
 void SetDisposals(TGIFImage& Image, gif::TDisposalMethod Disposal, const std::string& Name) {
   const TShownPictures shown = ComposeShown(Image, Name);
-  for (TGIFFrame* frame : shown_frames(Image)) control_of(*frame).SetDisposal(Disposal);
+  for (TGIFFrame* frame : FramesWithImages(Image)) ControlOf(*frame).SetDisposal(Disposal);
   const int32_t different = first_difference(
       Image, Name, [&](size_t Shown) -> const TRGBAPixels& { return shown.pictures[Shown]; }, shown.pictures.size());
   if (different < 0) return;

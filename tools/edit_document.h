@@ -15,6 +15,12 @@
 
 namespace tool {
 
+// The frame's graphic control extension, made when it has none.
+gif::TGIFGraphicControlExtension& ControlOf(gif::TGIFFrame& Frame);
+
+// The frames of Image that have an image, in order.
+std::vector<gif::TGIFFrame*> FramesWithImages(gif::TGIFImage& Image);
+
 // What one pass over a document shows: for each frame with an image, in
 // order, its index in the frame list and the logical screen as it shows
 // then (transparent where nothing covers it).
