@@ -17,6 +17,8 @@
 #include "gif/format/document.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/loop_extension.h"
+#include "gif/format/messages.h"
+#include "gif/optimize/animation_pass.h"
 #include "tools/document_io.h"
 #include "tools/edit_document.h"
 #include "tools/frame_list.h"
@@ -153,8 +155,7 @@ TEditPlan parse_plan(const TArguments& Args, const std::vector<std::string>& Raw
 
 // --frames, --delete, --reverse and --append: the frames of the result, by
 // where they come from.
-std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const std::string& Name, const TShownPictures& Pass,
-                                  TEditPlan& Plan) {
+std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const TShownPictures& Pass, TEditPlan& Plan) {
   std::vector<TFramePick> picks;
   const int32_t count = int32_t(Pass.pictures.size());
   if (Plan.frames) {
@@ -174,7 +175,7 @@ std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const std::string& Name
   for (TAppended& appended : Plan.appended)
     for (int32_t shown = 0; shown < int32_t(appended.pass.pictures.size()); ++shown)
       picks.push_back({appended.image.get(), &appended.pass, shown});
-  if (picks.empty()) throw TToolError(Name + ": no frame would be left; nothing is written");
+  if (picks.empty()) throw TToolError("no frame would be left; nothing is written");
   return picks;
 }
 
@@ -218,46 +219,69 @@ TSize new_size(const TEditPlan& Plan, int32_t Width, int32_t Height) {
   return size;
 }
 
-// Edits In as Plan says and saves it as Out.
-void edit_file(const std::string& In, const std::string& Out, TEditPlan& Plan, std::ostream& Err) {
-  const std::string name = DisplayName(In);
-  gif::TGIFImage image;
-  ReportWarnings(Err, "edit", name, LoadDocument(In, image));
-  const gif::TGIFAppExtNSLoop* given = gif::FirstLoopExtension(image);
+// What Image shows, as the optimizer's check composes it.
+gif::TGIFAnimationPass pass_of(gif::TGIFImage& Image, const std::string& Name) {
+  try {
+    return gif::ComposeAnimationPass(Image);
+  } catch (const gif::GIFException& e) {
+    if (e.GetMessageId() == gif::sPassTooLarge)
+      throw TToolError(Name + ": cannot be composed: " + PassLimitText(Image, Image.GetWidth(), Image.GetHeight()));
+    throw TToolError(Name + ": cannot be composed: " + WarningText(e.Message));
+  }
+}
+
+// Edits Image as Plan says. Its problems throw TToolError without the
+// file's name.
+void edit_document(gif::TGIFImage& Image, TEditPlan& Plan) {
+  const gif::TGIFAppExtNSLoop* given = gif::FirstLoopExtension(Image);
   std::optional<int32_t> loop = Plan.loop;
   if (!loop && given != nullptr) loop = given->GetLoops();
 
   const bool arrange = Plan.frames || Plan.drop || Plan.reverse || !Plan.appended.empty();
   if (arrange) {
-    const TShownPictures pass = ComposeShown(image, name);
-    const std::vector<TFramePick> picks = picks_for(image, name, pass, Plan);
-    int32_t width = image.GetWidth();
-    int32_t height = image.GetHeight();
+    const TShownPictures pass = ComposeShown(Image, "");
+    const std::vector<TFramePick> picks = picks_for(Image, pass, Plan);
+    int32_t width = Image.GetWidth();
+    int32_t height = Image.GetHeight();
     for (const TAppended& appended : Plan.appended) {
       width = std::max(width, appended.image->GetWidth());
       height = std::max(height, appended.image->GetHeight());
     }
-    ArrangeFrames(image, picks, width, height);
+    ArrangeFrames(Image, picks, width, height);
   }
   if (Plan.crop) {
     const host::TRect& area = *Plan.crop;
-    if (area.Right > image.GetWidth() || area.Bottom > image.GetHeight())
+    if (area.Right > Image.GetWidth() || area.Bottom > Image.GetHeight())
       throw TToolError("--crop: " + std::to_string(area.Left) + "," + std::to_string(area.Top) + "," +
                        std::to_string(area.Width()) + "," + std::to_string(area.Height()) +
-                       " reaches past the logical screen of " + std::to_string(image.GetWidth()) + "x" +
-                       std::to_string(image.GetHeight()));
-    CropAnimation(image, area);
+                       " reaches past the logical screen of " + std::to_string(Image.GetWidth()) + "x" +
+                       std::to_string(Image.GetHeight()));
+    CropAnimation(Image, area);
   }
   if (Plan.resize || Plan.scale) {
-    const TSize size = new_size(Plan, image.GetWidth(), image.GetHeight());
-    ResizeAnimation(image, size.width, size.height);
+    const TSize size = new_size(Plan, Image.GetWidth(), Image.GetHeight());
+    ResizeAnimation(Image, size.width, size.height);
   }
-  if (Plan.delay) set_delays(image, *Plan.delay);
-  if (arrange || Plan.loop) set_loop(image, loop.value_or(kNoLoop));
-  if (Plan.disposal) SetDisposals(image, *Plan.disposal, Plan.disposal_option);
-  if (Plan.no_metadata) DropMetadata(image);
-  image.Optimize({gif::ooCrop, gif::ooMerge}, gif::rmNone, gif::dmNearest, 8);
+  if (Plan.delay) set_delays(Image, *Plan.delay);
+  if (arrange || Plan.loop) set_loop(Image, loop.value_or(kNoLoop));
+  if (Plan.disposal) SetDisposals(Image, *Plan.disposal, Plan.disposal_option);
+  if (Plan.no_metadata) DropMetadata(Image);
+  const gif::TGIFAnimationPass edited = pass_of(Image, "the edited animation");
+  Image.Optimize({gif::ooCrop, gif::ooMerge}, gif::rmNone, gif::dmNearest, 8);
+  if (const auto difference = gif::AnimationPassDifference(edited, pass_of(Image, "the optimized animation")))
+    throw TToolError("the optimized result would show another animation (" + *difference + "); nothing is written");
+}
 
+// Edits In as Plan says and saves it as Out.
+void edit_file(const std::string& In, const std::string& Out, TEditPlan& Plan, std::ostream& Err) {
+  const std::string name = DisplayName(In);
+  gif::TGIFImage image;
+  ReportWarnings(Err, "edit", name, LoadDocument(In, image));
+  try {
+    edit_document(image, Plan);
+  } catch (const TToolError& e) {
+    throw TToolError(name + ": " + e.what());
+  }
   TWarningList saving;
   const std::vector<uint8_t> bytes = SavedDocument(image, Out, std::vector<TFrameOrigin>{}, &saving);
   ReportWarnings(Err, "edit", DisplayName(Out, true), saving);

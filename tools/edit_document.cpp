@@ -63,9 +63,10 @@ void compose_pass(TGIFImage& Image, const std::string& Name,
          ++shown)
       Shown(shown, composer.GetFrameIndex(), screen);
   } catch (const gif::GIFException& e) {
+    const std::string what = Name.empty() ? "" : Name + ": ";
     if (e.GetMessageId() != gif::sPassTooLarge)
-      throw TToolError(Name + ": cannot be composed: " + WarningText(e.Message));
-    throw TToolError(Name + ": cannot be composed: " + PassLimitText(Image, width, height));
+      throw TToolError(what + "cannot be composed: " + WarningText(e.Message));
+    throw TToolError(what + "cannot be composed: " + PassLimitText(Image, width, height));
   }
 }
 

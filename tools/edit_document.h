@@ -32,8 +32,8 @@ struct TShownPictures {
 };
 
 // Composes Image with the library's frame composer. A pass beyond
-// GIFMaximumPassPixels, or one that cannot be composed, throws TToolError
-// named by Name.
+// GIFMaximumPassPixels, or one that cannot be composed, throws TToolError,
+// its message after "Name: " when Name is not empty.
 TShownPictures ComposeShown(gif::TGIFImage& Image, const std::string& Name);
 
 // A frame for an arranged document: the shown frame Shown (counted among

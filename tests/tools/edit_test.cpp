@@ -388,6 +388,19 @@ TEST_F(EditTool, InPlaceEditsEveryFileItCanAndReportsTheOthers) {
     EXPECT_EQ(shown_by(*bytes).pictures, reversed.pictures) << file;
   }
   EXPECT_EQ(Gifsmith({"edit", "--in-place", "--reverse", a, b}).exit_code, 0);
+  // A file that loads with a warning is edited too; --strict tells.
+  const std::string damaged = folder.Write("damaged.gif", TGIFBuilder()
+                                                              .Header()
+                                                              .Screen(2, 1, 0x80)
+                                                              .ColorTable({0x000000, 0xFFFFFF})
+                                                              .Image(0, 0, 2, 1)
+                                                              .Codes(2, {4, 1})
+                                                              .Trailer()
+                                                              .Data());
+  const TProgramResult warned = Gifsmith({"--strict", "edit", "--in-place", "--delay", "3", a, damaged});
+  EXPECT_EQ(warned.exit_code, 3) << warned.err;
+  EXPECT_NE(warned.err.find("damaged.gif: warning: "), std::string::npos) << warned.err;
+  EXPECT_EQ(shown_by(*ReadFileBytes(damaged)).delays, (std::vector<int32_t>{3}));
 }
 
 TEST_F(EditTool, WrongCommandLines) {
