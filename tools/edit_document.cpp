@@ -13,6 +13,7 @@
 #include "gif/format/exception.h"
 #include "gif/format/extension.h"
 #include "gif/format/messages.h"
+#include "gif/format/settings.h"
 #include "gif/format/text_extension.h"
 #include "gif/optimize/animation_pass.h"
 #include "gif/render/frame_composer.h"
@@ -420,6 +421,10 @@ void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height) {
     Image.SetHeight(Height);
     return;
   }
+  const int64_t area = int64_t(Width) * Height;
+  if (area > gif::GIFMaximumImagePixels || area * int64_t(shown.pictures.size()) > gif::GIFMaximumDocumentPixels)
+    throw TToolError("--resize: " + std::to_string(shown.pictures.size()) + " frames of " + std::to_string(Width) +
+                     "x" + std::to_string(Height) + " are past the size limit of a document");
   std::vector<TRGBAPixels> resized;
   for (const TRGBAPixels& picture : shown.pictures)
     resized.push_back(ResamplePicture(picture, shown.width, shown.height, Width, Height));
