@@ -1,13 +1,11 @@
 // gifsmith encode: make a GIF from BMP, JPEG and PNG files, one frame each,
 // and the frames of GIF files.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "gif/format/application_extension.h"
@@ -22,6 +20,7 @@
 #include "tools/encode_settings.h"
 #include "tools/picture_input.h"
 #include "tools/subcommand.h"
+#include "tools/timing_options.h"
 #include "tools/warnings.h"
 
 namespace tool {
@@ -74,25 +73,6 @@ T parse_name(const TArguments& Args, std::string_view Option, const TNamed<T> (&
   std::string choices;
   for (const TNamed<T>& named : Names) choices += (choices.empty() ? "" : ", ") + std::string(named.name);
   throw TUsageError("invalid " + std::string(Option) + " '" + found->second + "' (one of " + choices + ")");
-}
-
-// "--delay 10" or "--delay 10,20,5": hundredths of a second, one a frame.
-std::vector<int32_t> parse_delays(const TArguments& Args) {
-  const auto found = Args.options.find("--delay");
-  if (found == Args.options.end()) return {};
-  std::vector<int32_t> delays;
-  const std::string& text = found->second;
-  for (size_t start = 0;;) {
-    const size_t comma = text.find(',', start);
-    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || error != std::errc() || end != part.data() + part.size() || value < 0 || value > 65535)
-      throw TUsageError("invalid --delay '" + text + "' (whole numbers from 0 to 65535, separated by commas)");
-    delays.push_back(value);
-    if (comma == std::string::npos) return delays;
-    start = comma + 1;
-  }
 }
 
 gif::TGIFFrame& add_frame(gif::TGIFImage& Image, const std::string& FileName, TPictureInput& Input,
@@ -260,8 +240,8 @@ int run_encode(const std::vector<std::string>& Args, std::ostream&, std::ostream
                                settings.quality == qlBest ? std::nullopt : std::optional(gif::dmFloydSteinberg));
   if (settings.quality == qlBest && settings.reduction != gif::rmQuantize)
     throw TUsageError("--quality best needs --reduction quantize");
-  settings.delays = parse_delays(args);
-  settings.loop = ParseNumber(args, "--loop", 0, 65535);
+  settings.delays = ParseDelays(args);
+  settings.loop = ParseLoop(args, false);
   settings.transparent = ParseColor(args, "--transparent");
   settings.global_palette = args.Has("--global-palette");
   CheckOperands(settings.output, args.operands);

@@ -22,11 +22,12 @@ extern const TSubcommand EncodeCommand;
 extern const TSubcommand RenderCommand;
 extern const TSubcommand FramesCommand;
 extern const TSubcommand OptimizeCommand;
+extern const TSubcommand EditCommand;
 
 namespace {
 
-constexpr const TSubcommand* kSubcommands[] = {&InfoCommand,   &CopyCommand,   &EncodeCommand,
-                                               &RenderCommand, &FramesCommand, &OptimizeCommand};
+constexpr const TSubcommand* kSubcommands[] = {&InfoCommand,   &CopyCommand,     &EncodeCommand, &RenderCommand,
+                                               &FramesCommand, &OptimizeCommand, &EditCommand};
 
 void print_tool_help(std::ostream& Out) {
   Out << "usage: gifsmith [--strict] COMMAND [OPTIONS] ARGS...\n"

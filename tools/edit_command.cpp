@@ -1,0 +1,412 @@
+// gifsmith edit: the everyday changes to an animation (pick, drop, reverse
+// and append frames, retime, crop, resize), to one file or to many in place.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "gif/format/application_extension.h"
+#include "gif/format/document.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/format/loop_extension.h"
+#include "gif/format/messages.h"
+#include "gif/optimize/animation_pass.h"
+#include "tools/document_io.h"
+#include "tools/edit_document.h"
+#include "tools/frame_list.h"
+#include "tools/pass_limit.h"
+#include "tools/subcommand.h"
+#include "tools/timing_options.h"
+#include "tools/warnings.h"
+
+namespace tool {
+
+namespace {
+
+constexpr TOptionRule kEditOptions[] = {
+    {"-o", true},         {"--output", true}, {"--in-place", false}, {"--frames", true},       {"--delete", true},
+    {"--reverse", false}, {"--append", true}, {"--delay", true},     {"--loop", true},         {"--disposal", true},
+    {"--crop", true},     {"--resize", true}, {"--scale", true},     {"--no-metadata", false}, kPassLimitOption,
+};
+
+struct TNamedDisposal {
+  std::string_view name;
+  gif::TDisposalMethod value;
+};
+
+constexpr TNamedDisposal kDisposals[] = {{"none", gif::dmNone},
+                                         {"keep", gif::dmNoDisposal},
+                                         {"background", gif::dmBackground},
+                                         {"previous", gif::dmPrevious}};
+
+// A document read for appending: loaded once, composed once.
+struct TAppended {
+  std::string name;
+  std::unique_ptr<gif::TGIFImage> image;
+  TShownPictures pass;
+};
+
+// A size from --resize: either side may be left out (0), to keep the aspect.
+struct TSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The command line as every file is edited by it.
+struct TEditPlan {
+  std::optional<std::string> frames;  // --frames LIST
+  std::optional<std::string> drop;    // --delete LIST
+  bool reverse = false;
+  std::vector<TAppended> appended;
+  std::optional<host::TRect> crop;
+  std::optional<TSize> resize;
+  std::optional<int32_t> scale;  // percent
+  std::optional<TDelayEdit> delay;
+  std::optional<int32_t> loop;  // kNoLoop: none
+  std::optional<gif::TDisposalMethod> disposal;
+  std::string disposal_option;  // "--disposal NAME", for messages
+  bool no_metadata = false;
+};
+
+// Every value of Option in Args, in order (ParseArguments keeps the last).
+std::vector<std::string> values_of(const std::vector<std::string>& Args, std::string_view Option) {
+  std::vector<std::string> values;
+  for (size_t i = 0; i < Args.size(); ++i) {
+    const std::string& arg = Args[i];
+    if (arg == "--") break;
+    if (arg == Option && i + 1 < Args.size()) {
+      values.push_back(Args[++i]);
+    } else if (arg.size() > Option.size() && arg.starts_with(Option) && arg[Option.size()] == '=') {
+      values.push_back(arg.substr(Option.size() + 1));
+    } else if (const auto rule = std::find_if(std::begin(kEditOptions), std::end(kEditOptions),
+                                              [&](const TOptionRule& r) { return r.name == arg; });
+               rule != std::end(kEditOptions) && rule->takes_value) {
+      ++i;
+    }
+  }
+  return values;
+}
+
+// Text as numbers separated by Separator, each from Low to High; none for
+// anything else. An empty item is 0 when Empty allows it.
+std::optional<std::vector<int32_t>> numbers_of(std::string_view Text, char Separator, int32_t Low, int32_t High,
+                                               bool Empty = false) {
+  std::vector<int32_t> numbers;
+  for (size_t start = 0;;) {
+    const size_t end = std::min(Text.find(Separator, start), Text.size());
+    const std::string_view part = Text.substr(start, end - start);
+    int32_t value = 0;
+    if (!(part.empty() && Empty)) {
+      const auto [ptr, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+      if (part.empty() || error != std::errc() || ptr != part.data() + part.size() || value < Low || value > High)
+        return std::nullopt;
+    }
+    numbers.push_back(value);
+    if (end == Text.size()) return numbers;
+    start = end + 1;
+  }
+}
+
+TEditPlan parse_plan(const TArguments& Args, const std::vector<std::string>& Raw) {
+  TEditPlan plan;
+  if (Args.Has("--frames")) plan.frames = Args.options.at("--frames");
+  if (Args.Has("--delete")) plan.drop = Args.options.at("--delete");
+  plan.reverse = Args.Has("--reverse");
+  for (const std::string& file : values_of(Raw, "--append")) plan.appended.push_back({file, nullptr, {}});
+  if (Args.Has("--crop")) {
+    const std::string& text = Args.options.at("--crop");
+    const auto numbers = numbers_of(text, ',', 0, 65535);
+    if (!numbers || numbers->size() != 4 || (*numbers)[2] == 0 || (*numbers)[3] == 0)
+      throw TUsageError("invalid --crop '" + text + "' (X,Y,W,H: the corner and a size of at least 1 x 1)");
+    const std::vector<int32_t>& n = *numbers;
+    plan.crop = host::TRect{n[0], n[1], n[0] + n[2], n[1] + n[3]};
+  }
+  if (Args.Has("--resize") && Args.Has("--scale")) throw TUsageError("--resize and --scale cannot be combined");
+  if (Args.Has("--resize")) {
+    const std::string& text = Args.options.at("--resize");
+    const auto numbers = numbers_of(text, 'x', 1, 65535, true);
+    if (!numbers || numbers->size() != 2 || ((*numbers)[0] == 0 && (*numbers)[1] == 0))
+      throw TUsageError("invalid --resize '" + text + "' (WxH, Wx or xH, in pixels)");
+    plan.resize = TSize{(*numbers)[0], (*numbers)[1]};
+  }
+  plan.scale = ParseNumber(Args, "--scale", 1, 10000);
+  plan.delay = ParseDelayEdit(Args);
+  plan.loop = ParseLoop(Args, true);
+  if (Args.Has("--disposal")) {
+    const std::string& name = Args.options.at("--disposal");
+    const auto found = std::find_if(std::begin(kDisposals), std::end(kDisposals),
+                                    [&](const TNamedDisposal& d) { return d.name == name; });
+    if (found == std::end(kDisposals))
+      throw TUsageError("invalid --disposal '" + name + "' (one of none, keep, background, previous)");
+    plan.disposal = found->value;
+    plan.disposal_option = "--disposal " + name;
+  }
+  plan.no_metadata = Args.Has("--no-metadata");
+  return plan;
+}
+
+// --frames, --delete, --reverse and --append: the frames of the result, by
+// where they come from.
+std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const TShownPictures& Pass, TEditPlan& Plan) {
+  std::vector<TFramePick> picks;
+  const int32_t count = int32_t(Pass.pictures.size());
+  if (Plan.frames) {
+    for (const int32_t shown : ParseFrameList("--frames", *Plan.frames, count)) picks.push_back({&Image, &Pass, shown});
+  } else {
+    for (int32_t shown = 0; shown < count; ++shown) picks.push_back({&Image, &Pass, shown});
+  }
+  if (Plan.drop) {
+    const std::vector<int32_t> listed = ParseFrameList("--delete", *Plan.drop, int32_t(picks.size()));
+    const std::set<int32_t> dropped(listed.begin(), listed.end());
+    std::vector<TFramePick> kept;
+    for (size_t i = 0; i < picks.size(); ++i)
+      if (dropped.count(int32_t(i)) == 0) kept.push_back(picks[i]);
+    picks = std::move(kept);
+  }
+  if (Plan.reverse) std::reverse(picks.begin(), picks.end());
+  for (TAppended& appended : Plan.appended)
+    for (int32_t shown = 0; shown < int32_t(appended.pass.pictures.size()); ++shown)
+      picks.push_back({appended.image.get(), &appended.pass, shown});
+  if (picks.empty()) throw TToolError("no frame would be left; nothing is written");
+  return picks;
+}
+
+void set_delays(gif::TGIFImage& Image, const TDelayEdit& Delay) {
+  const std::vector<gif::TGIFFrame*> frames = FramesWithImages(Image);
+  if (Delay.every) {
+    for (gif::TGIFFrame* frame : frames) ControlOf(*frame).SetDelay(uint16_t(*Delay.every));
+    return;
+  }
+  for (const auto& [index, delay] : Delay.by_frame) {
+    if (size_t(index) >= frames.size())
+      throw TUsageError("--delay: frame " + std::to_string(index) + " is past the last frame, " +
+                        std::to_string(int64_t(frames.size()) - 1));
+    ControlOf(*frames[size_t(index)]).SetDelay(uint16_t(delay));
+  }
+}
+
+// One loop extension at most, first on the first frame, where players look
+// for it; kNoLoop: none.
+void set_loop(gif::TGIFImage& Image, int32_t Loops) {
+  gif::TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    frames.GetFrame(i)->GetExtensions()->DeleteWhere(
+        [](const gif::TGIFItem& Item) { return dynamic_cast<const gif::TGIFAppExtNSLoop*>(&Item) != nullptr; });
+  if (Loops == kNoLoop || frames.GetCount() == 0) return;
+  gif::TGIFFrame& first = *frames.GetFrame(0);
+  auto& loop =
+      gif::NewItem<gif::TGIFAppExtNSLoop>(&first, [&](gif::TGIFAppExtNSLoop& Loop) { Loop.SetLoops(uint16_t(Loops)); });
+  first.GetExtensions()->Move(first.GetExtensions()->IndexOf(&loop), 0);
+}
+
+// The size --resize or --scale asks for, for a screen of Width x Height.
+TSize new_size(const TEditPlan& Plan, int32_t Width, int32_t Height) {
+  const auto scaled = [](int32_t Side, double Factor) {
+    return std::clamp<int32_t>(int32_t(std::lround(Side * Factor)), 1, 65535);
+  };
+  if (Plan.scale) return {scaled(Width, *Plan.scale / 100.0), scaled(Height, *Plan.scale / 100.0)};
+  TSize size = *Plan.resize;
+  if (size.width == 0) size.width = scaled(Width, double(size.height) / std::max(Height, 1));
+  if (size.height == 0) size.height = scaled(Height, double(size.width) / std::max(Width, 1));
+  return size;
+}
+
+// What Image shows, as the optimizer's check composes it.
+gif::TGIFAnimationPass pass_of(gif::TGIFImage& Image, const std::string& Name) {
+  try {
+    return gif::ComposeAnimationPass(Image);
+  } catch (const gif::GIFException& e) {
+    if (e.GetMessageId() == gif::sPassTooLarge)
+      throw TToolError(Name + ": cannot be composed: " + PassLimitText(Image, Image.GetWidth(), Image.GetHeight()));
+    throw TToolError(Name + ": cannot be composed: " + WarningText(e.Message));
+  }
+}
+
+// Edits Image as Plan says. Its problems throw TToolError without the
+// file's name.
+void edit_document(gif::TGIFImage& Image, TEditPlan& Plan) {
+  const gif::TGIFAppExtNSLoop* given = gif::FirstLoopExtension(Image);
+  std::optional<int32_t> loop = Plan.loop;
+  if (!loop && given != nullptr) loop = given->GetLoops();
+
+  const bool arrange = Plan.frames || Plan.drop || Plan.reverse || !Plan.appended.empty();
+  if (arrange) {
+    const TShownPictures pass = ComposeShown(Image, "");
+    const std::vector<TFramePick> picks = picks_for(Image, pass, Plan);
+    int32_t width = Image.GetWidth();
+    int32_t height = Image.GetHeight();
+    for (const TAppended& appended : Plan.appended) {
+      width = std::max(width, appended.image->GetWidth());
+      height = std::max(height, appended.image->GetHeight());
+    }
+    ArrangeFrames(Image, picks, width, height);
+  }
+  if (Plan.crop) {
+    const host::TRect& area = *Plan.crop;
+    if (area.Right > Image.GetWidth() || area.Bottom > Image.GetHeight())
+      throw TToolError("--crop: " + std::to_string(area.Left) + "," + std::to_string(area.Top) + "," +
+                       std::to_string(area.Width()) + "," + std::to_string(area.Height()) +
+                       " reaches past the logical screen of " + std::to_string(Image.GetWidth()) + "x" +
+                       std::to_string(Image.GetHeight()));
+    CropAnimation(Image, area);
+  }
+  if (Plan.resize || Plan.scale) {
+    const TSize size = new_size(Plan, Image.GetWidth(), Image.GetHeight());
+    ResizeAnimation(Image, size.width, size.height);
+  }
+  if (Plan.delay) set_delays(Image, *Plan.delay);
+  if (arrange || Plan.loop) set_loop(Image, loop.value_or(kNoLoop));
+  if (Plan.disposal) SetDisposals(Image, *Plan.disposal, Plan.disposal_option);
+  if (Plan.no_metadata) DropMetadata(Image);
+  const gif::TGIFAnimationPass edited = pass_of(Image, "the edited animation");
+  Image.Optimize({gif::ooCrop, gif::ooMerge}, gif::rmNone, gif::dmNearest, 8);
+  if (const auto difference = gif::AnimationPassDifference(edited, pass_of(Image, "the optimized animation")))
+    throw TToolError("the optimized result would show another animation (" + *difference + "); nothing is written");
+}
+
+// Edits In as Plan says and saves it as Out.
+void edit_file(const std::string& In, const std::string& Out, TEditPlan& Plan, std::ostream& Err) {
+  const std::string name = DisplayName(In);
+  gif::TGIFImage image;
+  ReportWarnings(Err, "edit", name, LoadDocument(In, image));
+  try {
+    edit_document(image, Plan);
+  } catch (const TToolError& e) {
+    throw TToolError(name + ": " + e.what());
+  }
+  TWarningList saving;
+  const std::vector<uint8_t> bytes = SavedDocument(image, Out, std::vector<TFrameOrigin>{}, &saving);
+  ReportWarnings(Err, "edit", DisplayName(Out, true), saving);
+  WriteOutputFile(Out, bytes);
+}
+
+// "gifsmith edit: FILE: problem" for a failure while editing File in place;
+// the messages of most failures begin with the file's name already.
+std::string failure_line(const std::string& File, const std::string& Message) {
+  const std::string name = DisplayName(File);
+  if (Message.starts_with(name + ": ")) return "gifsmith edit: " + Message;
+  return "gifsmith edit: " + name + ": " + Message;
+}
+
+int run_edit(const std::vector<std::string>& Args, std::ostream&, std::ostream& Err) {
+  const bool in_place = std::find(Args.begin(), std::find(Args.begin(), Args.end(), "--"), "--in-place") != Args.end();
+  const size_t operands = OperandsOf(Args, kEditOptions);
+  const TArguments args = ParseArguments(Args, kEditOptions, in_place ? operands : std::min<size_t>(operands, 2));
+  ApplyPassLimit(args);
+  TEditPlan plan = parse_plan(args, Args);
+  const TRepeatReport repeats(Err);
+
+  std::vector<std::string> inputs;
+  for (const TAppended& appended : plan.appended) inputs.push_back(appended.name);
+  std::string out;
+  if (args.Has("-o")) out = args.options.at("-o");
+  if (args.Has("--output")) out = args.options.at("--output");
+  if (in_place) {
+    if (!out.empty()) throw TUsageError("--in-place writes each file over itself: give no -o");
+    if (args.operands.empty()) throw TUsageError("missing file operand");
+    for (const std::string& file : args.operands)
+      if (IsStandardStream(file)) throw TUsageError("--in-place needs files, not standard input");
+  } else {
+    if (args.operands.empty()) throw TUsageError("missing input file");
+    if (args.operands.size() == 2) {
+      if (!out.empty()) throw TUsageError("unexpected operand '" + args.operands[1] + "'");
+      out = args.operands[1];
+    }
+    if (out.empty()) throw TUsageError("missing -o OUT");
+    inputs.push_back(args.operands[0]);
+    CheckOperands(out, inputs);
+  }
+
+  for (TAppended& appended : plan.appended) {
+    appended.image = std::make_unique<gif::TGIFImage>();
+    const std::string name = DisplayName(appended.name);
+    ReportWarnings(Err, "edit", name, LoadDocument(appended.name, *appended.image));
+    appended.pass = ComposeShown(*appended.image, name);
+  }
+
+  if (!in_place) {
+    edit_file(args.operands[0], out, plan, Err);
+    return kExitSuccess;
+  }
+  bool failed = false;
+  for (const std::string& file : args.operands) {
+    try {
+      if (std::find(inputs.begin(), inputs.end(), file) != inputs.end())
+        throw TUsageError("it is also appended; it cannot be edited in place");
+      edit_file(file, file, plan, Err);
+    } catch (const host::Exception& e) {
+      Err << failure_line(file, e.Message) << '\n';
+      failed = true;
+    } catch (const std::exception& e) {
+      Err << failure_line(file, e.what()) << '\n';
+      failed = true;
+    }
+  }
+  return failed ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace
+
+extern const TSubcommand EditCommand{"edit", "pick, reorder, retime, crop and resize the frames of a GIF",
+                                     "usage: gifsmith [--strict] edit [OPTIONS] IN -o OUT\n"
+                                     "       gifsmith [--strict] edit [OPTIONS] IN OUT\n"
+                                     "       gifsmith [--strict] edit --in-place [OPTIONS] FILE...\n"
+                                     "\n"
+                                     "Loads IN, changes it as the options say and saves the result, optimized\n"
+                                     "(transparent borders cut, pixels that repeat the frame beneath made\n"
+                                     "transparent), as OUT; IN and OUT may be '-' (standard input, standard\n"
+                                     "output). With --in-place each FILE is edited and written over itself; a\n"
+                                     "file that fails gets one line 'gifsmith edit: FILE: problem' and the\n"
+                                     "others are still done. The options apply in this order, each to the\n"
+                                     "frames the ones before it left (frames are numbered from 0, counting\n"
+                                     "those with an image):\n"
+                                     "  --frames LIST     keep the frames listed (0-5,9,12-), in that order; a\n"
+                                     "                    frame may repeat\n"
+                                     "  --delete LIST     drop the frames listed\n"
+                                     "  --reverse         play the frames backwards\n"
+                                     "  --append FILE     add the frames of another GIF at the end, with their\n"
+                                     "                    colors and timing; the logical screen grows to hold\n"
+                                     "                    them (repeatable)\n"
+                                     "  --crop X,Y,W,H    cut the animation to the W x H area at (X, Y); a frame\n"
+                                     "                    left without pixels keeps its delay\n"
+                                     "  --resize WxH      resample every frame as it shows to W x H (Wx or xH\n"
+                                     "                    keep the aspect): by area where a side shrinks, by a\n"
+                                     "                    Mitchell cubic where it grows, in linear light, then\n"
+                                     "                    the colors reduced to one refined table\n"
+                                     "  --scale PERCENT   the same by a percentage of the size\n"
+                                     "  --delay CS        every frame's delay, in hundredths of a second;\n"
+                                     "  --delay I=CS,...  or the delay of the frames named\n"
+                                     "  --loop N          how often the animation repeats (0 or forever: without\n"
+                                     "                    end; none: no loop extension, it plays once)\n"
+                                     "  --disposal WHAT   none, keep, background or previous for every frame;\n"
+                                     "                    refused, naming the frame, where it would change what\n"
+                                     "                    a frame shows\n"
+                                     "  --no-metadata     drop comments and application blocks but the loop\n"
+                                     "\n"
+                                     "Dropping and moving frames keeps what every remaining frame shows: a frame\n"
+                                     "drawn over one that is gone becomes a frame of its whole picture (reduced\n"
+                                     "to 255 colors when it has more). Every change is checked by composing the\n"
+                                     "frames; when the result would not show what it should, nothing is written\n"
+                                     "and the exit status is 1. Warnings found while loading go to standard\n"
+                                     "error; with --strict the exit status is then 3. OUT is replaced only when\n"
+                                     "it has been written completely, and may not be IN itself. Exit status with\n"
+                                     "--in-place: 1 when any file failed, else 3 when any warned under --strict,\n"
+                                     "else 0.\n"
+                                     "\n"
+                                     "options:\n"
+                                     "  -o, --output OUT     the edited file\n"
+                                     "  --in-place           edit each FILE and write it over itself\n"
+                                     "  --max-pass-pixels N  refuse a pass that composes more than N pixels\n"
+                                     "  --strict             exit with status 3 after any warning\n"
+                                     "  -h, --help           show this help\n",
+                                     run_edit};
+
+}  // namespace tool
