@@ -17,7 +17,7 @@ _gifsmith_options() {
     optimize) echo "-o --output --crop --merge --cleanup --colormap --keep-metadata --max-pass-pixels" ;;
     edit)
       echo "-o --output --in-place --frames --delete --reverse --append --delay --loop --disposal --crop" \
-        "--resize --scale --colors --no-metadata" ;;
+        "--resize --scale --no-metadata --max-pass-pixels" ;;
   esac
 }
 
