@@ -96,7 +96,8 @@ std::vector<std::pair<std::string, fs::path>> make_animations(const fs::path& Fo
       "\"split[a][b];[a]palettegen[p];[b][p]paletteuse\" " +
           quoted + "/'fractal zoom, 60 frames 320 x 240.gif'");
   std::string frames;
-  for (int i = 0; i < 20; ++i) frames += " \\( -size 300x200 gradient:orange-navy -swirl " + std::to_string(i * 18) + " \\)";
+  for (int i = 0; i < 20; ++i)
+    frames += " \\( -size 300x200 gradient:orange-navy -swirl " + std::to_string(i * 18) + " \\)";
   add("ImageMagick, 20 frames 300 x 200",
       "convert -delay 5 -loop 0" + frames + " " + quoted + "/'ImageMagick, 20 frames 300 x 200.gif'");
   return made;

@@ -43,7 +43,8 @@ std::optional<TAnimationQuality> CompareAnimations(TGIFImage& Image, TGIFImage& 
   }
   const double values = double(quality.frames) * double(pixels) * 3;
   quality.mse = values > 0 ? squares / values : 0;
-  quality.psnr = quality.mse > 0 ? 10 * std::log10(255.0 * 255.0 / quality.mse) : std::numeric_limits<double>::infinity();
+  quality.psnr =
+      quality.mse > 0 ? 10 * std::log10(255.0 * 255.0 / quality.mse) : std::numeric_limits<double>::infinity();
   quality.max_distance = distance_from_squared(max_squared);
   return quality;
 }

@@ -10,9 +10,9 @@ namespace gif {
 class TGIFImage;
 
 struct TAnimationQuality {
-  int64_t frames = 0;       // the composed frames compared
-  double mse = 0;           // mean squared error over every red, green and blue value of every frame
-  double psnr = 0;          // 10 log10(255^2 / mse) in dB; infinity when mse is 0
+  int64_t frames = 0;        // the composed frames compared
+  double mse = 0;            // mean squared error over every red, green and blue value of every frame
+  double psnr = 0;           // 10 log10(255^2 / mse) in dB; infinity when mse is 0
   int32_t max_distance = 0;  // the largest LossyDistance of a pixel from the same pixel of the reference
 };
 

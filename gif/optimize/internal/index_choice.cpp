@@ -131,18 +131,23 @@ class TChooser {
   // Begins a string at the pixel of Order index I after the string Previous
   // ended (kNoCode at the start of a generation, when nothing is entered):
   // picks its first index, the own one or, where it is allowed, the
-  // transparent one, whichever leads the longer string, enters Previous and
+  // transparent one, whichever leads the longer string (the transparent
+  // one when they tie), enters Previous and
   // that index as a new code, and sets Path to the codes the string goes on
   // with.
   uint8_t Start(size_t I, int32_t Previous) {
     const int32_t pos = FOrder[I];
     const uint8_t own = FFrame.indices[pos];
+    // The transparent index first, so that it wins a tie: a run of it
+    // matches whatever colors lie beneath, and so tends to grow longer.
     uint8_t roots[2] = {own, own};
     int32_t root_count = 1;
     const int32_t transparent = FFrame.transparent;
-    if (transparent >= 0 && transparent != own && Score(pos, transparent) != kFarScore)
-      roots[root_count++] = uint8_t(transparent);
-    uint8_t best_root = own;
+    if (transparent >= 0 && transparent != own && Score(pos, transparent) != kFarScore) {
+      roots[0] = uint8_t(transparent);
+      root_count = 2;
+    }
+    uint8_t best_root = roots[0];
     std::vector<int16_t> best_path;
     int64_t best_score = 0;
     for (int32_t r = 0; r < root_count; ++r) {

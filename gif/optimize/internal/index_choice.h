@@ -36,15 +36,15 @@ struct TIndexChoiceFrame {
   int32_t width = 0;
   int32_t height = 0;
   bool interlaced = false;
-  int32_t code_size = 2;               // the LZW minimum code size the frame is saved with
-  int32_t max_color = 4;               // indices from here on the encoder refuses
-  const uint8_t* indices = nullptr;    // the frame's own indices
-  const uint8_t* wanted = nullptr;     // RGBA: what the original animation shows there
-  const uint8_t* beneath = nullptr;    // RGBA: what shows through the transparent index; alpha 0 where nothing
-  const uint8_t* colors = nullptr;     // RGBA of the active table's entries, color_count of them
+  int32_t code_size = 2;             // the LZW minimum code size the frame is saved with
+  int32_t max_color = 4;             // indices from here on the encoder refuses
+  const uint8_t* indices = nullptr;  // the frame's own indices
+  const uint8_t* wanted = nullptr;   // RGBA: what the original animation shows there
+  const uint8_t* beneath = nullptr;  // RGBA: what shows through the transparent index; alpha 0 where nothing
+  const uint8_t* colors = nullptr;   // RGBA of the active table's entries, color_count of them
   int32_t color_count = 0;
-  int32_t transparent = -1;            // the transparent index, or -1
-  int32_t bound = 0;                   // the largest LossyDistance allowed from the wanted pixel
+  int32_t transparent = -1;  // the transparent index, or -1
+  int32_t bound = 0;         // the largest LossyDistance allowed from the wanted pixel
 };
 
 struct TIndexChoice {
