@@ -13,6 +13,7 @@
 #include "gif/lzw/lzw_encoder.h"
 #include "gif/optimize/internal/index_choice.h"
 #include "gif/render/frame_composer.h"
+#include "platform/scope_exit.h"
 
 namespace gif {
 
@@ -22,7 +23,9 @@ int32_t LossyDistance(const uint8_t* A, const uint8_t* B) {
 
 int32_t LossyBound(int32_t Lossy) {
   const int32_t level = std::clamp(Lossy, 0, GIFMaxLossy);
-  return (level * 3 + 19) / 20;
+  // The smaller of 2 N / 5 and 6 + N / 10, rounded up: the two lines meet
+  // at level 20.
+  return std::min((level * 2 + 4) / 5, 6 + (level + 9) / 10);
 }
 
 namespace {
@@ -110,6 +113,10 @@ void ApplyLossy(TGIFImage& Image, int32_t Lossy) {
   std::vector<uint8_t> own, wanted, beneath;
   TColors colors;
   bool changed = false;
+  // Whatever happens, the document hears of the frames that changed.
+  const host::TScopeExit notify([&] {
+    if (changed) Image.FramesChanged();
+  });
   for (int32_t i = 0; i < count; ++i) {
     TGIFFrame& frame = *frames.GetFrame(i);
     if (frame.GetEmpty()) continue;
@@ -175,7 +182,6 @@ void ApplyLossy(TGIFImage& Image, int32_t Lossy) {
       frame.FreeMask();
     }
   }
-  if (changed) Image.FramesChanged();
 }
 
 }  // namespace gif

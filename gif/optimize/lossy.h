@@ -20,8 +20,9 @@ int32_t LossyDistance(const uint8_t* A, const uint8_t* B);
 
 // f(N), the bound of lossy level Lossy (clamped to 0 to GIFMaxLossy): the
 // largest LossyDistance a composed pixel of the result may have from the
-// original's. 0 at level 0, then growing linearly: Lossy * 3 / 20, rounded
-// up, so 3 at 20, 12 at 80 and 30 at 200.
+// original's. The smaller of 2 N / 5 and 6 + N / 10, rounded up: 0 at level
+// 0, 4 at 10, 8 at 20, 10 at 40, 14 at 80, 18 at 120 and 26 at 200 (the
+// steep start and the gentle rest come from bench/lossy_bench's curves).
 int32_t LossyBound(int32_t Lossy);
 
 // Rewrites the indices of every frame in place for shorter code streams,
@@ -29,10 +30,9 @@ int32_t LossyBound(int32_t Lossy);
 // the document as it was (TGIFFrameComposer's frames, compared frame by
 // frame), so that the error never adds up from frame to frame. Frames keep
 // their bounds, tables, extensions, disposal and timing; only pixel values
-// change. Level 0 leaves the pixels as they are unless a pixel equal to
-// what shows beneath it can take the transparent index, or a duplicate
-// entry of the table, for a shorter stream. Throws GIFException
-// sNoColorTable, as the composer does, for a frame without any colors.
+// change. Level 0 changes nothing. Throws GIFException sNoColorTable, as
+// the composer does, for a frame without any colors, before anything
+// changes.
 void ApplyLossy(TGIFImage& Image, int32_t Lossy);
 
 }  // namespace gif

@@ -23,9 +23,12 @@ namespace gif {
 //   is closest to the wanted pixel, so that a flat area keeps one color
 //   instead of banding into whatever the dictionary happens to hold.
 // - Otherwise the string ends there, whatever index the pixel takes, and
-//   the pixel begins the next one: the own index or, when the transparent
-//   index is allowed, whichever of the two lets the new string run further
-//   (a look-ahead along the dictionary as it stands).
+//   the pixel begins the next one. Its first index is the own one, the
+//   transparent one where allowed, or one of the few nearest colors within
+//   the bound: whichever begins the longest string over the pixels that
+//   follow, found by a short depth-first search of the dictionary as it
+//   stands (ties go to the transparent index, then the own one, then the
+//   nearer color). The string then takes the indices of that path.
 //
 // Encoding the chosen indices gives exactly the simulated stream: the
 // dictionary only ever depends on the pixels encoded so far, so by
@@ -40,6 +43,8 @@ constexpr int32_t kFarScore = std::numeric_limits<int32_t>::max();
 // How many codes the search for the longest string visits from each first
 // index.
 constexpr int32_t kSearchBudget = 64;
+// How many colors besides the own one a string may begin with: the nearest.
+constexpr int32_t kOtherRoots = 3;
 
 // The dictionary as a tree: the children of a code in a sibling list.
 struct TTree {
@@ -140,12 +145,36 @@ class TChooser {
     const uint8_t own = FFrame.indices[pos];
     // The transparent index first, so that it wins a tie: a run of it
     // matches whatever colors lie beneath, and so tends to grow longer.
-    uint8_t roots[2] = {own, own};
+    uint8_t roots[2 + kOtherRoots] = {own, own};
     int32_t root_count = 1;
     const int32_t transparent = FFrame.transparent;
     if (transparent >= 0 && transparent != own && Score(pos, transparent) != kFarScore) {
       roots[0] = uint8_t(transparent);
+      roots[1] = own;
       root_count = 2;
+    }
+    // Then the nearest other colors within the bound.
+    if (FBoundSquared > 0) {
+      int32_t scores[kOtherRoots];
+      int32_t others = 0;
+      for (int32_t k = 0; k < FFrame.color_count; ++k) {
+        if (k == own || k == transparent) continue;
+        const int32_t score = Score(pos, k);
+        if (score == kFarScore) continue;
+        int32_t at = others < kOtherRoots ? others++ : kOtherRoots;
+        while (at > 0 && scores[at - 1] > score) {
+          if (at < kOtherRoots) {
+            scores[at] = scores[at - 1];
+            roots[root_count + at] = roots[root_count + at - 1];
+          }
+          --at;
+        }
+        if (at < kOtherRoots) {
+          scores[at] = score;
+          roots[root_count + at] = uint8_t(k);
+        }
+      }
+      root_count += others;
     }
     uint8_t best_root = roots[0];
     std::vector<int16_t> best_path;
