@@ -25,10 +25,12 @@ namespace gif {
 // - Otherwise the string ends there, whatever index the pixel takes, and
 //   the pixel begins the next one. Its first index is the own one, the
 //   transparent one where allowed, or one of the few nearest colors within
-//   the bound: whichever begins the longest string over the pixels that
+//   the bound: whichever begins the best string over the pixels that
 //   follow, found by a short depth-first search of the dictionary as it
-//   stands (ties go to the transparent index, then the own one, then the
-//   nearer color). The string then takes the indices of that path.
+//   stands. A string is worth its length against the squared distance of
+//   its colors from the wanted ones (kLengthWeightPercent); at bound 0 the
+//   longest wins. Ties go to the transparent index, then the own one, then
+//   the nearer color. The string then takes the indices of that path.
 //
 // Encoding the chosen indices gives exactly the simulated stream: the
 // dictionary only ever depends on the pixels encoded so far, so by
@@ -45,6 +47,12 @@ constexpr int32_t kFarScore = std::numeric_limits<int32_t>::max();
 constexpr int32_t kSearchBudget = 64;
 // How many colors besides the own one a string may begin with: the nearest.
 constexpr int32_t kOtherRoots = 3;
+// What a pixel more in a string is worth against the squared distance of
+// the colors it takes, in percent of the bound squared: the string with the
+// highest length * weight - summed squared distance wins. Measured on
+// bench/lossy_bench's animations: from 100 percent up (length alone) the
+// PSNR drops at the same size, and around 10 the files grow.
+constexpr int64_t kLengthWeightPercent = 30;
 
 // The dictionary as a tree: the children of a code in a sibling list.
 struct TTree {
@@ -66,6 +74,7 @@ class TChooser {
   explicit TChooser(const TIndexChoiceFrame& Frame)
       : FFrame(Frame),
         FBoundSquared(Frame.bound * Frame.bound),
+        FLengthWeight(std::max<int64_t>(1, int64_t(FBoundSquared) * kLengthWeightPercent / 100)),
         FClearCode(1 << Frame.code_size),
         FInitialBits(Frame.code_size + 1),
         FTree(std::make_unique_for_overwrite<TTree>()) {}
@@ -106,15 +115,16 @@ class TChooser {
     }
     return best;
   }
-  // Searches the dictionary, depth first, for the longest string that
+  // Searches the dictionary, depth first, for the string worth most that
   // begins at Code and goes on over the pixels from Order index J on with
   // allowed indices; FPath holds the codes after the first to Code, Sum
-  // their summed distance. The best path so far, and its score, go to
-  // FBestPath and FBestScore: longer wins, then lower scores. The child the
+  // the summed squared distance of the string so far. The best path so far,
+  // and its sum, go to FBestPath and FBestScore: the highest length *
+  // FLengthWeight - sum wins, the first found on a tie. The child the
   // plain greedy step takes is tried first, so that the first path found is
   // the greedy one, and the search stops after kSearchBudget codes.
   void Search(int32_t Code, size_t J, int64_t Sum) {
-    if (FPath.size() > FBestPath.size() || (FPath.size() == FBestPath.size() && Sum < FBestScore)) {
+    if (int64_t(FPath.size()) * FLengthWeight - Sum > int64_t(FBestPath.size()) * FLengthWeight - FBestScore) {
       FBestPath = FPath;
       FBestScore = Sum;
     }
@@ -135,10 +145,8 @@ class TChooser {
   }
   // Begins a string at the pixel of Order index I after the string Previous
   // ended (kNoCode at the start of a generation, when nothing is entered):
-  // picks its first index, the own one or, where it is allowed, the
-  // transparent one, whichever leads the longer string (the transparent
-  // one when they tie), enters Previous and
-  // that index as a new code, and sets Path to the codes the string goes on
+  // picks its first index (see the top of the file), enters Previous and
+  // that index as a new code, and sets FPath to the codes the string goes on
   // with.
   uint8_t Start(size_t I, int32_t Previous) {
     const int32_t pos = FOrder[I];
@@ -189,8 +197,8 @@ class TChooser {
       const int32_t root_score = std::max(Score(pos, root), 0);
       Search(root, I + 1, root_score);
       if (Previous != kNoCode) FTree->first_child[Previous] = FTree->next_sibling[FFreeEntry];
-      if (r == 0 || FBestPath.size() > best_path.size() ||
-          (FBestPath.size() == best_path.size() && FBestScore < best_score)) {
+      if (r == 0 || int64_t(FBestPath.size()) * FLengthWeight - FBestScore >
+                        int64_t(best_path.size()) * FLengthWeight - best_score) {
         best_root = root;
         best_path.swap(FBestPath);
         best_score = FBestScore;
@@ -219,6 +227,7 @@ class TChooser {
 
   const TIndexChoiceFrame& FFrame;
   const int32_t FBoundSquared;
+  const int64_t FLengthWeight;  // a pixel's worth, at least 1: at bound 0 the longer string wins
   const int32_t FClearCode;
   const int32_t FInitialBits;
   std::unique_ptr<TTree> FTree;  // owned
