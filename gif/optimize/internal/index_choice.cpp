@@ -44,9 +44,9 @@ constexpr int32_t kNoCode = -1;
 constexpr int32_t kFarScore = std::numeric_limits<int32_t>::max();
 // How many codes the search for the longest string visits from each first
 // index.
-constexpr int32_t kSearchBudget = 64;
+constexpr int32_t kSearchBudget = 128;
 // How many colors besides the own one a string may begin with: the nearest.
-constexpr int32_t kOtherRoots = 3;
+constexpr int32_t kOtherRoots = 6;
 // What a pixel more in a string is worth against the squared distance of
 // the colors it takes, in percent of the bound squared: the string with the
 // highest length * weight - summed squared distance wins. Measured on
