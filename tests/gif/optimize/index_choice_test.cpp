@@ -27,6 +27,36 @@ TBytes encode(const TIndexChoiceFrame& Frame, const std::vector<uint8_t>& Indice
   return sink.bytes;
 }
 
+// The codes of an LZW stream through its end code, read with the
+// decoder's widths: the first code after a clear adds no entry, every later
+// one adds one while fewer than 4096 exist, and the width grows as soon as
+// the next free code reaches 2^width (never past 12 bits). -1 without an
+// end code.
+int64_t count_codes(const TBytes& Data, int32_t CodeSize) {
+  const uint32_t clear = 1u << CodeSize;
+  int32_t width = CodeSize + 1;
+  uint32_t next = clear + 2;
+  bool first = true;
+  int64_t count = 0;
+  const int64_t bits = int64_t(Data.size()) * 8;
+  for (int64_t bit = 0; bit + width <= bits;) {
+    uint32_t code = 0;
+    for (int32_t i = 0; i < width; ++i, ++bit) code |= uint32_t(Data[size_t(bit >> 3)] >> (bit & 7) & 1) << i;
+    ++count;
+    if (code == clear + 1) return count;
+    if (code == clear) {
+      width = CodeSize + 1;
+      next = clear + 2;
+      first = true;
+      continue;
+    }
+    if (!first && next < 4096) ++next;
+    first = false;
+    if (next == 1u << width && width < 12) ++width;
+  }
+  return -1;
+}
+
 // A frame of noise over a horizontal ramp of Colors entries: each entry a
 // step of (3, 2, 1) from the last, so neighbours lie about 3.7 apart.
 struct TFixture {
@@ -98,9 +128,9 @@ TEST(IndexChoice, EncodesToTheSimulatedStreamWithAllowedIndicesOnly) {
     const TIndexChoice choice = choose_indices(fixture.frame);
     ASSERT_EQ(choice.indices.size(), fixture.indices.size());
     for (size_t i = 0; i < choice.indices.size(); ++i) ASSERT_TRUE(allowed(fixture, i, choice.indices[i])) << i;
-    EXPECT_EQ(int64_t(encode(fixture.frame, choice.indices).size()), (choice.code_bits + 7) / 8);
-    // At least the clear code, one string and the end code.
-    EXPECT_GE(choice.code_count, 3);
+    const TBytes encoded = encode(fixture.frame, choice.indices);
+    EXPECT_EQ(int64_t(encoded.size()), (choice.code_bits + 7) / 8);
+    EXPECT_EQ(count_codes(encoded, fixture.frame.code_size), choice.code_count);
   }
 }
 
