@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "gif/optimize/animation_pass.h"
 #include "gif/optimize/internal/index_choice.h"
 #include "gif/render/frame_composer.h"
 
@@ -16,6 +17,8 @@ std::optional<TAnimationQuality> CompareAnimations(TGIFImage& Image, TGIFImage& 
   const int32_t width = image.GetWidth();
   const int32_t height = image.GetHeight();
   if (width != reference.GetWidth() || height != reference.GetHeight()) return std::nullopt;
+  CheckAnimationPassPixels(Image, width, height);
+  CheckAnimationPassPixels(Reference, width, height);
   const size_t pixels = size_t(width) * size_t(height);
   const ptrdiff_t stride = ptrdiff_t(width) * 4;
   std::vector<uint8_t> shown(pixels * 4);

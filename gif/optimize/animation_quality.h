@@ -21,7 +21,9 @@ struct TAnimationQuality {
 // pixel counts as black in the squared error, and as farther than any bound
 // from an opaque one in max_distance. std::nullopt when the two cannot be
 // compared: logical screens of different sizes, or different numbers of
-// composed frames (frames with an image). Throws what the composer throws.
+// composed frames (frames with an image). Throws GIFException
+// sPassTooLarge for either pass beyond GIFMaximumPassPixels
+// (CheckAnimationPassPixels), and what the composer throws.
 std::optional<TAnimationQuality> CompareAnimations(TGIFImage& Image, TGIFImage& Reference);
 
 }  // namespace gif

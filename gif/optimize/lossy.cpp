@@ -11,6 +11,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/lzw/lzw_encoder.h"
+#include "gif/optimize/animation_pass.h"
 #include "gif/optimize/internal/index_choice.h"
 #include "gif/render/frame_composer.h"
 #include "platform/scope_exit.h"
@@ -96,7 +97,9 @@ void ApplyLossy(TGIFImage& Image, int32_t Lossy) {
   TGIFImageList& frames = *Image.GetImages();
   const int32_t count = frames.GetCount();
   if (bound == 0 || count == 0) return;
-  // The composer's one failure, before anything changes.
+  // The composer's one failure and the ceiling on full passes, before
+  // anything changes.
+  CheckAnimationPassPixels(Image, Image.GetWidth(), Image.GetHeight());
   if (Image.GetColorMap()->GetCount() == 0 && frames.GetFrame(0)->GetColorMap()->GetCount() == 0) {
     for (int32_t i = 0; i < count; ++i) {
       const TGIFFrame& frame = *frames.GetFrame(i);

@@ -30,9 +30,10 @@ int32_t LossyBound(int32_t Lossy);
 // the document as it was (TGIFFrameComposer's frames, compared frame by
 // frame), so that the error never adds up from frame to frame. Frames keep
 // their bounds, tables, extensions, disposal and timing; only pixel values
-// change. Level 0 changes nothing. Throws GIFException sNoColorTable, as
-// the composer does, for a frame without any colors, before anything
-// changes.
+// change. Level 0 changes nothing. Before anything changes, throws
+// GIFException sPassTooLarge for a pass beyond GIFMaximumPassPixels
+// (CheckAnimationPassPixels), and sNoColorTable, as the composer does, for
+// a frame without any colors.
 void ApplyLossy(TGIFImage& Image, int32_t Lossy);
 
 }  // namespace gif

@@ -11,9 +11,12 @@
 
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
+#include "gif/format/exception.h"
 #include "gif/format/frame.h"
 #include "gif/format/item.h"
+#include "gif/format/settings.h"
 #include "gif/optimize/animation_quality.h"
+#include "platform/scope_exit.h"
 #include "support/document_fixture.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"
@@ -151,6 +154,16 @@ TEST(ApplyLossy, NoiseSavesSmaller) {
   const size_t before = saved(*image).size();
   ApplyLossy(*image, 80);
   EXPECT_LT(saved(*image).size(), before);
+}
+
+TEST(ApplyLossy, RefusesAPassBeyondTheCeilingBeforeAnyChange) {
+  auto image = cases()[1].make();
+  const TBytes before = saved(*image);
+  const int64_t ceiling = GIFMaximumPassPixels;
+  const host::TScopeExit restore([&] { GIFMaximumPassPixels = ceiling; });
+  GIFMaximumPassPixels = 40 * 12;  // one frame's worth of the two
+  EXPECT_THROW(ApplyLossy(*image, 80), GIFException);
+  EXPECT_EQ(saved(*image), before);
 }
 
 TEST(LossyBound, GrowsFromZeroAndStopsAtTheHighestLevel) {
