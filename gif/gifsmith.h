@@ -27,6 +27,8 @@
 #include "gif/format/unknown_extension.h"
 #include "gif/optimize/animation_palette.h"
 #include "gif/optimize/animation_pass.h"
+#include "gif/optimize/animation_quality.h"
+#include "gif/optimize/lossy.h"
 #include "gif/render/renderer.h"
 #include "gif/render/transparent_blt.h"
 #include "gif/version.h"
