@@ -64,7 +64,7 @@ class TGIFFrameComposer final : private TGIFImageObserver {
   void FramesChanged() override;
   void ImageDestroyed() override;
   // The lookup of Frame's colors, built on first use.
-  const TLookup& LookupOf(int32_t Index, const TGIFFrame& Frame);
+  TLookup& LookupOf(int32_t Index, const TGIFFrame& Frame);
   void BuildLookup(TLookup& Lookup, const TGIFColorMap& Map) const;
   // The frame's rectangle within the logical screen.
   host::TRect ScreenRect(const TGIFFrame& Frame) const;
@@ -84,7 +84,7 @@ class TGIFFrameComposer final : private TGIFImageObserver {
   host::TRect FChangedRect{};
   host::TRect FPrevRect{};    // the frame composed last, undone before the next
   uint8_t FPrevDisposal = 0;  // its disposal effect
-  TLookup FGlobalLookup{};
+  TLookup FGlobalLookup;      // filled when first built
   bool FGlobalBuilt = false;
   std::vector<TLookup> FLocalLookups;  // by frame index
   std::vector<bool> FLocalBuilt;
