@@ -39,40 +39,47 @@ make_gif() {  # NAME FFMPEG-INPUT-ARGUMENTS...
   [[ -s $work/$name.gif ]] && return
   ffmpeg -hide_banner -loglevel error -y "$@" "$work/$name.gif"
 }
-make_gif clip_640x480 -f lavfi -i testsrc=size=640x480:rate=25 -frames:v 100 -filter_complex "$palette"
-make_gif zoom_640x480 -f lavfi -i mandelbrot=size=640x480:rate=25 -frames:v 100 -filter_complex "$palette"
+# The sources end (-t), as the palette is made from every frame first.
+make_gif clip_640x480 -f lavfi -t 4 -i testsrc=size=640x480:rate=25 -filter_complex "$palette"
+make_gif zoom_640x480 -f lavfi -t 4 -i mandelbrot=size=640x480:rate=25 -filter_complex "$palette"
 # A desktop of flat bars with a window that moves across it.
-make_gif screen_1920x1080 -f lavfi -i smptehdbars=size=1920x1080:rate=10 -f lavfi -i testsrc=size=480x360:rate=10 \
-  -frames:v 60 -filter_complex "[0][1]overlay=x='mod(n*47,1440)':y='200+mod(n*13,400)',$palette"
+make_gif screen_1920x1080 -f lavfi -t 6 -i smptehdbars=size=1920x1080:rate=10 -f lavfi -t 6 -i testsrc=size=480x360:rate=10 \
+  -filter_complex "[0][1]overlay=x='mod(n*47,1440)':y='200+mod(n*13,400)',$palette"
 
-# Runs a command RUNS times; prints "wall cpu" of the fastest run.
+# Runs a command RUNS times; prints "WALL s wall, CPU s CPU" of the fastest
+# run, or "failed" (with the command's last message) when a run fails.
 best_time() {
-  local best=""
+  local best="" best_wall=""
   for ((i = 0; i < runs; ++i)); do
     rm -rf "$work/out" && mkdir -p "$work/out"
-    local t
-    t=$( { /usr/bin/time -f '%e %U %S' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-    read -r wall user system <<<"$t"
-    local cpu
-    cpu=$(echo "$user + $system" | bc)
-    if [[ -z $best ]] || (($(echo "$wall < ${best%% *}" | bc))); then best="$wall $cpu"; fi
+    if ! /usr/bin/time -o "$work/time" -f '%e %U %S' "$@" >/dev/null 2>"$work/errors"; then
+      echo "failed ($(tail -1 "$work/errors" | cut -c1-60))"
+      return
+    fi
+    local wall user system
+    read -r wall user system <"$work/time"
+    if [[ -z $best_wall ]] || (($(echo "$wall < $best_wall" | bc))); then
+      best_wall=$wall
+      best="$wall s wall, $(echo "$user + $system" | bc | sed 's/^\./0./') s CPU"
+    fi
   done
   echo "$best"
 }
-png_bytes() { du -cb "$work"/out/*.png | tail -1 | cut -f1; }
+png_bytes() { cat "$work"/out/*.png 2>/dev/null | wc -c; }
 
 echo "| animation | frames | gifsmith (default --jobs) | gifsmith --jobs 1 | ffmpeg | ImageMagick | PNG bytes gifsmith / ffmpeg / ImageMagick |"
 echo "|---|---:|---|---|---|---|---|"
 for name in clip_640x480 zoom_640x480 screen_1920x1080; do
   gif=$work/$name.gif
-  read -r ours_wall ours_cpu <<<"$(best_time "$gifsmith" frames "$gif" "$work/out")"
+  ours=$(best_time "$gifsmith" frames "$gif" "$work/out")
   frames=$(ls "$work"/out/*.png | wc -l)
   ours_bytes=$(png_bytes)
-  read -r one_wall one_cpu <<<"$(best_time "$gifsmith" frames --jobs 1 "$gif" "$work/out")"
-  read -r ff_wall ff_cpu <<<"$(best_time ffmpeg -hide_banner -loglevel error -i "$gif" -fps_mode passthrough "$work/out/%03d.png")"
+  one=$(best_time "$gifsmith" frames --jobs 1 "$gif" "$work/out")
+  ff=$(best_time ffmpeg -hide_banner -loglevel error -i "$gif" -fps_mode passthrough "$work/out/%03d.png")
   ff_bytes=$(png_bytes)
-  read -r im_wall im_cpu <<<"$(best_time convert "$gif" -coalesce "$work/out/%03d.png")"
+  [[ $ff == failed* ]] && ff_bytes=-
+  im=$(best_time convert "$gif" -coalesce "$work/out/%03d.png")
   im_bytes=$(png_bytes)
-  echo "| $name | $frames | $ours_wall s wall, $ours_cpu s CPU | $one_wall s wall, $one_cpu s CPU |" \
-    "$ff_wall s wall, $ff_cpu s CPU | $im_wall s wall, $im_cpu s CPU | $ours_bytes / $ff_bytes / $im_bytes |"
+  [[ $im == failed* ]] && im_bytes=-
+  echo "| $name | $frames | $ours | $one | $ff | $im | $ours_bytes / $ff_bytes / $im_bytes |"
 done

@@ -33,6 +33,7 @@
 #include "platform/classes.h"
 #include "platform/colors.h"
 #include "platform/scope_exit.h"
+#include "tools/canvas_alpha.h"
 #include "tools/document_io.h"
 #include "tools/frame_files_on_signal.h"
 #include "tools/io/png_writer.h"
@@ -122,30 +123,6 @@ class TPlayback {
   std::unique_ptr<gif::TCustomGIFRenderer> FRenderer;  // owned
 };
 
-// Whether the frame composer gives the pictures the renderer shows: frames of
-// the logical screen's size, in exact colors (no web palette dithering), and
-// every frame that shows has colors of its own, the document's or the first
-// frame's.
-bool composes_frames(gif::TGIFImage& Image, const TSettings& Settings) {
-  if (Settings.scale != 100 || Image.GetDoDither()) return false;
-  const gif::TGIFImageList& frames = *Image.GetImages();
-  if (Image.GetColorMap()->GetCount() > 0 || frames.GetCount() == 0 ||
-      frames.GetFrame(0)->GetColorMap()->GetCount() > 0)
-    return true;
-  for (int32_t i = 0; i < frames.GetCount(); ++i)
-    if (!frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetColorMap()->GetCount() == 0) return false;
-  return true;
-}
-
-// The time the renderer shows a frame at speed 100, in milliseconds.
-int32_t shown_milliseconds(const gif::TGIFGraphicControlExtension* Gce) {
-  int32_t delay = gif::GIFDefaultDelay;
-  if (Gce != nullptr && Gce->GetDelay() != 0) delay = Gce->GetDelay();
-  if (delay < gif::GIFMinimumDelay) delay = gif::GIFMinimumDelay;
-  if (delay > gif::GIFMaximumDelay) delay = gif::GIFMaximumDelay;
-  return delay * gif::GIFDelayExp;
-}
-
 // The line printed for a frame file.
 std::string frame_line(const std::filesystem::path& Path, int32_t Index, const gif::TGIFGraphicControlExtension* Gce,
                        int32_t Shown) {
@@ -185,6 +162,27 @@ class TWrittenFiles {
   std::mutex FLock;
   std::vector<std::filesystem::path> FPaths;
   bool FKept = false;
+};
+
+// The pixel buffers of pictures written, kept for the next pictures, so
+// that each frame does not fault in a fresh screen-size buffer.
+class TSparePixels {
+ public:
+  std::vector<uint8_t> Take() {
+    const std::lock_guard<std::mutex> lock(FLock);
+    if (FSpare.empty()) return {};
+    std::vector<uint8_t> pixels = std::move(FSpare.back());
+    FSpare.pop_back();
+    return pixels;
+  }
+  void Give(std::vector<uint8_t> Pixels) {
+    const std::lock_guard<std::mutex> lock(FLock);
+    FSpare.push_back(std::move(Pixels));
+  }
+
+ private:
+  std::mutex FLock;
+  std::vector<std::vector<uint8_t>> FSpare;
 };
 
 // Writes Bytes as the new file Path, which Written then holds. The frame
@@ -250,7 +248,9 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   TPlayback first(settings.background.value_or(host::clBlack));
   const TRepeatReport repeats(Err);
   ReportWarnings(Err, "frames", file_name, LoadDocument(settings.input, bytes, first.Image()));
-  const bool composes = composes_frames(first.Image(), settings);
+  const bool composes = gif::TGIFFrameComposer::ComposesAsRenderer(
+      first.Image(), host::MulDiv(first.Image().GetWidth(), settings.scale, 100),
+      host::MulDiv(first.Image().GetHeight(), settings.scale, 100));
   std::unique_ptr<TPlayback> second;
   if (!settings.background && !composes) {
     second = std::make_unique<TPlayback>(host::clWhite);
@@ -294,6 +294,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   // The pictures are encoded and written on the pool, and their lines
   // printed in order as they are done. The pool is left (its work dropped
   // or finished) before the files are removed on failure.
+  TSparePixels spare;  // outlives the pool
   TWorkPool pool(settings.jobs);
   struct TPending {
     std::future<void> done;
@@ -315,8 +316,10 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
     const std::filesystem::path path = settings.folder / frame_file_name(shown, digits);
     on_signal.Writing(shown);
     std::string line = frame_line(path, Index, Gce, Milliseconds);
-    pending.push_back({pool.Run([path = path.string(), picture = std::move(Picture), &written] {
-                         write_frame_file(path, EncodePNG(path, picture), written);
+    pending.push_back({pool.Run([path = path.string(), picture = std::move(Picture), &written, &spare]() mutable {
+                         const std::vector<uint8_t> bytes = EncodePNG(path, picture);
+                         spare.Give(std::move(picture.pixels));
+                         write_frame_file(path, bytes, written);
                        }),
                        std::move(line)});
     while (pending.size() >= max_pending) finish_oldest();
@@ -327,6 +330,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
     TRGBAImage picture;
     picture.width = width;
     picture.height = height;
+    picture.pixels = spare.Take();
     picture.pixels.resize(size_t(width) * size_t(height) * 4);
     return picture;
   };
@@ -338,12 +342,15 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
       gif::TGIFFrameComposer composer(image, gif::poRGBA);
       std::vector<uint8_t> screen(size_t(width) * size_t(height) * 4);
       while (composer.ComposeNextFrame(screen.data(), ptrdiff_t(width) * 4)) {
-        TRGBAImage picture = new_picture();
-        std::memcpy(picture.pixels.data(), screen.data(), screen.size());
+        TRGBAImage picture;
+        picture.width = width;
+        picture.height = height;
+        picture.pixels = spare.Take();
+        picture.pixels.assign(screen.begin(), screen.end());
         if (settings.background) FillUncovered(picture, host::ColorToRGB(*settings.background));
         const gif::TGIFGraphicControlExtension* gce =
             image.GetImages()->GetFrame(composer.GetFrameIndex())->GetGraphicControlExtension();
-        add_frame(std::move(picture), composer.GetFrameIndex(), gce, shown_milliseconds(gce));
+        add_frame(std::move(picture), composer.GetFrameIndex(), gce, composer.GetShownMilliseconds());
       }
     } else {
       first.Start(width, height);
@@ -356,18 +363,9 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
         first.Compose();
         if (second) second->Compose();
         TRGBAImage picture = new_picture();
-        uint8_t* pixel = picture.pixels.data();
-        for (int32_t y = 0; y < height; ++y) {
-          const uint8_t* a = first.Row(y);
-          const uint8_t* b = second ? second->Row(y) : a;
-          for (int32_t x = 0; x < width; ++x, a += 4, b += 4, pixel += 4) {
-            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
-            pixel[0] = a[2];
-            pixel[1] = a[1];
-            pixel[2] = a[0];
-            pixel[3] = 255;
-          }
-        }
+        for (int32_t y = 0; y < height; ++y)
+          RowFromCanvases(picture.pixels.data() + size_t(y) * size_t(width) * 4, first.Row(y),
+                          second ? second->Row(y) : first.Row(y), width);
         const auto* renderer = dynamic_cast<const gif::TGIFRenderer*>(&first.Renderer());
         add_frame(std::move(picture), first.Renderer().GetFrameIndex(), frame->GetGraphicControlExtension(),
                   renderer != nullptr ? renderer->GetFrameDelay() : 0);

@@ -8,6 +8,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/internal/disposal.h"
+#include "gif/format/settings.h"
 
 namespace gif {
 
@@ -109,6 +110,22 @@ TGIFFrameComposer::TGIFFrameComposer(TGIFImage& Image, TGIFPixelOrder Order)
 
 TGIFFrameComposer::~TGIFFrameComposer() {
   if (FImage != nullptr) FImage->RemoveObserver(this);
+}
+
+bool TGIFFrameComposer::ComposesAsRenderer(TGIFImage& Image, int32_t Width, int32_t Height) {
+  if (Width != Image.GetWidth() || Height != Image.GetHeight() || Image.GetDoDither()) return false;
+  const TGIFImageList& frames = *Image.GetImages();
+  if (Image.GetColorMap()->GetCount() > 0 || frames.GetCount() == 0 ||
+      frames.GetFrame(0)->GetColorMap()->GetCount() > 0)
+    return true;
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    if (!frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetColorMap()->GetCount() == 0) return false;
+  return true;
+}
+
+int32_t TGIFFrameComposer::GetShownMilliseconds() const {
+  const int32_t delay = FDelay != 0 ? FDelay : GIFDefaultDelay;
+  return std::clamp(delay, GIFMinimumDelay, GIFMaximumDelay) * GIFDelayExp;
 }
 
 void TGIFFrameComposer::FramesChanged() {
