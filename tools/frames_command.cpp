@@ -167,19 +167,17 @@ std::vector<uint8_t> encode_gif(const std::string& Path, const TRGBAImage& Pictu
   std::unordered_map<uint32_t, uint8_t> indices;  // 0xBBGGRR, as the color tables hold colors
   std::vector<uint8_t> pixels(count);
   bool transparent = false;
+  for (size_t i = 0; i < count && !transparent; ++i) transparent = Picture.pixels[i * 4 + 3] == 0;
+  const size_t room = transparent ? 255 : 256;
   bool exact = true;
   for (size_t i = 0; i < count && exact; ++i) {
     const uint8_t* p = Picture.pixels.data() + i * 4;
-    if (p[3] == 0) {
-      transparent = true;
-      continue;
-    }
+    if (p[3] == 0) continue;
     const uint32_t color = p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    const auto [found, added] = indices.try_emplace(color, uint8_t(indices.size()));
+    const auto found = indices.try_emplace(color, uint8_t(indices.size())).first;
     pixels[i] = found->second;
-    exact = indices.size() + (transparent ? 1 : 0) <= 256;
+    exact = indices.size() <= room;
   }
-  exact = exact && indices.size() + (transparent ? 1 : 0) <= 256;
   gif::TGIFFrame* frame = nullptr;
   if (exact) {
     frame = &gif::NewItem<gif::TGIFFrame>(&image);
@@ -206,6 +204,7 @@ std::vector<uint8_t> encode_gif(const std::string& Path, const TRGBAImage& Pictu
     image.FDitherMode = gif::dmFloydSteinberg;
     image.FReductionBits = 8;
     TPictureInput input;
+    input.reduced = true;
     input.bitmap.SetPixelFormat(host::pf24bit);
     input.bitmap.SetSize(Picture.width, Picture.height);
     if (transparent) input.transparent.resize(count);
