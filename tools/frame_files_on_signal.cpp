@@ -17,6 +17,7 @@ namespace {
 char frame_prefix[PATH_MAX + 1];  // "Folder/frame_"
 size_t frame_prefix_length = 0;
 int32_t frame_digits = 4;
+char frame_extension[8] = ".png";
 std::atomic<int32_t> last_frame = -1;
 // The frame files being made on other threads, and whether the cleanup has
 // begun (after which none is made).
@@ -38,14 +39,15 @@ void remove_frame_files() {
     for (int32_t n = number; n > 0 || count < frame_digits; n /= 10) digits[count++] = char('0' + n % 10);
     size_t at = frame_prefix_length;
     while (count > 0) name[at++] = digits[--count];
-    std::memcpy(name + at, ".png", 5);
+    std::memcpy(name + at, frame_extension, sizeof frame_extension);
     ::unlink(name);
   }
 }
 
 }  // namespace
 
-TFrameFilesOnSignal::TFrameFilesOnSignal(const std::filesystem::path& Folder, int32_t Digits) {
+TFrameFilesOnSignal::TFrameFilesOnSignal(const std::filesystem::path& Folder, int32_t Digits, const char* Extension) {
+  std::strncpy(frame_extension, Extension, sizeof frame_extension - 1);
   const std::string prefix = (Folder / "frame_").string();
   frame_prefix_length = prefix.size() <= PATH_MAX ? prefix.size() : 0;
   std::memcpy(frame_prefix, prefix.c_str(), frame_prefix_length);

@@ -9,12 +9,13 @@ namespace tool {
 
 // From construction to destruction, a signal that ends the program (those
 // host::RemoveTemporaryFilesOnSignal takes over) removes the frame files
-// Folder/frame_NNNN.png (Digits digits) numbered 0 to the one last announced
+// Folder/frame_NNNN.png (Digits digits; Extension, of at most 7
+// characters, in place of .png) numbered 0 to the one last announced
 // by Writing. One at a time in a program: it is the program's signal
 // cleanup (host::SetSignalCleanup).
 class TFrameFilesOnSignal {
  public:
-  TFrameFilesOnSignal(const std::filesystem::path& Folder, int32_t Digits);
+  TFrameFilesOnSignal(const std::filesystem::path& Folder, int32_t Digits, const char* Extension = ".png");
   ~TFrameFilesOnSignal();
   TFrameFilesOnSignal(const TFrameFilesOnSignal&) = delete;
   TFrameFilesOnSignal& operator=(const TFrameFilesOnSignal&) = delete;

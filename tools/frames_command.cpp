@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "gif/format/document.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
 #include "gif/format/settings.h"
 #include "gif/optimize/animation_pass.h"
 #include "gif/render/frame_composer.h"
@@ -33,11 +35,15 @@
 #include "platform/classes.h"
 #include "platform/colors.h"
 #include "platform/scope_exit.h"
+#include "tools/canvas_alpha.h"
 #include "tools/color_names.h"
 #include "tools/document_io.h"
+#include "tools/encode_palette.h"
 #include "tools/frame_files_on_signal.h"
+#include "tools/frame_list.h"
 #include "tools/io/png_writer.h"
 #include "tools/pass_limit.h"
+#include "tools/picture_input.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
 #include "tools/work_pool.h"
@@ -46,8 +52,8 @@ namespace tool {
 
 namespace {
 
-constexpr TOptionRule kFramesOptions[] = {
-    {"--background", true}, {"--scale", true}, {"--jobs", true}, kPassLimitOption};
+constexpr TOptionRule kFramesOptions[] = {{"--background", true}, {"--scale", true}, {"--jobs", true},
+                                          {"--frames", true},     {"--gif", false},  kPassLimitOption};
 
 // A canvas of 32-bit pixels takes 4 bytes a pixel; one is kept for each
 // renderer.
@@ -66,7 +72,11 @@ struct TSettings {
   std::filesystem::path folder;
   std::optional<host::TColor> background;  // none: transparent
   int32_t scale = 100;
-  int32_t jobs = 1;  // threads that encode and write the pictures
+  int32_t jobs = 1;                   // threads that encode and write the pictures
+  std::optional<std::string> frames;  // the frames to write (tool/frame_list.h); none: all
+  bool gif = false;                   // single-frame GIF files in place of PNG
+  // The extension of the frame files.
+  const char* Extension() const { return gif ? ".gif" : ".png"; }
 };
 
 TSettings parse_settings(const std::vector<std::string>& Args) {
@@ -79,6 +89,8 @@ TSettings parse_settings(const std::vector<std::string>& Args) {
   settings.scale = ParseNumber(args, "--scale", 1, 1000).value_or(100);
   const auto cores = int32_t(std::min<unsigned>(std::thread::hardware_concurrency(), kMaxJobs));
   settings.jobs = ParseNumber(args, "--jobs", 1, kMaxJobs).value_or(std::max(cores, 1));
+  if (args.Has("--frames")) settings.frames = args.options.at("--frames");
+  settings.gif = args.Has("--gif");
   ApplyPassLimit(args);
   return settings;
 }
@@ -122,30 +134,6 @@ class TPlayback {
   std::unique_ptr<gif::TCustomGIFRenderer> FRenderer;  // owned
 };
 
-// Whether the frame composer gives the pictures the renderer shows: frames of
-// the logical screen's size, in exact colors (no web palette dithering), and
-// every frame that shows has colors of its own, the document's or the first
-// frame's.
-bool composes_frames(gif::TGIFImage& Image, const TSettings& Settings) {
-  if (Settings.scale != 100 || Image.GetDoDither()) return false;
-  const gif::TGIFImageList& frames = *Image.GetImages();
-  if (Image.GetColorMap()->GetCount() > 0 || frames.GetCount() == 0 ||
-      frames.GetFrame(0)->GetColorMap()->GetCount() > 0)
-    return true;
-  for (int32_t i = 0; i < frames.GetCount(); ++i)
-    if (!frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetColorMap()->GetCount() == 0) return false;
-  return true;
-}
-
-// The time the renderer shows a frame at speed 100, in milliseconds.
-int32_t shown_milliseconds(const gif::TGIFGraphicControlExtension* Gce) {
-  int32_t delay = gif::GIFDefaultDelay;
-  if (Gce != nullptr && Gce->GetDelay() != 0) delay = Gce->GetDelay();
-  if (delay < gif::GIFMinimumDelay) delay = gif::GIFMinimumDelay;
-  if (delay > gif::GIFMaximumDelay) delay = gif::GIFMaximumDelay;
-  return delay * gif::GIFDelayExp;
-}
-
 // The line printed for a frame file.
 std::string frame_line(const std::filesystem::path& Path, int32_t Index, const gif::TGIFGraphicControlExtension* Gce,
                        int32_t Shown) {
@@ -154,16 +142,90 @@ std::string frame_line(const std::filesystem::path& Path, int32_t Index, const g
          std::to_string(Shown) + " ms\n";
 }
 
-// The frame files of a folder: frame_*.png.
-bool is_frame_file(const std::filesystem::path& Path) {
+// The frame files of a folder: frame_*.png (or frame_*.gif, Extension).
+bool is_frame_file(const std::filesystem::path& Path, const char* Extension) {
   const std::string name = Path.filename().string();
-  return name.size() > 10 && name.compare(0, 6, "frame_") == 0 && Path.extension() == ".png";
+  return name.size() > 10 && name.compare(0, 6, "frame_") == 0 && Path.extension() == Extension;
 }
 
-std::string frame_file_name(int32_t Number, int32_t Digits) {
+std::string frame_file_name(int32_t Number, int32_t Digits, const char* Extension) {
   std::string digits = std::to_string(Number);
   if (int32_t(digits.size()) < Digits) digits.insert(0, size_t(Digits - int32_t(digits.size())), '0');
-  return "frame_" + digits + ".png";
+  return "frame_" + digits + Extension;
+}
+
+// A composed picture as a GIF document of one frame of its size. Alpha 0 is
+// transparent. At most 256 colors (with the transparent one) are kept
+// exactly, in the order they first appear; more are reduced as encode
+// reduces a picture by default (quantized to 8 bits, Floyd-Steinberg
+// dithering).
+std::vector<uint8_t> encode_gif(const std::string& Path, const TRGBAImage& Picture) {
+  gif::TGIFImage image;
+  image.SetWidth(Picture.width);
+  image.SetHeight(Picture.height);
+  const size_t count = size_t(Picture.width) * size_t(Picture.height);
+  std::unordered_map<uint32_t, uint8_t> indices;  // 0xBBGGRR, as the color tables hold colors
+  std::vector<uint8_t> pixels(count);
+  bool transparent = false;
+  for (size_t i = 0; i < count && !transparent; ++i) transparent = Picture.pixels[i * 4 + 3] == 0;
+  const size_t room = transparent ? 255 : 256;
+  bool exact = true;
+  for (size_t i = 0; i < count && exact; ++i) {
+    const uint8_t* p = Picture.pixels.data() + i * 4;
+    if (p[3] == 0) continue;
+    const uint32_t color = p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    const auto found = indices.try_emplace(color, uint8_t(indices.size())).first;
+    pixels[i] = found->second;
+    exact = indices.size() <= room;
+  }
+  gif::TGIFFrame* frame = nullptr;
+  if (exact) {
+    frame = &gif::NewItem<gif::TGIFFrame>(&image);
+    std::vector<uint32_t> colors(indices.size());
+    for (const auto& [color, index] : indices) colors[index] = color;
+    for (const uint32_t color : colors) frame->GetColorMap()->Add(gif::TGraphicsColor(color));
+    const auto clear = uint8_t(colors.size());
+    if (transparent) {
+      frame->GetColorMap()->Add(gif::GIFDefaultTransparentColor);
+      for (size_t i = 0; i < count; ++i)
+        if (Picture.pixels[i * 4 + 3] == 0) pixels[i] = clear;
+    }
+    frame->SetWidth(Picture.width);
+    frame->SetHeight(Picture.height);
+    for (int32_t y = 0; y < Picture.height; ++y)
+      std::memcpy(frame->GetScanline(y), pixels.data() + size_t(y) * size_t(Picture.width), size_t(Picture.width));
+    if (transparent) {
+      auto& gce = gif::NewItem<gif::TGIFGraphicControlExtension>(frame);
+      gce.SetTransparentColorIndex(clear);
+      gce.SetTransparent(true);
+    }
+  } else {
+    image.FColorReduction = gif::rmQuantize;
+    image.FDitherMode = gif::dmFloydSteinberg;
+    image.FReductionBits = 8;
+    TPictureInput input;
+    input.reduced = true;
+    input.bitmap.SetPixelFormat(host::pf24bit);
+    input.bitmap.SetSize(Picture.width, Picture.height);
+    if (transparent) input.transparent.resize(count);
+    for (int32_t y = 0; y < Picture.height; ++y) {
+      auto* row = static_cast<uint8_t*>(input.bitmap.ScanLine(y));
+      const uint8_t* p = Picture.pixels.data() + size_t(y) * size_t(Picture.width) * 4;
+      for (int32_t x = 0; x < Picture.width; ++x, p += 4, row += 3) {
+        row[0] = p[2];
+        row[1] = p[1];
+        row[2] = p[0];
+        if (transparent) input.transparent[size_t(y) * size_t(Picture.width) + size_t(x)] = p[3] == 0;
+      }
+    }
+    frame = image.Add(&input.bitmap);
+    frame->GetColorMap()->Optimize();
+    if (transparent) {
+      const TMadeFrame made[] = {{frame, &input}};
+      ApplyTransparency(Path, *frame->GetColorMap(), made, gif::GIFDefaultTransparentColor);
+    }
+  }
+  return SavedDocument(image, Path);
 }
 
 // The files made so far, on any thread, removed again unless the run
@@ -185,6 +247,27 @@ class TWrittenFiles {
   std::mutex FLock;
   std::vector<std::filesystem::path> FPaths;
   bool FKept = false;
+};
+
+// The pixel buffers of pictures written, kept for the next pictures, so
+// that each frame does not fault in a fresh screen-size buffer.
+class TSparePixels {
+ public:
+  std::vector<uint8_t> Take() {
+    const std::lock_guard<std::mutex> lock(FLock);
+    if (FSpare.empty()) return {};
+    std::vector<uint8_t> pixels = std::move(FSpare.back());
+    FSpare.pop_back();
+    return pixels;
+  }
+  void Give(std::vector<uint8_t> Pixels) {
+    const std::lock_guard<std::mutex> lock(FLock);
+    FSpare.push_back(std::move(Pixels));
+  }
+
+ private:
+  std::mutex FLock;
+  std::vector<std::vector<uint8_t>> FSpare;
 };
 
 // Writes Bytes as the new file Path, which Written then holds. The frame
@@ -226,14 +309,14 @@ void sync_folder(const std::filesystem::path& Folder) {
 }
 
 // Makes Folder and removes its frame files, none of which may be Input.
-void prepare_folder(const std::filesystem::path& Folder, const std::string& Input) {
+void prepare_folder(const std::filesystem::path& Folder, const std::string& Input, const char* Extension) {
   std::error_code error;
   std::filesystem::create_directories(Folder, error);
   if (error || !std::filesystem::is_directory(Folder, error))
     throw TToolError(Folder.string() + ": cannot make the folder: " + (error ? error.message() : "not a folder"));
   std::vector<std::filesystem::path> old;
   for (const auto& entry : std::filesystem::directory_iterator(Folder, error))
-    if (entry.is_regular_file() && is_frame_file(entry.path())) old.push_back(entry.path());
+    if (entry.is_regular_file() && is_frame_file(entry.path(), Extension)) old.push_back(entry.path());
   if (error) throw TToolError(Folder.string() + ": " + error.message());
   for (const std::filesystem::path& path : old) CheckOperands(path.string(), {Input});
   for (const std::filesystem::path& path : old)
@@ -250,7 +333,9 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   TPlayback first(settings.background.value_or(host::clBlack));
   const TRepeatReport repeats(Err);
   ReportWarnings(Err, "frames", file_name, LoadDocument(settings.input, bytes, first.Image()));
-  const bool composes = composes_frames(first.Image(), settings);
+  const bool composes = gif::TGIFFrameComposer::ComposesAsRenderer(
+      first.Image(), host::MulDiv(first.Image().GetWidth(), settings.scale, 100),
+      host::MulDiv(first.Image().GetHeight(), settings.scale, 100));
   std::unique_ptr<TPlayback> second;
   if (!settings.background && !composes) {
     second = std::make_unique<TPlayback>(host::clWhite);
@@ -273,7 +358,11 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
                      " pixels are too large to write");
   if (gif::AnimationPassPixels(image, width, height) > gif::GIFMaximumPassPixels)
     throw TToolError(file_name + ": " + PassLimitText(image, width, height));
-  prepare_folder(settings.folder, settings.input);
+  // The frames to write, by their place in the document.
+  std::vector<bool> wanted(size_t(count), !settings.frames);
+  if (settings.frames)
+    for (const int32_t number : ParseFrameList("--frames", *settings.frames, count)) wanted[size_t(number)] = true;
+  prepare_folder(settings.folder, settings.input, settings.Extension());
   TWrittenFiles written;
   if (count == 0) {
     written.Keep();
@@ -282,7 +371,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
 
   int32_t digits = 4;
   for (int32_t n = count - 1; n >= 10000; n /= 10) ++digits;
-  TFrameFilesOnSignal on_signal(settings.folder, digits);
+  TFrameFilesOnSignal on_signal(settings.folder, digits, settings.Extension());
   const bool show_progress = count > kProgressFrames && ::isatty(STDERR_FILENO) == 1;
   const host::TScopeExit end_progress([&] {
     if (show_progress) Err << '\n';
@@ -294,6 +383,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   // The pictures are encoded and written on the pool, and their lines
   // printed in order as they are done. The pool is left (its work dropped
   // or finished) before the files are removed on failure.
+  TSparePixels spare;  // outlives the pool
   TWorkPool pool(settings.jobs);
   struct TPending {
     std::future<void> done;
@@ -312,13 +402,18 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
   // queue.
   const auto add_frame = [&](TRGBAImage Picture, int32_t Index, const gif::TGIFGraphicControlExtension* Gce,
                              int32_t Milliseconds) {
-    const std::filesystem::path path = settings.folder / frame_file_name(shown, digits);
-    on_signal.Writing(shown);
+    // Chosen frames keep their own numbers.
+    const int32_t number = settings.frames ? Index : shown;
+    const std::filesystem::path path = settings.folder / frame_file_name(number, digits, settings.Extension());
+    on_signal.Writing(number);
     std::string line = frame_line(path, Index, Gce, Milliseconds);
-    pending.push_back({pool.Run([path = path.string(), picture = std::move(Picture), &written] {
-                         write_frame_file(path, EncodePNG(path, picture), written);
-                       }),
-                       std::move(line)});
+    pending.push_back(
+        {pool.Run([path = path.string(), picture = std::move(Picture), &written, &spare, gif = settings.gif]() mutable {
+           const std::vector<uint8_t> bytes = gif ? encode_gif(path, picture) : EncodePNG(path, picture);
+           spare.Give(std::move(picture.pixels));
+           write_frame_file(path, bytes, written);
+         }),
+         std::move(line)});
     while (pending.size() >= max_pending) finish_oldest();
     ++shown;
     if (show_progress) Err << "\rgifsmith frames: frame " << Index + 1 << " of " << count;
@@ -327,6 +422,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
     TRGBAImage picture;
     picture.width = width;
     picture.height = height;
+    picture.pixels = spare.Take();
     picture.pixels.resize(size_t(width) * size_t(height) * 4);
     return picture;
   };
@@ -338,12 +434,16 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
       gif::TGIFFrameComposer composer(image, gif::poRGBA);
       std::vector<uint8_t> screen(size_t(width) * size_t(height) * 4);
       while (composer.ComposeNextFrame(screen.data(), ptrdiff_t(width) * 4)) {
-        TRGBAImage picture = new_picture();
-        std::memcpy(picture.pixels.data(), screen.data(), screen.size());
+        if (!wanted[size_t(composer.GetFrameIndex())]) continue;
+        TRGBAImage picture;
+        picture.width = width;
+        picture.height = height;
+        picture.pixels = spare.Take();
+        picture.pixels.assign(screen.begin(), screen.end());
         if (settings.background) FillUncovered(picture, host::ColorToRGB(*settings.background));
         const gif::TGIFGraphicControlExtension* gce =
             image.GetImages()->GetFrame(composer.GetFrameIndex())->GetGraphicControlExtension();
-        add_frame(std::move(picture), composer.GetFrameIndex(), gce, shown_milliseconds(gce));
+        add_frame(std::move(picture), composer.GetFrameIndex(), gce, composer.GetShownMilliseconds());
       }
     } else {
       first.Start(width, height);
@@ -353,24 +453,18 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
       while (first.Renderer().GetLoopCount() == 0) {
         gif::TGIFFrame* frame = first.Renderer().GetFrame();
         if (frame == nullptr || frame->GetEmpty()) break;
-        first.Compose();
-        if (second) second->Compose();
-        TRGBAImage picture = new_picture();
-        uint8_t* pixel = picture.pixels.data();
-        for (int32_t y = 0; y < height; ++y) {
-          const uint8_t* a = first.Row(y);
-          const uint8_t* b = second ? second->Row(y) : a;
-          for (int32_t x = 0; x < width; ++x, a += 4, b += 4, pixel += 4) {
-            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
-            pixel[0] = a[2];
-            pixel[1] = a[1];
-            pixel[2] = a[0];
-            pixel[3] = 255;
-          }
+        const int32_t index = first.Renderer().GetFrameIndex();
+        if (wanted[size_t(index)]) {
+          first.Compose();
+          if (second) second->Compose();
+          TRGBAImage picture = new_picture();
+          for (int32_t y = 0; y < height; ++y)
+            RowFromCanvases(picture.pixels.data() + size_t(y) * size_t(width) * 4, first.Row(y),
+                            second ? second->Row(y) : first.Row(y), width);
+          const auto* renderer = dynamic_cast<const gif::TGIFRenderer*>(&first.Renderer());
+          add_frame(std::move(picture), index, frame->GetGraphicControlExtension(),
+                    renderer != nullptr ? renderer->GetFrameDelay() : 0);
         }
-        const auto* renderer = dynamic_cast<const gif::TGIFRenderer*>(&first.Renderer());
-        add_frame(std::move(picture), first.Renderer().GetFrameIndex(), frame->GetGraphicControlExtension(),
-                  renderer != nullptr ? renderer->GetFrameDelay() : 0);
         first.Renderer().NextFrame();
         if (second) second->Renderer().NextFrame();
       }
@@ -389,7 +483,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
 extern const TSubcommand FramesCommand{
     "frames", "write every frame of one pass of an animation as a PNG",
     "usage: gifsmith [--strict] frames [--background '#rrggbb'|transparent] [--scale PERCENT]\n"
-    "           [--max-pass-pixels N] [--jobs N] FILE OUTDIR\n"
+    "           [--max-pass-pixels N] [--jobs N] [--frames LIST] [--gif] FILE OUTDIR\n"
     "\n"
     "Plays FILE once as the document's own renderer shows it and writes each\n"
     "frame, composed with the frames before it by their disposal methods, as\n"
@@ -398,7 +492,12 @@ extern const TSubcommand FramesCommand{
     "is missing; frame_*.png files already in it are replaced, other files are\n"
     "left alone. For each frame a line gives its position in the file, its\n"
     "delay as the file gives it and the time the renderer shows it at speed\n"
-    "100. On a terminal, animations of more than 100 frames show their progress\n"
+    "100, which differs from the delay where the library's settings\n"
+    "(gif/format/settings.h) step in: a frame without a delay, or of delay 0,\n"
+    "shows for GIFDefaultDelay (10 cs), shorter delays show for\n"
+    "GIFMinimumDelay (3 cs), longer ones for at most GIFMaximumDelay\n"
+    "(1000 cs), and the time is in units of GIFDelayExp (12) ms a hundredth\n"
+    "of a second. On a terminal, animations of more than 100 frames show their progress\n"
     "on standard error. FILE may be '-' (standard input). Warnings go to\n"
     "standard error ('gifsmith frames: FILE: warning: frame 3: premature end\n"
     "of data') and do not stop the frames; with --strict the exit status is\n"
@@ -422,6 +521,16 @@ extern const TSubcommand FramesCommand{
     "  --jobs N             encode and write the PNGs on N threads, 1 to 1024\n"
     "                       (default: one for each core); the files are the\n"
     "                       same for every N\n"
+    "  --frames LIST        write only the frames LIST names by their place in\n"
+    "                       the file (from 0), for example 0-5,9,12- (12 to the\n"
+    "                       last); all are still composed in order, and each\n"
+    "                       file is named by its frame's place (frame_0009.png)\n"
+    "  --gif                write each frame as a GIF of one frame of the\n"
+    "                       logical screen's size, frame_NNNN.gif, in place of\n"
+    "                       a PNG: transparent where the PNG has alpha 0, its\n"
+    "                       colors exact when they are at most 256 (with the\n"
+    "                       transparent one), else reduced as encode reduces\n"
+    "                       them by default\n"
     "  --strict             exit with status 3 after any warning\n"
     "  -h, --help           show this help\n",
     run_frames};

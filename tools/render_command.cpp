@@ -17,6 +17,7 @@
 #include "platform/canvas.h"
 #include "platform/colors.h"
 #include "platform/scope_exit.h"
+#include "tools/canvas_alpha.h"
 #include "tools/color_names.h"
 #include "tools/document_io.h"
 #include "tools/io/png_writer.h"
@@ -151,36 +152,20 @@ TRGBAImage render(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) 
     second.emplace(Size);
     draw(Image, Settings, second->FBitmap, host::clWhite);
   }
-  uint8_t* pixel = out.pixels.data();
-  for (int32_t y = 0; y < Size.height; ++y) {
-    const uint8_t* a = first.Row(y);
-    const uint8_t* b = second ? second->Row(y) : a;
-    for (int32_t x = 0; x < Size.width; ++x, a += 4, b += 4, pixel += 4) {
-      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
-      pixel[0] = a[2];
-      pixel[1] = a[1];
-      pixel[2] = a[0];
-      pixel[3] = 255;
-    }
-  }
+  for (int32_t y = 0; y < Size.height; ++y)
+    RowFromCanvases(out.pixels.data() + size_t(y) * size_t(Size.width) * 4, first.Row(y),
+                    second ? second->Row(y) : first.Row(y), Size.width);
   return out;
 }
 
 // Whether the frame composer gives the picture render draws: the first
 // frame, or with --composed the frame as the animation shows it, on the
-// logical screen, through its transparency, in its exact colors. For
-// --composed, as for frames, every frame up to it that shows has colors of
-// its own, the document's or the first frame's.
+// logical screen, through its transparency, in its exact colors.
 bool composes(gif::TGIFImage& Image, const TSettings& Settings, TSize Size) {
-  if (Settings.frame || Settings.opaque || !Image.GetTransparent() || Image.GetDoDither() ||
-      Size.width != Image.GetWidth() || Size.height != Image.GetHeight())
-    return false;
+  if (Settings.frame || Settings.opaque || !Image.GetTransparent()) return false;
   const gif::TGIFImageList& frames = *Image.GetImages();
-  if (!Settings.composed) return frames.GetCount() > 0 && !frames.GetFrame(0)->GetEmpty();
-  if (Image.GetColorMap()->GetCount() > 0 || frames.GetFrame(0)->GetColorMap()->GetCount() > 0) return true;
-  for (int32_t i = 0; i <= *Settings.composed; ++i)
-    if (!frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetColorMap()->GetCount() == 0) return false;
-  return true;
+  if (!Settings.composed && (frames.GetCount() == 0 || frames.GetFrame(0)->GetEmpty())) return false;
+  return gif::TGIFFrameComposer::ComposesAsRenderer(Image, Size.width, Size.height);
 }
 
 // The first frame, or the --composed one, composed over the background

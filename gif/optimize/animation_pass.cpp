@@ -25,16 +25,22 @@ using namespace host;
 
 namespace {
 
+// The checksum of a picture: its pixels (0x00RRGGBB) in turn, row after
+// row, through Mix from kChecksumStart.
+constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
+
+uint64_t mix(uint64_t Hash, uint32_t Pixel) {
+  Hash ^= Pixel;
+  Hash *= 0x100000001b3ull;
+  return Hash ^ (Hash >> 29);
+}
+
 // The pixels of a 32-bit bitmap, without the unused fourth byte.
 uint64_t checksum(TBitmap& Bitmap) {
-  uint64_t hash = 0xcbf29ce484222325ull;
+  uint64_t hash = kChecksumStart;
   for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
     const auto* row = static_cast<const uint32_t*>(Bitmap.ScanLine(y));
-    for (int32_t x = 0; x < Bitmap.GetWidth(); ++x) {
-      hash ^= row[x] & 0xFFFFFFu;
-      hash *= 0x100000001b3ull;
-      hash ^= hash >> 29;
-    }
+    for (int32_t x = 0; x < Bitmap.GetWidth(); ++x) hash = mix(hash, row[x] & 0xFFFFFFu);
   }
   return hash;
 }
@@ -82,12 +88,9 @@ void compose_pass(TGIFImage& Image, TGIFAnimationPass& Pass) {
     for (int32_t y = 0; y < Pass.Height; ++y)
       for (int32_t x = 0; x < Pass.Width; ++x) under[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
   while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(width) * 4)) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < screen.size(); ++i) {
-      hash ^= (screen[i] >> 24) != 0 ? screen[i] & 0xFFFFFFu : under[i];
-      hash *= 0x100000001b3ull;
-      hash ^= hash >> 29;
-    }
+    uint64_t hash = kChecksumStart;
+    for (size_t i = 0; i < screen.size(); ++i)
+      hash = mix(hash, (screen[i] >> 24) != 0 ? screen[i] & 0xFFFFFFu : under[i]);
     add_picture(Pass, hash, composer.GetDelay());
   }
 }
@@ -123,9 +126,9 @@ TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
     return pass;
   }
   CheckAnimationPassPixels(Image, pass.Width, pass.Height);
-  // Dithered to the web palette, and without a frame to show, only the
-  // renderer composes as it shows.
-  if (!Image.GetDoDither() && has_image(Image)) {
+  // Without a frame to show, or where the composer does not give the
+  // renderer's pictures (gif/render/frame_composer.h), the renderer composes.
+  if (has_image(Image) && TGIFFrameComposer::ComposesAsRenderer(Image, pass.Width, pass.Height)) {
     compose_pass(Image, pass);
     return pass;
   }

@@ -8,6 +8,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/internal/disposal.h"
+#include "gif/format/settings.h"
 
 namespace gif {
 
@@ -32,6 +33,74 @@ void clear_rect(uint8_t* Pixels, ptrdiff_t Stride, const TRect& Area) {
     std::memset(row_of(Pixels, Stride, y) + Area.Left, 0, size_t(Area.Width()) * 4);
 }
 
+// Clears the screen of Width x Height but for Area, which lies within it.
+void clear_around(uint8_t* Pixels, ptrdiff_t Stride, int32_t Width, int32_t Height, const TRect& Area) {
+  if (IsRectEmpty(Area)) {
+    clear_rect(Pixels, Stride, TRect{0, 0, Width, Height});
+    return;
+  }
+  clear_rect(Pixels, Stride, TRect{0, 0, Width, Area.Top});
+  clear_rect(Pixels, Stride, TRect{0, Area.Top, Area.Left, Area.Bottom});
+  clear_rect(Pixels, Stride, TRect{Area.Right, Area.Top, Width, Area.Bottom});
+  clear_rect(Pixels, Stride, TRect{0, Area.Bottom, Width, Height});
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+uint64_t load_8(const uint8_t* Source) {
+  uint64_t word;
+  std::memcpy(&word, Source, 8);
+  return word;
+}
+
+// Out[k] = Lookup[k-th byte of Word] for eight pixels, stored one by one.
+inline void put_8(uint64_t Word, uint32_t* __restrict Out, const uint32_t* __restrict Lookup) {
+  for (int k = 0; k < 8; ++k, Word >>= 8) Out[k] = Lookup[Word & 0xFF];
+}
+
+// Out[i] = Lookup[Source[i]] for Count pixels, eight indices a load.
+void put_row(const uint8_t* __restrict Source, uint32_t* __restrict Out, int32_t Count,
+             const uint32_t* __restrict Lookup) {
+  int32_t x = 0;
+  for (; x + 8 <= Count; x += 8) put_8(load_8(Source + x), Out + x, Lookup);
+  for (; x < Count; ++x) Out[x] = Lookup[Source[x]];
+}
+
+// Four pixels of the indices of Word, low byte first, but for those of the
+// index Transparent (the zero bytes of Same).
+inline void put_4_over(uint32_t Word, uint32_t Same, uint32_t* __restrict Out, const uint32_t* __restrict Lookup,
+                       uint8_t Transparent) {
+  constexpr uint32_t kEach = 0x01010101u;
+  if (Same == 0) return;
+  if (((Same - kEach) & ~Same & (kEach << 7)) == 0) {
+    for (int k = 0; k < 4; ++k, Word >>= 8) Out[k] = Lookup[Word & 0xFF];
+    return;
+  }
+  for (int k = 0; k < 4; ++k, Word >>= 8)
+    if (uint8_t(Word) != Transparent) Out[k] = Lookup[Word & 0xFF];
+}
+
+// As put_row, but pixels of the index Transparent are left as they are. Runs
+// of eight indices that are all, or none, of it take one test.
+void put_row_over(const uint8_t* __restrict Source, uint32_t* __restrict Out, int32_t Count,
+                  const uint32_t* __restrict Lookup, uint8_t Transparent) {
+  const uint64_t pattern = kEveryByte * Transparent;
+  int32_t x = 0;
+  for (; x + 8 <= Count; x += 8) {
+    const uint64_t word = load_8(Source + x);
+    const uint64_t same = word ^ pattern;  // zero bytes where the index is Transparent
+    if (same == 0) continue;
+    if (((same - kEveryByte) & ~same & (kEveryByte << 7)) == 0) {
+      put_8(word, Out + x, Lookup);
+    } else {
+      put_4_over(uint32_t(word), uint32_t(same), Out + x, Lookup, Transparent);
+      put_4_over(uint32_t(word >> 32), uint32_t(same >> 32), Out + x + 4, Lookup, Transparent);
+    }
+  }
+  for (; x < Count; ++x)
+    if (Source[x] != Transparent) Out[x] = Lookup[Source[x]];
+}
+
 }  // namespace
 
 TGIFFrameComposer::TGIFFrameComposer(TGIFImage& Image, TGIFPixelOrder Order)
@@ -41,6 +110,22 @@ TGIFFrameComposer::TGIFFrameComposer(TGIFImage& Image, TGIFPixelOrder Order)
 
 TGIFFrameComposer::~TGIFFrameComposer() {
   if (FImage != nullptr) FImage->RemoveObserver(this);
+}
+
+bool TGIFFrameComposer::ComposesAsRenderer(TGIFImage& Image, int32_t Width, int32_t Height) {
+  if (Width != Image.GetWidth() || Height != Image.GetHeight() || Image.GetDoDither()) return false;
+  const TGIFImageList& frames = *Image.GetImages();
+  if (Image.GetColorMap()->GetCount() > 0 || frames.GetCount() == 0 ||
+      frames.GetFrame(0)->GetColorMap()->GetCount() > 0)
+    return true;
+  for (int32_t i = 0; i < frames.GetCount(); ++i)
+    if (!frames.GetFrame(i)->GetEmpty() && frames.GetFrame(i)->GetColorMap()->GetCount() == 0) return false;
+  return true;
+}
+
+int32_t TGIFFrameComposer::GetShownMilliseconds() const {
+  const int32_t delay = FDelay != 0 ? FDelay : GIFDefaultDelay;
+  return std::clamp(delay, GIFMinimumDelay, GIFMaximumDelay) * GIFDelayExp;
 }
 
 void TGIFFrameComposer::FramesChanged() {
@@ -64,6 +149,8 @@ void TGIFFrameComposer::Restart() {
   FFrameIndex = -1;
   FDelay = 0;
   FChangedRect = TRect{};
+  FPrevRect = TRect{};
+  FPrevDisposal = 0;
 }
 
 TRect TGIFFrameComposer::ScreenRect(const TGIFFrame& Frame) const {
@@ -75,18 +162,18 @@ TRect TGIFFrameComposer::ScreenRect(const TGIFFrame& Frame) const {
 void TGIFFrameComposer::BuildLookup(TLookup& Lookup, const TGIFColorMap& Map) const {
   // Indices past the color map show black.
   const uint32_t opaque_black = 0xFF000000u;
-  Lookup.fill(opaque_black);
   const TGIFColor* colors = Map.Data();
-  const int32_t count = std::min(Map.GetCount(), 256);
-  for (int32_t i = 0; i < count; ++i) {
+  const auto count = size_t(std::clamp(Map.GetCount(), 0, 256));
+  for (size_t i = 0; i < count; ++i) {
     const TGIFColor& c = colors[i];
     const uint32_t near = FOrder == poRGBA ? c.Red : c.Blue;
     const uint32_t far = FOrder == poRGBA ? c.Blue : c.Red;
-    Lookup[size_t(i)] = near | (uint32_t(c.Green) << 8) | (far << 16) | opaque_black;
+    Lookup[i] = near | (uint32_t(c.Green) << 8) | (far << 16) | opaque_black;
   }
+  std::fill(Lookup.begin() + ptrdiff_t(count), Lookup.end(), opaque_black);
 }
 
-const TGIFFrameComposer::TLookup& TGIFFrameComposer::LookupOf(int32_t Index, const TGIFFrame& Frame) {
+TGIFFrameComposer::TLookup& TGIFFrameComposer::LookupOf(int32_t Index, const TGIFFrame& Frame) {
   // As the renderer resolves a frame's palette: its own colors, else the
   // document's, else the first frame's.
   const TGIFColorMap* map = Frame.GetColorMap();
@@ -150,13 +237,25 @@ bool TGIFFrameComposer::ComposeNextFrame(uint8_t* Pixels, ptrdiff_t Stride) {
   }
   const int32_t index = FNext++;
   const TGIFFrame& frame = *frames.GetFrame(index);
-  const TLookup& lookup = LookupOf(index, frame);
+  TLookup& lookup = LookupOf(index, frame);
   const TRect area = ScreenRect(frame);
+  const TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
+  const bool transparent = frame.GetTransparent();
+  // Whether the frame's area is all transparent before it is drawn, so that
+  // its transparent pixels can be written as they are.
+  bool area_clear = false;
   TRect changed{};
+  const uint8_t disposal = disposal_effect(&frame);
   if (FNewPass) {
-    clear_rect(Pixels, Stride, TRect{0, 0, FWidth, FHeight});
+    // What the frame covers is written below: only the rest is cleared,
+    // unless the frame saves what it covers first.
+    if (disposal == dePrevious)
+      clear_rect(Pixels, Stride, TRect{0, 0, FWidth, FHeight});
+    else
+      clear_around(Pixels, Stride, FWidth, FHeight, area);
     changed = TRect{0, 0, FWidth, FHeight};
     FNewPass = false;
+    area_clear = true;
   } else if (FPrevDisposal == deBackground) {
     clear_rect(Pixels, Stride, FPrevRect);
     changed = FPrevRect;
@@ -169,26 +268,24 @@ bool TGIFFrameComposer::ComposeNextFrame(uint8_t* Pixels, ptrdiff_t Stride) {
                   size_t(FPrevRect.Width()) * 4);
     changed = FPrevRect;
   }
-  const uint8_t disposal = disposal_effect(&frame);
   if (disposal == dePrevious && FPrevDisposal != dePrevious) SavePrevious(index, Pixels, Stride);
 
-  const TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
-  const int32_t frame_width = frame.GetWidth();
-  const uint8_t* source = frame.GetData();
-  const int32_t columns = area.Width();
   if (!IsRectEmpty(area)) {
-    if (frame.GetTransparent()) {
-      const uint8_t transparent = gce->GetTransparentColorIndex();
-      for (int32_t y = area.Top; y < area.Bottom; ++y, source += frame_width) {
-        uint32_t* out = row_of(Pixels, Stride, y) + area.Left;
-        for (int32_t x = 0; x < columns; ++x)
-          if (source[x] != transparent) out[x] = lookup[source[x]];
-      }
+    const int32_t frame_width = frame.GetWidth();
+    const uint8_t* source = frame.GetData();
+    const int32_t columns = area.Width();
+    if (transparent && !area_clear) {
+      const uint8_t transparent_index = gce->GetTransparentColorIndex();
+      for (int32_t y = area.Top; y < area.Bottom; ++y, source += frame_width)
+        put_row_over(source, row_of(Pixels, Stride, y) + area.Left, columns, lookup.data(), transparent_index);
     } else {
-      for (int32_t y = area.Top; y < area.Bottom; ++y, source += frame_width) {
-        uint32_t* out = row_of(Pixels, Stride, y) + area.Left;
-        for (int32_t x = 0; x < columns; ++x) out[x] = lookup[source[x]];
-      }
+      // Over a clear area a transparent pixel is written clear.
+      const uint8_t transparent_index = transparent ? gce->GetTransparentColorIndex() : 0;
+      const uint32_t kept = lookup[transparent_index];
+      if (transparent) lookup[transparent_index] = 0;
+      for (int32_t y = area.Top; y < area.Bottom; ++y, source += frame_width)
+        put_row(source, row_of(Pixels, Stride, y) + area.Left, columns, lookup.data());
+      lookup[transparent_index] = kept;
     }
   }
   FChangedRect = rect_union(changed, area);

@@ -36,6 +36,12 @@ class TGIFFrameComposer final : private TGIFImageObserver {
   TGIFFrameComposer(const TGIFFrameComposer&) = delete;
   TGIFFrameComposer& operator=(const TGIFFrameComposer&) = delete;
 
+  // Whether the composer gives the pictures the document's renderer shows
+  // on a canvas of Width x Height: the logical screen's size, exact colors
+  // (the document is not dithered to the web palette), and colors for every
+  // frame with an image (its own, the document's or the first frame's).
+  static bool ComposesAsRenderer(TGIFImage& Image, int32_t Width, int32_t Height);
+
   // The logical screen, the size of the buffer the calls fill.
   int32_t GetWidth() const { return FWidth; }
   int32_t GetHeight() const { return FHeight; }
@@ -55,6 +61,10 @@ class TGIFFrameComposer final : private TGIFImageObserver {
   // Its delay in hundredths of a second as the file stores it (0 without a
   // graphic control extension).
   int32_t GetDelay() const { return FDelay; }
+  // The time the renderer shows that frame at speed 100, in milliseconds:
+  // the delay (GIFDefaultDelay for none or 0) within GIFMinimumDelay and
+  // GIFMaximumDelay, times GIFDelayExp (gif/format/settings.h).
+  int32_t GetShownMilliseconds() const;
   // The pixels the last call changed, within the logical screen.
   host::TRect GetChangedRect() const { return FChangedRect; }
 
@@ -64,7 +74,7 @@ class TGIFFrameComposer final : private TGIFImageObserver {
   void FramesChanged() override;
   void ImageDestroyed() override;
   // The lookup of Frame's colors, built on first use.
-  const TLookup& LookupOf(int32_t Index, const TGIFFrame& Frame);
+  TLookup& LookupOf(int32_t Index, const TGIFFrame& Frame);
   void BuildLookup(TLookup& Lookup, const TGIFColorMap& Map) const;
   // The frame's rectangle within the logical screen.
   host::TRect ScreenRect(const TGIFFrame& Frame) const;
@@ -84,7 +94,7 @@ class TGIFFrameComposer final : private TGIFImageObserver {
   host::TRect FChangedRect{};
   host::TRect FPrevRect{};    // the frame composed last, undone before the next
   uint8_t FPrevDisposal = 0;  // its disposal effect
-  TLookup FGlobalLookup{};
+  TLookup FGlobalLookup;      // filled when first built
   bool FGlobalBuilt = false;
   std::vector<TLookup> FLocalLookups;  // by frame index
   std::vector<bool> FLocalBuilt;

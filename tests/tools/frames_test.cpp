@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "gif/format/document.h"
+#include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
+#include "gif/render/frame_composer.h"
 #include "support/corpus.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"
@@ -137,6 +140,85 @@ TEST_F(FramesTool, OverAColorAndScaled) {
                                    kClearRGBA, kGreenRGBA, kGreenRGBA, kBlueRGBA, kBlueRGBA}));
 }
 
+// The frames listed are written under their own numbers, once each, from
+// the same pass; a listed frame that shows nothing writes no file.
+TEST_F(FramesTool, OnlyTheListedFramesAreWritten) {
+  const auto all = run_frames(Input(), folder.File("all"));
+  ASSERT_TRUE(all);
+  const auto listed = run_frames(Input(), folder.File("listed"), {"--frames", "2,0,2-"});
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0].file, "frame_0000.png");
+  EXPECT_EQ((*listed)[1].file, "frame_0002.png");
+  EXPECT_EQ((*listed)[1].index, 2);
+  EXPECT_EQ((*listed)[1].shown, 120);
+  EXPECT_EQ(PicturePixels((*listed)[1].picture), PicturePixels((*all)[2].picture));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("listed")), {}), 2);
+  const auto none = run_frames(Input(), folder.File("none"), {"--frames", "3"});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+// The RGBA pixels of the one frame of a GIF file, composed.
+std::vector<uint32_t> gif_frame_pixels(const std::string& Path, int32_t& Width) {
+  const std::optional<TBytes> bytes = gif_test::ReadFileBytes(Path);
+  EXPECT_TRUE(bytes) << Path;
+  if (!bytes) return {};
+  TLoadOutcome loaded = LoadGif(*bytes);
+  EXPECT_FALSE(loaded.error) << Path;
+  if (loaded.error) return {};
+  EXPECT_EQ(loaded.image->GetImages()->GetCount(), 1) << Path;
+  gif::TGIFFrameComposer composer(*loaded.image);
+  Width = composer.GetWidth();
+  std::vector<uint32_t> pixels(size_t(composer.GetWidth()) * size_t(composer.GetHeight()));
+  EXPECT_TRUE(composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(pixels.data()), ptrdiff_t(Width) * 4));
+  for (uint32_t& pixel : pixels)
+    if ((pixel >> 24) == 0) pixel = 0;
+  return pixels;
+}
+
+// --gif: a GIF of the screen's size for each frame, with the PNG's pixels
+// when it has few colors; a frame of more colors is reduced, its
+// transparent pixels kept.
+TEST_F(FramesTool, GifFramesHoldThePicturesOfThePNGs) {
+  const auto pngs = run_frames(Input(), folder.File("png"));
+  ASSERT_TRUE(pngs);
+  const TProgramResult r = Gifsmith({"frames", "--gif", Input(), folder.File("gif")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("frame_0002.gif: frame 2, delay 0 cs, shown 120 ms"), std::string::npos) << r.out;
+  for (size_t i = 0; i < pngs->size(); ++i) {
+    int32_t width = 0;
+    EXPECT_EQ(gif_frame_pixels(folder.File("gif/frame_000" + std::to_string(i) + ".gif"), width),
+              PicturePixels((*pngs)[i].picture))
+        << i;
+    EXPECT_EQ(width, 3);
+  }
+  // 380 colors over a 20 x 20 screen whose last row nothing covers.
+  gif::TGIFImage image;
+  image.SetWidth(20);
+  image.SetHeight(20);
+  for (int32_t part = 0; part < 2; ++part) {
+    auto& frame = gif::NewItem<gif::TGIFFrame>(&image);
+    frame.SetTop(part * 10);
+    frame.SetWidth(20);
+    frame.SetHeight(part == 0 ? 10 : 9);
+    for (int32_t i = 0; i < frame.GetWidth() * frame.GetHeight(); ++i) {
+      frame.GetColorMap()->Add(gif::TGraphicsColor(uint32_t(i) * 0x050301u + uint32_t(part) * 0x80u));
+      frame.GetScanline(i / 20)[i % 20] = uint8_t(i);
+    }
+  }
+  const std::optional<TBytes> saved = SaveGif(image);
+  ASSERT_TRUE(saved);
+  const std::string many = folder.Write("many.gif", *saved);
+  const TProgramResult reduced = Gifsmith({"frames", "--gif", "--frames", "1", many, folder.File("many")});
+  ASSERT_EQ(reduced.exit_code, 0) << reduced.err;
+  int32_t width = 0;
+  const std::vector<uint32_t> pixels = gif_frame_pixels(folder.File("many/frame_0001.gif"), width);
+  ASSERT_EQ(pixels.size(), 400u);
+  EXPECT_EQ(width, 20);
+  for (size_t i = 0; i < 400; ++i) EXPECT_EQ(pixels[i] == 0, i >= 380) << i;
+}
+
 // A 4 x 2 screen (red, green, blue, white) of four frames that keep,
 // restore and clear what is under them: a left half kept for 5 cs; a frame
 // of 3 x 2 restored to what was before it, of 0 cs; a 2 x 1 frame cleared to
@@ -242,6 +324,7 @@ TEST_F(FramesTool, FailuresAndWrongCommandLines) {
        "one pass composes 36 pixels (3 frames of 6 x 2)"},
       {{"--max-pass-pixels", "0", in, folder.File("out")}, 2, "invalid --max-pass-pixels '0'"},
       {{"--jobs", "0", in, folder.File("out")}, 2, "invalid --jobs '0'"},
+      {{"--frames", "1,4", in, folder.File("out")}, 2, "--frames: frame 4 is past the last frame, 3"},
   };
   for (const TCase& c : cases) {
     std::vector<std::string> args = {"frames"};

@@ -214,6 +214,30 @@ TEST(FrameComposer, RunOfPreviousFramesRestoresTheScreenBeforeIt) {
   EXPECT_EQ(composer.GetChangedRect(), (TRect{2, 0, 4, 1}));
 }
 
+// The second pass saves for its first frame afresh, though the first ended
+// on a frame disposed to the previous picture.
+TEST(FrameComposer, EveryPassSavesForItsFirstPreviousFrame) {
+  TGIFImage image;
+  image.SetWidth(4);
+  image.SetHeight(1);
+  TGIFFrame* wide = MakeFrame(image, 2, 1, {kRed, kWhite}, {0, 0});
+  NewItem<TGIFGraphicControlExtension>(wide).SetDisposal(dmPrevious);
+  add_dot(image, 2, kGreen, dmNone);
+  add_dot(image, 2, kBlue, dmPrevious);
+  TGIFFrameComposer composer(image);
+  std::vector<uint32_t> screen(4);
+  auto* pixels = reinterpret_cast<uint8_t*>(screen.data());
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(composer.ComposeNextFrame(pixels, 16)) << pass;
+    EXPECT_EQ(screen, (std::vector<uint32_t>{kR, kR, 0, 0})) << pass;
+    ASSERT_TRUE(composer.ComposeNextFrame(pixels, 16)) << pass;
+    EXPECT_EQ(screen, (std::vector<uint32_t>{0, 0, kG, 0})) << pass;
+    ASSERT_TRUE(composer.ComposeNextFrame(pixels, 16)) << pass;
+    EXPECT_EQ(screen, (std::vector<uint32_t>{0, 0, kB, 0})) << pass;
+    EXPECT_FALSE(composer.ComposeNextFrame(pixels, 16)) << pass;
+  }
+}
+
 TEST(FrameComposer, RestartsWhenTheFramesChangeAndThrowsOnceTheDocumentIsGone) {
   auto image = std::make_unique<TGIFImage>();
   image->SetWidth(4);
