@@ -283,7 +283,7 @@ void write_frame_file(const std::string& Path, const std::vector<uint8_t>& Bytes
     handle = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     error = errno;
   }
-  if (handle < 0) throw host::EFCreateError("Cannot create file \"" + Path + "\". " + std::strerror(error));
+  if (handle < 0) throw TToolError(Path + ": " + std::strerror(error));
   try {
     host::TFileStream stream(handle, Path);
     Written.Add(Path);
@@ -294,8 +294,7 @@ void write_frame_file(const std::string& Path, const std::vector<uint8_t>& Bytes
     }
     stream.Close();
   } catch (const host::EWriteError& e) {
-    if (e.ErrorCode != EFBIG) throw;
-    throw TToolError(Path + ": " + std::strerror(EFBIG));
+    throw TToolError(Path + ": " + (e.ErrorCode != 0 ? std::strerror(e.ErrorCode) : e.Message));
   }
 }
 
@@ -482,7 +481,7 @@ int run_frames(const std::vector<std::string>& Args, std::ostream& Out, std::ost
 
 extern const TSubcommand FramesCommand{
     "frames", "write every frame of one pass of an animation as a PNG",
-    "usage: gifsmith [--strict] frames [--background '#rrggbb'|transparent] [--scale PERCENT]\n"
+    "usage: gifsmith [--strict] frames [--background COLOR] [--scale PERCENT]\n"
     "           [--max-pass-pixels N] [--jobs N] [--frames LIST] [--gif] FILE OUTDIR\n"
     "\n"
     "Plays FILE once as the document's own renderer shows it and writes each\n"
@@ -508,10 +507,11 @@ extern const TSubcommand FramesCommand{
     "frames written) is refused before anything is written.\n"
     "\n"
     "options:\n"
-    "  --background COLOR   the canvas color, #rrggbb or transparent (the\n"
-    "                       default: the PNGs have an alpha channel, and pixels\n"
-    "                       nothing covers, or that a disposal cleared, are\n"
-    "                       transparent); also the document's own background\n"
+    "  --background COLOR   the canvas color: #rrggbb, a CSS color name or\n"
+    "                       transparent (the default: the PNGs have an alpha\n"
+    "                       channel, and pixels nothing covers, or that a\n"
+    "                       disposal cleared, are transparent); also the\n"
+    "                       document's own background\n"
     "  --scale PERCENT      the size of the frames, 1 to 1000 percent of the\n"
     "                       logical screen (default 100)\n"
     "  --max-pass-pixels N  refuse, before anything is written, a pass that\n"

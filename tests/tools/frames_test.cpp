@@ -392,7 +392,7 @@ TEST_F(FramesTool, AFrameThatCannotBeWrittenRemovesTheOthers) {
   for (const char* jobs : {"1", "4"}) {
     const TProgramResult r = Gifsmith({"frames", "--jobs", jobs, in, out});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("Cannot create file \"" + out + "/frame_0030.png\". File exists"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("gifsmith frames: " + out + "/frame_0030.png: File exists\n"), std::string::npos) << r.err;
     const auto left = std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator());
     EXPECT_EQ(left, 1) << jobs;
   }
