@@ -1,20 +1,17 @@
 // gifsmith.encode: a document made from RGB or RGBA arrays the way the
-// tool's encode makes one from pictures (tools/encode_command.cpp), with the
-// tool's picture and palette code.
-#include <algorithm>
-#include <cstring>
+// tool's encode makes one from pictures, through the same code
+// (tools/encode_pictures.h).
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "gif/format/application_extension.h"
 #include "gif/format/exception.h"
-#include "gif/format/graphic_control_extension.h"
 #include "gif/format/settings.h"
-#include "platform/scope_exit.h"
 #include "python/binding.h"
-#include "tools/encode_palette.h"
+#include "tools/encode_names.h"
+#include "tools/encode_pictures.h"
 #include "tools/encode_settings.h"
 #include "tools/picture_input.h"
 
@@ -22,41 +19,10 @@ namespace gifpy {
 
 namespace {
 
-template <class T>
-struct TNamed {
-  std::string_view name;
-  T value;
-};
-
-constexpr TNamed<gif::TColorReduction> kReductions[] = {
-    {"none", gif::rmNone},
-    {"windows20", gif::rmWindows20},
-    {"windows256", gif::rmWindows256},
-    {"windows-gray", gif::rmWindowsGray},
-    {"monochrome", gif::rmMonochrome},
-    {"grayscale", gif::rmGrayScale},
-    {"netscape", gif::rmNetscape},
-    {"quantize", gif::rmQuantize},
-    {"quantize-windows", gif::rmQuantizeWindows},
-};
-
-constexpr TNamed<tool::TQuality> kQualities[] = {{"normal", tool::qlNormal}, {"best", tool::qlBest}};
-
-constexpr TNamed<gif::TDitherMode> kDitherModes[] = {
-    {"nearest", gif::dmNearest}, {"floyd-steinberg", gif::dmFloydSteinberg},
-    {"stucki", gif::dmStucki},   {"sierra", gif::dmSierra},
-    {"jajuni", gif::dmJaJuNi},   {"steve-arche", gif::dmSteveArche},
-    {"burkes", gif::dmBurkes},
-};
-
 template <class T, size_t N>
-T parse_name(const std::string& Given, const char* What, const TNamed<T> (&Names)[N]) {
-  std::string choices;
-  for (const TNamed<T>& named : Names) {
-    if (named.name == Given) return named.value;
-    choices += (choices.empty() ? "" : ", ") + std::string(named.name);
-  }
-  throw TArgumentError(std::string("invalid ") + What + " '" + Given + "' (one of " + choices + ")");
+T parse_name(const std::string& Given, const char* What, const tool::TNamed<T> (&Names)[N]) {
+  if (const T* value = tool::FindNamed(Names, Given)) return *value;
+  throw TArgumentError(std::string("invalid ") + What + " '" + Given + "' (one of " + tool::NameList(Names) + ")");
 }
 
 // An H x W x 3 (RGB), H x W x 4 (RGBA) or H x W (gray) array of bytes as a
@@ -89,99 +55,37 @@ tool::TRGBAImage picture_of(const py::handle& Array, size_t Index) {
   return image;
 }
 
-// A frame of Image made from Input; with a shared palette its table is
-// shared and trimmed later (ShareColorTable).
-gif::TGIFFrame& add_picture(gif::TGIFImage& Image, const std::string& Name, tool::TPictureInput& Input,
-                            const tool::TEncodeSettings& Settings) {
-  // More than 256 colors with the reduction none: ColorError "Color table
-  // overflow".
-  gif::TGIFFrame* frame = Image.Add(&Input.bitmap);
-  if (Settings.global_palette) return *frame;
-  if (Input.reduced) frame->GetColorMap()->Optimize();
-  if (!Input.transparent.empty()) {
-    const tool::TMadeFrame made[] = {{frame, &Input}};
-    tool::ApplyTransparency(Name, *frame->GetColorMap(), made, Settings.TransparentColor());
-  }
-  return *frame;
-}
-
-// The work of encode on pictures already read, with the GIL released.
+// The work of encode on pictures already read, with the GIL released: each
+// becomes a frame as the tool's encode makes one of a picture file. More
+// than 256 colors with the reduction none is the library's ColorError
+// "Color table overflow".
 void encode_pictures(TDocument& Document, std::vector<tool::TRGBAImage>& Pictures,
                      const tool::TEncodeSettings& Settings) {
   gif::TGIFImage& image = Document.Image();
-  image.FColorReduction = Settings.reduction;
-  image.FReductionBits = Settings.bits;
-  // Each frame grows the screen to its size; that warning says nothing here.
   const gif::TGIFWarning report = image.OnWarning;
-  image.OnWarning = [&](host::TObject* Sender, gif::TGIFSeverity Severity, const std::string& Message) {
-    if (image.GetWarningMessageId() != gif::sScreenSizeExceeded) report(Sender, Severity, Message);
+  tool::TEncodeCalls calls;
+  calls.read = [&](size_t Index) {
+    tool::TEncodeInput input;
+    input.name = "frame " + std::to_string(Index);
+    input.picture = std::make_unique<tool::TPictureInput>();
+    tool::PrepareTrueColor(Pictures[Index], Settings, *input.picture);
+    Pictures[Index] = tool::TRGBAImage();
+    return input;
   };
-  const host::TScopeExit restore([&] { image.OnWarning = report; });
-
-  std::vector<std::unique_ptr<tool::TPictureInput>> inputs;
-  for (tool::TRGBAImage& picture : Pictures) {
-    inputs.push_back(std::make_unique<tool::TPictureInput>());
-    tool::PrepareTrueColor(picture, Settings, *inputs.back());
-    picture = tool::TRGBAImage();
-  }
-  const auto name = [](size_t Index) { return "frame " + std::to_string(Index); };
-  if (Settings.global_palette) {
-    std::vector<tool::TPictureInput*> pictures;
-    for (const auto& input : inputs) pictures.push_back(input.get());
-    tool::SharePalette(image, pictures, Settings);
-    std::vector<tool::TMadeFrame> shared;
-    for (size_t i = 0; i < inputs.size(); ++i) {
-      image.FDitherMode = tool::ChooseDither(*inputs[i], Settings);
-      shared.push_back({&add_picture(image, name(i), *inputs[i], Settings), inputs[i].get()});
-    }
-    tool::ShareColorTable(image, shared, Settings);
-  } else {
-    for (size_t i = 0; i < inputs.size(); ++i) {
-      image.FDitherMode = tool::ChooseDither(*inputs[i], Settings);
-      if (Settings.quality == tool::qlBest && inputs[i]->reduced)
-        tool::ReduceRefined(*inputs[i], Settings, image.FDitherMode);
-      add_picture(image, name(i), *inputs[i], Settings);
-    }
-  }
-  gif::TGIFImageList& frames = *image.GetImages();
-  // As the tool: in an animation with transparent pixels each frame is
-  // cleared to the background after it shows.
-  bool any_transparent = false;
-  for (int32_t i = 0; i < frames.GetCount(); ++i)
-    any_transparent = any_transparent || frames.GetFrame(i)->GetTransparent();
-  for (int32_t i = 0; i < frames.GetCount(); ++i) {
-    gif::TGIFFrame& frame = *frames.GetFrame(i);
-    if (frames.GetCount() > 1 && any_transparent) ControlOf(frame).SetDisposal(gif::dmBackground);
-    if (!Settings.delays.empty())
-      ControlOf(frame).SetDelay(uint16_t(Settings.delays[std::min(size_t(i), Settings.delays.size() - 1)]));
-  }
-  if (Settings.loop && frames.GetCount() > 0) {
-    gif::TGIFFrame& first = *frames.GetFrame(0);
-    auto& loop = gif::NewItem<gif::TGIFAppExtNSLoop>(&first);
-    loop.SetLoops(uint16_t(*Settings.loop));
-    first.GetExtensions()->Move(first.GetExtensions()->IndexOf(&loop), 0);
-  }
-  int32_t width = 0;
-  int32_t height = 0;
-  for (int32_t i = 0; i < frames.GetCount(); ++i) {
-    width = std::max(width, frames.GetFrame(i)->GetWidth());
-    height = std::max(height, frames.GetFrame(i)->GetHeight());
-  }
-  image.SetWidth(width);
-  image.SetHeight(height);
+  calls.warning = [&](const std::string&, host::TObject* Sender, gif::TGIFSeverity Severity,
+                      const std::string& Message) { report(Sender, Severity, Message); };
+  tool::EncodePictures(image, Pictures.size(), Settings, calls);
 }
 
 TDocumentPtr encode(const py::sequence& Frames, const py::object& Delays, const py::object& Loop,
                     const py::object& Quality, const std::string& Reduction, const py::object& Dither,
                     const py::object& Bits, const py::object& Transparent, bool GlobalPalette) {
   tool::TEncodeSettings settings;
-  settings.reduction = parse_name(Reduction, "reduction", kReductions);
-  settings.quality = Quality.is_none() ? (settings.reduction == gif::rmQuantize ? tool::qlBest : tool::qlNormal)
-                                       : parse_name(Quality.cast<std::string>(), "quality", kQualities);
-  if (Dither.is_none())
-    settings.dither = settings.quality == tool::qlBest ? std::nullopt : std::optional(gif::dmFloydSteinberg);
-  else if (Dither.cast<std::string>() != "auto")
-    settings.dither = parse_name(Dither.cast<std::string>(), "dither", kDitherModes);
+  settings.reduction = parse_name(Reduction, "reduction", tool::kReductions);
+  settings.quality = Quality.is_none() ? tool::DefaultQuality(settings.reduction)
+                                       : parse_name(Quality.cast<std::string>(), "quality", tool::kQualities);
+  settings.dither = Dither.is_none() ? tool::DefaultDither(settings.quality)
+                                     : parse_name(Dither.cast<std::string>(), "dither", tool::kDitherModes);
   settings.bits = Bits.is_none() ? 8 : CheckRange(Bits.cast<int64_t>(), 1, 8, "bits");
   if (settings.quality == tool::qlBest && settings.reduction != gif::rmQuantize)
     throw TArgumentError("quality 'best' needs reduction 'quantize'");
@@ -195,11 +99,13 @@ TDocumentPtr encode(const py::sequence& Frames, const py::object& Delays, const 
   }
   if (!Loop.is_none()) settings.loop = CheckRange(Loop.cast<int64_t>(), 0, 65535, "loop");
   if (!Transparent.is_none()) {
-    const auto rgb = Transparent.cast<std::vector<int64_t>>();
-    if (rgb.size() != 3) throw TArgumentError("transparent is a color (red, green, blue)");
-    settings.transparent =
-        host::RGB(uint8_t(CheckRange(rgb[0], 0, 255, "red")), uint8_t(CheckRange(rgb[1], 0, 255, "green")),
-                  uint8_t(CheckRange(rgb[2], 0, 255, "blue")));
+    // A list (the package makes one of '#rrggbb' and of a tuple).
+    const auto rgb = Transparent.cast<py::sequence>();
+    if (py::len(rgb) != 3) throw TArgumentError("transparent is a color (red, green, blue)");
+    const auto channel = [&](size_t Index, const char* Name) {
+      return uint8_t(CheckRange(rgb[Index].cast<int64_t>(), 0, 255, Name));
+    };
+    settings.transparent = host::RGB(channel(0, "red"), channel(1, "green"), channel(2, "blue"));
   }
   settings.global_palette = GlobalPalette;
   if (py::len(Frames) == 0) throw TArgumentError("encode needs at least one frame");

@@ -1,5 +1,6 @@
-// The settings of gifsmith encode as its command line gives them, which the
-// reading of pictures and the work on palettes share.
+// The settings of encode as gifsmith's command line or the Python module's
+// arguments give them, which the reading of pictures, the work on palettes
+// and the making of frames share.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,16 @@ struct TEncodeSettings {
   // The color of transparent pixels in the color table.
   gif::TGraphicsColor TransparentColor() const { return transparent.value_or(gif::GIFDefaultTransparentColor); }
 };
+
+// The quality when none is given: best with the reduction quantize.
+inline TQuality DefaultQuality(gif::TColorReduction Reduction) {
+  return Reduction == gif::rmQuantize ? qlBest : qlNormal;
+}
+
+// The dither when none is given: auto with the quality best, else
+// Floyd-Steinberg's.
+inline std::optional<gif::TDitherMode> DefaultDither(TQuality Quality) {
+  return Quality == qlBest ? std::nullopt : std::optional(gif::dmFloydSteinberg);
+}
 
 }  // namespace tool

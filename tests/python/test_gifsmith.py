@@ -180,6 +180,25 @@ def test_encode_and_pillow_interop():
         gifsmith.encode([gradient], reduction="netscape", bits=4)
 
 
+@pytest.mark.parametrize("color", ["#090909", (9, 9, 9)])
+@pytest.mark.parametrize("global_palette", [False, True])
+def test_encode_transparent_color(color, global_palette):
+    picture = np.zeros((8, 10, 3), np.uint8)
+    picture[:, 5:] = (200, 30, 30)
+    picture[2:4, 1:3] = (9, 9, 9)
+    document = gifsmith.encode(
+        [picture, picture[::-1].copy()], transparent=color, reduction="none", global_palette=global_palette
+    )
+    for frame, shown, source in zip(document.frames, document.composed(), [picture, picture[::-1]], strict=True):
+        masked = (source == (9, 9, 9)).all(axis=2)
+        assert frame.transparent_index is not None
+        assert np.array_equal(shown[..., 3] == 0, masked)
+        # An animation with transparent pixels clears each frame after it shows.
+        assert frame.disposal == gifsmith.Disposal.BACKGROUND
+    with pytest.raises(ValueError, match="color"):
+        gifsmith.encode([picture], transparent=(1, 2))
+
+
 def gif_bytes(width, height, frame_width, frame_height):
     """A GIF of one frame (without pixel data) and a two-color global table."""
     header = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\x00\x00\x00\xff\xff\xff"
