@@ -75,6 +75,12 @@ int64_t frame_bytes(const TFrameColors& Colors, const std::vector<uint8_t>& Pixe
          color_table_bytes(entries);
 }
 
+// The variants of a frame tried for the shortest code stream: beside all
+// pixels in their own color, the pixels that repeat what lies beneath become
+// transparent in runs of at least this many along the rows, the rest keep
+// their own color.
+constexpr int32_t kMinimumRuns[] = {1, 4, 8, 16};
+
 class TAnimationOptimizer {
  public:
   TAnimationOptimizer(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings)
@@ -213,6 +219,7 @@ class TAnimationOptimizer {
     const uint8_t transparent = uint8_t(std::min<size_t>(FColorIndex.Size(), 255));
     FOwn.resize(size_t(count));
     FFlexible.resize(size_t(count));
+    FChosen.resize(size_t(count));
     size_t i = 0;
     bool any_flexible = false;
     bool fits = true;
@@ -229,27 +236,48 @@ class TAnimationOptimizer {
     if (!fits) return false;
     const std::vector<uint32_t>& colors = FColorIndex.Colors();
     const int32_t code_table = int32_t(colors.size()) + (transparent_free ? 1 : 0);
-    const auto consider = [&](std::vector<uint8_t> Pixels) {
-      TFrameColors used =
-          compact_colors(Pixels, colors.data(), int32_t(colors.size()), transparent_free ? int32_t(transparent) : -1);
-      const int64_t bytes = frame_bytes(used, Pixels, Rect);
-      if (Planned.pixels.empty() || bytes < Planned.bytes) {
-        Planned.rect = Rect;
-        Planned.colors = std::move(used);
-        Planned.pixels = std::move(Pixels);
-        Planned.bytes = bytes;
+    const int32_t code_size = std::max(2, Colors2bpp(code_table));
+    // The variants are measured in the frame's whole table; the smallest
+    // is then renumbered to the colors it uses.
+    std::vector<uint8_t> pixels(static_cast<size_t>(count));
+    std::vector<uint8_t> best;
+    int64_t best_bytes = INT64_MAX;
+    const auto consider = [&] {
+      const int64_t bytes = image_data_bytes(pixels.data(), width, Rect.Bottom - Rect.Top, code_table);
+      if (bytes < best_bytes) {
+        best_bytes = bytes;
+        best.swap(pixels);
+        pixels.resize(best.size());
       }
+      return bytes;
     };
-    consider(FOwn);
+    transparent_runs(FOwn.data(), FFlexible.data(), count, INT32_MAX, transparent, pixels.data());
+    consider();
     if (any_flexible) {
-      std::vector<uint8_t> pixels(static_cast<size_t>(count));
-      for (size_t j = 0; j < pixels.size(); ++j) pixels[j] = FFlexible[j] ? transparent : FOwn[j];
-      consider(std::move(pixels));
-      pixels.assign(size_t(count), 0);
-      choose_pixels(FOwn.data(), FFlexible.data(), count, std::max(2, Colors2bpp(code_table)), transparent,
-                    pixels.data());
-      consider(std::move(pixels));
+      // The thresholds in turn, while the stream gets shorter.
+      int64_t last = INT64_MAX;
+      int32_t best_run = 1;
+      for (const int32_t min_run : kMinimumRuns) {
+        transparent_runs(FOwn.data(), FFlexible.data(), count, min_run, transparent, pixels.data());
+        const int64_t bytes = consider();
+        if (bytes >= last) break;
+        last = bytes;
+        best_run = min_run;
+      }
+      // Beside runs as long as the best threshold, the shorter ones chosen
+      // pixel by pixel.
+      if (best_run > 1) {
+        transparent_runs(FOwn.data(), FFlexible.data(), count, best_run, transparent, FChosen.data());
+        for (size_t j = 0; j < FChosen.size(); ++j) FFlexible[j] = FFlexible[j] && FChosen[j] != transparent;
+        choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, pixels.data());
+        consider();
+      }
     }
+    Planned.rect = Rect;
+    Planned.colors =
+        compact_colors(best, colors.data(), int32_t(colors.size()), transparent_free ? int32_t(transparent) : -1);
+    Planned.pixels = std::move(best);
+    Planned.bytes = frame_bytes(Planned.colors, Planned.pixels, Rect);
     return true;
   }
 
@@ -421,6 +449,7 @@ class TAnimationOptimizer {
   TColorIndex FColorIndex;
   std::vector<uint8_t> FOwn;
   std::vector<uint8_t> FFlexible;
+  std::vector<uint8_t> FChosen;
 };
 
 int64_t saved_bytes(TGIFImage& Image) {

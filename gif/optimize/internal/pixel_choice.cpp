@@ -45,9 +45,9 @@ class TDictionaryModel {
   uint32_t FStamp = 1;
 };
 
-// How far ahead of pixel From the dictionary matches a string that starts
-// with Start, taking at each pixel whichever choice it holds; at most Limit.
-int32_t match_ahead(const TDictionaryModel& Dictionary, uint8_t Start, const uint8_t* Own, const uint8_t* Flexible,
+// How far ahead of pixel From the dictionary matches the string of code
+// Start goes on, taking at each pixel whichever choice it holds; at most Limit.
+int32_t match_ahead(const TDictionaryModel& Dictionary, uint32_t Start, const uint8_t* Own, const uint8_t* Flexible,
                     int64_t From, int64_t Count, uint8_t Transparent, int32_t Limit) {
   int32_t length = 0;
   uint32_t code = Start;
@@ -84,26 +84,29 @@ void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, i
         continue;
       }
     } else {
-      // The choice that goes on as the last pixel did first.
-      const uint8_t first = last == Transparent ? Transparent : own;
-      const uint8_t second = first == own ? Transparent : own;
-      int32_t code = dictionary->Find(prefix, first);
-      uint8_t chosen = first;
-      if (code < 0) {
-        code = dictionary->Find(prefix, second);
-        chosen = second;
-      }
-      if (code >= 0) {
-        Out[i] = last = chosen;
-        prefix = uint32_t(code);
+      const int32_t with_own = dictionary->Find(prefix, own);
+      const int32_t with_transparent = dictionary->Find(prefix, Transparent);
+      if (with_own >= 0 || with_transparent >= 0) {
+        // The string goes on; when it can either way, with the choice
+        // whose string matches further ahead.
+        bool transparent = with_own < 0;
+        if (with_own >= 0 && with_transparent >= 0) {
+          const int32_t ahead_own =
+              match_ahead(*dictionary, uint32_t(with_own), Own, Flexible, i + 1, Count, Transparent, kLookAhead);
+          const int32_t ahead_transparent = match_ahead(*dictionary, uint32_t(with_transparent), Own, Flexible, i + 1,
+                                                        Count, Transparent, kLookAhead);
+          transparent = ahead_transparent > ahead_own || (ahead_transparent == ahead_own && last == Transparent);
+        }
+        Out[i] = last = transparent ? Transparent : own;
+        prefix = uint32_t(transparent ? with_transparent : with_own);
         continue;
       }
-      // The string ends here either way: start the next with the choice
-      // that matches further.
-      const int32_t ahead_first = match_ahead(*dictionary, first, Own, Flexible, i + 1, Count, Transparent, kLookAhead);
-      const int32_t ahead_second =
-          match_ahead(*dictionary, second, Own, Flexible, i + 1, Count, Transparent, kLookAhead);
-      Out[i] = ahead_second > ahead_first ? second : first;
+      // The string ends here either way: the next starts with the choice
+      // that matches further, transparent when neither does.
+      const int32_t ahead_own = match_ahead(*dictionary, own, Own, Flexible, i + 1, Count, Transparent, kLookAhead);
+      const int32_t ahead_transparent =
+          match_ahead(*dictionary, Transparent, Own, Flexible, i + 1, Count, Transparent, kLookAhead);
+      Out[i] = ahead_transparent > ahead_own ? Transparent : own;
     }
     // The encoder writes the code of the string and enters the string with
     // this pixel, or starts a new generation once the codes run out.
@@ -115,6 +118,21 @@ void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, i
     }
     last = Out[i];
     prefix = last;
+  }
+}
+
+void transparent_runs(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, int32_t MinRun, uint8_t Transparent,
+                      uint8_t* Out) {
+  for (int64_t i = 0; i < Count;) {
+    if (Flexible[i] == 0) {
+      Out[i] = Own[i];
+      ++i;
+      continue;
+    }
+    int64_t end = i;
+    while (end < Count && Flexible[end] != 0) ++end;
+    const bool transparent = end - i >= MinRun;
+    for (; i < end; ++i) Out[i] = transparent ? Transparent : Own[i];
   }
 }
 

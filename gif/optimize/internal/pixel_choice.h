@@ -16,4 +16,11 @@ namespace gif {
 void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, int32_t CodeSize, uint8_t Transparent,
                    uint8_t* Out);
 
+// Fills Out with Count indices: Own[i], or Transparent where Flexible[i] is
+// not 0 and pixel i lies in a run of at least MinRun such pixels (the runs
+// go on from the end of a row to the start of the next, as the code stream
+// does).
+void transparent_runs(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, int32_t MinRun, uint8_t Transparent,
+                      uint8_t* Out);
+
 }  // namespace gif
