@@ -6,6 +6,7 @@
 
 #include "gif/format/color_map.h"
 #include "gif/format/document.h"
+#include "gif/format/exception.h"
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/item.h"
@@ -468,7 +469,9 @@ TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimat
     result.bytes_before = 0;
   }
   result.bytes_after = result.bytes_before;
-  if (Image.GetWidth() == 0 || Image.GetHeight() == 0 || Image.GetDoDither()) return result;
+  // A rebuilt frame may be as large as the logical screen.
+  const int64_t screen = int64_t(Image.GetWidth()) * Image.GetHeight();
+  if (screen == 0 || screen > GIFMaximumImagePixels || Image.GetDoDither()) return result;
   const TGIFAnimationPass reference = ComposeAnimationPass(Image);
   TAnimationOptimizer optimizer(Image, Settings);
   if (!optimizer.Plan()) return result;
@@ -479,7 +482,12 @@ TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimat
   // passes the check and saves smaller.
   TGIFImage work;
   work.Assign(&Image);
-  optimizer.Write(work);
+  try {
+    optimizer.Write(work);
+  } catch (const GIFException&) {
+    // Frames beyond the document's pixel limit: the result cannot be made.
+    return result;
+  }
   work.Optimize(cleanup, rmNone, dmNearest, 8);
   if (AnimationPassDifference(reference, ComposeAnimationPass(work))) return result;
   const int64_t after = saved_bytes(work);
