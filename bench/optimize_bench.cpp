@@ -74,7 +74,9 @@ std::optional<TResult> run_ours(const TBytes& Input) {
       image.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
       host::TMemoryStream stream(Input);
       image.LoadFromStream(stream);
-      gif::OptimizeAnimation(image, {});
+      gif::TGIFAnimationOptimizeSettings settings;
+      settings.input_bytes = int64_t(Input.size());
+      gif::OptimizeAnimation(image, settings);
       best.bytes = std::min(save(image).size(), Input.size());
     } catch (const host::Exception&) {
       return std::nullopt;

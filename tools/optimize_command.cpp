@@ -150,6 +150,7 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   } else {
     gif::TGIFAnimationOptimizeSettings settings;
     settings.keep_metadata = keep_metadata;
+    settings.input_bytes = int64_t(input.size());
     const bool show_progress = frames_before > kProgressFrames && ::isatty(STDERR_FILENO) == 1;
     if (show_progress)
       settings.progress = [&Err](int32_t Done, int32_t Total) {

@@ -30,6 +30,31 @@ namespace {
 constexpr uint32_t kCanvas = 0;
 constexpr uint32_t kOpaque = 0xFF000000u;
 
+// The variants of a frame tried for the shortest code stream: beside all
+// pixels in their own color, the pixels that repeat what lies beneath become
+// transparent in runs of at least this many along the rows, the rest keep
+// their own color.
+constexpr int32_t kMinimumRuns[] = {1, 4, 8, 16};
+
+// An original frame is weighed against its rebuilt form when its area is at
+// most this many times the rebuilt one's.
+constexpr int64_t kOriginalArea = 4;
+// Frames of more pixels than this weigh their variants on bands of their
+// rows.
+constexpr int64_t kSampledPixels = 32768;
+constexpr int32_t kSampleRows = 8;
+
+// Copies the rows of a large frame that stand for it, bands of kSampleRows
+// from every fourth, to Out; returns how many.
+int32_t sample_rows(const uint8_t* Pixels, int32_t Width, int32_t Height, std::vector<uint8_t>& Out) {
+  Out.clear();
+  for (int32_t y = 0; y < Height; ++y)
+    if (y / kSampleRows % 4 == 0) Out.insert(Out.end(), Pixels + int64_t(y) * Width, Pixels + int64_t(y + 1) * Width);
+  return int32_t(Out.size() / size_t(Width));
+}
+
+int32_t code_size_of(int32_t Colors) { return std::max(2, Colors2bpp(Colors)); }
+
 bool is_empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 
 TRect union_of(const TRect& A, const TRect& B) {
@@ -69,18 +94,6 @@ struct TPlannedFrame {
   uint8_t global_transparent = 0;
   std::vector<uint8_t> global_pixels;
 };
-
-int64_t frame_bytes(const TFrameColors& Colors, const std::vector<uint8_t>& Pixels, const TRect& Rect) {
-  const int32_t entries = Colors.Entries();
-  return image_data_bytes(Pixels.data(), Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, entries) +
-         color_table_bytes(entries);
-}
-
-// The variants of a frame tried for the shortest code stream: beside all
-// pixels in their own color, the pixels that repeat what lies beneath become
-// transparent in runs of at least this many along the rows, the rest keep
-// their own color.
-constexpr int32_t kMinimumRuns[] = {1, 4, 8, 16};
 
 class TAnimationOptimizer {
  public:
@@ -175,6 +188,15 @@ class TAnimationOptimizer {
     });
   }
 
+  // The bytes of the image data of Pixels (Width x Height) in a table of
+  // Colors entries; for a large frame estimated from bands of a quarter of
+  // its rows.
+  int64_t Measure(const std::vector<uint8_t>& Pixels, int32_t Width, int32_t Height, int32_t Colors) {
+    if (int64_t(Width) * Height <= kSampledPixels) return image_data_bytes(Pixels.data(), Width, Height, Colors);
+    const int32_t rows = sample_rows(Pixels.data(), Width, Height, FSample);
+    return image_data_bytes(FSample.data(), Width, rows, Colors) * Height / rows;
+  }
+
   // Plans the pending frame, which shows FShown over FState, cleared
   // afterwards when Clear is not empty (the pixels that the next picture no
   // longer covers), and moves FState on past it.
@@ -237,14 +259,15 @@ class TAnimationOptimizer {
     if (!fits) return false;
     const std::vector<uint32_t>& colors = FColorIndex.Colors();
     const int32_t code_table = int32_t(colors.size()) + (transparent_free ? 1 : 0);
-    const int32_t code_size = std::max(2, Colors2bpp(code_table));
+    const int32_t code_size = code_size_of(code_table);
     // The variants are measured in the frame's whole table; the smallest
     // is then renumbered to the colors it uses.
     std::vector<uint8_t> pixels(static_cast<size_t>(count));
     std::vector<uint8_t> best;
     int64_t best_bytes = INT64_MAX;
+    const int32_t height = Rect.Bottom - Rect.Top;
     const auto consider = [&] {
-      const int64_t bytes = image_data_bytes(pixels.data(), width, Rect.Bottom - Rect.Top, code_table);
+      const int64_t bytes = Measure(pixels, width, height, code_table);
       if (bytes < best_bytes) {
         best_bytes = bytes;
         best.swap(pixels);
@@ -270,15 +293,30 @@ class TAnimationOptimizer {
       if (best_run > 1) {
         transparent_runs(FOwn.data(), FFlexible.data(), count, best_run, transparent, FChosen.data());
         for (size_t j = 0; j < FChosen.size(); ++j) FFlexible[j] = FFlexible[j] && FChosen[j] != transparent;
-        choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, pixels.data());
-        consider();
+        if (count > kSampledPixels) {
+          // Chosen on the sample first, and on the whole frame only when
+          // that wins.
+          const int32_t rows = sample_rows(FChosen.data(), width, height, FSampleOwn);
+          sample_rows(FFlexible.data(), width, height, FSampleFlexible);
+          std::vector<uint8_t> chosen(FSampleOwn.size());
+          choose_pixels(FSampleOwn.data(), FSampleFlexible.data(), int64_t(chosen.size()), code_size, transparent,
+                        chosen.data());
+          const int64_t bytes = image_data_bytes(chosen.data(), width, rows, code_table) * height / rows;
+          if (bytes < best_bytes) {
+            choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, best.data());
+            best_bytes = bytes;
+          }
+        } else {
+          choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, pixels.data());
+          consider();
+        }
       }
     }
     Planned.rect = Rect;
     Planned.colors =
         compact_colors(best, colors.data(), int32_t(colors.size()), transparent_free ? int32_t(transparent) : -1);
     Planned.pixels = std::move(best);
-    Planned.bytes = frame_bytes(Planned.colors, Planned.pixels, Rect);
+    Planned.bytes = best_bytes + color_table_bytes(Planned.colors.Entries());
     return true;
   }
 
@@ -289,6 +327,9 @@ class TAnimationOptimizer {
     const TGIFFrame& frame = *FImage.GetImages()->GetFrame(Planned.source);
     const TRect bounds = frame.GetBoundsRect();
     if (!inside(TRect{0, 0, FWidth, FHeight}, bounds) || !inside(bounds, Rect)) return;
+    // Far larger than the rebuilt frame, it hardly encodes smaller.
+    const auto area = [](const TRect& R) { return int64_t(R.Right - R.Left) * (R.Bottom - R.Top); };
+    if (area(bounds) > kOriginalArea * area(Rect)) return;
     const TGIFColorMap& map = *frame.GetActiveColorMap();
     const int32_t entries = map.GetCount();
     const int32_t transparent =
@@ -308,7 +349,8 @@ class TAnimationOptimizer {
     if (!same) return;
     std::vector<uint8_t> pixels(data, data + frame.GetDataSize());
     TFrameColors used = compact_colors(pixels, colors.data(), entries, transparent);
-    const int64_t bytes = frame_bytes(used, pixels, bounds);
+    const int64_t bytes = Measure(pixels, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top, used.Entries()) +
+                          color_table_bytes(used.Entries());
     if (bytes >= Planned.bytes) return;
     Planned.rect = bounds;
     Planned.colors = std::move(used);
@@ -378,8 +420,12 @@ class TAnimationOptimizer {
       if (planned.colors.transparent) remap[planned.colors.colors.size()] = transparent;
       std::vector<uint8_t> pixels(planned.pixels.size());
       for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = remap[planned.pixels[k]];
-      const int64_t bytes = image_data_bytes(pixels.data(), planned.rect.Right - planned.rect.Left,
-                                             planned.rect.Bottom - planned.rect.Top, entries);
+      // Codes of the same size make the same stream, without the table.
+      const int32_t local = planned.colors.Entries();
+      const int64_t bytes = code_size_of(local) == code_size_of(entries)
+                                ? planned.bytes - color_table_bytes(local)
+                                : Measure(pixels, planned.rect.Right - planned.rect.Left,
+                                          planned.rect.Bottom - planned.rect.Top, entries);
       if (bytes >= planned.bytes) continue;
       saved += planned.bytes - bytes;
       planned.global = true;
@@ -451,6 +497,9 @@ class TAnimationOptimizer {
   std::vector<uint8_t> FOwn;
   std::vector<uint8_t> FFlexible;
   std::vector<uint8_t> FChosen;
+  std::vector<uint8_t> FSample;
+  std::vector<uint8_t> FSampleOwn;
+  std::vector<uint8_t> FSampleFlexible;
 };
 
 int64_t saved_bytes(TGIFImage& Image) {
@@ -463,10 +512,14 @@ int64_t saved_bytes(TGIFImage& Image) {
 
 TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings) {
   TGIFAnimationOptimizeResult result;
-  try {
-    result.bytes_before = saved_bytes(Image);
-  } catch (const Exception&) {
-    result.bytes_before = 0;
+  if (Settings.input_bytes > 0) {
+    result.bytes_before = Settings.input_bytes;
+  } else {
+    try {
+      result.bytes_before = saved_bytes(Image);
+    } catch (const Exception&) {
+      result.bytes_before = 0;
+    }
   }
   result.bytes_after = result.bytes_before;
   // A rebuilt frame may be as large as the logical screen.

@@ -29,6 +29,10 @@ class TGIFImage;
 struct TGIFAnimationOptimizeSettings {
   // Comments and unknown application blocks (XMP data, ICC profiles) stay.
   bool keep_metadata = false;
+  // The size of the input as the caller holds it (its file's size), which
+  // the result must undercut; 0 counts the bytes of the document as the
+  // library saves it, one more encoding of every frame.
+  int64_t input_bytes = 0;
   // Called after each frame shown is planned, with the frames planned and
   // the frames shown; may be empty.
   std::function<void(int32_t Done, int32_t Total)> progress;
@@ -37,15 +41,16 @@ struct TGIFAnimationOptimizeSettings {
 struct TGIFAnimationOptimizeResult {
   // The document was rewritten; otherwise it is as it came.
   bool changed = false;
-  // The document as the library saves it, before and after (the same when
-  // unchanged). Before is 0 for a document that cannot be saved.
+  // The input's bytes (input_bytes, or the document as the library saves
+  // it; 0 for a document that cannot be saved) and the result's as the
+  // library saves it (the input's when unchanged).
   int64_t bytes_before = 0;
   int64_t bytes_after = 0;
 };
 
 // Rewrites Image in place when the rebuilt document shows the same animation
-// (as ComposeAnimationPass composes it) and saves smaller; otherwise leaves
-// it as it is. Stays linear in the frames and in their pixels. Throws as
+// (as ComposeAnimationPass composes it) and saves smaller than the input's
+// bytes; otherwise leaves it as it is. Stays linear in the frames and in their pixels. Throws as
 // ComposeAnimationPass does (GIFException sPassTooLarge for a pass beyond
 // GIFMaximumPassPixels, before anything changes).
 TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings);

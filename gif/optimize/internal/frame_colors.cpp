@@ -7,20 +7,32 @@ TColorIndex::TColorIndex() : FKeys(kSlots), FPositions(kSlots), FStamps(kSlots, 
 void TColorIndex::Reset() {
   ++FStamp;
   FColors.clear();
+  FLastColor = 0;
+  FLastPosition = -1;
 }
 
-int32_t TColorIndex::Find(uint32_t Color) const {
+int32_t TColorIndex::FindSlow(uint32_t Color) const {
   for (uint32_t slot = Slot(Color);; slot = (slot + 1) & (kSlots - 1)) {
     if (FStamps[slot] != FStamp) return -1;
-    if (FKeys[slot] == Color) return FPositions[slot];
+    if (FKeys[slot] == Color) {
+      FLastColor = Color;
+      FLastPosition = FPositions[slot];
+      return FLastPosition;
+    }
   }
 }
 
-void TColorIndex::Add(uint32_t Color) {
+void TColorIndex::AddSlow(uint32_t Color) {
   if (FColors.size() > 256) return;
   uint32_t slot = Slot(Color);
   for (; FStamps[slot] == FStamp; slot = (slot + 1) & (kSlots - 1))
-    if (FKeys[slot] == Color) return;
+    if (FKeys[slot] == Color) {
+      FLastColor = Color;
+      FLastPosition = FPositions[slot];
+      return;
+    }
+  FLastColor = Color;
+  FLastPosition = int32_t(FColors.size());
   FStamps[slot] = FStamp;
   FKeys[slot] = Color;
   FPositions[slot] = uint16_t(FColors.size());

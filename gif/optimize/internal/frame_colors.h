@@ -16,20 +16,30 @@ class TColorIndex {
   TColorIndex();
   void Reset();
   // The position of Color, or -1.
-  int32_t Find(uint32_t Color) const;
-  void Add(uint32_t Color);
+  int32_t Find(uint32_t Color) const {
+    if (Color == FLastColor && FLastPosition >= 0) return FLastPosition;
+    return FindSlow(Color);
+  }
+  void Add(uint32_t Color) {
+    if (Color != FLastColor || FLastPosition < 0) AddSlow(Color);
+  }
   size_t Size() const { return FColors.size(); }
   const std::vector<uint32_t>& Colors() const { return FColors; }
 
  private:
   static constexpr uint32_t kSlots = 1024;
   static uint32_t Slot(uint32_t Color) { return (Color * 0x9E3779B1u) >> 22; }
+  int32_t FindSlow(uint32_t Color) const;
+  void AddSlow(uint32_t Color);
 
   std::vector<uint32_t> FKeys;
   std::vector<uint16_t> FPositions;
   std::vector<uint32_t> FStamps;
   uint32_t FStamp = 1;
   std::vector<uint32_t> FColors;
+  // The color last found or added, and its position: colors come in runs.
+  mutable uint32_t FLastColor = 0;
+  mutable int32_t FLastPosition = -1;
 };
 
 // A frame's table: its colors, then the transparent entry when it has one.
