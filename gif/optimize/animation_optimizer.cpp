@@ -86,7 +86,8 @@ struct TBounds {
 struct TPlannedFrame {
   int32_t source = 0;  // the frame of the document it replaces
   TRect rect{};
-  bool clear = false;  // disposed of to the background
+  bool clear = false;    // disposed of to the background
+  bool repeats = false;  // shows the picture before it again: its time may go to the frame before
   TFrameColors colors;
   std::vector<uint8_t> pixels;
   int64_t bytes = 0;  // its image data and local table
@@ -135,6 +136,7 @@ class TAnimationOptimizer {
         if (FTarget[P] != FState[P]) differs.Add(X, Y);
       });
       FPendingRect = differs.Rect();
+      FPendingRepeats = is_empty(FPendingRect) && !FPlan.empty();
       if (is_empty(FPendingRect)) FPendingRect = TRect{0, 0, 1, 1};
       FPendingSource = composer.GetFrameIndex();
       pending = true;
@@ -164,7 +166,13 @@ class TAnimationOptimizer {
         break;
       }
     Into.GetHeader()->SetBackgroundColorIndex(background_index);
-    for (const TPlannedFrame& planned : FPlan) WriteFrame(*Into.GetImages()->GetFrame(planned.source), planned);
+    TGIFFrame* shown = nullptr;
+    for (const TPlannedFrame& planned : FPlan) {
+      TGIFFrame& frame = *Into.GetImages()->GetFrame(planned.source);
+      if (planned.repeats && shown != nullptr && FoldInto(*shown, frame)) continue;
+      WriteFrame(frame, planned);
+      shown = &frame;
+    }
   }
 
  private:
@@ -204,6 +212,7 @@ class TAnimationOptimizer {
     TPlannedFrame planned;
     planned.source = FPendingSource;
     planned.clear = !is_empty(Clear);
+    planned.repeats = FPendingRepeats && !planned.clear;
     const TRect rect = union_of(FPendingRect, Clear);
     if (!Rebuild(rect, planned)) return false;
     Original(rect, planned);
@@ -443,6 +452,26 @@ class TAnimationOptimizer {
   }
 
  private:
+  // A frame that shows the picture before it again gives its time to Shown,
+  // the frame before it, and is cleared so that the cleanup removes it:
+  // when neither waits for input, Frame holds no other extension and the
+  // sum of the delays fits.
+  static bool FoldInto(TGIFFrame& Shown, TGIFFrame& Frame) {
+    const TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
+    TGIFGraphicControlExtension* before = Shown.GetGraphicControlExtension();
+    const int32_t delay = gce != nullptr ? gce->GetDelay() : 0;
+    const int32_t sum = delay + (before != nullptr ? before->GetDelay() : 0);
+    if (Frame.GetExtensions()->GetCount() != (gce != nullptr ? 1 : 0) || sum > 0xFFFF ||
+        (gce != nullptr && gce->GetUserInput()) || (before != nullptr && before->GetUserInput()))
+      return false;
+    if (delay > 0) {
+      if (before == nullptr) before = &NewItem<TGIFGraphicControlExtension>(&Shown);
+      before->SetDelay(uint16_t(sum));
+    }
+    Frame.Clear();
+    return true;
+  }
+
   static void WriteFrame(TGIFFrame& Frame, const TPlannedFrame& Planned) {
     const TRect& rect = Planned.rect;
     const int32_t width = rect.Right - rect.Left;
@@ -491,6 +520,7 @@ class TAnimationOptimizer {
   std::vector<uint32_t> FState;     // what lies beneath the pending frame
   TRect FPendingRect{};             // where the pending frame differs from what lies beneath
   int32_t FPendingSource = 0;
+  bool FPendingRepeats = false;  // the pending frame changes nothing
   std::vector<TPlannedFrame> FPlan;
   std::vector<uint32_t> FGlobal;  // the global table of the result
   TColorIndex FColorIndex;
@@ -545,10 +575,13 @@ TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimat
   if (AnimationPassDifference(reference, ComposeAnimationPass(work))) return result;
   const int64_t after = saved_bytes(work);
   if (result.bytes_before > 0 && after >= result.bytes_before) return result;
+  // The document itself gets the same frames; its frames without an image,
+  // which the copy may not hold alike, can leave the cleanup a block more
+  // or less to drop.
   optimizer.Write(Image);
   Image.Optimize(cleanup, rmNone, dmNearest, 8);
   result.changed = true;
-  result.bytes_after = after;
+  result.bytes_after = saved_bytes(Image);
   return result;
 }
 

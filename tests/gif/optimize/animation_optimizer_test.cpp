@@ -191,6 +191,22 @@ const TCase kCases[] = {
        return b.Trailer().Data();
      },
      false, nullptr},
+    {"a frame that shows the picture before it again gives that one its time",
+     [] {
+       TGIFBuilder b;
+       b.Header().Screen(kWidth, kHeight, 0x81).ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+       std::vector<uint8_t> pixels(kWidth * kHeight, 1);
+       b.GraphicControl(0, 10, 0).Frame(kWidth, kHeight, pixels);
+       b.GraphicControl(0, 20, 0).Frame(kWidth, kHeight, pixels);
+       pixels[77] = 2;
+       b.GraphicControl(0, 10, 0).Frame(kWidth, kHeight, pixels);
+       return b.Trailer().Data();
+     },
+     true,
+     [](const TGIFImage& Image) {
+       ASSERT_EQ(Image.GetImages()->GetCount(), 2);
+       EXPECT_EQ(frame_of(Image, 0).GetGraphicControlExtension()->GetDelay(), 30);
+     }},
     {"an animation that is small already stays as it is",
      [] {
        TGIFBuilder b;
