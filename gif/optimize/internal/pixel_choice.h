@@ -10,9 +10,10 @@ namespace gif {
 // Fills Out with Count indices. Pixel i is Own[i], or Transparent instead
 // when Flexible[i] is not 0. The choice follows the encoder's dictionary as
 // it is built (the same codes, the same resets): a string goes on with
-// whichever choice the dictionary already holds, and where a string has to
-// end, the next one starts with the choice whose string the dictionary
-// matches further ahead. CodeSize: the encoder's code size for the table.
+// whichever choice the dictionary already holds (with both, the one whose
+// string matches further ahead), and where a string has to end, the next
+// one starts with the choice that matches further ahead, its own color when
+// neither does. CodeSize: the encoder's code size for the table.
 void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, int32_t CodeSize, uint8_t Transparent,
                    uint8_t* Out);
 

@@ -14,6 +14,8 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/optimize/animation_optimizer.h"
 #include "gif/optimize/animation_pass.h"
+#include "gif/optimize/internal/encoded_size.h"
+#include "gif/optimize/internal/pixel_choice.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"
 
@@ -287,6 +289,31 @@ TEST(AnimationOptimizer, KeepsMetadataWhenToldAndReportsProgress) {
     EXPECT_EQ(done, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(frame_of(*loaded.image, 0).GetExtensions()->GetCount() > 1, keep);
   }
+}
+
+// The choices of a frame keep every pixel that must keep its color, over
+// more pixels than one dictionary of 4,096 codes takes; on this pattern of
+// long repeats and single ones the choice along the dictionary packs no
+// worse than all of them transparent.
+TEST(AnimationOptimizer, PixelChoicesKeepWhatMustStay) {
+  constexpr uint8_t kTransparent = 4;
+  std::vector<uint8_t> own(20000), flexible(20000);
+  for (size_t i = 0; i < own.size(); ++i) {
+    own[i] = uint8_t(i * 7 / 3 % 4);
+    flexible[i] = i % 50 < 30 || i % 50 == 40;
+  }
+  std::vector<uint8_t> chosen(own.size()), all(own.size()), runs(own.size());
+  choose_pixels(own.data(), flexible.data(), int64_t(own.size()), 2, kTransparent, chosen.data());
+  transparent_runs(own.data(), flexible.data(), int64_t(own.size()), 1, kTransparent, all.data());
+  transparent_runs(own.data(), flexible.data(), int64_t(own.size()), 8, kTransparent, runs.data());
+  for (size_t i = 0; i < own.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(chosen[i] == own[i] || (flexible[i] && chosen[i] == kTransparent));
+    ASSERT_EQ(all[i], flexible[i] ? kTransparent : own[i]);
+    // Runs of 30 go transparent, the single pixel between them does not.
+    ASSERT_EQ(runs[i], flexible[i] && i % 50 < 30 ? kTransparent : own[i]);
+  }
+  EXPECT_LE(image_data_bytes(chosen.data(), 200, 100, 5), image_data_bytes(all.data(), 200, 100, 5));
 }
 
 }  // namespace
