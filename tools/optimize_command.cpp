@@ -151,6 +151,7 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
     gif::TGIFAnimationOptimizeSettings settings;
     settings.keep_metadata = keep_metadata;
     settings.input_bytes = int64_t(input.size());
+    settings.reference = &shown;
     const bool show_progress = frames_before > kProgressFrames && ::isatty(STDERR_FILENO) == 1;
     if (show_progress)
       settings.progress = [&Err](int32_t Done, int32_t Total) {

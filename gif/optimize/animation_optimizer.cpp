@@ -555,7 +555,7 @@ TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimat
   // A rebuilt frame may be as large as the logical screen.
   const int64_t screen = int64_t(Image.GetWidth()) * Image.GetHeight();
   if (screen == 0 || screen > GIFMaximumImagePixels || Image.GetDoDither()) return result;
-  const TGIFAnimationPass reference = ComposeAnimationPass(Image);
+  const TGIFAnimationPass reference = Settings.reference != nullptr ? *Settings.reference : ComposeAnimationPass(Image);
   TAnimationOptimizer optimizer(Image, Settings);
   if (!optimizer.Plan()) return result;
   optimizer.JoinTables();

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "gif/optimize/animation_pass.h"
+
 namespace gif {
 
 class TGIFImage;
@@ -33,6 +35,9 @@ struct TGIFAnimationOptimizeSettings {
   // the result must undercut; 0 counts the bytes of the document as the
   // library saves it, one more encoding of every frame.
   int64_t input_bytes = 0;
+  // The input's pass (ComposeAnimationPass of the document as it is), when
+  // the caller has composed it already; otherwise composed here. Not owned.
+  const TGIFAnimationPass* reference = nullptr;
   // Called after each frame shown is planned, with the frames planned and
   // the frames shown; may be empty.
   std::function<void(int32_t Done, int32_t Total)> progress;
