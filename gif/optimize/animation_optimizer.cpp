@@ -136,7 +136,9 @@ class TAnimationOptimizer {
         if (FTarget[P] != FState[P]) differs.Add(X, Y);
       });
       FPendingRect = differs.Rect();
-      FPendingRepeats = is_empty(FPendingRect) && !FPlan.empty();
+      // Nothing to draw over the previous picture kept on screen: the
+      // picture shows again.
+      FPendingRepeats = is_empty(FPendingRect) && !FPlan.empty() && !FPlan.back().clear;
       if (is_empty(FPendingRect)) FPendingRect = TRect{0, 0, 1, 1};
       FPendingSource = composer.GetFrameIndex();
       pending = true;

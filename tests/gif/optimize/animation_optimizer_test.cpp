@@ -209,6 +209,21 @@ const TCase kCases[] = {
        ASSERT_EQ(Image.GetImages()->GetCount(), 2);
        EXPECT_EQ(frame_of(Image, 0).GetGraphicControlExtension()->GetDelay(), 30);
      }},
+    {"a frame drawing nothing after a clear is no repeat of the picture before",
+     [] {
+       TGIFBuilder b;
+       b.Header().Screen(kWidth, kHeight, 0x81).ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+       std::vector<uint8_t> pixels(kWidth * kHeight, 1);
+       pixels[5] = 2;
+       full_frame(b, pixels, 0x08);                                        // dmBackground
+       full_frame(b, std::vector<uint8_t>(kWidth * kHeight, 3), 0x09, 3);  // transparent everywhere
+       return b.Trailer().Data();
+     },
+     true,
+     [](const TGIFImage& Image) {
+       ASSERT_EQ(Image.GetImages()->GetCount(), 2);
+       EXPECT_EQ(frame_of(Image, 1).GetWidth() * frame_of(Image, 1).GetHeight(), 1);
+     }},
     {"an animation that is small already stays as it is",
      [] {
        TGIFBuilder b;
