@@ -92,6 +92,7 @@ struct TPlannedFrame {
   std::vector<uint8_t> pixels;
   int64_t bytes = 0;  // its image data and local table
   bool global = false;
+  int64_t global_bytes = 0;  // its image data with the global table
   uint8_t global_transparent = 0;
   std::vector<uint8_t> global_pixels;
 };
@@ -146,6 +147,23 @@ class TAnimationOptimizer {
       if (FSettings.progress) FSettings.progress(int32_t(FPlan.size()) + 1, total);
     }
     return pending && Finish(TRect{});
+  }
+
+  // The bytes of the planned frames as they will be written (the weighing
+  // of large frames only estimates them): each frame's image data and
+  // table, its descriptor and graphic control, with the global table, the
+  // header and the trailer. What else the document holds comes on top.
+  int64_t PlannedBytes() const {
+    int64_t bytes = color_table_bytes(int32_t(FGlobal.size())) + 14;
+    for (const TPlannedFrame& planned : FPlan) {
+      const int32_t width = planned.rect.Right - planned.rect.Left;
+      const int32_t height = planned.rect.Bottom - planned.rect.Top;
+      bytes += planned.global ? image_data_bytes(planned.global_pixels.data(), width, height, int32_t(FGlobal.size()))
+                              : image_data_bytes(planned.pixels.data(), width, height, planned.colors.Entries()) +
+                                    color_table_bytes(planned.colors.Entries());
+      bytes += 10 + (planned.colors.transparent || planned.clear ? 8 : 0);
+    }
+    return bytes;
   }
 
   // The result written into Into: the document or a copy of it.
@@ -440,6 +458,7 @@ class TAnimationOptimizer {
       if (bytes >= planned.bytes) continue;
       saved += planned.bytes - bytes;
       planned.global = true;
+      planned.global_bytes = bytes;
       planned.global_transparent = transparent;
       planned.global_pixels = std::move(pixels);
     }
@@ -557,10 +576,13 @@ TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimat
   // A rebuilt frame may be as large as the logical screen.
   const int64_t screen = int64_t(Image.GetWidth()) * Image.GetHeight();
   if (screen == 0 || screen > GIFMaximumImagePixels || Image.GetDoDither()) return result;
-  const TGIFAnimationPass reference = Settings.reference != nullptr ? *Settings.reference : ComposeAnimationPass(Image);
+  CheckAnimationPassPixels(Image, Image.GetWidth(), Image.GetHeight());
   TAnimationOptimizer optimizer(Image, Settings);
   if (!optimizer.Plan()) return result;
   optimizer.JoinTables();
+  // A plan no smaller than the input is neither written nor checked.
+  if (result.bytes_before > 0 && optimizer.PlannedBytes() >= result.bytes_before) return result;
+  const TGIFAnimationPass reference = Settings.reference != nullptr ? *Settings.reference : ComposeAnimationPass(Image);
   TGIFOptimizeOptions cleanup{ooCleanup};
   if (Settings.keep_metadata) cleanup.Include(ooKeepMetadata);
   // Written into a copy first: the document changes only for a result that
