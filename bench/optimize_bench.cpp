@@ -1,10 +1,15 @@
-// The document optimizer beside Debian's gifsicle: bytes and time on
-// generated animations and on the corpus animations, and the optimizer's
-// time on many frames at two counts (twice the frames, twice the time).
+// The animation optimizer beside Debian's gifsicle: bytes and time on
+// generated animations, on animations as ffmpeg (palettegen/paletteuse, and
+// plain), ImageMagick (full frames from PNGs) and Pillow (a screen
+// recording) write them, made here when those programs are installed, and
+// on the corpus animations; then the optimizer's time on many frames at two
+// counts (twice the frames, twice the time).
 //   optimize_bench [--corpus DIR] [--keep DIR] [--list]
-// Our time is loading, optimizing and saving in this process; gifsicle's is
-// its whole run (-O1 and -O2, reading and writing files in a scratch
-// folder). Without gifsicle on the PATH its columns stay empty.
+// Our time is loading, optimizing and saving in this process, on one core;
+// gifsicle's is its whole run (-O2 and -O3, reading and writing files in a
+// scratch folder). Without gifsicle on the PATH its columns stay empty. A
+// result of ours that is not smaller than its input counts as the input, as
+// the optimize command writes it.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +29,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/item.h"
+#include "gif/optimize/animation_optimizer.h"
 
 namespace {
 
@@ -58,8 +64,7 @@ struct TResult {
   double seconds = 0;
 };
 
-// Load, optimize with all four phases, save; none when the file does not
-// load or save.
+// Load, optimize, save; none when the file does not load or save.
 std::optional<TResult> run_ours(const TBytes& Input) {
   TResult best{0, 1e9};
   for (int run = 0; run < kRuns; ++run) {
@@ -69,8 +74,10 @@ std::optional<TResult> run_ours(const TBytes& Input) {
       image.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
       host::TMemoryStream stream(Input);
       image.LoadFromStream(stream);
-      image.Optimize({gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap}, gif::rmNone, gif::dmNearest, 8);
-      best.bytes = save(image).size();
+      gif::TGIFAnimationOptimizeSettings settings;
+      settings.input_bytes = int64_t(Input.size());
+      gif::OptimizeAnimation(image, settings);
+      best.bytes = std::min(save(image).size(), Input.size());
     } catch (const host::Exception&) {
       return std::nullopt;
     }
@@ -238,15 +245,110 @@ const TGenerated kGenerated[] = {
      }},
 };
 
+// 200 frames of 500 x 500, each a full redraw with all 256 colors of the
+// global table, a sprite moving over a still background.
+std::unique_ptr<gif::TGIFImage> large_sprite() {
+  constexpr int32_t kSide = 500;
+  auto image = std::make_unique<gif::TGIFImage>();
+  image->SetWidth(kSide);
+  image->SetHeight(kSide);
+  for (int32_t i = 0; i < 256; ++i) image->GetColorMap()->Add(uint32_t(i) * 0x010101u ^ uint32_t(i * 37 % 256) << 8);
+  for (int32_t n = 0; n < 200; ++n) {
+    gif::TGIFFrame* frame = &gif::NewItem<gif::TGIFFrame>(image.get());
+    frame->SetBoundsRect(host::TRect{0, 0, kSide, kSide});
+    const int32_t sx = 40 + (n * 7) % 380, sy = 60 + (n * 3) % 360;
+    for (int32_t y = 0; y < kSide; ++y) {
+      uint8_t* row = frame->GetScanline(y);
+      for (int32_t x = 0; x < kSide; ++x)
+        row[x] = x >= sx && x < sx + 40 && y >= sy && y < sy + 40 ? uint8_t(255 - ((x - sx) ^ (y - sy)))
+                                                                  : uint8_t((x / 4 + y / 6 + (x * y) / 97) % 256);
+    }
+    gif::NewItem<gif::TGIFGraphicControlExtension>(frame).SetDelay(4);
+  }
+  return image;
+}
+
+// ---------------------------------------------------------------------------
+// Animations as other programs write them, none optimized by its maker.
+
+bool run_shell(const std::string& Command) { return std::system((Command + " > /dev/null 2>&1").c_str()) == 0; }
+
+// A screen recording drawn with Pillow: a desktop with a window in which a
+// line of text is typed, a blinking cursor and a moving pointer; Pillow
+// gives each frame a palette of its own.
+constexpr const char* kPillowScript = R"(
+import sys
+from PIL import Image, ImageDraw
+frames = []
+text = "gifsmith optimize screen.gif small.gif  # the same animation, fewer bytes"
+for n in range(60):
+    im = Image.new("RGB", (640, 400), (36, 52, 71))
+    d = ImageDraw.Draw(im)
+    for i in range(6):
+        d.rectangle([16, 16 + i * 56, 56, 56 + i * 56], fill=(90 + i * 20, 140, 200 - i * 15))
+    d.rectangle([90, 40, 600, 360], fill=(250, 250, 250), outline=(20, 20, 20))
+    d.rectangle([90, 40, 600, 64], fill=(60, 90, 160))
+    d.text((100, 46), "Terminal", fill=(255, 255, 255))
+    for line in range(8):
+        d.text((100, 80 + line * 16), "$ ls -l /usr/share/doc/package-%d" % line, fill=(30, 30, 30))
+    typed = text[: min(len(text), n + 1)]
+    d.text((100, 220), "$ " + typed, fill=(0, 90, 0))
+    if n % 10 < 5:
+        d.rectangle([100 + 6 * (len(typed) + 2), 220, 105 + 6 * (len(typed) + 2), 232], fill=(0, 0, 0))
+    px, py = 150 + n * 6, 300 - n * 3
+    d.polygon([(px, py), (px, py + 16), (px + 4, py + 12), (px + 11, py + 12)], fill=(0, 0, 0), outline=(255, 255, 255))
+    frames.append(im)
+frames[0].save(sys.argv[1], save_all=True, append_images=frames[1:], duration=100, loop=0)
+)";
+
+std::optional<std::string> pillow_python() {
+  for (const char* python : {"python3", "/usr/bin/python3"})
+    if (run_shell(std::string(python) + " -c 'import PIL'")) return std::string(python);
+  return std::nullopt;
+}
+
+struct TPeerFile {
+  std::string name;
+  std::string what;
+};
+
+// Writes the animations that the installed programs make into Dir; the
+// ones made, in order.
+std::vector<TPeerFile> make_peer_files(const fs::path& Dir) {
+  std::vector<TPeerFile> made;
+  const std::string dir = Dir.string();
+  const std::string source = "-f lavfi -i testsrc2=size=480x360:rate=15:duration=6";
+  if (run_shell("ffmpeg -version")) {
+    if (run_shell("ffmpeg -y -v error " + source +
+                  " -filter_complex '[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse' " + dir +
+                  "/ffmpeg-paletteuse.gif"))
+      made.push_back({"ffmpeg-paletteuse", "ffmpeg palettegen/paletteuse, 90 frames 480 x 360"});
+    if (run_shell("ffmpeg -y -v error " + source + " " + dir + "/ffmpeg-plain.gif"))
+      made.push_back({"ffmpeg-plain", "ffmpeg without options, 90 frames 480 x 360"});
+    if (run_shell("convert -version") &&
+        run_shell("ffmpeg -y -v error -f lavfi -i testsrc2=size=300x200:rate=10 -frames:v 20 " + dir +
+                  "/im-%02d.png") &&
+        run_shell("convert -delay 10 -loop 0 " + dir + "/im-*.png " + dir + "/imagemagick-frames.gif"))
+      made.push_back({"imagemagick-frames", "ImageMagick convert of 20 PNG frames, 300 x 200"});
+  }
+  if (const auto python = pillow_python()) {
+    const fs::path script = Dir / "screen.py";
+    std::ofstream(script) << kPillowScript;
+    if (run_shell(*python + " " + script.string() + " " + dir + "/pillow-screen.gif"))
+      made.push_back({"pillow-screen", "Pillow screen recording, 60 frames 640 x 400"});
+  }
+  return made;
+}
+
 struct TRow {
   std::string name;
   size_t input = 0;
-  std::optional<TResult> ours, o1, o2;
+  std::optional<TResult> ours, o2, o3;
 };
 
 void print_header() {
-  std::printf("%-28s %10s %10s %10s %10s %9s %9s %9s\n", "animation", "input", "ours", "-O1", "-O2", "ours s", "-O1 s",
-              "-O2 s");
+  std::printf("%-28s %10s %10s %10s %10s %9s %9s %9s\n", "animation", "input", "ours", "-O2", "-O3", "ours s", "-O2 s",
+              "-O3 s");
 }
 
 void print_row(const TRow& Row) {
@@ -257,8 +359,8 @@ void print_row(const TRow& Row) {
     return R ? std::string(text) : std::string("-");
   };
   std::printf("%-28s %10zu %10s %10s %10s %9s %9s %9s\n", Row.name.c_str(), Row.input, bytes(Row.ours).c_str(),
-              bytes(Row.o1).c_str(), bytes(Row.o2).c_str(), time(Row.ours).c_str(), time(Row.o1).c_str(),
-              time(Row.o2).c_str());
+              bytes(Row.o2).c_str(), bytes(Row.o3).c_str(), time(Row.ours).c_str(), time(Row.o2).c_str(),
+              time(Row.o3).c_str());
 }
 
 TRow measure(const std::string& Name, const fs::path& File, const fs::path& Scratch, bool Gifsicle) {
@@ -268,16 +370,53 @@ TRow measure(const std::string& Name, const fs::path& File, const fs::path& Scra
   row.input = input.size();
   row.ours = run_ours(input);
   if (Gifsicle) {
-    row.o1 = run_gifsicle(File, Scratch / "o1.gif", "-O1");
     row.o2 = run_gifsicle(File, Scratch / "o2.gif", "-O2");
+    row.o3 = run_gifsicle(File, Scratch / "o3.gif", "-O3");
   }
   return row;
 }
 
-// The optimizer alone on Count frames of 8 x 8 over a 64 x 64 screen, each
+// Sums rows; counts those of ours above -O3's by more than 3 % and above the
+// input.
+struct TTotal {
+  TRow sum;
+  int rows = 0;
+  int above_o3 = 0;
+  int above_input = 0;
+
+  TTotal() { sum.ours = sum.o2 = sum.o3 = TResult{}; }
+
+  void Add(const TRow& Row) {
+    ++rows;
+    sum.input += Row.input;
+    const auto add = [](std::optional<TResult>& To, const std::optional<TResult>& From) {
+      if (!From) return;
+      To->bytes += From->bytes;
+      To->seconds += From->seconds;
+    };
+    add(sum.ours, Row.ours);
+    add(sum.o2, Row.o2);
+    add(sum.o3, Row.o3);
+    if (Row.ours && Row.o3 && double(Row.ours->bytes) > 1.03 * double(Row.o3->bytes)) ++above_o3;
+    if (Row.ours && Row.ours->bytes > Row.input) ++above_input;
+  }
+
+  void Print(bool Gifsicle) {
+    if (!Gifsicle) sum.o2 = sum.o3 = std::nullopt;
+    print_row(sum);
+    if (Gifsicle && sum.ours && sum.o3)
+      std::printf(
+          "ours %.1f %% of -O3's bytes in %.1f %% of its time; %d of %d more than 3 %% above -O3, %d larger "
+          "than the input\n",
+          100.0 * double(sum.ours->bytes) / double(sum.o3->bytes), 100.0 * sum.ours->seconds / sum.o3->seconds,
+          above_o3, rows, above_input);
+  }
+};
+
+// The optimizers alone on Count frames of 8 x 8 over a 64 x 64 screen, each
 // repeating its predecessor but for one pixel, every third one transparent
-// everywhere (and so removed).
-double optimize_many(int32_t Count) {
+// everywhere: the phases of Optimize, or OptimizeAnimation when Animation.
+double optimize_many(int32_t Count, bool Animation) {
   gif::TGIFImage image;
   image.SetWidth(64);
   image.SetHeight(64);
@@ -295,7 +434,10 @@ double optimize_many(int32_t Count) {
     }
   }
   const auto start = std::chrono::steady_clock::now();
-  image.Optimize({gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap}, gif::rmNone, gif::dmNearest, 8);
+  if (Animation)
+    gif::OptimizeAnimation(image, {});
+  else
+    image.Optimize({gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap}, gif::rmNone, gif::dmNearest, 8);
   return seconds_since(start);
 }
 
@@ -325,29 +467,51 @@ int main(int argc, char** argv) {
   const fs::path generated_dir = keep ? *keep : scratch;
   fs::create_directories(generated_dir);
 
-  std::printf("Generated animations (%d frames of %d x %d; bytes, and seconds for the best of %d runs):\n", kFrames,
-              kWidth, kHeight, kRuns);
+  std::printf("Generated animations (%d frames of %d x %d but the last; bytes, and seconds for the best of %d runs):\n",
+              kFrames, kWidth, kHeight, kRuns);
   print_header();
+  TTotal files;
   for (const TGenerated& generated : kGenerated) {
     const fs::path file = generated_dir / (std::string(generated.name) + ".gif");
     auto image = generated.make();
     write_file(file, save(*image));
-    print_row(measure(generated.name, file, scratch, gifsicle));
+    const TRow row = measure(generated.name, file, scratch, gifsicle);
+    print_row(row);
+    files.Add(row);
   }
-  for (const TGenerated& generated : kGenerated) std::printf("  %-16s %s\n", generated.name, generated.what);
+  {
+    const fs::path file = generated_dir / "sprite-500.gif";
+    write_file(file, save(*large_sprite()));
+    const TRow row = measure("sprite-500", file, scratch, gifsicle);
+    print_row(row);
+    files.Add(row);
+  }
+  for (const TGenerated& generated : kGenerated) std::printf("  %-18s %s\n", generated.name, generated.what);
+  std::printf("  %-18s %s\n", "sprite-500", "200 frames of 500 x 500, all 256 global colors, a moving sprite");
 
-  std::vector<fs::path> files;
+  const std::vector<TPeerFile> peer_files = make_peer_files(generated_dir);
+  std::printf("\nAnimations as other programs write them:\n");
+  print_header();
+  for (const TPeerFile& peer : peer_files) {
+    const TRow row = measure(peer.name, generated_dir / (peer.name + ".gif"), scratch, gifsicle);
+    print_row(row);
+    files.Add(row);
+  }
+  for (const TPeerFile& peer : peer_files) std::printf("  %-18s %s\n", peer.name.c_str(), peer.what.c_str());
+  std::printf("\nAll %d files above; totals:\n", files.rows);
+  print_header();
+  files.sum.name = "total";
+  files.Print(gifsicle);
+
+  std::vector<fs::path> paths;
   if (fs::is_directory(corpus))
     for (const auto& entry : fs::recursive_directory_iterator(corpus))
-      if (entry.is_regular_file() && entry.path().extension() == ".gif") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  TRow total;
-  total.name = "corpus animations";
-  total.ours = total.o1 = total.o2 = TResult{};
-  int animations = 0;
-  int not_larger = 0;
+      if (entry.is_regular_file() && entry.path().extension() == ".gif") paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());
+  TTotal total;
+  total.sum.name = "corpus animations";
   if (list) print_header();
-  for (const fs::path& file : files) {
+  for (const fs::path& file : paths) {
     // Animations only: documents of more than one frame that load.
     gif::TGIFImage image;
     image.OnWarning = [](host::TObject*, gif::TGIFSeverity, const std::string&) {};
@@ -359,28 +523,18 @@ int main(int argc, char** argv) {
     }
     if (image.GetImages()->GetCount() < 2) continue;
     const TRow row = measure(fs::relative(file, corpus).string(), file, scratch, gifsicle);
-    if (!row.ours || (gifsicle && (!row.o1 || !row.o2))) continue;
+    if (!row.ours || (gifsicle && (!row.o2 || !row.o3))) continue;
     if (list) print_row(row);
-    ++animations;
-    total.input += row.input;
-    total.ours->bytes += row.ours->bytes;
-    total.ours->seconds += row.ours->seconds;
-    if (gifsicle) {
-      total.o1->bytes += row.o1->bytes;
-      total.o1->seconds += row.o1->seconds;
-      total.o2->bytes += row.o2->bytes;
-      total.o2->seconds += row.o2->seconds;
-      not_larger += row.ours->bytes <= row.o2->bytes;
-    }
+    total.Add(row);
   }
-  std::printf("\nCorpus (%s): %d animations that every program reads; totals:\n", corpus.string().c_str(), animations);
+  std::printf("\nCorpus (%s): %d animations that every program reads; totals:\n", corpus.string().c_str(), total.rows);
   print_header();
-  if (!gifsicle) total.o1 = total.o2 = std::nullopt;
-  print_row(total);
-  if (gifsicle) std::printf("ours no larger than -O2 on %d of %d\n", not_larger, animations);
+  total.Print(gifsicle);
 
-  std::printf("\nThe optimizer alone on many small frames:\n");
-  for (int32_t count : {20000, 40000}) std::printf("  %6d frames: %.3f s\n", count, optimize_many(count));
+  std::printf("\nThe optimizers alone on many small frames:\n");
+  for (int32_t count : {20000, 40000})
+    std::printf("  %6d frames: %.3f s Optimize, %.3f s OptimizeAnimation\n", count, optimize_many(count, false),
+                optimize_many(count, true));
   fs::remove_all(scratch);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Loads a document (within the work budget of fuzz_support.h) and optimizes
-// it with the options that the input's length picks: the result must save
-// whenever the input saves, read back without error, and show the same
-// animation as the input.
+// it with the options that the input's length picks, or, for lengths that
+// pick none, with the animation optimizer when the input can be composed:
+// the result must save whenever the input saves, read back without error,
+// and show the same animation as the input.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "gif/format/document.h"
+#include "gif/optimize/animation_optimizer.h"
 #include "support/animation_pass.h"
 #include "support/document_load.h"
 
@@ -65,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   gif::TGIFOptimizeOptions options;
   for (int option = gif::ooCrop; option <= gif::ooKeepMetadata; ++option)
     if ((Size >> option) & 1) options.Include(gif::TGIFOptimizeOption(option));
-  image->Optimize(options, gif::rmNone, gif::dmNearest, 8);
+  if (options.Empty() && before)
+    gif::OptimizeAnimation(*image, {});
+  else
+    image->Optimize(options, gif::rmNone, gif::dmNearest, 8);
 
   if (saves) {
     image = written(*image);

@@ -25,6 +25,7 @@
 #include "gif/format/text_extension.h"
 #include "gif/format/types.h"
 #include "gif/format/unknown_extension.h"
+#include "gif/optimize/animation_optimizer.h"
 #include "gif/optimize/animation_palette.h"
 #include "gif/optimize/animation_pass.h"
 #include "gif/optimize/animation_quality.h"

@@ -1,4 +1,6 @@
 // gifsmith optimize: make a GIF file smaller without changing what it shows.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -12,6 +14,7 @@
 #include "gif/format/extension.h"
 #include "gif/format/frame.h"
 #include "gif/format/text_extension.h"
+#include "gif/optimize/animation_optimizer.h"
 #include "gif/optimize/animation_pass.h"
 #include "tools/document_io.h"
 #include "tools/pass_limit.h"
@@ -26,6 +29,9 @@ constexpr TOptionRule kOptimizeOptions[] = {
     {"-o", true},         {"--output", true},    {"--crop", false},          {"--merge", false},
     {"--cleanup", false}, {"--colormap", false}, {"--keep-metadata", false}, kPassLimitOption,
 };
+
+// Animations of more frames than this show their progress on a terminal.
+constexpr int32_t kProgressFrames = 100;
 
 // Composing the check needs a few buffers of the logical screen's size at 4
 // bytes a pixel.
@@ -106,21 +112,29 @@ std::string percent_of(size_t Part, size_t Whole) {
 }
 
 int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
-  const TArguments args = ParseArguments(Args, kOptimizeOptions, 1);
+  const size_t operands = OperandsOf(Args, kOptimizeOptions);
+  const TArguments args = ParseArguments(Args, kOptimizeOptions, operands == 2 ? 2 : 1);
   const std::string& in = args.operands[0];
   std::string out;
   if (args.Has("-o")) out = args.options.at("-o");
   if (args.Has("--output")) out = args.options.at("--output");
-  if (out.empty()) throw TUsageError("missing -o OUT.gif");
+  if (args.operands.size() == 2) {
+    if (!out.empty()) throw TUsageError("OUT given twice: as an operand and with -o");
+    out = args.operands[1];
+  }
+  if (out.empty()) throw TUsageError("missing OUT.gif (gifsmith optimize IN OUT, or IN -o OUT)");
   CheckOperands(out, {in});
 
+  // The phases chosen by name run as they always have; without any, the
+  // animation optimizer rebuilds the frames.
   gif::TGIFOptimizeOptions options;
   if (args.Has("--crop")) options.Include(gif::ooCrop);
   if (args.Has("--merge")) options.Include(gif::ooMerge);
   if (args.Has("--cleanup")) options.Include(gif::ooCleanup);
   if (args.Has("--colormap")) options.Include(gif::ooColorMap);
-  if (options.Empty()) options = {gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap};
-  if (args.Has("--keep-metadata")) options.Include(gif::ooKeepMetadata);
+  const bool phases = !options.Empty();
+  const bool keep_metadata = args.Has("--keep-metadata");
+  if (keep_metadata) options.Include(gif::ooKeepMetadata);
   ApplyPassLimit(args);
 
   const std::vector<uint8_t> input = ReadInputFile(in);
@@ -131,9 +145,23 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   const int32_t frames_before = image.GetImages()->GetCount();
   const gif::TGIFAnimationPass shown = compose(image, DisplayName(in));
 
-  image.Optimize(options, gif::rmNone, gif::dmNearest, 8);
+  if (phases) {
+    image.Optimize(options, gif::rmNone, gif::dmNearest, 8);
+  } else {
+    gif::TGIFAnimationOptimizeSettings settings;
+    settings.keep_metadata = keep_metadata;
+    settings.input_bytes = int64_t(input.size());
+    settings.reference = &shown;
+    const bool show_progress = frames_before > kProgressFrames && ::isatty(STDERR_FILENO) == 1;
+    if (show_progress)
+      settings.progress = [&Err](int32_t Done, int32_t Total) {
+        Err << "\roptimize: frame " << Done << " of " << Total << std::flush;
+      };
+    gif::OptimizeAnimation(image, settings);
+    if (show_progress) Err << '\n';
+  }
   TWarningList saving;
-  const std::vector<uint8_t> output = SavedDocument(image, out, in, &saving);
+  std::vector<uint8_t> output = SavedDocument(image, out, in, &saving);
   ReportWarnings(Err, "optimize", DisplayName(out, true), saving);
 
   // What a reader of the output will see: the saved bytes read back.
@@ -149,16 +177,22 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   if (const auto difference = gif::AnimationPassDifference(shown, compose(result, "the result")))
     throw TToolError(DisplayName(in) + ": the result would show another animation (" + *difference +
                      "); nothing is written");
+  // Nothing smaller: the input's own bytes are the result.
+  const bool kept = output.size() >= input.size();
+  if (kept) {
+    output = input;
+    Err << "gifsmith optimize: " << DisplayName(in) << ": nothing smaller came out; its own bytes are written\n";
+  }
   WriteOutputFile(out, output);
 
   // With the document on standard output, the summary goes to standard error.
   std::ostream& summary = IsStandardStream(out) ? Err : Out;
-  const int32_t frames_after = result.GetImages()->GetCount();
+  const int32_t frames_after = kept ? frames_before : result.GetImages()->GetCount();
   summary << "size: " << input.size() << " -> " << output.size() << " bytes ("
           << percent_of(output.size(), input.size()) << ")\n"
           << "frames: " << frames_before << " -> " << frames_after << " (" << frames_before - frames_after
           << " removed)\n"
-          << "dropped: " << dropped(before, metadata_of(result)) << '\n';
+          << "dropped: " << (kept ? std::string("nothing") : dropped(before, metadata_of(result))) << '\n';
   return kExitSuccess;
 }
 
@@ -167,11 +201,17 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
 extern const TSubcommand OptimizeCommand{
     "optimize", "make a GIF file smaller without changing what it shows",
     "usage: gifsmith [--strict] optimize [--crop] [--merge] [--cleanup] [--colormap] [--keep-metadata]\n"
-    "           [--max-pass-pixels N] IN -o OUT\n"
+    "           [--max-pass-pixels N] IN (OUT | -o OUT)\n"
     "\n"
     "Loads IN, optimizes the document and saves it as OUT; either may be '-'\n"
-    "(standard input, standard output). The phases, all four unless some are\n"
-    "chosen:\n"
+    "(standard input, standard output). Without a phase named, every frame is\n"
+    "rebuilt from what the animation shows: cut to the rectangle that changes,\n"
+    "with pixels that repeat what lies beneath transparent or in their own\n"
+    "color, whichever packs smaller, and the color tables joined into one\n"
+    "global table and shrunk to the colors used; a frame keeps its own pixels\n"
+    "where they pack smaller, and metadata goes as with --cleanup. Progress\n"
+    "goes to standard error when that is a terminal. The phases, run instead\n"
+    "when named, and what both keep:\n"
     "  --colormap       sort the color tables by use and drop unused colors\n"
     "  --merge          make pixels that repeat the frame beneath transparent\n"
     "  --cleanup        drop transparency and disposal that do nothing, comments,\n"
@@ -190,9 +230,10 @@ extern const TSubcommand OptimizeCommand{
     "when OUT is '-'). Warnings found while loading go to standard error\n"
     "('gifsmith optimize: IN: warning: frame 3: premature end of data'); with\n"
     "--strict the exit status is then 3. OUT is replaced only when it has been\n"
-    "written completely, and may not be IN itself. A pass that would compose\n"
-    "more pixels than --max-pass-pixels allows is refused, and nothing is\n"
-    "written.\n"
+    "written completely, and may not be IN itself. When the result is not\n"
+    "smaller than IN, IN's own bytes are written, and standard error says so.\n"
+    "A pass that would compose more pixels than --max-pass-pixels allows is\n"
+    "refused, and nothing is written.\n"
     "\n"
     "options:\n"
     "  -o, --output OUT     the optimized file\n"

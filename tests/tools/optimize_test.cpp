@@ -179,6 +179,42 @@ TEST(OptimizeCommand, APassBeyondTheLimitIsRefusedAndNothingIsWritten) {
   EXPECT_TRUE(std::filesystem::exists(out));
 }
 
+// OUT as a second operand; a result no smaller than the input is the
+// input's own bytes.
+TEST(OptimizeCommand, WritesOutGivenAsOperandAndKeepsTheInputWhenNothingSmallerComesOut) {
+  const TTempFolder folder;
+  const std::string in = folder.Write("in.gif", animation());
+  const TProgramResult operand = Gifsmith({"optimize", in, folder.File("out.gif")});
+  ASSERT_EQ(operand.exit_code, 0) << operand.err;
+  EXPECT_EQ(gif::AnimationPassDifference(pass_of(animation()), pass_of(*ReadFileBytes(folder.File("out.gif")))),
+            std::nullopt);
+  EXPECT_EQ(Gifsmith({"optimize", in, folder.File("a.gif"), "-o", folder.File("b.gif")}).exit_code, 2);
+
+  const TBytes small = TGIFBuilder()
+                           .Header()
+                           .Screen(1, 1, 0x80)
+                           .ColorTable({0x000000, 0xFFFFFF})
+                           .GraphicControl(0, 10, 0)
+                           .Frame(1, 1, {0})
+                           .GraphicControl(0, 10, 0)
+                           .Frame(1, 1, {1})
+                           .Trailer()
+                           .Data();
+  const std::string small_in = folder.Write("small.gif", small);
+  for (const std::vector<std::string>& phases : {std::vector<std::string>{}, {"--colormap"}}) {
+    std::vector<std::string> args = {"optimize"};
+    args.insert(args.end(), phases.begin(), phases.end());
+    args.insert(args.end(), {small_in, folder.File("kept.gif")});
+    const TProgramResult kept = Gifsmith(args);
+    ASSERT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(kept.err, "gifsmith optimize: " + small_in + ": nothing smaller came out; its own bytes are written\n");
+    EXPECT_EQ(ReadFileBytes(folder.File("kept.gif")), small);
+    const std::string size = std::to_string(small.size());
+    EXPECT_EQ(kept.out,
+              "size: " + size + " -> " + size + " bytes (100.0%)\nframes: 2 -> 2 (0 removed)\ndropped: nothing\n");
+  }
+}
+
 TEST(OptimizeCommand, StandardStreamsAndUsageErrors) {
   const TBytes input = animation();
   const TProgramResult piped = Gifsmith({"optimize", "-", "-o", "-"}, input);

@@ -1,6 +1,7 @@
 // Every file of the corpus that loads without error shows the same
 // animation after optimizing, as a reader of the saved result sees it, with
-// each phase alone and all together. Each file and option set runs in a
+// each phase alone and all together, and with the animation optimizer,
+// which never makes it larger. Each file and option set runs in a
 // lambda of its own, so that a failed ASSERT ends that case only.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "gif/format/document.h"
+#include "gif/optimize/animation_optimizer.h"
 #include "support/animation_pass.h"
 #include "support/corpus.h"
 #include "support/document_load.h"
@@ -61,6 +63,26 @@ TEST(OptimizeCorpus, EveryAnimationStaysTheSame) {
         ASSERT_TRUE(after) << "the result cannot be composed";
         EXPECT_EQ(AnimationPassDifference(*before, *after), std::nullopt);
       }();
+    [&] {
+      SCOPED_TRACE("OptimizeAnimation");
+      gif_test::TLoadOutcome work = gif_test::LoadGif(*bytes);
+      const TGIFAnimationOptimizeResult result = OptimizeAnimation(*work.image, {});
+      std::optional<gif::TGIFAnimationPass> after;
+      if (saves) {
+        std::string error;
+        const std::optional<TBytes> saved = gif_test::SaveGif(*work.image, &error);
+        ASSERT_TRUE(saved) << error;
+        EXPECT_EQ(int64_t(saved->size()), result.bytes_after);
+        EXPECT_LE(result.bytes_after, result.bytes_before);
+        const gif_test::TLoadOutcome reloaded = gif_test::LoadGif(*saved);
+        ASSERT_FALSE(reloaded.error) << *reloaded.error;
+        after = gif_test::TryComposePass(*reloaded.image);
+      } else {
+        after = gif_test::TryComposePass(*work.image);
+      }
+      ASSERT_TRUE(after) << "the result cannot be composed";
+      EXPECT_EQ(AnimationPassDifference(*before, *after), std::nullopt);
+    }();
     ++compared;
   }
   EXPECT_GT(compared, 200);

@@ -1,0 +1,612 @@
+#include "gif/optimize/animation_optimizer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "gif/format/color_map.h"
+#include "gif/format/document.h"
+#include "gif/format/exception.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
+#include "gif/format/settings.h"
+#include "gif/optimize/animation_pass.h"
+#include "gif/optimize/internal/encoded_size.h"
+#include "gif/optimize/internal/frame_colors.h"
+#include "gif/optimize/internal/pixel_choice.h"
+#include "gif/render/frame_composer.h"
+#include "platform/colors.h"
+#include "platform/sysutils.h"
+
+namespace gif {
+
+using namespace host;
+
+namespace {
+
+// A composed pixel: 0x00BBGGRR with the top byte set, or kCanvas where no
+// frame covers the screen.
+constexpr uint32_t kCanvas = 0;
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// The variants of a frame tried for the shortest code stream: beside all
+// pixels in their own color, the pixels that repeat what lies beneath become
+// transparent in runs of at least this many along the rows, the rest keep
+// their own color.
+constexpr int32_t kMinimumRuns[] = {1, 4, 8, 16};
+
+// An original frame is weighed against its rebuilt form when its area is at
+// most this many times the rebuilt one's.
+constexpr int64_t kOriginalArea = 4;
+// Frames of more pixels than this weigh their variants on bands of their
+// rows.
+constexpr int64_t kSampledPixels = 32768;
+constexpr int32_t kSampleRows = 8;
+
+// Copies the rows of a large frame that stand for it, bands of kSampleRows
+// from every fourth, to Out; returns how many.
+int32_t sample_rows(const uint8_t* Pixels, int32_t Width, int32_t Height, std::vector<uint8_t>& Out) {
+  Out.clear();
+  for (int32_t y = 0; y < Height; ++y)
+    if (y / kSampleRows % 4 == 0) Out.insert(Out.end(), Pixels + int64_t(y) * Width, Pixels + int64_t(y + 1) * Width);
+  return int32_t(Out.size() / size_t(Width));
+}
+
+int32_t code_size_of(int32_t Colors) { return std::max(2, Colors2bpp(Colors)); }
+
+bool is_empty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+
+TRect union_of(const TRect& A, const TRect& B) {
+  if (is_empty(A)) return B;
+  if (is_empty(B)) return A;
+  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+               std::max(A.Bottom, B.Bottom)};
+}
+
+bool inside(const TRect& Outer, const TRect& Inner) {
+  return Outer.Left <= Inner.Left && Outer.Top <= Inner.Top && Outer.Right >= Inner.Right &&
+         Outer.Bottom >= Inner.Bottom;
+}
+
+// Grows to hold the pixels added to it.
+struct TBounds {
+  int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  void Add(int32_t X, int32_t Y) {
+    left = std::min(left, X);
+    right = std::max(right, X + 1);
+    top = std::min(top, Y);
+    bottom = std::max(bottom, Y + 1);
+  }
+  TRect Rect() const { return left <= right && top <= bottom ? TRect{left, top, right, bottom} : TRect{}; }
+};
+
+// One frame of the result, in its own table: Colors entries, then the
+// transparent entry when Transparent.
+struct TPlannedFrame {
+  int32_t source = 0;  // the frame of the document it replaces
+  TRect rect{};
+  bool clear = false;    // disposed of to the background
+  bool repeats = false;  // shows the picture before it again: its time may go to the frame before
+  TFrameColors colors;
+  std::vector<uint8_t> pixels;
+  int64_t bytes = 0;  // its image data and local table
+  bool global = false;
+  int64_t global_bytes = 0;  // its image data with the global table
+  uint8_t global_transparent = 0;
+  std::vector<uint8_t> global_pixels;
+};
+
+class TAnimationOptimizer {
+ public:
+  TAnimationOptimizer(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings)
+      : FImage(Image),
+        FSettings(Settings),
+        FWidth(Image.GetWidth()),
+        FHeight(Image.GetHeight()),
+        FOpaque(!Image.GetIsTransparent()),
+        FBackground(kOpaque | (ColorToRGB(Image.EffectiveBackgroundColor()) & 0xFFFFFFu)) {}
+
+  // Steps (a) to (d): false when some frame cannot be written as one frame
+  // (more colors than a table holds in the rectangle it must redraw).
+  bool Plan() {
+    const size_t screen = size_t(FWidth) * size_t(FHeight);
+    FComposed.assign(screen, 0);
+    FTarget.assign(screen, kCanvas);
+    FShown.assign(screen, kCanvas);
+    FState.assign(screen, kCanvas);
+    int32_t total = 0;
+    const TGIFImageList& frames = *FImage.GetImages();
+    for (int32_t i = 0; i < frames.GetCount(); ++i) total += !frames.GetFrame(i)->GetEmpty();
+    TGIFFrameComposer composer(FImage, poRGBA);
+    bool pending = false;
+    while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(FComposed.data()), ptrdiff_t(FWidth) * 4)) {
+      const TRect changed = pending ? composer.GetChangedRect() : TRect{0, 0, FWidth, FHeight};
+      TakeTarget(changed);
+      TRect search = changed;
+      if (pending) {
+        TBounds clear;
+        ForEach(changed, [&](int32_t X, int32_t Y, size_t P) {
+          if (FTarget[P] == kCanvas && FShown[P] != kCanvas) clear.Add(X, Y);
+        });
+        if (!Finish(clear.Rect())) return false;
+        if (FPlan.back().clear) search = union_of(search, FPlan.back().rect);
+      }
+      TBounds differs;
+      ForEach(search, [&](int32_t X, int32_t Y, size_t P) {
+        if (FTarget[P] != FState[P]) differs.Add(X, Y);
+      });
+      FPendingRect = differs.Rect();
+      // Nothing to draw over the previous picture kept on screen: the
+      // picture shows again.
+      FPendingRepeats = is_empty(FPendingRect) && !FPlan.empty() && !FPlan.back().clear;
+      if (is_empty(FPendingRect)) FPendingRect = TRect{0, 0, 1, 1};
+      FPendingSource = composer.GetFrameIndex();
+      pending = true;
+      ForEach(changed, [&](int32_t, int32_t, size_t P) { FShown[P] = FTarget[P]; });
+      if (FSettings.progress) FSettings.progress(int32_t(FPlan.size()) + 1, total);
+    }
+    return pending && Finish(TRect{});
+  }
+
+  // The bytes of the planned frames as they will be written (the weighing
+  // of large frames only estimates them): each frame's image data and
+  // table, its descriptor and graphic control, with the global table, the
+  // header and the trailer. What else the document holds comes on top.
+  int64_t PlannedBytes() const {
+    int64_t bytes = color_table_bytes(int32_t(FGlobal.size())) + 14;
+    for (const TPlannedFrame& planned : FPlan) {
+      const int32_t width = planned.rect.Right - planned.rect.Left;
+      const int32_t height = planned.rect.Bottom - planned.rect.Top;
+      bytes += planned.global ? image_data_bytes(planned.global_pixels.data(), width, height, int32_t(FGlobal.size()))
+                              : image_data_bytes(planned.pixels.data(), width, height, planned.colors.Entries()) +
+                                    color_table_bytes(planned.colors.Entries());
+      bytes += 10 + (planned.colors.transparent || planned.clear ? 8 : 0);
+    }
+    return bytes;
+  }
+
+  // The result written into Into: the document or a copy of it.
+  void Write(TGIFImage& Into) const {
+    TGIFColorMap& global = *Into.GetColorMap();
+    const TGIFHeader& header = *Into.GetHeader();
+    const uint8_t old_background = header.GetBackgroundColorIndex();
+    const bool had_background = old_background < global.GetCount();
+    const TGIFColor background = had_background ? global.Entry(old_background) : TGIFColor{};
+    global.Clear();
+    if (!FGlobal.empty()) {
+      std::vector<TGIFColor> entries;
+      for (uint32_t color : FGlobal) entries.push_back(TGIFColorMap::Color2RGB(color));
+      global.ImportColorMap(entries.data(), int32_t(entries.size()));
+    }
+    uint8_t background_index = 0;
+    for (size_t i = 0; had_background && i < FGlobal.size(); ++i)
+      if (TGIFColorMap::Color2RGB(FGlobal[i]) == background) {
+        background_index = uint8_t(i);
+        break;
+      }
+    Into.GetHeader()->SetBackgroundColorIndex(background_index);
+    TGIFFrame* shown = nullptr;
+    for (const TPlannedFrame& planned : FPlan) {
+      TGIFFrame& frame = *Into.GetImages()->GetFrame(planned.source);
+      if (planned.repeats && shown != nullptr && FoldInto(*shown, frame)) continue;
+      WriteFrame(frame, planned);
+      shown = &frame;
+    }
+  }
+
+ private:
+  template <typename F>
+  void ForEach(const TRect& Rect, F&& Visit) const {
+    for (int32_t y = Rect.Top; y < Rect.Bottom; ++y) {
+      size_t p = size_t(y) * size_t(FWidth) + size_t(Rect.Left);
+      for (int32_t x = Rect.Left; x < Rect.Right; ++x, ++p) Visit(x, y, p);
+    }
+  }
+
+  // The composed pixels of Rect, as kCanvas or opaque colors; what no frame
+  // covers shows the background color in a document without transparency.
+  void TakeTarget(const TRect& Rect) {
+    const uint32_t uncovered = FOpaque ? FBackground : kCanvas;
+    ForEach(Rect, [&](int32_t, int32_t, size_t P) {
+      uint8_t bytes[4];
+      std::memcpy(bytes, &FComposed[P], 4);
+      FTarget[P] =
+          bytes[3] == 0 ? uncovered : kOpaque | uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16;
+    });
+  }
+
+  // The bytes of the image data of Pixels (Width x Height) in a table of
+  // Colors entries; for a large frame estimated from bands of a quarter of
+  // its rows.
+  int64_t Measure(const std::vector<uint8_t>& Pixels, int32_t Width, int32_t Height, int32_t Colors) {
+    if (int64_t(Width) * Height <= kSampledPixels) return image_data_bytes(Pixels.data(), Width, Height, Colors);
+    const int32_t rows = sample_rows(Pixels.data(), Width, Height, FSample);
+    return image_data_bytes(FSample.data(), Width, rows, Colors) * Height / rows;
+  }
+
+  // Plans the pending frame, which shows FShown over FState, cleared
+  // afterwards when Clear is not empty (the pixels that the next picture no
+  // longer covers), and moves FState on past it.
+  bool Finish(const TRect& Clear) {
+    TPlannedFrame planned;
+    planned.source = FPendingSource;
+    planned.clear = !is_empty(Clear);
+    planned.repeats = FPendingRepeats && !planned.clear;
+    const TRect rect = union_of(FPendingRect, Clear);
+    if (!Rebuild(rect, planned)) return false;
+    Original(rect, planned);
+    // A document with transparency keeps it, so that what no frame covers
+    // still shows through (the cleanup drops the flag where it does nothing).
+    if (FPlan.empty() && !FOpaque && !planned.colors.transparent && planned.colors.colors.size() < 256)
+      planned.colors.transparent = true;
+    ForEach(planned.rect, [&](int32_t, int32_t, size_t P) { FState[P] = planned.clear ? kCanvas : FShown[P]; });
+    FPlan.push_back(std::move(planned));
+    return true;
+  }
+
+  // Steps (b) to (d) for the rectangle Rect: the smallest of the pixels
+  // that repeat what lies beneath all transparent, all in their own color,
+  // or chosen one by one.
+  bool Rebuild(const TRect& Rect, TPlannedFrame& Planned) {
+    const int32_t width = Rect.Right - Rect.Left;
+    const int64_t count = int64_t(width) * (Rect.Bottom - Rect.Top);
+    // The colors that must be drawn come first; those that could also be
+    // left transparent follow while the table has room.
+    FColorIndex.Reset();
+    bool needs_transparent = false;
+    ForEach(Rect, [&](int32_t, int32_t, size_t P) {
+      if (FShown[P] != FState[P])
+        FColorIndex.Add(FShown[P]);
+      else
+        needs_transparent = needs_transparent || FShown[P] == kCanvas;
+    });
+    const size_t drawn = FColorIndex.Size();
+    if (drawn > 256 || (drawn == 256 && needs_transparent)) return false;
+    const size_t room = needs_transparent || drawn < 256 ? 255 : 256;
+    ForEach(Rect, [&](int32_t, int32_t, size_t P) {
+      if (FShown[P] == FState[P] && FShown[P] != kCanvas && FColorIndex.Size() < room) FColorIndex.Add(FShown[P]);
+    });
+    const bool transparent_free = FColorIndex.Size() < 256;
+    const uint8_t transparent = uint8_t(std::min<size_t>(FColorIndex.Size(), 255));
+    FOwn.resize(size_t(count));
+    FFlexible.resize(size_t(count));
+    FChosen.resize(size_t(count));
+    size_t i = 0;
+    bool any_flexible = false;
+    bool fits = true;
+    ForEach(Rect, [&](int32_t, int32_t, size_t P) {
+      const uint32_t color = FShown[P];
+      const int32_t index = color == kCanvas ? -1 : FColorIndex.Find(color);
+      const bool repeats = color == FState[P];
+      fits = fits && (index >= 0 || transparent_free);
+      FOwn[i] = index >= 0 ? uint8_t(index) : transparent;
+      FFlexible[i] = repeats && index >= 0 && transparent_free;
+      any_flexible = any_flexible || FFlexible[i];
+      ++i;
+    });
+    if (!fits) return false;
+    const std::vector<uint32_t>& colors = FColorIndex.Colors();
+    const int32_t code_table = int32_t(colors.size()) + (transparent_free ? 1 : 0);
+    const int32_t code_size = code_size_of(code_table);
+    // The variants are measured in the frame's whole table; the smallest
+    // is then renumbered to the colors it uses.
+    std::vector<uint8_t> pixels(static_cast<size_t>(count));
+    std::vector<uint8_t> best;
+    int64_t best_bytes = INT64_MAX;
+    const int32_t height = Rect.Bottom - Rect.Top;
+    const auto consider = [&] {
+      const int64_t bytes = Measure(pixels, width, height, code_table);
+      if (bytes < best_bytes) {
+        best_bytes = bytes;
+        best.swap(pixels);
+        pixels.resize(best.size());
+      }
+      return bytes;
+    };
+    transparent_runs(FOwn.data(), FFlexible.data(), count, INT32_MAX, transparent, pixels.data());
+    consider();
+    if (any_flexible) {
+      // The thresholds in turn, while the stream gets shorter.
+      int64_t last = INT64_MAX;
+      int32_t best_run = 1;
+      for (const int32_t min_run : kMinimumRuns) {
+        transparent_runs(FOwn.data(), FFlexible.data(), count, min_run, transparent, pixels.data());
+        const int64_t bytes = consider();
+        if (bytes >= last) break;
+        last = bytes;
+        best_run = min_run;
+      }
+      // Beside runs as long as the best threshold, the shorter ones chosen
+      // pixel by pixel.
+      if (best_run > 1) {
+        transparent_runs(FOwn.data(), FFlexible.data(), count, best_run, transparent, FChosen.data());
+        for (size_t j = 0; j < FChosen.size(); ++j) FFlexible[j] = FFlexible[j] && FChosen[j] != transparent;
+        if (count > kSampledPixels) {
+          // Chosen on the sample first, and on the whole frame only when
+          // that wins.
+          const int32_t rows = sample_rows(FChosen.data(), width, height, FSampleOwn);
+          sample_rows(FFlexible.data(), width, height, FSampleFlexible);
+          std::vector<uint8_t> chosen(FSampleOwn.size());
+          choose_pixels(FSampleOwn.data(), FSampleFlexible.data(), int64_t(chosen.size()), code_size, transparent,
+                        chosen.data());
+          const int64_t bytes = image_data_bytes(chosen.data(), width, rows, code_table) * height / rows;
+          if (bytes < best_bytes) {
+            choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, best.data());
+            best_bytes = bytes;
+          }
+        } else {
+          choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, pixels.data());
+          consider();
+        }
+      }
+    }
+    Planned.rect = Rect;
+    Planned.colors =
+        compact_colors(best, colors.data(), int32_t(colors.size()), transparent_free ? int32_t(transparent) : -1);
+    Planned.pixels = std::move(best);
+    Planned.bytes = best_bytes + color_table_bytes(Planned.colors.Entries());
+    return true;
+  }
+
+  // Step (g) for one frame: the frame's own pixels, renumbered to the colors
+  // they use, replace the plan when they encode smaller and draw the same
+  // over what lies beneath, within the screen, over all of Rect.
+  void Original(const TRect& Rect, TPlannedFrame& Planned) {
+    const TGIFFrame& frame = *FImage.GetImages()->GetFrame(Planned.source);
+    const TRect bounds = frame.GetBoundsRect();
+    if (!inside(TRect{0, 0, FWidth, FHeight}, bounds) || !inside(bounds, Rect)) return;
+    // Far larger than the rebuilt frame, it hardly encodes smaller.
+    const auto area = [](const TRect& R) { return int64_t(R.Right - R.Left) * (R.Bottom - R.Top); };
+    if (area(bounds) > kOriginalArea * area(Rect)) return;
+    const TGIFColorMap& map = *frame.GetActiveColorMap();
+    const int32_t entries = map.GetCount();
+    const int32_t transparent =
+        frame.GetTransparent() ? int32_t(frame.GetGraphicControlExtension()->GetTransparentColorIndex()) : -1;
+    std::vector<uint32_t> colors(static_cast<size_t>(entries));
+    for (int32_t k = 0; k < entries; ++k) colors[size_t(k)] = kOpaque | TGIFColorMap::RGB2Color(map.Entry(k));
+    const uint8_t* data = frame.GetData();
+    const int32_t width = frame.GetWidth();
+    bool same = true;
+    ForEach(bounds, [&](int32_t X, int32_t Y, size_t P) {
+      const uint8_t index = data[size_t(Y - bounds.Top) * size_t(width) + size_t(X - bounds.Left)];
+      if (index == transparent)
+        same = same && FShown[P] == FState[P];
+      else
+        same = same && index < entries && colors[index] == FShown[P];
+    });
+    if (!same) return;
+    std::vector<uint8_t> pixels(data, data + frame.GetDataSize());
+    TFrameColors used = compact_colors(pixels, colors.data(), entries, transparent);
+    const int64_t bytes = Measure(pixels, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top, used.Entries()) +
+                          color_table_bytes(used.Entries());
+    if (bytes >= Planned.bytes) return;
+    Planned.rect = bounds;
+    Planned.colors = std::move(used);
+    Planned.pixels = std::move(pixels);
+    Planned.bytes = bytes;
+  }
+
+ public:
+  // Step (e): the colors most frames use make a global table, where that
+  // saves more than the table costs; each frame whose colors it holds
+  // (with an index to spare for transparency) draws with it when that
+  // encodes smaller than its own table.
+  void JoinTables() {
+    std::vector<uint32_t> all;
+    for (const TPlannedFrame& planned : FPlan)
+      all.insert(all.end(), planned.colors.colors.begin(), planned.colors.colors.end());
+    std::sort(all.begin(), all.end());
+    std::vector<std::pair<size_t, uint32_t>> uses;  // frames using a color, the color
+    for (size_t i = 0; i < all.size();) {
+      size_t j = i;
+      while (j < all.size() && all[j] == all[i]) ++j;
+      uses.emplace_back(j - i, all[i]);
+      i = j;
+    }
+    std::stable_sort(uses.begin(), uses.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
+    if (uses.size() > 256) uses.resize(256);
+    std::vector<uint32_t> global;
+    for (const auto& use : uses) global.push_back(use.second);
+    TColorIndex index;
+    for (uint32_t color : global) index.Add(color);
+    // A frame that uses every entry and needs a transparent one shares one
+    // added entry, when there is room for it.
+    bool extra = false;
+    std::vector<int32_t> transparent_of(FPlan.size(), -1);
+    std::vector<bool> fits(FPlan.size(), false);
+    for (size_t f = 0; f < FPlan.size(); ++f) {
+      const TFrameColors& colors = FPlan[f].colors;
+      bool all_in = true;
+      std::vector<bool> used(global.size(), false);
+      for (uint32_t color : colors.colors) {
+        const int32_t at = index.Find(color);
+        all_in = all_in && at >= 0;
+        if (at >= 0) used[size_t(at)] = true;
+      }
+      if (!all_in) continue;
+      fits[f] = true;
+      if (!colors.transparent) continue;
+      const auto unused = std::find(used.begin(), used.end(), false);
+      if (unused != used.end()) {
+        transparent_of[f] = int32_t(unused - used.begin());
+      } else if (global.size() < 256) {
+        extra = true;
+      } else {
+        fits[f] = false;
+      }
+    }
+    if (extra) global.push_back(GIFDefaultTransparentColor & 0xFFFFFFu);
+    const int32_t entries = int32_t(global.size());
+    int64_t saved = 0;
+    for (size_t f = 0; f < FPlan.size(); ++f) {
+      if (!fits[f]) continue;
+      TPlannedFrame& planned = FPlan[f];
+      const uint8_t transparent = uint8_t(transparent_of[f] >= 0 ? transparent_of[f] : entries - 1);
+      uint8_t remap[256] = {};
+      for (size_t k = 0; k < planned.colors.colors.size(); ++k)
+        remap[k] = uint8_t(index.Find(planned.colors.colors[k]));
+      if (planned.colors.transparent) remap[planned.colors.colors.size()] = transparent;
+      std::vector<uint8_t> pixels(planned.pixels.size());
+      for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = remap[planned.pixels[k]];
+      // Codes of the same size make the same stream, without the table.
+      const int32_t local = planned.colors.Entries();
+      const int64_t bytes = code_size_of(local) == code_size_of(entries)
+                                ? planned.bytes - color_table_bytes(local)
+                                : Measure(pixels, planned.rect.Right - planned.rect.Left,
+                                          planned.rect.Bottom - planned.rect.Top, entries);
+      if (bytes >= planned.bytes) continue;
+      saved += planned.bytes - bytes;
+      planned.global = true;
+      planned.global_bytes = bytes;
+      planned.global_transparent = transparent;
+      planned.global_pixels = std::move(pixels);
+    }
+    if (saved > color_table_bytes(entries)) {
+      FGlobal = std::move(global);
+      return;
+    }
+    for (TPlannedFrame& planned : FPlan) {
+      planned.global = false;
+      planned.global_pixels.clear();
+    }
+  }
+
+ private:
+  // A frame that shows the picture before it again gives its time to Shown,
+  // the frame before it, and is cleared so that the cleanup removes it:
+  // when neither waits for input, Frame holds no other extension and the
+  // sum of the delays fits.
+  static bool FoldInto(TGIFFrame& Shown, TGIFFrame& Frame) {
+    const TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
+    TGIFGraphicControlExtension* before = Shown.GetGraphicControlExtension();
+    const int32_t delay = gce != nullptr ? gce->GetDelay() : 0;
+    const int32_t sum = delay + (before != nullptr ? before->GetDelay() : 0);
+    if (Frame.GetExtensions()->GetCount() != (gce != nullptr ? 1 : 0) || sum > 0xFFFF ||
+        (gce != nullptr && gce->GetUserInput()) || (before != nullptr && before->GetUserInput()))
+      return false;
+    if (delay > 0) {
+      if (before == nullptr) before = &NewItem<TGIFGraphicControlExtension>(&Shown);
+      before->SetDelay(uint16_t(sum));
+    }
+    Frame.Clear();
+    return true;
+  }
+
+  static void WriteFrame(TGIFFrame& Frame, const TPlannedFrame& Planned) {
+    const TRect& rect = Planned.rect;
+    const int32_t width = rect.Right - rect.Left;
+    Frame.DoSetBounds(rect.Left, rect.Top, width, rect.Bottom - rect.Top);
+    Frame.SetInterlaced(false);
+    TGIFColorMap& local = *Frame.GetColorMap();
+    local.Clear();
+    Frame.NeedImage();
+    int32_t transparent = -1;
+    if (Planned.global) {
+      std::copy(Planned.global_pixels.begin(), Planned.global_pixels.end(), Frame.GetData());
+      if (Planned.colors.transparent) transparent = Planned.global_transparent;
+    } else {
+      std::vector<TGIFColor> entries;
+      for (uint32_t color : Planned.colors.colors) entries.push_back(TGIFColorMap::Color2RGB(color));
+      if (Planned.colors.transparent) {
+        transparent = int32_t(entries.size());
+        entries.push_back(TGIFColorMap::Color2RGB(GIFDefaultTransparentColor));
+      }
+      local.ImportColorMap(entries.data(), int32_t(entries.size()));
+      std::copy(Planned.pixels.begin(), Planned.pixels.end(), Frame.GetData());
+    }
+    TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
+    if (gce == nullptr && (transparent >= 0 || Planned.clear)) gce = &NewItem<TGIFGraphicControlExtension>(&Frame);
+    if (gce != nullptr) {
+      gce->SetDisposal(Planned.clear ? dmBackground : dmNone);
+      if (transparent >= 0) {
+        gce->SetTransparentColorIndex(uint8_t(transparent));
+        gce->SetTransparent(true);
+      } else {
+        gce->SetTransparent(false);
+      }
+    }
+    Frame.Changed();
+  }
+
+  TGIFImage& FImage;
+  const TGIFAnimationOptimizeSettings& FSettings;
+  const int32_t FWidth;
+  const int32_t FHeight;
+  const bool FOpaque;               // no frame is transparent: the background color shows where none covers
+  const uint32_t FBackground;       // that color as a composed pixel
+  std::vector<uint32_t> FComposed;  // the composer's buffer
+  std::vector<uint32_t> FTarget;    // the picture being planned
+  std::vector<uint32_t> FShown;     // the picture before it, which the pending frame shows
+  std::vector<uint32_t> FState;     // what lies beneath the pending frame
+  TRect FPendingRect{};             // where the pending frame differs from what lies beneath
+  int32_t FPendingSource = 0;
+  bool FPendingRepeats = false;  // the pending frame changes nothing
+  std::vector<TPlannedFrame> FPlan;
+  std::vector<uint32_t> FGlobal;  // the global table of the result
+  TColorIndex FColorIndex;
+  std::vector<uint8_t> FOwn;
+  std::vector<uint8_t> FFlexible;
+  std::vector<uint8_t> FChosen;
+  std::vector<uint8_t> FSample;
+  std::vector<uint8_t> FSampleOwn;
+  std::vector<uint8_t> FSampleFlexible;
+};
+
+int64_t saved_bytes(TGIFImage& Image) {
+  TCountingStream counter;
+  Image.SaveToStream(counter);
+  return counter.GetSize();
+}
+
+}  // namespace
+
+TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings) {
+  TGIFAnimationOptimizeResult result;
+  if (Settings.input_bytes > 0) {
+    result.bytes_before = Settings.input_bytes;
+  } else {
+    try {
+      result.bytes_before = saved_bytes(Image);
+    } catch (const Exception&) {
+      result.bytes_before = 0;
+    }
+  }
+  result.bytes_after = result.bytes_before;
+  // A rebuilt frame may be as large as the logical screen.
+  const int64_t screen = int64_t(Image.GetWidth()) * Image.GetHeight();
+  if (screen == 0 || screen > GIFMaximumImagePixels || Image.GetDoDither()) return result;
+  CheckAnimationPassPixels(Image, Image.GetWidth(), Image.GetHeight());
+  TAnimationOptimizer optimizer(Image, Settings);
+  if (!optimizer.Plan()) return result;
+  optimizer.JoinTables();
+  // A plan no smaller than the input is neither written nor checked.
+  if (result.bytes_before > 0 && optimizer.PlannedBytes() >= result.bytes_before) return result;
+  const TGIFAnimationPass reference = Settings.reference != nullptr ? *Settings.reference : ComposeAnimationPass(Image);
+  TGIFOptimizeOptions cleanup{ooCleanup};
+  if (Settings.keep_metadata) cleanup.Include(ooKeepMetadata);
+  // Written into a copy first: the document changes only for a result that
+  // passes the check and saves smaller.
+  TGIFImage work;
+  work.Assign(&Image);
+  try {
+    optimizer.Write(work);
+  } catch (const GIFException&) {
+    // Frames beyond the document's pixel limit: the result cannot be made.
+    return result;
+  }
+  work.Optimize(cleanup, rmNone, dmNearest, 8);
+  if (AnimationPassDifference(reference, ComposeAnimationPass(work))) return result;
+  const int64_t after = saved_bytes(work);
+  if (result.bytes_before > 0 && after >= result.bytes_before) return result;
+  // The document itself gets the same frames; its frames without an image,
+  // which the copy may not hold alike, can leave the cleanup a block more
+  // or less to drop.
+  optimizer.Write(Image);
+  Image.Optimize(cleanup, rmNone, dmNearest, 8);
+  result.changed = true;
+  result.bytes_after = saved_bytes(Image);
+  return result;
+}
+
+}  // namespace gif

@@ -1,0 +1,63 @@
+// The animation optimizer: rebuilds every frame of a document from what the
+// animation shows, so that the document saves smaller and shows the same
+// pictures for the same times. Beside TGIFImage::Optimize, whose phases only
+// trim transparent borders and reuse free color indices, it works on any
+// document, full color tables included:
+//   (a) it composes the document, frame by frame, as the reference;
+//   (b) each frame shrinks to the rectangle where its picture differs from
+//       what shows beneath it, the previous frame kept or cleared;
+//   (c) a pixel that shows what lies beneath may be transparent: each frame
+//       gets a table of the colors it uses and a transparent entry;
+//   (d) such pixels are written as transparent or as their own color, as
+//       makes the shorter code stream (all one way, all the other, or chosen
+//       pixel by pixel along the encoder's dictionary);
+//   (e) the frames' tables join into one global table where that is smaller,
+//       and every table shrinks to the colors used;
+//   (f) the result is composed again and must show the same animation;
+//   (g) a frame keeps its original pixels where they encode smaller and
+//       still show the same, and the document stays as it is unless the
+//       result saves smaller.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "gif/optimize/animation_pass.h"
+
+namespace gif {
+
+class TGIFImage;
+
+struct TGIFAnimationOptimizeSettings {
+  // Comments and unknown application blocks (XMP data, ICC profiles) stay.
+  bool keep_metadata = false;
+  // The size of the input as the caller holds it (its file's size), which
+  // the result must undercut; 0 counts the bytes of the document as the
+  // library saves it, one more encoding of every frame.
+  int64_t input_bytes = 0;
+  // The input's pass (ComposeAnimationPass of the document as it is), when
+  // the caller has composed it already; otherwise composed here. Not owned.
+  const TGIFAnimationPass* reference = nullptr;
+  // Called after each frame shown is planned, with the frames planned and
+  // the frames shown; may be empty.
+  std::function<void(int32_t Done, int32_t Total)> progress;
+};
+
+struct TGIFAnimationOptimizeResult {
+  // The document was rewritten; otherwise it is as it came.
+  bool changed = false;
+  // The input's bytes (input_bytes, or the document as the library saves
+  // it; 0 for a document that cannot be saved) and the result's as the
+  // library saves it (the input's when unchanged).
+  int64_t bytes_before = 0;
+  int64_t bytes_after = 0;
+};
+
+// Rewrites Image in place when the rebuilt document shows the same animation
+// (as ComposeAnimationPass composes it) and saves smaller than the input's
+// bytes; otherwise leaves it as it is. Stays linear in the frames and in their pixels. Throws as
+// ComposeAnimationPass does (GIFException sPassTooLarge for a pass beyond
+// GIFMaximumPassPixels, before anything changes).
+TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings);
+
+}  // namespace gif
