@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "gif/format/types.h"
 #include "gif/optimize/animation_pass.h"
 
 namespace gif {
@@ -41,6 +42,14 @@ struct TGIFAnimationOptimizeSettings {
   // Called after each frame shown is planned, with the frames planned and
   // the frames shown; may be empty.
   std::function<void(int32_t Done, int32_t Total)> progress;
+  // Lossy compression, 0 (lossless) to GIFMaxLossy: a pixel may take any
+  // color within LossyBound(lossy) of the input's composed pixel there.
+  int32_t lossy = 0;
+  // 0 keeps the colors; 2 to 256 gives the animation one palette of at most
+  // that many entries first (ReduceAnimationColors), pixels remapped with
+  // dither.
+  int32_t colors = 0;
+  TDitherMode dither = dmNearest;
 };
 
 struct TGIFAnimationOptimizeResult {
