@@ -25,6 +25,9 @@ void compose_pass(TGIFImage& Image,
   const int32_t width = Image.GetWidth();
   const int32_t height = Image.GetHeight();
   CheckAnimationPassPixels(Image, width, height);
+  // Without a frame to show nothing is composed: no screen is made, however
+  // large the document says it is.
+  if (FramesWithImages(Image).empty()) return;
   TGIFFrameComposer composer(Image, poRGBA);
   TRGBAPixels screen(size_t(width) * size_t(height));
   for (size_t shown = 0; composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(width) * 4);
