@@ -14,6 +14,7 @@ void CropAnimation(TGIFImage& Image, const host::TRect& Area, const TGIFShownFra
   if (Area.Left < 0 || Area.Top < 0 || Area.Width() < 1 || Area.Height() < 1 || Area.Right > Image.GetWidth() ||
       Area.Bottom > Image.GetHeight())
     Error(sCropOutsideScreen);
+  if (Shown.width != Image.GetWidth() || Shown.height != Image.GetHeight()) Error(sBadDimension);
   const int32_t width = Area.Width();
   const int32_t height = Area.Height();
   for (TGIFFrame* frame : FramesWithImages(Image)) {

@@ -15,7 +15,7 @@ namespace gif {
 // TGIFEditException sCropNotKept when a composed frame of the result is not
 // the crop of the one before; composing throws as ComposeShownFrames does.
 // Shown, when given, is what Image shows now (ComposeShownFrames), for a
-// caller that has it already.
+// caller that has it already; one of another screen throws sBadDimension.
 void CropAnimation(TGIFImage& Image, const host::TRect& Area);
 void CropAnimation(TGIFImage& Image, const host::TRect& Area, const TGIFShownFrames& Shown);
 

@@ -56,6 +56,10 @@ void check_numbers(std::span<const int32_t> Frames, const TGIFShownFrames& Shown
 
 void ArrangeFrames(TGIFImage& Image, std::span<const TGIFFramePick> Picks, int32_t Width, int32_t Height) {
   if (Picks.empty()) Error(sNoFrameLeft);
+  for (const TGIFFramePick& pick : Picks) {
+    if (pick.shown < 0 || size_t(pick.shown) >= pick.shown_frames->pictures.size()) ListIndexError(pick.shown);
+    if (pick.shown_frames->width > Width || pick.shown_frames->height > Height) Error(sBadDimension);
+  }
   TGIFImageList& list = *Image.GetImages();
   Image.SetWidth(Width);
   Image.SetHeight(Height);

@@ -24,17 +24,22 @@ struct TGIFFramePick {
 };
 
 // Replaces the frames with an image of Image by copies of the frames
-// Picks, in that order, on a logical screen of Width x Height (at least
-// Image's), each picture at the top left. A copy keeps its colors (its own
-// table where the global one differs), extensions and timing. Where the
-// copy would not show the picture its frame showed in its own document (it
-// was drawn over a frame that is dropped or moved), it becomes a frame of
-// the whole screen with that picture (reduced to 255 colors, by the refined
-// palette, when it has more), and the frame before it is disposed of to the
-// background when the picture needs the screen cleared. The loop extensions
-// are left as they are. Throws GIFException sNoFrameLeft for no picks, and
-// TGIFEditException sFrameNotKept when the result would not show every
-// pick's picture; composing the result throws as ComposeShownFrames does.
+// Picks, in that order, on a logical screen of Width x Height (at least the
+// screen of every pick's document), each picture at the top left. A copy
+// keeps its colors (its own table where the global one differs), extensions
+// and timing. Where the copy would not show the picture its frame showed in
+// its own document (it was drawn over a frame that is dropped or moved), it
+// becomes a frame of the whole screen with that picture (reduced to 255
+// colors, by the refined palette, when it has more), and the frame before
+// it is disposed of to the background when the picture needs the screen
+// cleared. The copies keep the loop extensions their frames hold, so a
+// frame picked twice brings two and a dropped one takes its own away:
+// SetLoops sets the count once afterwards. Throws GIFException
+// sNoFrameLeft for no picks, host::EListError for a pick past its pass and
+// sBadDimension for a screen smaller than a pick's, before anything
+// changes; TGIFEditException sFrameNotKept when the result would not show
+// every pick's picture; composing the result throws as ComposeShownFrames
+// does.
 void ArrangeFrames(TGIFImage& Image, std::span<const TGIFFramePick> Picks, int32_t Width, int32_t Height);
 
 // Keeps the frames listed, in that order; a frame may be listed more than

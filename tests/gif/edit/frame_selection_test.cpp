@@ -128,6 +128,16 @@ TEST(FrameSelection, RefusesFramesPastTheLastAndAnEmptyResult) {
   const std::vector<int32_t> past = {0, 4};
   EXPECT_THROW(gif::SelectFrames(*loaded.image, past), host::EListError);
   EXPECT_EQ(gif::ComposeShownFrames(*loaded.image).pictures.size(), 4u);
+  // A screen too small for the picked picture.
+  const gif::TGIFShownFrames shown = gif::ComposeShownFrames(*loaded.image);
+  const gif::TGIFFramePick pick[] = {{loaded.image.get(), &shown, 0}};
+  try {
+    gif::ArrangeFrames(*loaded.image, pick, 3, 1);
+    ADD_FAILURE() << "a 4 x 1 picture on a 3 x 1 screen";
+  } catch (const gif::GIFException& e) {
+    EXPECT_EQ(e.GetMessageId(), gif::sBadDimension);
+  }
+  EXPECT_EQ(gif::ComposeShownFrames(*loaded.image).pictures, shown.pictures);
   const std::vector<int32_t> all = {3, 2, 1, 0};
   try {
     gif::DeleteFrames(*loaded.image, all);
