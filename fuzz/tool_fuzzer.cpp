@@ -1,11 +1,12 @@
 // Runs the tool's subcommands in-process on the input as the tool gets it, a
 // file it loads itself, at the library's own limits and within the time
 // budget of fuzz_support.h: info --json, copy, render, frames into a folder,
-// and optimize with the phases the input's length picks. Their files go to a
-// temporary folder removed after each input, their text to memory. A command
-// may fail the way the tool reports a failure (a file the library rejects, a
-// picture too large to draw, no memory); it must not throw anything else,
-// and the files copy and optimize write must load again.
+// optimize with the phases the input's length picks, and edit with options
+// picked the same way. Their files go to a temporary folder removed after
+// each input, their text to memory. A command may fail the way the tool
+// reports a failure (a file the library rejects, a picture too large to
+// draw, no memory); it must not throw anything else,
+// and the files copy, optimize and edit write must load again.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -26,6 +27,7 @@ extern const TSubcommand CopyCommand;
 extern const TSubcommand RenderCommand;
 extern const TSubcommand FramesCommand;
 extern const TSubcommand OptimizeCommand;
+extern const TSubcommand EditCommand;
 
 }  // namespace tool
 
@@ -90,5 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string optimized = folder.File("optimized.gif");
   optimize.insert(optimize.end(), {in, "-o", optimized});
   if (run_command(tool::OptimizeCommand, optimize)) check_loads(optimized);
+
+  // Editing composes every frame a few times: passes of a few million pixels
+  // keep it within the time of the other commands.
+  std::vector<std::string> edit = {"--max-pass-pixels", "4194304"};
+  size_t options = Size >> 5;
+  for (const std::vector<std::string>& option : std::vector<std::vector<std::string>>{
+           {"--reverse"}, {"--crop", "0,0,1,1"}, {"--resize", "7x"}, {"--delay", "5"}, {"--disposal", "keep"}}) {
+    if (options & 1) edit.insert(edit.end(), option.begin(), option.end());
+    options >>= 1;
+  }
+  const std::string edited = folder.File("edited.gif");
+  edit.insert(edit.end(), {in, "-o", edited});
+  if (run_command(tool::EditCommand, edit)) check_loads(edited);
   return 0;
 }

@@ -1,18 +1,27 @@
 // The library's public interface in one include: the document and its
 // elements, extensions, settings and messages, color maps and color
 // reduction, the renderer and what one pass of an animation shows, the
+// editing of animations (frames picked and reordered, crop, resize), the
 // version, and the host layer's classes that the interface uses (the
 // drawing interface comes along with the bitmap and the canvas).
 #pragma once
 
 #include "gif/color/color_lookup.h"
-#include "gif/format/color_map.h"
 #include "gif/color/color_reduction.h"
 #include "gif/color/dib.h"
 #include "gif/color/dither.h"
 #include "gif/color/palette_refine.h"
 #include "gif/color/quantizer.h"
+#include "gif/edit/animation_frames.h"
+#include "gif/edit/crop.h"
+#include "gif/edit/frame_selection.h"
+#include "gif/edit/metadata.h"
+#include "gif/edit/playback.h"
+#include "gif/edit/resample.h"
+#include "gif/edit/resize.h"
+#include "gif/edit/rgba_pixels.h"
 #include "gif/format/application_extension.h"
+#include "gif/format/color_map.h"
 #include "gif/format/document.h"
 #include "gif/format/exception.h"
 #include "gif/format/extension.h"

@@ -13,14 +13,19 @@
 #include <system_error>
 #include <vector>
 
-#include "gif/format/application_extension.h"
+#include "gif/edit/animation_frames.h"
+#include "gif/edit/crop.h"
+#include "gif/edit/frame_selection.h"
+#include "gif/edit/metadata.h"
+#include "gif/edit/playback.h"
+#include "gif/edit/resize.h"
 #include "gif/format/document.h"
+#include "gif/format/exception.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/loop_extension.h"
 #include "gif/format/messages.h"
 #include "gif/optimize/animation_pass.h"
 #include "tools/document_io.h"
-#include "tools/edit_document.h"
 #include "tools/frame_list.h"
 #include "tools/pass_limit.h"
 #include "tools/subcommand.h"
@@ -51,7 +56,7 @@ constexpr TNamedDisposal kDisposals[] = {{"none", gif::dmNone},
 struct TAppended {
   std::string name;
   std::unique_ptr<gif::TGIFImage> image;
-  TShownPictures pass;
+  gif::TGIFShownFrames pass;
 };
 
 // A size from --resize: either side may be left out (0), to keep the aspect.
@@ -153,10 +158,42 @@ TEditPlan parse_plan(const TArguments& Args, const std::vector<std::string>& Raw
   return plan;
 }
 
+// Composing Image failed with Error: "Name: cannot be composed: problem"
+// (without "Name: " when Name is empty).
+TToolError composing_error(const gif::TGIFImage& Image, const std::string& Name, const gif::GIFException& Error) {
+  const std::string what = Name.empty() ? "" : Name + ": ";
+  if (Error.GetMessageId() != gif::sPassTooLarge)
+    return TToolError(what + "cannot be composed: " + WarningText(Error.Message));
+  return TToolError(what + "cannot be composed: " + PassLimitText(Image, Image.GetWidth(), Image.GetHeight()));
+}
+
+// What Image shows, Name naming it when it cannot be composed.
+gif::TGIFShownFrames shown_frames(gif::TGIFImage& Image, const std::string& Name) {
+  try {
+    return gif::ComposeShownFrames(Image);
+  } catch (const gif::GIFException& e) {
+    throw composing_error(Image, Name, e);
+  }
+}
+
+// Runs Edit, a library edit that composes its result to check it: a result
+// that would not show what it should throws Refused(the exception), one
+// that cannot be composed is named Result.
+template <typename TEdit, typename TRefused>
+void checked_edit(gif::TGIFImage& Image, const std::string& Result, TEdit Edit, TRefused Refused) {
+  try {
+    Edit();
+  } catch (const gif::TGIFEditException& e) {
+    throw Refused(e);
+  } catch (const gif::GIFException& e) {
+    throw composing_error(Image, Result, e);
+  }
+}
+
 // --frames, --delete, --reverse and --append: the frames of the result, by
 // where they come from.
-std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const TShownPictures& Pass, TEditPlan& Plan) {
-  std::vector<TFramePick> picks;
+std::vector<gif::TGIFFramePick> picks_for(gif::TGIFImage& Image, const gif::TGIFShownFrames& Pass, TEditPlan& Plan) {
+  std::vector<gif::TGIFFramePick> picks;
   const int32_t count = int32_t(Pass.pictures.size());
   if (Plan.frames) {
     for (const int32_t shown : ParseFrameList("--frames", *Plan.frames, count)) picks.push_back({&Image, &Pass, shown});
@@ -166,7 +203,7 @@ std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const TShownPictures& P
   if (Plan.drop) {
     const std::vector<int32_t> listed = ParseFrameList("--delete", *Plan.drop, int32_t(picks.size()));
     const std::set<int32_t> dropped(listed.begin(), listed.end());
-    std::vector<TFramePick> kept;
+    std::vector<gif::TGIFFramePick> kept;
     for (size_t i = 0; i < picks.size(); ++i)
       if (dropped.count(int32_t(i)) == 0) kept.push_back(picks[i]);
     picks = std::move(kept);
@@ -180,31 +217,17 @@ std::vector<TFramePick> picks_for(gif::TGIFImage& Image, const TShownPictures& P
 }
 
 void set_delays(gif::TGIFImage& Image, const TDelayEdit& Delay) {
-  const std::vector<gif::TGIFFrame*> frames = FramesWithImages(Image);
+  const std::vector<gif::TGIFFrame*> frames = gif::FramesWithImages(Image);
   if (Delay.every) {
-    for (gif::TGIFFrame* frame : frames) ControlOf(*frame).SetDelay(uint16_t(*Delay.every));
+    for (gif::TGIFFrame* frame : frames) gif::GraphicControlOf(*frame).SetDelay(uint16_t(*Delay.every));
     return;
   }
   for (const auto& [index, delay] : Delay.by_frame) {
     if (size_t(index) >= frames.size())
       throw TUsageError("--delay: frame " + std::to_string(index) + " is past the last frame, " +
                         std::to_string(int64_t(frames.size()) - 1));
-    ControlOf(*frames[size_t(index)]).SetDelay(uint16_t(delay));
+    gif::GraphicControlOf(*frames[size_t(index)]).SetDelay(uint16_t(delay));
   }
-}
-
-// One loop extension at most, first on the first frame, where players look
-// for it; kNoLoop: none.
-void set_loop(gif::TGIFImage& Image, int32_t Loops) {
-  gif::TGIFImageList& frames = *Image.GetImages();
-  for (int32_t i = 0; i < frames.GetCount(); ++i)
-    frames.GetFrame(i)->GetExtensions()->DeleteWhere(
-        [](const gif::TGIFItem& Item) { return dynamic_cast<const gif::TGIFAppExtNSLoop*>(&Item) != nullptr; });
-  if (Loops == kNoLoop || frames.GetCount() == 0) return;
-  gif::TGIFFrame& first = *frames.GetFrame(0);
-  auto& loop =
-      gif::NewItem<gif::TGIFAppExtNSLoop>(&first, [&](gif::TGIFAppExtNSLoop& Loop) { Loop.SetLoops(uint16_t(Loops)); });
-  first.GetExtensions()->Move(first.GetExtensions()->IndexOf(&loop), 0);
 }
 
 // The size --resize or --scale asks for, for a screen of Width x Height.
@@ -239,15 +262,20 @@ void edit_document(gif::TGIFImage& Image, TEditPlan& Plan) {
 
   const bool arrange = Plan.frames || Plan.drop || Plan.reverse || !Plan.appended.empty();
   if (arrange) {
-    const TShownPictures pass = ComposeShown(Image, "");
-    const std::vector<TFramePick> picks = picks_for(Image, pass, Plan);
+    const gif::TGIFShownFrames pass = shown_frames(Image, "");
+    const std::vector<gif::TGIFFramePick> picks = picks_for(Image, pass, Plan);
     int32_t width = Image.GetWidth();
     int32_t height = Image.GetHeight();
     for (const TAppended& appended : Plan.appended) {
       width = std::max(width, appended.image->GetWidth());
       height = std::max(height, appended.image->GetHeight());
     }
-    ArrangeFrames(Image, picks, width, height);
+    checked_edit(
+        Image, "the edited animation", [&] { gif::ArrangeFrames(Image, picks, width, height); },
+        [](const gif::TGIFEditException& E) {
+          return TToolError("frame " + std::to_string(E.GetFrame()) +
+                            " of the edited animation would not show its picture; nothing is written");
+        });
   }
   if (Plan.crop) {
     const host::TRect& area = *Plan.crop;
@@ -256,16 +284,46 @@ void edit_document(gif::TGIFImage& Image, TEditPlan& Plan) {
                        std::to_string(area.Width()) + "," + std::to_string(area.Height()) +
                        " reaches past the logical screen of " + std::to_string(Image.GetWidth()) + "x" +
                        std::to_string(Image.GetHeight()));
-    CropAnimation(Image, area);
+    const gif::TGIFShownFrames shown = shown_frames(Image, "--crop");
+    checked_edit(
+        Image, "the cropped animation", [&] { gif::CropAnimation(Image, area, shown); },
+        [](const gif::TGIFEditException& E) {
+          return TToolError("--crop: frame " + std::to_string(E.GetFrame()) +
+                            " would not show the crop of its picture; nothing is written");
+        });
   }
   if (Plan.resize || Plan.scale) {
     const TSize size = new_size(Plan, Image.GetWidth(), Image.GetHeight());
-    ResizeAnimation(Image, size.width, size.height);
+    const gif::TGIFShownFrames shown = shown_frames(Image, "--resize");
+    try {
+      gif::ResizeAnimation(Image, size.width, size.height, shown);
+    } catch (const gif::TGIFEditException& e) {
+      throw TToolError("--resize: frame " + std::to_string(e.GetFrame()) +
+                       " would not show its resized picture; nothing is written");
+    } catch (const gif::GIFException& e) {
+      if (e.GetMessageId() != gif::sImageTooLarge) throw composing_error(Image, "the resized animation", e);
+      throw TToolError("--resize: " + std::to_string(shown.pictures.size()) + " frames of " +
+                       std::to_string(size.width) + "x" + std::to_string(size.height) +
+                       " are past the size limit of a document");
+    }
   }
   if (Plan.delay) set_delays(Image, *Plan.delay);
-  if (arrange || Plan.loop) set_loop(Image, loop.value_or(kNoLoop));
-  if (Plan.disposal) SetDisposals(Image, *Plan.disposal, Plan.disposal_option);
-  if (Plan.no_metadata) DropMetadata(Image);
+  if (arrange || Plan.loop) {
+    const int32_t loops = loop.value_or(kNoLoop);
+    gif::SetLoops(Image, loops == kNoLoop ? std::nullopt : std::optional<uint16_t>(uint16_t(loops)));
+  }
+  if (Plan.disposal) {
+    const std::string& name = Plan.disposal_option;
+    const gif::TGIFShownFrames shown = shown_frames(Image, name);
+    checked_edit(
+        Image, name, [&] { gif::SetDisposals(Image, *Plan.disposal, shown); },
+        [&](const gif::TGIFEditException& E) {
+          return TToolError(name + ": frame " + std::to_string(E.GetCause()) +
+                            " disposed of that way changes what frame " + std::to_string(E.GetFrame()) +
+                            " shows; nothing is written");
+        });
+  }
+  if (Plan.no_metadata) gif::DropMetadata(Image);
   const gif::TGIFAnimationPass edited = pass_of(Image, "the edited animation");
   Image.Optimize({gif::ooCrop, gif::ooMerge}, gif::rmNone, gif::dmNearest, 8);
   if (const auto difference = gif::AnimationPassDifference(edited, pass_of(Image, "the optimized animation")))
@@ -329,7 +387,7 @@ int run_edit(const std::vector<std::string>& Args, std::ostream&, std::ostream& 
     appended.image = std::make_unique<gif::TGIFImage>();
     const std::string name = DisplayName(appended.name);
     ReportWarnings(Err, "edit", name, LoadDocument(appended.name, *appended.image));
-    appended.pass = ComposeShown(*appended.image, name);
+    appended.pass = shown_frames(*appended.image, name);
   }
 
   if (!in_place) {

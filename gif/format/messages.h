@@ -59,11 +59,17 @@ namespace gif {
   MESSAGE(SScanLine, "Scan line index out of range")                                                  \
   MESSAGE(SInvalidBitmap, "Bitmap image is not valid")                                                \
   MESSAGE(sImageTooLarge, "Image exceeds the size limit")                                             \
-  MESSAGE(sPassTooLarge, "Animation pass exceeds the composed pixel limit")                            \
+  MESSAGE(sPassTooLarge, "Animation pass exceeds the composed pixel limit")                           \
   MESSAGE(sPixelBeyondColorTable, "Pixel index beyond color table")                                   \
   MESSAGE(sControlWithoutImage, "Graphic Control Extension without an image is not saved")            \
   MESSAGE(sItemOfOtherImage, "Item belongs to another GIF image")                                     \
-  MESSAGE(sRendererWithoutImage, "The renderer's GIF image no longer exists")
+  MESSAGE(sRendererWithoutImage, "The renderer's GIF image no longer exists")                         \
+  MESSAGE(sNoFrameLeft, "No frame would be left")                                                     \
+  MESSAGE(sFrameNotKept, "A frame of the edited animation would not show its picture")                \
+  MESSAGE(sCropOutsideScreen, "Crop area reaches past the logical screen")                            \
+  MESSAGE(sCropNotKept, "A frame of the cropped animation would not show the crop of its picture")    \
+  MESSAGE(sResizeNotKept, "A frame of the resized animation would not show its resized picture")      \
+  MESSAGE(sDisposalChangesFrame, "The disposal would change what a frame shows")
 
 // The identifiers in table order, named like their constants below.
 enum class TMessageId : uint16_t {

@@ -12,6 +12,7 @@ set(rules
   "gif/color/|gif/color/ gif/format/ platform/core"
   "gif/render/|gif/render/ gif/color/ gif/format/ platform/core"
   "gif/optimize/|gif/optimize/ gif/render/ gif/color/ gif/format/ gif/lzw/ platform/core"
+  "gif/edit/|gif/edit/ gif/optimize/ gif/render/ gif/color/ gif/format/ platform/core"
   "gif/|gif/ platform/core"
   "platform/controls/|platform/core platform/controls/"
   "platform/fltk/|platform/"

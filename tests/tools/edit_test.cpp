@@ -1,13 +1,14 @@
 // gifsmith edit, run as a program: each option and their order checked
 // against the composed frames of the input; frames drawn over dropped ones,
 // refused disposals, crops that leave frames empty, resizing, and --in-place
-// with a file that fails. The resampler is checked on its own too.
+// with a file that fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gif/edit/resample.h"
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
 #include "gif/format/graphic_control_extension.h"
@@ -19,7 +20,6 @@
 #include "support/gif_builder.h"
 #include "support/gifsmith_tool.h"
 #include "support/temp_folder.h"
-#include "tools/resample.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ TEST_F(EditTool, ReversedDotsClearWhatTheyNoLongerShow) {
   EXPECT_EQ(result.width, 9);
   EXPECT_EQ(result.height, 3);
   std::vector<std::vector<uint32_t>> expected;
-  for (const int i : {2, 1, 0}) expected.push_back(tool::ResamplePicture(input.pictures[size_t(i)], 3, 1, 9, 3));
+  for (const int i : {2, 1, 0}) expected.push_back(gif::ResamplePicture(input.pictures[size_t(i)], 3, 1, 9, 3));
   EXPECT_EQ(result.pictures, expected);
   EXPECT_EQ(result.delays, (std::vector<int32_t>{10, 10, 10}));
 }
@@ -328,22 +328,6 @@ TEST_F(EditTool, ResizeOfATwoColorPicture) {
     EXPECT_GE(picture[x] & 0xFF, picture[x - 1] & 0xFF) << x;
     EXPECT_EQ(picture[x], picture[16 + x]) << x;
   }
-}
-
-TEST(Resample, LinearLightPremultipliedAlphaAndHalfCoverage) {
-  // Black and white average to the gray of half the light, not byte 128.
-  const std::vector<uint32_t> black_white = {kBlack, kWhite};
-  const uint32_t gray = tool::ResamplePicture(black_white, 2, 1, 1, 1)[0];
-  EXPECT_NEAR(int(gray & 0xFF), 188, 1);
-  EXPECT_EQ(gray >> 24, 0xFFu);
-  // A transparent pixel beside red leaves red pure at half coverage, and
-  // less than half is transparent.
-  const std::vector<uint32_t> edge = {kClear, kRed, kRed, kRed, kClear, kClear, kClear, kRed};
-  EXPECT_EQ(tool::ResamplePicture(edge, 8, 1, 4, 1), (std::vector<uint32_t>{kRed, kRed, kClear, kRed}));
-  const std::vector<uint32_t> faint = {kClear, kClear, kClear, kRed};
-  EXPECT_EQ(tool::ResamplePicture(faint, 4, 1, 1, 1), (std::vector<uint32_t>{kClear}));
-  // The same size is the same picture.
-  EXPECT_EQ(tool::ResamplePicture(edge, 8, 1, 8, 1), edge);
 }
 
 TEST_F(EditTool, NoMetadataDropsCommentsAndApplicationBlocksButTheLoop) {

@@ -7,19 +7,17 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
-namespace tool {
+#include "gif/edit/rgba_pixels.h"
 
-// A picture's pixels, row after row: red, green, blue and alpha bytes in
-// memory order, so that 0 is fully transparent.
-using TRGBAPixels = std::vector<uint32_t>;
+namespace gif {
 
-// Pixels (Width x Height, both at least 1) resampled to NewWidth x
-// NewHeight (both at least 1). Every pixel of the result is opaque (alpha
-// 255, its color unpremultiplied) where the resampled alpha is at least one
-// half, and 0 elsewhere.
+// Pixels (Width x Height) resampled to NewWidth x NewHeight. Every pixel of
+// the result is opaque (alpha 255, its color unpremultiplied) where the
+// resampled alpha is at least one half, and 0 elsewhere. Throws
+// GIFException sBadDimension when a side is below 1 or Pixels does not hold
+// Width x Height pixels.
 TRGBAPixels ResamplePicture(std::span<const uint32_t> Pixels, int32_t Width, int32_t Height, int32_t NewWidth,
                             int32_t NewHeight);
 
-}  // namespace tool
+}  // namespace gif

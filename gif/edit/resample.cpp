@@ -1,10 +1,12 @@
-#include "tools/resample.h"
+#include "gif/edit/resample.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace tool {
+#include "gif/format/error.h"
+
+namespace gif {
 
 namespace {
 
@@ -132,6 +134,8 @@ std::vector<TLinear> resample_columns(const std::vector<TLinear>& Source, int32_
 
 TRGBAPixels ResamplePicture(std::span<const uint32_t> Pixels, int32_t Width, int32_t Height, int32_t NewWidth,
                             int32_t NewHeight) {
+  if (Width < 1 || Height < 1 || NewWidth < 1 || NewHeight < 1 || Pixels.size() != size_t(Width) * size_t(Height))
+    Error(sBadDimension);
   const std::array<float, 256>& linear = linear_of_byte();
   std::vector<TLinear> source(Pixels.size());
   for (size_t i = 0; i < Pixels.size(); ++i) {
@@ -158,4 +162,4 @@ TRGBAPixels ResamplePicture(std::span<const uint32_t> Pixels, int32_t Width, int
   return result;
 }
 
-}  // namespace tool
+}  // namespace gif

@@ -1,0 +1,87 @@
+// Resizing through the library: each frame shows its composed picture
+// resampled, under one color table, and sizes past the limits are refused
+// before anything changes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "gif/edit/animation_frames.h"
+#include "gif/edit/resample.h"
+#include "gif/edit/resize.h"
+#include "gif/format/exception.h"
+#include "support/document_load.h"
+#include "support/gif_builder.h"
+#include "support/message_table.h"
+
+namespace {
+
+using namespace gif_test;
+
+// A 3 x 1 transparent screen where a red and a green dot gather, then a
+// blue one is drawn as a frame of the whole screen, transparent but at x 2,
+// after the screen was cleared.
+TBytes gathering_dots() {
+  return TGIFBuilder()
+      .Header()
+      .Screen(3, 1, 0x81)
+      .ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF})
+      .GraphicControl(0x04, 10, 0)
+      .Image(0, 0, 1, 1)
+      .Pixels({0})
+      .GraphicControl(0x08, 20, 0)
+      .Image(1, 0, 1, 1)
+      .Pixels({1})
+      .GraphicControl(0x09, 30, 3)
+      .Frame(3, 1, {3, 3, 2})
+      .Trailer()
+      .Data();
+}
+
+TEST(ResizeAnimation, EveryFrameShowsItsPictureResampled) {
+  struct TCase {
+    int32_t width, height;
+  };
+  for (const TCase& c : {TCase{9, 3}, TCase{2, 1}, TCase{3, 2}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    TLoadOutcome loaded = LoadGif(gathering_dots());
+    const gif::TGIFShownFrames before = gif::ComposeShownFrames(*loaded.image);
+    gif::ResizeAnimation(*loaded.image, c.width, c.height);
+    std::vector<gif::TRGBAPixels> expected;
+    for (const gif::TRGBAPixels& picture : before.pictures)
+      expected.push_back(gif::ResamplePicture(picture, 3, 1, c.width, c.height));
+    const gif::TGIFShownFrames after = gif::ComposeShownFrames(*loaded.image);
+    EXPECT_EQ(after.width, c.width);
+    EXPECT_EQ(after.height, c.height);
+    EXPECT_EQ(after.pictures, expected);
+    std::vector<int32_t> delays;
+    for (gif::TGIFFrame* frame : gif::FramesWithImages(*loaded.image)) {
+      delays.push_back(frame->GetGraphicControlExtension()->GetDelay());
+      EXPECT_EQ(frame->GetColorMap()->GetCount(), 0);
+    }
+    EXPECT_EQ(delays, (std::vector<int32_t>{10, 20, 30}));
+    const std::optional<TBytes> saved = SaveGif(*loaded.image);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(gif::ComposeShownFrames(*LoadGif(*saved).image).pictures, expected);
+  }
+}
+
+TEST(ResizeAnimation, RefusesEmptySidesAndSizesPastTheLimits) {
+  struct TCase {
+    int32_t width, height;
+    gif::TResourceString message;
+  };
+  for (const TCase& c :
+       {TCase{0, 2, gif::sBadDimension}, TCase{4, -1, gif::sBadDimension}, TCase{65535, 65535, gif::sImageTooLarge}}) {
+    TLoadOutcome loaded = LoadGif(gathering_dots());
+    try {
+      gif::ResizeAnimation(*loaded.image, c.width, c.height);
+      ADD_FAILURE() << c.width << "x" << c.height;
+    } catch (const gif::GIFException& e) {
+      EXPECT_EQ(e.GetMessageId(), c.message) << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(loaded.image->GetWidth(), 3);
+  }
+}
+
+}  // namespace
