@@ -217,7 +217,8 @@ extern const TSubcommand EncodeCommand{"encode", "make a GIF from BMP, JPEG, PNG
                                        "  --delay CS[,CS...]   the time each frame shows, in hundredths of a second:\n"
                                        "                       one value for all, or one a frame (the last repeats),\n"
                                        "                       GIF inputs' frames included\n"
-                                       "  --loop N             how often an animation repeats (0: forever)\n"
+                                       "  --loop N             how often an animation repeats (0 or forever:\n"
+                                       "                       without end)\n"
                                        "  --transparent COLOR  pixels of this color (#rrggbb) become transparent\n"
                                        "  --strict             exit with status 3 after any warning\n"
                                        "  -h, --help           show this help\n",
