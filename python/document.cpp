@@ -6,15 +6,19 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "gif/format/application_extension.h"
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/loop_extension.h"
 #include "gif/format/text_extension.h"
+#include "gif/optimize/animation_optimizer.h"
+#include "gif/optimize/lossy.h"
 #include "gif/render/frame_composer.h"
 #include "platform/classes.h"
 #include "python/binding.h"
+#include "tools/encode_names.h"
 
 namespace gifpy {
 
@@ -280,6 +284,52 @@ py::object composed_frame(const TDocumentPtr& Document, int64_t Index) {
   return frame;
 }
 
+// Document.optimize: the phases named (a True or False for any of them), or
+// the animation optimizer.
+py::object optimize(TDocument& Self, const py::object& Crop, const py::object& Merge, const py::object& Cleanup,
+                    const py::object& Colormap, bool KeepMetadata, int64_t Lossy, int64_t Colors,
+                    const std::string& Dither) {
+  gif::TGIFAnimationOptimizeSettings settings;
+  settings.keep_metadata = KeepMetadata;
+  settings.lossy = CheckRange(Lossy, 0, gif::GIFMaxLossy, "lossy");
+  settings.colors = Colors == 0 ? 0 : CheckRange(Colors, 2, 256, "colors");
+  const auto* dither = tool::FindNamed(tool::kDitherModes, Dither);
+  // auto chooses for pictures that encode reduces, not for an animation.
+  if (dither == nullptr || !dither->has_value())
+    throw TArgumentError("invalid dither '" + Dither +
+                         "' (one of nearest, floyd-steinberg, stucki, sierra, jajuni, steve-arche, burkes)");
+  settings.dither = **dither;
+
+  gif::TGIFOptimizeOptions phases;
+  bool named = false;
+  for (const auto& [given, phase] : {std::pair{&Crop, gif::ooCrop}, std::pair{&Merge, gif::ooMerge},
+                                     std::pair{&Cleanup, gif::ooCleanup}, std::pair{&Colormap, gif::ooColorMap}}) {
+    if (given->is_none()) continue;
+    named = true;
+    if (given->cast<bool>()) phases.Include(phase);
+  }
+  if (named) {
+    if (settings.lossy != 0 || settings.colors != 0)
+      throw TArgumentError("lossy and colors need the animation optimizer: name no phase with them");
+    if (KeepMetadata) phases.Include(gif::ooKeepMetadata);
+    WithDocument(Self, true, [&] {
+      Self.Image().Optimize(phases, gif::rmNone, gif::dmNearest, 8);
+      Self.ForgetRemovedFrames();
+    });
+    return py::none();
+  }
+  const gif::TGIFAnimationOptimizeResult result = WithDocument(Self, true, [&] {
+    const gif::TGIFAnimationOptimizeResult done = gif::OptimizeAnimation(Self.Image(), settings);
+    Self.ForgetRemovedFrames();
+    return done;
+  });
+  py::dict outcome;
+  outcome["changed"] = result.changed;
+  outcome["bytes_before"] = result.bytes_before;
+  outcome["bytes_after"] = result.bytes_after;
+  return outcome;
+}
+
 }  // namespace
 
 gif::TGIFGraphicControlExtension& ControlOf(gif::TGIFFrame& Frame) {
@@ -335,6 +385,11 @@ TDocumentLock::TDocumentLock(TDocument& Document) : FLock(Document.Mutex(), std:
 }
 
 void RegisterDocument(py::module_& Module) {
+  Module.def(
+      "lossy_bound", [](int64_t Lossy) { return gif::LossyBound(CheckRange(Lossy, 0, gif::GIFMaxLossy, "lossy")); },
+      py::arg("lossy"),
+      "The largest distance (Euclidean over red, green and blue, rounded up) that optimize(lossy=...) lets a "
+      "composed pixel move from the original's.");
   py::enum_<gif::TDisposalMethod>(Module, "Disposal", "What happens to a frame's area before the next frame")
       .value("NONE", gif::dmNone, "unspecified: the frame stays")
       .value("KEEP", gif::dmNoDisposal, "the frame stays")
@@ -468,23 +523,13 @@ void RegisterDocument(py::module_& Module) {
           "The frames one pass of the animation shows, each an H x W x 4 RGBA array of the logical screen.")
       .def("composed_frame", &composed_frame, py::arg("n"),
            "The n-th frame composed() gives (composing the ones before it too).")
-      .def(
-          "optimize",
-          [](TDocument& Self, bool Crop, bool Merge, bool Cleanup, bool Colormap, bool KeepMetadata) {
-            gif::TGIFOptimizeOptions options;
-            if (Crop) options.Include(gif::ooCrop);
-            if (Merge) options.Include(gif::ooMerge);
-            if (Cleanup) options.Include(gif::ooCleanup);
-            if (Colormap) options.Include(gif::ooColorMap);
-            if (KeepMetadata) options.Include(gif::ooKeepMetadata);
-            WithDocument(Self, true, [&] {
-              Self.Image().Optimize(options, gif::rmNone, gif::dmNearest, 8);
-              Self.ForgetRemovedFrames();
-            });
-          },
-          py::kw_only(), py::arg("crop") = true, py::arg("merge") = true, py::arg("cleanup") = true,
-          py::arg("colormap") = true, py::arg("keep_metadata") = false,
-          "Rewrites the document so that it saves smaller and shows the same animation.")
+      .def("optimize", &optimize, py::kw_only(), py::arg("crop") = py::none(), py::arg("merge") = py::none(),
+           py::arg("cleanup") = py::none(), py::arg("colormap") = py::none(), py::arg("keep_metadata") = false,
+           py::arg("lossy") = 0, py::arg("colors") = 0, py::arg("dither") = "nearest",
+           "Rewrites the document so that it saves smaller and shows the same animation (with lossy or colors, "
+           "one close to it). Without a phase named, every frame is rebuilt from what the animation shows, as "
+           "`gifsmith optimize` does, and a dict of changed, bytes_before and bytes_after comes back; naming "
+           "crop, merge, cleanup or colormap runs those phases alone, and returns None.")
       .def(
           "close",
           [](TDocument& Self) {

@@ -24,8 +24,11 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/loop_extension.h"
 #include "gif/format/messages.h"
+#include "gif/optimize/animation_optimizer.h"
+#include "gif/optimize/animation_palette.h"
 #include "gif/optimize/animation_pass.h"
 #include "tools/document_io.h"
+#include "tools/encode_names.h"
 #include "tools/frame_list.h"
 #include "tools/pass_limit.h"
 #include "tools/subcommand.h"
@@ -37,9 +40,11 @@ namespace tool {
 namespace {
 
 constexpr TOptionRule kEditOptions[] = {
-    {"-o", true},         {"--output", true}, {"--in-place", false}, {"--frames", true},       {"--delete", true},
-    {"--reverse", false}, {"--append", true}, {"--delay", true},     {"--loop", true},         {"--disposal", true},
-    {"--crop", true},     {"--resize", true}, {"--scale", true},     {"--no-metadata", false}, kPassLimitOption,
+    {"-o", true},       {"--output", true},   {"--in-place", false}, {"--frames", true},
+    {"--delete", true}, {"--reverse", false}, {"--append", true},    {"--delay", true},
+    {"--loop", true},   {"--disposal", true}, {"--crop", true},      {"--resize", true},
+    {"--scale", true},  {"--colors", true},   {"--dither", true},    {"--no-metadata", false},
+    kPassLimitOption,
 };
 
 struct TNamedDisposal {
@@ -78,6 +83,8 @@ struct TEditPlan {
   std::optional<int32_t> loop;  // kNoLoop: none
   std::optional<gif::TDisposalMethod> disposal;
   std::string disposal_option;  // "--disposal NAME", for messages
+  int32_t colors = 0;           // --colors N; 0 keeps the colors
+  gif::TDitherMode dither = gif::dmNearest;
   bool no_metadata = false;
 };
 
@@ -153,6 +160,17 @@ TEditPlan parse_plan(const TArguments& Args, const std::vector<std::string>& Raw
       throw TUsageError("invalid --disposal '" + name + "' (one of none, keep, background, previous)");
     plan.disposal = found->value;
     plan.disposal_option = "--disposal " + name;
+  }
+  plan.colors = ParseNumber(Args, "--colors", 2, 256).value_or(0);
+  if (Args.Has("--dither")) {
+    const std::string& name = Args.options.at("--dither");
+    const auto* mode = FindNamed(kDitherModes, name);
+    // auto chooses for pictures that encode reduces, not for an animation.
+    if (mode == nullptr || !mode->has_value())
+      throw TUsageError("invalid --dither '" + name +
+                        "' (one of nearest, floyd-steinberg, stucki, sierra, jajuni, steve-arche, burkes)");
+    if (plan.colors == 0) throw TUsageError("--dither needs --colors");
+    plan.dither = **mode;
   }
   plan.no_metadata = Args.Has("--no-metadata");
   return plan;
@@ -253,6 +271,76 @@ gif::TGIFAnimationPass pass_of(gif::TGIFImage& Image, const std::string& Name) {
   }
 }
 
+// What fewer colors leave as they were: the screen and, for more than one
+// picture, the loop count and the time a pass takes.
+std::optional<std::string> timing_difference(const gif::TGIFAnimationPass& A, const gif::TGIFAnimationPass& B) {
+  const auto time_of = [](const gif::TGIFAnimationPass& Pass) {
+    int64_t time = 0;
+    for (const gif::TGIFShownPicture& picture : Pass.Pictures) time += picture.Delay;
+    return time;
+  };
+  if (A.Width != B.Width || A.Height != B.Height) return "the logical screen differs";
+  if (A.Pictures.size() > 1 && (A.Loops != B.Loops || time_of(A) != time_of(B)))
+    return "the loop count or the time a pass takes differs";
+  return std::nullopt;
+}
+
+// What an edit made of the frames besides their pictures, which the
+// animation optimizer may trade for bytes: the delay of every frame shown
+// (it folds a frame that repeats the one before into that one), the
+// disposals --disposal set, and the blocks but graphic controls (its
+// cleanup drops plain text, and the loop of a single frame).
+std::vector<int32_t> kept_by_edit(gif::TGIFImage& Image, bool Disposals) {
+  std::vector<int32_t> kept;
+  for (gif::TGIFFrame* frame : FramesWithImages(Image)) {
+    const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
+    kept.push_back(gce != nullptr ? gce->GetDelay() : 0);
+    if (Disposals) kept.push_back(gce != nullptr ? gce->GetDisposal() : 0);
+  }
+  int32_t blocks = 0;
+  const gif::TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    const gif::TGIFExtensionList& list = *frames.GetFrame(i)->GetExtensions();
+    for (int32_t j = 0; j < list.GetCount(); ++j)
+      blocks += dynamic_cast<const gif::TGIFGraphicControlExtension*>(list.GetExtension(j)) == nullptr;
+  }
+  kept.push_back(blocks);
+  return kept;
+}
+
+// Optimizes the edited Image, which shows Edited: by the animation optimizer
+// where it rewrites the document and keeps what the edit made of the
+// frames; otherwise transparent borders are cut and pixels that repeat the
+// frame beneath made transparent, the colors reduced first for --colors.
+void optimize_edited(gif::TGIFImage& Image, const TEditPlan& Plan, const gif::TGIFAnimationPass& Edited) {
+  // The edited document as it saves: what the optimizer must undercut, and
+  // what Image goes back to when its rewrite is not taken. One that cannot
+  // be saved gets the error from the save of the result.
+  host::TMemoryStream saved;
+  try {
+    Image.SaveToStream(saved);
+  } catch (const host::Exception&) {
+    saved.Clear();
+  }
+  if (saved.GetSize() > 0) {
+    gif::TGIFAnimationOptimizeSettings settings;
+    settings.keep_metadata = !Plan.no_metadata;
+    settings.input_bytes = saved.GetSize();
+    settings.reference = &Edited;
+    settings.colors = Plan.colors;
+    settings.dither = Plan.dither;
+    const bool disposals = Plan.disposal.has_value();
+    const std::vector<int32_t> kept = kept_by_edit(Image, disposals);
+    if (gif::OptimizeAnimation(Image, settings).changed) {
+      if (kept_by_edit(Image, disposals) == kept) return;
+      saved.SetPosition(0);
+      Image.LoadFromStream(saved);
+    }
+  }
+  if (Plan.colors != 0) gif::ReduceAnimationColors(Image, Plan.colors, Plan.dither);
+  Image.Optimize({gif::ooCrop, gif::ooMerge}, gif::rmNone, gif::dmNearest, 8);
+}
+
 // Edits Image as Plan says. Its problems throw TToolError without the
 // file's name.
 void edit_document(gif::TGIFImage& Image, TEditPlan& Plan) {
@@ -325,8 +413,11 @@ void edit_document(gif::TGIFImage& Image, TEditPlan& Plan) {
   }
   if (Plan.no_metadata) gif::DropMetadata(Image);
   const gif::TGIFAnimationPass edited = pass_of(Image, "the edited animation");
-  Image.Optimize({gif::ooCrop, gif::ooMerge}, gif::rmNone, gif::dmNearest, 8);
-  if (const auto difference = gif::AnimationPassDifference(edited, pass_of(Image, "the optimized animation")))
+  optimize_edited(Image, Plan, edited);
+  // Fewer colors change the pictures, not the screen, the loop or the time.
+  const gif::TGIFAnimationPass optimized = pass_of(Image, "the optimized animation");
+  if (const auto difference =
+          Plan.colors == 0 ? gif::AnimationPassDifference(edited, optimized) : timing_difference(edited, optimized))
     throw TToolError("the optimized result would show another animation (" + *difference + "); nothing is written");
 }
 
@@ -418,13 +509,15 @@ extern const TSubcommand EditCommand{"edit", "pick, reorder, retime, crop and re
                                      "       gifsmith [--strict] edit [OPTIONS] IN OUT\n"
                                      "       gifsmith [--strict] edit --in-place [OPTIONS] FILE...\n"
                                      "\n"
-                                     "Loads IN, changes it as the options say and saves the result, optimized\n"
-                                     "(transparent borders cut, pixels that repeat the frame beneath made\n"
-                                     "transparent), as OUT; IN and OUT may be '-' (standard input, standard\n"
-                                     "output). With --in-place each FILE is edited and written over itself; a\n"
-                                     "file that fails gets one line 'gifsmith edit: FILE: problem' and the\n"
-                                     "others are still done. The options apply in this order, each to the\n"
-                                     "frames the ones before it left (frames are numbered from 0, counting\n"
+                                     "Loads IN, changes it as the options say and saves the result as OUT,\n"
+                                     "optimized as by 'gifsmith optimize' (every frame rebuilt from what the\n"
+                                     "animation shows) where that keeps each frame's delay, the disposals set\n"
+                                     "and the blocks kept, else with transparent borders cut and pixels that\n"
+                                     "repeat the frame beneath made transparent; IN and OUT may be '-' (standard\n"
+                                     "input, standard output). With --in-place each FILE is edited and written\n"
+                                     "over itself; a file that fails gets one line 'gifsmith edit: FILE: problem'\n"
+                                     "and the others are still done. The options apply in this order, each to\n"
+                                     "the frames the ones before it left (frames are numbered from 0, counting\n"
                                      "those with an image):\n"
                                      "  --frames LIST     keep the frames listed (0-5,9,12-), in that order; a\n"
                                      "                    frame may repeat\n"
@@ -448,6 +541,12 @@ extern const TSubcommand EditCommand{"edit", "pick, reorder, retime, crop and re
                                      "                    refused, naming the frame, where it would change what\n"
                                      "                    a frame shows\n"
                                      "  --no-metadata     drop comments and application blocks but the loop\n"
+                                     "  --colors N        one table of at most N colors (2 to 256) for the whole\n"
+                                     "                    animation, made at the end as the result is optimized;\n"
+                                     "                    the check below then holds the timing and the loop\n"
+                                     "  --dither MODE     how pixels take the colors of --colors: nearest (the\n"
+                                     "                    default), floyd-steinberg, stucki, sierra, jajuni,\n"
+                                     "                    steve-arche or burkes\n"
                                      "\n"
                                      "Dropping and moving frames keeps what every remaining frame shows: a frame\n"
                                      "drawn over one that is gone becomes a frame of its whole picture (reduced\n"

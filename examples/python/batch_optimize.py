@@ -2,6 +2,7 @@
 """Optimizes every GIF file of a folder into another folder with dask.bag.
 
     python3 batch_optimize.py IN_DIR OUT_DIR [--scheduler threads|processes|sync|ADDRESS]
+                              [--lossy N] [--colors N]
 
 gifsmith releases the GIL while it loads, optimizes and saves, so the
 default threads scheduler keeps every core of the machine busy. With an
@@ -19,8 +20,10 @@ import dask.bag
 import gifsmith
 
 
-def optimize_file(path, out_dir):
-    """Optimizes one file; returns (name, bytes in, bytes out, error or None).
+def optimize_file(path, out_dir, lossy=0, colors=0):
+    """Optimizes one file with the animation optimizer (lossy and colors as
+    Document.optimize takes them); returns (name, bytes in, bytes out, error
+    or None).
     A file the library cannot read is reported, not raised, so that one bad
     file does not stop the batch; a result no smaller than the input is not
     written and the input is copied instead."""
@@ -28,7 +31,7 @@ def optimize_file(path, out_dir):
     size = os.path.getsize(path)
     try:
         with gifsmith.open(path) as document:
-            document.optimize()
+            document.optimize(lossy=lossy, colors=colors)
             data = document.to_bytes()
     except gifsmith.GIFError as error:
         return name, size, size, str(error)
@@ -40,7 +43,7 @@ def optimize_file(path, out_dir):
     return name, size, len(data), None
 
 
-def optimize_folder(in_dir, out_dir, scheduler="threads"):
+def optimize_folder(in_dir, out_dir, scheduler="threads", lossy=0, colors=0):
     """Optimizes every .gif file of in_dir into out_dir; the results of
     optimize_file, in the order of the file names."""
     os.makedirs(out_dir, exist_ok=True)
@@ -50,7 +53,7 @@ def optimize_folder(in_dir, out_dir, scheduler="threads"):
     if not paths:
         return []
     bag = dask.bag.from_sequence(paths, npartitions=min(len(paths), 4 * (os.cpu_count() or 1)))
-    results = bag.map(optimize_file, out_dir)
+    results = bag.map(optimize_file, out_dir, lossy, colors)
     if "://" in scheduler:
         from dask.distributed import Client
 
@@ -64,8 +67,10 @@ def main(argv):
     parser.add_argument("in_dir")
     parser.add_argument("out_dir")
     parser.add_argument("--scheduler", default="threads", help="threads, processes, sync or a cluster's address")
+    parser.add_argument("--lossy", type=int, default=0, help="0 (lossless, the default) to 200")
+    parser.add_argument("--colors", type=int, default=0, help="2 to 256: one table of that many colors at most")
     args = parser.parse_args(argv)
-    results = optimize_folder(args.in_dir, args.out_dir, args.scheduler)
+    results = optimize_folder(args.in_dir, args.out_dir, args.scheduler, args.lossy, args.colors)
     total_in = total_out = 0
     for name, size_in, size_out, error in results:
         total_in += size_in

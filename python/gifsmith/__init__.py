@@ -28,6 +28,7 @@ from ._gifsmith import (
     GIFError,
     GIFWarning,
     LimitError,
+    lossy_bound,
 )
 
 __version__ = _gifsmith.__version__
@@ -47,6 +48,7 @@ __all__ = [
     "LimitError",
     "encode",
     "from_pil",
+    "lossy_bound",
     "open",
 ]
 

@@ -1,7 +1,7 @@
 from collections.abc import Iterable, Iterator, MutableSequence, Sequence
 from enum import IntEnum
 from os import PathLike
-from typing import Any, BinaryIO, overload
+from typing import Any, BinaryIO, TypedDict, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -27,6 +27,11 @@ class Disposal(IntEnum):
     KEEP = 1
     BACKGROUND = 2
     PREVIOUS = 3
+
+class _OptimizeResult(TypedDict):
+    changed: bool
+    bytes_before: int
+    bytes_after: int
 
 _Palette = npt.NDArray[np.uint8]
 _Pixels = npt.NDArray[np.uint8]
@@ -113,12 +118,15 @@ class Document:
     def optimize(
         self,
         *,
-        crop: bool = ...,
-        merge: bool = ...,
-        cleanup: bool = ...,
-        colormap: bool = ...,
+        crop: bool | None = ...,
+        merge: bool | None = ...,
+        cleanup: bool | None = ...,
+        colormap: bool | None = ...,
         keep_metadata: bool = ...,
-    ) -> None: ...
+        lossy: int = ...,
+        colors: int = ...,
+        dither: str = ...,
+    ) -> _OptimizeResult | None: ...
     def close(self) -> None: ...
 
 def open(source: str | PathLike[str] | bytes | bytearray | memoryview | BinaryIO) -> Document: ...
@@ -135,3 +143,4 @@ def encode(
     global_palette: bool = ...,
 ) -> Document: ...
 def from_pil(image: Any, **options: Any) -> Document: ...
+def lossy_bound(lossy: int) -> int: ...

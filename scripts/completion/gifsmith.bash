@@ -17,7 +17,7 @@ _gifsmith_options() {
     optimize) echo "-o --output --crop --merge --cleanup --colormap --keep-metadata --max-pass-pixels" ;;
     edit)
       echo "-o --output --in-place --frames --delete --reverse --append --delay --loop --disposal --crop" \
-        "--resize --scale --no-metadata --max-pass-pixels" ;;
+        "--resize --scale --colors --dither --no-metadata --max-pass-pixels" ;;
   esac
 }
 

@@ -54,5 +54,6 @@ def test_the_command_line(corpus, tmp_path, capsys):
     inputs = tmp_path / "in"
     inputs.mkdir()
     shutil.copy(corpus(FILES[1]), inputs)
-    assert example.main([str(inputs), str(tmp_path / "out"), "--scheduler", "sync"]) == 0
+    options = ["--scheduler", "sync", "--lossy", "20", "--colors", "64"]
+    assert example.main([str(inputs), str(tmp_path / "out"), *options]) == 0
     assert capsys.readouterr().out.splitlines()[-1].startswith("1 files: ")

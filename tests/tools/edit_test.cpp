@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gif/edit/resample.h"
@@ -387,13 +389,80 @@ TEST_F(EditTool, InPlaceEditsEveryFileItCanAndReportsTheOthers) {
   EXPECT_EQ(shown_by(*ReadFileBytes(damaged)).delays, (std::vector<int32_t>{3}));
 }
 
+// An 8 x 2 screen of eight grays in two frames, the second the first's
+// pixels turned round; delays 10 and 20.
+TBytes grays() {
+  return TGIFBuilder()
+      .Header()
+      .Screen(8, 2, 0x82)
+      .ColorTable({0x000000, 0x242424, 0x484848, 0x6C6C6C, 0x909090, 0xB4B4B4, 0xD8D8D8, 0xFFFFFF})
+      .GraphicControl(0x04, 10, 0)
+      .Frame(8, 2, {0, 1, 2, 3, 4, 5, 6, 7, 7, 6, 5, 4, 3, 2, 1, 0})
+      .GraphicControl(0x04, 20, 0)
+      .Frame(8, 2, {7, 6, 5, 4, 3, 2, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7})
+      .Trailer()
+      .Data();
+}
+
+TEST_F(EditTool, ColorsLeaveOneSmallTableAndTheTiming) {
+  for (const char* dither : {"nearest", "floyd-steinberg"}) {
+    SCOPED_TRACE(dither);
+    const auto out = Edit(grays(), {"--colors", "4", "--dither", dither});
+    ASSERT_TRUE(out) << last.err;
+    TLoadOutcome loaded = LoadGif(*out);
+    gif::TGIFImageList& frames = *loaded.image->GetImages();
+    // The colors the pixels of every frame take from its active table, its
+    // transparent index aside.
+    std::set<uint32_t> used;
+    for (int32_t i = 0; i < frames.GetCount(); ++i) {
+      gif::TGIFFrame& frame = *frames.GetFrame(i);
+      if (frame.GetEmpty()) continue;
+      const gif::TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
+      const int transparent = gce != nullptr && gce->GetTransparent() ? gce->GetTransparentColorIndex() : -1;
+      for (int32_t p = 0; p < frame.GetWidth() * frame.GetHeight(); ++p)
+        if (frame.GetData()[p] != transparent) used.insert(frame.GetActiveColorMap()->GetColor(frame.GetData()[p]));
+    }
+    EXPECT_LE(used.size(), 4u);
+    EXPECT_EQ(shown_by(*out).delays, (std::vector<int32_t>{10, 20}));
+  }
+}
+
+// The result against the crop and merge that optimized it before: never
+// larger, and smaller for frames of many colors that change little.
+TEST_F(EditTool, TheAnimationOptimizerPacksNoLargerThanCropAndMerge) {
+  struct TInput {
+    std::string name;
+    TBytes bytes;
+    bool smaller;
+  };
+  std::vector<TInput> inputs = {{"strip", strip(), false}, {"grays", grays(), false}};
+  if (const auto file = CorpusFile("pillow/Tests/images/iss634.gif"))
+    inputs.push_back({*file, *ReadFileBytes(*file), true});
+  for (const TInput& input : inputs) {
+    SCOPED_TRACE(input.name);
+    TLoadOutcome cropped = LoadGif(input.bytes);
+    cropped.image->Optimize({gif::ooCrop, gif::ooMerge}, gif::rmNone, gif::dmNearest, 8);
+    const auto before = SaveGif(*cropped.image);
+    ASSERT_TRUE(before);
+    const auto out = Edit(input.bytes, {});
+    ASSERT_TRUE(out) << last.err;
+    EXPECT_LE(out->size(), before->size());
+    if (input.smaller) {
+      EXPECT_LT(out->size(), before->size());
+    }
+    EXPECT_EQ(shown_by(*out).pictures, shown_by(input.bytes).pictures);
+  }
+}
+
 TEST_F(EditTool, WrongCommandLines) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--frames", "4"},     {"--delete", "0-3"},
-      {"--crop", "0,0,0,1"}, {"--resize", "x"},
-      {"--scale", "0"},      {"--disposal", "later"},
-      {"--delay", "1=x"},    {"--loop", "often"},
-      {"--delay", "9=1"},    {"--resize", "2x2", "--scale", "50"},
+      {"--frames", "4"},       {"--delete", "0-3"},
+      {"--crop", "0,0,0,1"},   {"--resize", "x"},
+      {"--scale", "0"},        {"--disposal", "later"},
+      {"--delay", "1=x"},      {"--loop", "often"},
+      {"--delay", "9=1"},      {"--resize", "2x2", "--scale", "50"},
+      {"--colors", "1"},       {"--colors", "257"},
+      {"--dither", "nearest"}, {"--colors", "4", "--dither", "auto"},
   };
   for (const std::vector<std::string>& options : cases) {
     SCOPED_TRACE(options[0] + " " + options[1]);
