@@ -83,7 +83,9 @@ _gifsmith() {
         quantize-windows" -- "$cur"))
       return ;;
     --dither)
-      COMPREPLY=($(compgen -W "nearest floyd-steinberg stucki sierra jajuni steve-arche burkes" -- "$cur"))
+      local modes="nearest floyd-steinberg stucki sierra jajuni steve-arche burkes"
+      [[ "$command" == "encode" ]] && modes="auto $modes"
+      COMPREPLY=($(compgen -W "$modes" -- "$cur"))
       return ;;
     --quality) COMPREPLY=($(compgen -W "normal best" -- "$cur")); return ;;
     --background)
@@ -92,6 +94,7 @@ _gifsmith() {
     --disposal) COMPREPLY=($(compgen -W "none keep background previous" -- "$cur")); return ;;
     --loop)
       [[ "$command" == "edit" ]] && COMPREPLY=($(compgen -W "forever none" -- "$cur"))
+      [[ "$command" == "encode" ]] && COMPREPLY=($(compgen -W "forever" -- "$cur"))
       return ;;
     --frame | --composed | --size | --bits | --delay | --transparent | --frames | --scale | --max-pass-pixels | \
       --jobs | --delete | --crop | --resize | --colors)
