@@ -13,7 +13,7 @@ namespace gif {
 int32_t TLZWBitReader::ReadBits(int32_t Bits) {
   if (FLastBit - FStartBit < Bits) {
     if (FEOF) {
-      if (FOnWarning) FOnWarning(lmTooFewBits);
+      FSource.TooFewBits();
       return -1;
     }
     // Keep the unread tail of the previous fill (fewer than 16 bits) in bytes
@@ -25,7 +25,7 @@ int32_t TLZWBitReader::ReadBits(int32_t Bits) {
     FStartBit = FStartBit - FLastBit + 16;
     FLastBit = FLastByte * 8;
     if (FLastBit - FStartBit < Bits) {
-      if (FOnWarning) FOnWarning(lmTooFewBits);
+      FSource.TooFewBits();
       return -1;
     }
     FEOF = FSource.GetEOF();
@@ -121,7 +121,8 @@ struct TCodeWidth {
 class TDecoder {
  public:
   // Scratch holds Height + Width bytes for an interlaced frame.
-  TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, uint8_t* Image, int32_t MinCodeSize, uint8_t* Scratch);
+  TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, TLZWOutput& Output, uint8_t* Image, int32_t MinCodeSize,
+           uint8_t* Scratch);
   TDecoder(const TDecoder&) = delete;
   TDecoder& operator=(const TDecoder&) = delete;
   // Also when an exception passes: the pixels not reached get the cleared
@@ -146,6 +147,7 @@ class TDecoder {
 
   TLZWBitReader& FReader;
   const TLZWFrame& FFrame;
+  TLZWOutput& FOutput;
   uint8_t* const FImage;
   uint8_t* const FEnd;
   const int32_t FWidth, FHeight;
@@ -177,9 +179,11 @@ class TDecoder {
   std::array<uint8_t, StackSize> FStack;
 };
 
-TDecoder::TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, uint8_t* Image, int32_t MinCodeSize, uint8_t* Scratch)
+TDecoder::TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, TLZWOutput& Output, uint8_t* Image,
+                   int32_t MinCodeSize, uint8_t* Scratch)
     : FReader(Reader),
       FFrame(Frame),
+      FOutput(Output),
       FImage(Image),
       FEnd(Image + int64_t(Frame.width) * Frame.height),
       FWidth(Frame.width),
@@ -249,7 +253,7 @@ bool TDecoder::Put(const uint8_t* Source, int64_t Count) {
     Source += part;
     n -= part;
     if (FOut - FImage == FReportAt) {
-      if (FFrame.progress) FFrame.progress();
+      FOutput.Progress();
       FReportAt += FReportStep;
     }
   }
@@ -364,7 +368,7 @@ bool TDecoder::SlowCode(int32_t Code) {
     // and a code taken after a clear may lie beyond the dictionary: that ends
     // the data.
     if (c >= TableSize) {
-      if (FFrame.warning) FFrame.warning(lmInvalidData);
+      FOutput.Warning(lmInvalidData);
       return false;
     }
     uint8_t first;
@@ -486,13 +490,13 @@ void TDecoder::Run() {
 
 }  // namespace
 
-void DecodeLZW(TLZWBitReader& Reader, int32_t MinCodeSize, const TLZWFrame& Frame) {
+void DecodeLZW(TLZWBitReader& Reader, int32_t MinCodeSize, const TLZWFrame& Frame, TLZWOutput& Output) {
   // What could fail before decoding is done before the buffer exists, so a
   // buffer handed out is always filled.
   std::vector<uint8_t> scratch(Frame.interlaced ? size_t(std::max(Frame.width, 0)) + Frame.height : 0);
-  uint8_t* const image = Frame.allocate ? Frame.allocate() : nullptr;
+  uint8_t* const image = Output.Allocate();
   if (image == nullptr || Frame.width <= 0 || Frame.height <= 0) return;
-  TDecoder decoder(Reader, Frame, image, MinCodeSize, scratch.data());
+  TDecoder decoder(Reader, Frame, Output, image, MinCodeSize, scratch.data());
   decoder.Run();
 }
 
