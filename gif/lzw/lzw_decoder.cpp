@@ -22,6 +22,7 @@ int32_t TLZWBitReader::ReadBits(int32_t Bits) {
     FBuffer[1] = FBuffer[size_t(FLastByte - 1)];
     const int32_t arrived = FSource.Read(FBuffer.data() + 2, 254);
     FLastByte = arrived + 2;
+    store_le32(FBuffer.data() + FLastByte, 0);
     FStartBit = FStartBit - FLastBit + 16;
     FLastBit = FLastByte * 8;
     if (FLastBit - FStartBit < Bits) {
@@ -68,6 +69,17 @@ inline void copy_chunks(uint8_t* Dest, const uint8_t* Source, int64_t Count) {
     Source += 16;
     Count -= 16;
   } while (Count > 0);
+}
+
+// Copies Count bytes from Source to Dest, which do not overlap. The slow
+// path mostly writes a pixel or a few, for which a call costs more than the
+// copy: those go byte by byte.
+inline void copy_pixels(uint8_t* Dest, const uint8_t* Source, int64_t Count) {
+  if (Count > 8) {
+    std::memcpy(Dest, Source, size_t(Count));
+    return;
+  }
+  for (int64_t i = 0; i < Count; ++i) Dest[i] = Source[i];
 }
 
 // Where row Row of an interlaced frame comes in the file: rows 0, 8, 16,
@@ -194,13 +206,13 @@ TDecoder::TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, TLZWOutput& Ou
       FInitialBits(MinCodeSize),
       FClearCode(1 << MinCodeSize),
       FEOFCode(FClearCode + 1) {
-  // Literals are settled strings of one pixel, their low 8 bits. The clear
-  // and end codes read as a prefix of 0 and a suffix of 0; with a minimum
-  // code size of GIFCodeBits they lie beyond the dictionary and are never
-  // looked up.
+  // Literals are settled strings of one pixel, their low 8 bits (their
+  // head: a position is only read for strings longer than 8). The clear and
+  // end codes read as a prefix of 0 and a suffix of 0; with a minimum code
+  // size of GIFCodeBits they lie beyond the dictionary and are never looked
+  // up.
   for (int32_t code = 0; code < std::min(FClearCode, TableSize); ++code) {
     FLength[size_t(code)] = 1;
-    FPosition[size_t(code)] = 0;
     FHead[size_t(code)] = uint8_t(code);
   }
   for (const int32_t code : {FClearCode, FEOFCode}) {
@@ -218,7 +230,7 @@ TDecoder::TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, TLZWOutput& Ou
 }
 
 void TDecoder::Finish() noexcept {
-  std::memset(FOut, FFrame.fill, size_t(FEnd - FOut));
+  if (FOut != FEnd) std::memset(FOut, FFrame.fill, size_t(FEnd - FOut));
   if (!FInterlaced) return;
   // Row r of the image is the interlaced_index(r)-th row written. Each cycle
   // of that permutation is walked once, its first row held aside.
@@ -248,7 +260,7 @@ bool TDecoder::Put(const uint8_t* Source, int64_t Count) {
   int64_t n = std::min<int64_t>(Count, FEnd - FOut);
   while (n > 0) {
     const int64_t part = std::min<int64_t>(n, FImage + FReportAt - FOut);
-    std::memcpy(FOut, Source, size_t(part));
+    copy_pixels(FOut, Source, part);
     FOut += part;
     Source += part;
     n -= part;

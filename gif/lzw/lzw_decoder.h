@@ -45,7 +45,7 @@ class TLZWSource {
 // is an under-run, reported as lmTooFewBits.
 class TLZWBitReader {
  public:
-  explicit TLZWBitReader(TLZWSource& Source) : FSource(Source) {}
+  explicit TLZWBitReader(TLZWSource& Source) : FSource(Source) { FBuffer[0] = FBuffer[1] = 0; }
   TLZWBitReader(const TLZWBitReader&) = delete;
   TLZWBitReader& operator=(const TLZWBitReader&) = delete;
 
@@ -67,9 +67,11 @@ class TLZWBitReader {
 
  private:
   TLZWSource& FSource;
-  // 256 bytes of window and 4 zero bytes, so that a code can be gathered with
-  // one 4-byte read wherever it starts.
-  std::array<uint8_t, 260> FBuffer{};
+  // 256 bytes of window and 4 more, so that a code can be gathered with one
+  // 4-byte read wherever it starts: each fill zeroes the 4 bytes after its
+  // data, and no byte beyond them is read (a reader is made for every frame,
+  // and clearing all of them would cost more than most small frames' fills).
+  std::array<uint8_t, 260> FBuffer;
   int32_t FStartBit = 0;
   int32_t FLastBit = 0;
   int32_t FLastByte = 2;
