@@ -439,53 +439,54 @@ void TDecoder::Run() {
   // takes the code the fast path stops at.
   for (;;) {
     // A code is taken in place while it starts at or before stop_bit.
-    int32_t start_bit = FReader.GetStartBit();
-    const int32_t last_bit = FReader.GetLastBit();
+    // (In 64 bits and the code unsigned, which spares sign extensions.)
+    int64_t start_bit = FReader.GetStartBit();
+    const int64_t last_bit = FReader.GetLastBit();
     TCodeWidth width = FCodeWidth;
     int32_t next = FNext;
-    int32_t stop_bit = last_bit - width.bits;
+    int64_t stop_bit = last_bit - width.bits;
     uint8_t* out = FOut;
     uint8_t* const limit = FLimit;
     TString prev = FPrev;
     int32_t code = -1;  // the code for the slow path; -1: to be read
     while (start_bit <= stop_bit) {
-      const int32_t c = int32_t((load_le32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & width.mask);
+      const uint32_t c = (load_le32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & width.mask;
       start_bit += width.bits;
       // A settled string, or the previous string followed by its own first
       // pixel (the entry made now; a full dictionary has no such code), with
       // room before the limit; anything else goes to the slow path.
       uint32_t length;
       uint64_t head;
-      if (c < next) {
-        length = FLength[size_t(c)];
+      if (c < uint32_t(next)) {
+        length = FLength[c];
         if (int64_t(length) >= limit - out) {
-          code = c;
+          code = int32_t(c);
           break;
         }
-        head = FHead[size_t(c)];
-      } else if (c == next) {
+        head = FHead[c];
+      } else if (c == uint32_t(next)) {
         length = prev.length + 1;
         if (int64_t(length) >= limit - out) {
-          code = c;
+          code = int32_t(c);
           break;
         }
         head = extend_head(prev.head, prev.length, uint8_t(prev.head));
       } else {
-        code = c;
+        code = int32_t(c);
         break;
       }
       store_le64(out, head);
       if (length > 8) {
-        const uint32_t from = c < next ? FPosition[size_t(c)] : prev.start;
+        const uint32_t from = c < uint32_t(next) ? FPosition[c] : prev.start;
         copy_chunks(out + 8, FImage + from + 8, int64_t(length) - 8);
       }
       // The string decoded last is settled here, which spares the check.
       if (prev.length == 0) __builtin_unreachable();
       if (AddEntry(next, width, prev, uint8_t(head))) stop_bit = last_bit - width.bits;
-      prev = {c, length, uint32_t(out - FImage), head};
+      prev = {int32_t(c), length, uint32_t(out - FImage), head};
       out += length;
     }
-    FReader.SetStartBit(start_bit);
+    FReader.SetStartBit(int32_t(start_bit));
     FOut = out;
     FCodeWidth = width;
     FNext = next;
