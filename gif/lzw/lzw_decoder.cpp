@@ -155,6 +155,7 @@ class TDecoder {
   void PushSettled(int32_t Code);
   const uint8_t* SettledPixels(int32_t Code, uint8_t (&Head)[8]) const;
   bool AddEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev, uint8_t First);
+  bool AddSettledEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev, uint8_t First);
   void Finish() noexcept;
 
   TLZWBitReader& FReader;
@@ -183,10 +184,11 @@ class TDecoder {
 
   // The entries of every code; only codes below the next free code are ever
   // read. Prefix and suffix are kept in FEntry (prefix in bits 0-15, suffix
-  // in 16-23); the rest for settled strings.
-  std::array<uint16_t, TableSize> FLength;
-  std::array<uint32_t, TableSize> FPosition;
-  std::array<uint64_t, TableSize> FHead;
+  // in 16-23); the rest for settled strings, with a spare entry after the
+  // last that the fast path writes to once the dictionary is full.
+  std::array<uint16_t, TableSize + 1> FLength;
+  std::array<uint32_t, TableSize + 1> FPosition;
+  std::array<uint64_t, TableSize + 1> FHead;
   std::array<uint32_t, TableSize> FEntry;
   std::array<uint8_t, StackSize> FStack;
 };
@@ -299,8 +301,7 @@ void TDecoder::PushSettled(int32_t Code) {
 
 // Enters Prev followed by First as the code Next while the dictionary has
 // room: a settled string when Prev is. Codes widen when Next passes the
-// width's mask, up to GIFCodeBits; true when they did. The fast path passes
-// its own copies of Next and Width.
+// width's mask, up to GIFCodeBits; true when they did.
 [[gnu::always_inline]] inline bool TDecoder::AddEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev,
                                                       uint8_t First) {
   if (Next > GIFCodeMax) return false;
@@ -316,6 +317,27 @@ void TDecoder::PushSettled(int32_t Code) {
   if (uint32_t(++Next) <= Width.mask) [[likely]]
     return false;
   if (Width.bits >= GIFCodeBits) return false;
+  ++Width.bits;
+  Width.mask = 2 * Width.mask + 1;
+  return true;
+}
+
+// AddEntry for the fast path, which passes its own copies of Next and
+// Width, Prev settled and Next at most TableSize: with the dictionary full
+// the entry goes to the spare one and Next stays, which spares a check of
+// every other entry.
+[[gnu::always_inline]] inline bool TDecoder::AddSettledEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev,
+                                                             uint8_t First) {
+  const size_t e = size_t(Next);
+  FLength[e] = uint16_t(Prev.length + 1);
+  FPosition[e] = Prev.start;
+  FHead[e] = extend_head(Prev.head, Prev.length, First);
+  if (uint32_t(++Next) <= Width.mask) [[likely]]
+    return false;
+  if (Width.bits >= GIFCodeBits) {
+    Next = TableSize;
+    return false;
+  }
   ++Width.bits;
   Width.mask = 2 * Width.mask + 1;
   return true;
@@ -480,9 +502,7 @@ void TDecoder::Run() {
         const uint32_t from = c < uint32_t(next) ? FPosition[c] : prev.start;
         copy_chunks(out + 8, FImage + from + 8, int64_t(length) - 8);
       }
-      // The string decoded last is settled here, which spares the check.
-      if (prev.length == 0) __builtin_unreachable();
-      if (AddEntry(next, width, prev, uint8_t(head))) stop_bit = last_bit - width.bits;
+      if (AddSettledEntry(next, width, prev, uint8_t(head))) stop_bit = last_bit - width.bits;
       prev = {int32_t(c), length, uint32_t(out - FImage), head};
       out += length;
     }
