@@ -185,10 +185,12 @@ class TDecoder {
   // The entries of every code; only codes below the next free code are ever
   // read. Prefix and suffix are kept in FEntry (prefix in bits 0-15, suffix
   // in 16-23); the rest for settled strings, with a spare entry after the
-  // last that the fast path writes to once the dictionary is full.
-  std::array<uint16_t, TableSize + 1> FLength;
-  std::array<uint32_t, TableSize + 1> FPosition;
-  std::array<uint64_t, TableSize + 1> FHead;
+  // last that the fast path writes to once the dictionary is full. Each
+  // table starts on a cache line, as it would without the spare entries
+  // (the decoding of large images measurably slows otherwise).
+  alignas(64) std::array<uint16_t, TableSize + 1> FLength;
+  alignas(64) std::array<uint32_t, TableSize + 1> FPosition;
+  alignas(64) std::array<uint64_t, TableSize + 1> FHead;
   std::array<uint32_t, TableSize> FEntry;
   std::array<uint8_t, StackSize> FStack;
 };
