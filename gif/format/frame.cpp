@@ -19,6 +19,16 @@ namespace gif {
 
 using namespace host;
 
+namespace {
+// The largest of Count indices, in a loop the compiler can vectorize (as
+// std::max_element's, which keeps a position, is not).
+uint8_t largest_index(const uint8_t* Pixels, int32_t Count) {
+  uint8_t largest = 0;
+  for (int32_t i = 0; i < Count; ++i) largest = std::max(largest, Pixels[i]);
+  return largest;
+}
+}  // namespace
+
 void TImageDescriptor::Decode(const uint8_t (&Bytes)[kFileSize]) {
   Separator = Bytes[0];
   Left = get_le16(Bytes + 1);
@@ -258,7 +268,7 @@ void TGIFFrame::LoadFromStream(TStream& Stream) {
   // (the save refuses them), and the loader says so once for the frame. A
   // frame without any color table leaves the colors to the viewer.
   const int32_t colors = GetActiveColorMap()->GetCount();
-  if (!GetEmpty() && colors > 0 && colors < 256 && *std::max_element(FData.get(), FData.get() + FDataSize) >= colors)
+  if (!GetEmpty() && colors > 0 && colors < 256 && largest_index(FData.get(), FDataSize) >= colors)
     Warning(gsWarning, sPixelBeyondColorTable);
 
   if (!GetEmpty()) {
@@ -293,26 +303,36 @@ void TGIFFrame::SaveToStream(TStream& Stream) {
 }
 
 void TGIFFrame::Decompress(TStream& Stream) {
-  TLZWDecodeTarget target;
-  target.sender = this;
-  target.warning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
-    FImage->Warning(Sender, Severity, Msg);
+  // The frame's calls, made for every frame of a document without building
+  // any function object.
+  class TFrameSink final : public TLZWDecodeSink {
+   public:
+    explicit TFrameSink(TGIFFrame& Frame) : FFrame(Frame) {}
+    // The decoder sets every pixel, those the data does not reach to the
+    // value ClearImage would give them.
+    uint8_t* Allocate() override {
+      FFrame.NewImage();
+      return FFrame.FData.get();
+    }
+    void Progress(uint8_t Percent) override {
+      FFrame.FImage->Progress(&FFrame, psRunning, Percent, false, EmptyRect, sProgressLoading);
+    }
+    void Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) override {
+      FFrame.FImage->Warning(Sender, Severity, Msg);
+    }
+
+   private:
+    TGIFFrame& FFrame;
   };
-  target.progress = [this](uint8_t Percent) {
-    FImage->Progress(this, psRunning, Percent, false, EmptyRect, sProgressLoading);
-  };
-  // The decoder sets every pixel, those the data does not reach to the
-  // value ClearImage would give them.
-  target.allocate = [this]() -> uint8_t* {
-    NewImage();
-    return FData.get();
-  };
-  target.width = GetWidth();
-  target.height = GetHeight();
-  target.interlaced = GetInterlaced();
-  target.fill = GetTransparent() ? FGCE->GetTransparentColorIndex() : 0;
-  target.slack = kLZWWriteSlack;
-  DecompressLZW(Stream, target);
+  TFrameSink sink(*this);
+  TLZWDecodeFrame frame;
+  frame.sender = this;
+  frame.width = GetWidth();
+  frame.height = GetHeight();
+  frame.interlaced = GetInterlaced();
+  frame.fill = GetTransparent() ? FGCE->GetTransparentColorIndex() : 0;
+  frame.slack = kLZWWriteSlack;
+  DecompressLZW(Stream, frame, sink);
 }
 
 void TGIFFrame::Compress(TStream& Stream) {
@@ -326,7 +346,7 @@ void TGIFFrame::Compress(TStream& Stream) {
     // A document without any color table (valid GIF: the decoder picks the
     // colors) still has pixels to keep: size the codes by the largest one.
     if (bits_per_pixel == 0 && FData != nullptr) {
-      const uint8_t largest = *std::max_element(FData.get(), FData.get() + FDataSize);
+      const uint8_t largest = largest_index(FData.get(), FDataSize);
       bits_per_pixel = Colors2bpp(largest + 1);
     }
     max_colors = 1 << bits_per_pixel;

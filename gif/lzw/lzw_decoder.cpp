@@ -13,7 +13,7 @@ namespace gif {
 int32_t TLZWBitReader::ReadBits(int32_t Bits) {
   if (FLastBit - FStartBit < Bits) {
     if (FEOF) {
-      if (FOnWarning) FOnWarning(lmTooFewBits);
+      FSource.TooFewBits();
       return -1;
     }
     // Keep the unread tail of the previous fill (fewer than 16 bits) in bytes
@@ -22,10 +22,11 @@ int32_t TLZWBitReader::ReadBits(int32_t Bits) {
     FBuffer[1] = FBuffer[size_t(FLastByte - 1)];
     const int32_t arrived = FSource.Read(FBuffer.data() + 2, 254);
     FLastByte = arrived + 2;
+    store_le32(FBuffer.data() + FLastByte, 0);
     FStartBit = FStartBit - FLastBit + 16;
     FLastBit = FLastByte * 8;
     if (FLastBit - FStartBit < Bits) {
-      if (FOnWarning) FOnWarning(lmTooFewBits);
+      FSource.TooFewBits();
       return -1;
     }
     FEOF = FSource.GetEOF();
@@ -68,6 +69,17 @@ inline void copy_chunks(uint8_t* Dest, const uint8_t* Source, int64_t Count) {
     Source += 16;
     Count -= 16;
   } while (Count > 0);
+}
+
+// Copies Count bytes from Source to Dest, which do not overlap. The slow
+// path mostly writes a pixel or a few, for which a call costs more than the
+// copy: those go byte by byte.
+inline void copy_pixels(uint8_t* Dest, const uint8_t* Source, int64_t Count) {
+  if (Count > 8) {
+    std::memcpy(Dest, Source, size_t(Count));
+    return;
+  }
+  for (int64_t i = 0; i < Count; ++i) Dest[i] = Source[i];
 }
 
 // Where row Row of an interlaced frame comes in the file: rows 0, 8, 16,
@@ -121,7 +133,8 @@ struct TCodeWidth {
 class TDecoder {
  public:
   // Scratch holds Height + Width bytes for an interlaced frame.
-  TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, uint8_t* Image, int32_t MinCodeSize, uint8_t* Scratch);
+  TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, TLZWOutput& Output, uint8_t* Image, int32_t MinCodeSize,
+           uint8_t* Scratch);
   TDecoder(const TDecoder&) = delete;
   TDecoder& operator=(const TDecoder&) = delete;
   // Also when an exception passes: the pixels not reached get the cleared
@@ -142,10 +155,12 @@ class TDecoder {
   void PushSettled(int32_t Code);
   const uint8_t* SettledPixels(int32_t Code, uint8_t (&Head)[8]) const;
   bool AddEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev, uint8_t First);
+  bool AddSettledEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev, uint8_t First);
   void Finish() noexcept;
 
   TLZWBitReader& FReader;
   const TLZWFrame& FFrame;
+  TLZWOutput& FOutput;
   uint8_t* const FImage;
   uint8_t* const FEnd;
   const int32_t FWidth, FHeight;
@@ -169,17 +184,22 @@ class TDecoder {
 
   // The entries of every code; only codes below the next free code are ever
   // read. Prefix and suffix are kept in FEntry (prefix in bits 0-15, suffix
-  // in 16-23); the rest for settled strings.
-  std::array<uint16_t, TableSize> FLength;
-  std::array<uint32_t, TableSize> FPosition;
-  std::array<uint64_t, TableSize> FHead;
+  // in 16-23); the rest for settled strings, with a spare entry after the
+  // last that the fast path writes to once the dictionary is full. Each
+  // table starts on a cache line, as it would without the spare entries
+  // (the decoding of large images measurably slows otherwise).
+  alignas(64) std::array<uint16_t, TableSize + 1> FLength;
+  alignas(64) std::array<uint32_t, TableSize + 1> FPosition;
+  alignas(64) std::array<uint64_t, TableSize + 1> FHead;
   std::array<uint32_t, TableSize> FEntry;
   std::array<uint8_t, StackSize> FStack;
 };
 
-TDecoder::TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, uint8_t* Image, int32_t MinCodeSize, uint8_t* Scratch)
+TDecoder::TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, TLZWOutput& Output, uint8_t* Image,
+                   int32_t MinCodeSize, uint8_t* Scratch)
     : FReader(Reader),
       FFrame(Frame),
+      FOutput(Output),
       FImage(Image),
       FEnd(Image + int64_t(Frame.width) * Frame.height),
       FWidth(Frame.width),
@@ -190,13 +210,13 @@ TDecoder::TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, uint8_t* Image
       FInitialBits(MinCodeSize),
       FClearCode(1 << MinCodeSize),
       FEOFCode(FClearCode + 1) {
-  // Literals are settled strings of one pixel, their low 8 bits. The clear
-  // and end codes read as a prefix of 0 and a suffix of 0; with a minimum
-  // code size of GIFCodeBits they lie beyond the dictionary and are never
-  // looked up.
+  // Literals are settled strings of one pixel, their low 8 bits (their
+  // head: a position is only read for strings longer than 8). The clear and
+  // end codes read as a prefix of 0 and a suffix of 0; with a minimum code
+  // size of GIFCodeBits they lie beyond the dictionary and are never looked
+  // up.
   for (int32_t code = 0; code < std::min(FClearCode, TableSize); ++code) {
     FLength[size_t(code)] = 1;
-    FPosition[size_t(code)] = 0;
     FHead[size_t(code)] = uint8_t(code);
   }
   for (const int32_t code : {FClearCode, FEOFCode}) {
@@ -214,7 +234,7 @@ TDecoder::TDecoder(TLZWBitReader& Reader, const TLZWFrame& Frame, uint8_t* Image
 }
 
 void TDecoder::Finish() noexcept {
-  std::memset(FOut, FFrame.fill, size_t(FEnd - FOut));
+  if (FOut != FEnd) std::memset(FOut, FFrame.fill, size_t(FEnd - FOut));
   if (!FInterlaced) return;
   // Row r of the image is the interlaced_index(r)-th row written. Each cycle
   // of that permutation is walked once, its first row held aside.
@@ -244,12 +264,12 @@ bool TDecoder::Put(const uint8_t* Source, int64_t Count) {
   int64_t n = std::min<int64_t>(Count, FEnd - FOut);
   while (n > 0) {
     const int64_t part = std::min<int64_t>(n, FImage + FReportAt - FOut);
-    std::memcpy(FOut, Source, size_t(part));
+    copy_pixels(FOut, Source, part);
     FOut += part;
     Source += part;
     n -= part;
     if (FOut - FImage == FReportAt) {
-      if (FFrame.progress) FFrame.progress();
+      FOutput.Progress();
       FReportAt += FReportStep;
     }
   }
@@ -283,8 +303,7 @@ void TDecoder::PushSettled(int32_t Code) {
 
 // Enters Prev followed by First as the code Next while the dictionary has
 // room: a settled string when Prev is. Codes widen when Next passes the
-// width's mask, up to GIFCodeBits; true when they did. The fast path passes
-// its own copies of Next and Width.
+// width's mask, up to GIFCodeBits; true when they did.
 [[gnu::always_inline]] inline bool TDecoder::AddEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev,
                                                       uint8_t First) {
   if (Next > GIFCodeMax) return false;
@@ -300,6 +319,27 @@ void TDecoder::PushSettled(int32_t Code) {
   if (uint32_t(++Next) <= Width.mask) [[likely]]
     return false;
   if (Width.bits >= GIFCodeBits) return false;
+  ++Width.bits;
+  Width.mask = 2 * Width.mask + 1;
+  return true;
+}
+
+// AddEntry for the fast path, which passes its own copies of Next and
+// Width, Prev settled and Next at most TableSize: with the dictionary full
+// the entry goes to the spare one and Next stays, which spares a check of
+// every other entry.
+[[gnu::always_inline]] inline bool TDecoder::AddSettledEntry(int32_t& Next, TCodeWidth& Width, const TString& Prev,
+                                                             uint8_t First) {
+  const size_t e = size_t(Next);
+  FLength[e] = uint16_t(Prev.length + 1);
+  FPosition[e] = Prev.start;
+  FHead[e] = extend_head(Prev.head, Prev.length, First);
+  if (uint32_t(++Next) <= Width.mask) [[likely]]
+    return false;
+  if (Width.bits >= GIFCodeBits) {
+    Next = TableSize;
+    return false;
+  }
   ++Width.bits;
   Width.mask = 2 * Width.mask + 1;
   return true;
@@ -364,7 +404,7 @@ bool TDecoder::SlowCode(int32_t Code) {
     // and a code taken after a clear may lie beyond the dictionary: that ends
     // the data.
     if (c >= TableSize) {
-      if (FFrame.warning) FFrame.warning(lmInvalidData);
+      FOutput.Warning(lmInvalidData);
       return false;
     }
     uint8_t first;
@@ -423,53 +463,52 @@ void TDecoder::Run() {
   // takes the code the fast path stops at.
   for (;;) {
     // A code is taken in place while it starts at or before stop_bit.
-    int32_t start_bit = FReader.GetStartBit();
-    const int32_t last_bit = FReader.GetLastBit();
+    // (In 64 bits and the code unsigned, which spares sign extensions.)
+    int64_t start_bit = FReader.GetStartBit();
+    const int64_t last_bit = FReader.GetLastBit();
     TCodeWidth width = FCodeWidth;
     int32_t next = FNext;
-    int32_t stop_bit = last_bit - width.bits;
+    int64_t stop_bit = last_bit - width.bits;
     uint8_t* out = FOut;
     uint8_t* const limit = FLimit;
     TString prev = FPrev;
     int32_t code = -1;  // the code for the slow path; -1: to be read
     while (start_bit <= stop_bit) {
-      const int32_t c = int32_t((load_le32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & width.mask);
+      const uint32_t c = (load_le32(buffer + (start_bit >> 3)) >> (start_bit & 7)) & width.mask;
       start_bit += width.bits;
       // A settled string, or the previous string followed by its own first
       // pixel (the entry made now; a full dictionary has no such code), with
       // room before the limit; anything else goes to the slow path.
       uint32_t length;
       uint64_t head;
-      if (c < next) {
-        length = FLength[size_t(c)];
+      if (c < uint32_t(next)) {
+        length = FLength[c];
         if (int64_t(length) >= limit - out) {
-          code = c;
+          code = int32_t(c);
           break;
         }
-        head = FHead[size_t(c)];
-      } else if (c == next) {
+        head = FHead[c];
+      } else if (c == uint32_t(next)) {
         length = prev.length + 1;
         if (int64_t(length) >= limit - out) {
-          code = c;
+          code = int32_t(c);
           break;
         }
         head = extend_head(prev.head, prev.length, uint8_t(prev.head));
       } else {
-        code = c;
+        code = int32_t(c);
         break;
       }
       store_le64(out, head);
       if (length > 8) {
-        const uint32_t from = c < next ? FPosition[size_t(c)] : prev.start;
+        const uint32_t from = c < uint32_t(next) ? FPosition[c] : prev.start;
         copy_chunks(out + 8, FImage + from + 8, int64_t(length) - 8);
       }
-      // The string decoded last is settled here, which spares the check.
-      if (prev.length == 0) __builtin_unreachable();
-      if (AddEntry(next, width, prev, uint8_t(head))) stop_bit = last_bit - width.bits;
-      prev = {c, length, uint32_t(out - FImage), head};
+      if (AddSettledEntry(next, width, prev, uint8_t(head))) stop_bit = last_bit - width.bits;
+      prev = {int32_t(c), length, uint32_t(out - FImage), head};
       out += length;
     }
-    FReader.SetStartBit(start_bit);
+    FReader.SetStartBit(int32_t(start_bit));
     FOut = out;
     FCodeWidth = width;
     FNext = next;
@@ -486,13 +525,13 @@ void TDecoder::Run() {
 
 }  // namespace
 
-void DecodeLZW(TLZWBitReader& Reader, int32_t MinCodeSize, const TLZWFrame& Frame) {
+void DecodeLZW(TLZWBitReader& Reader, int32_t MinCodeSize, const TLZWFrame& Frame, TLZWOutput& Output) {
   // What could fail before decoding is done before the buffer exists, so a
   // buffer handed out is always filled.
   std::vector<uint8_t> scratch(Frame.interlaced ? size_t(std::max(Frame.width, 0)) + Frame.height : 0);
-  uint8_t* const image = Frame.allocate ? Frame.allocate() : nullptr;
+  uint8_t* const image = Output.Allocate();
   if (image == nullptr || Frame.width <= 0 || Frame.height <= 0) return;
-  TDecoder decoder(Reader, Frame, image, MinCodeSize, scratch.data());
+  TDecoder decoder(Reader, Frame, Output, image, MinCodeSize, scratch.data());
   decoder.Run();
 }
 

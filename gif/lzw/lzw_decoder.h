@@ -6,8 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <utility>
 
 #include "gif/lzw/lzw_codes.h"
 
@@ -20,16 +18,16 @@ inline constexpr int32_t StackSize = 2 * TableSize;  // pixels a decoded string 
 // the pixels (and otherwise byte by byte).
 inline constexpr int32_t kLZWWriteSlack = 16;
 
-// Called with lmTooFewBits, or lmInvalidData for a code beyond the dictionary.
-using TLZWWarningHandler = std::function<void(TLZWMessage Warning)>;
-
-// The data of a sub-block chain, handed out a buffer at a time.
+// The data of a sub-block chain, handed out a buffer at a time, and where
+// the bit reader reports an under-run.
 class TLZWSource {
  public:
   // Up to Count bytes of data into Dest: fewer only where the data ends.
   virtual int32_t Read(uint8_t* Dest, int32_t Count) = 0;
   // True once every byte of data has been read.
   virtual bool GetEOF() const = 0;
+  // A code lacks bits (lmTooFewBits).
+  virtual void TooFewBits() = 0;
 
  protected:
   ~TLZWSource() = default;
@@ -47,7 +45,7 @@ class TLZWSource {
 // is an under-run, reported as lmTooFewBits.
 class TLZWBitReader {
  public:
-  TLZWBitReader(TLZWSource& Source, TLZWWarningHandler OnWarning) : FSource(Source), FOnWarning(std::move(OnWarning)) {}
+  explicit TLZWBitReader(TLZWSource& Source) : FSource(Source) { FBuffer[0] = FBuffer[1] = 0; }
   TLZWBitReader(const TLZWBitReader&) = delete;
   TLZWBitReader& operator=(const TLZWBitReader&) = delete;
 
@@ -69,21 +67,34 @@ class TLZWBitReader {
 
  private:
   TLZWSource& FSource;
-  TLZWWarningHandler FOnWarning;
-  // 256 bytes of window and 4 zero bytes, so that a code can be gathered with
-  // one 4-byte read wherever it starts.
-  std::array<uint8_t, 260> FBuffer{};
+  // 256 bytes of window and 4 more, so that a code can be gathered with one
+  // 4-byte read wherever it starts: each fill zeroes the 4 bytes after its
+  // data, and no byte beyond them is read (a reader is made for every frame,
+  // and clearing all of them would cost more than most small frames' fills).
+  std::array<uint8_t, 260> FBuffer;
   int32_t FStartBit = 0;
   int32_t FLastBit = 0;
   int32_t FLastByte = 2;
   bool FEOF = false;
 };
 
-// The frame DecodeLZW fills, and what it reports on the way.
+// Where the frame DecodeLZW fills comes from, and what it reports on the
+// way: plain calls, as they come for every frame of a document.
+class TLZWOutput {
+ public:
+  // The width x height buffer, or nullptr.
+  virtual uint8_t* Allocate() = 0;
+  // A running progress report is due.
+  virtual void Progress() = 0;
+  // lmInvalidData: a code beyond the dictionary ends the data.
+  virtual void Warning(TLZWMessage Warning) = 0;
+
+ protected:
+  ~TLZWOutput() = default;
+};
+
+// The shape of the frame DecodeLZW fills.
 struct TLZWFrame {
-  std::function<uint8_t*()> allocate;  // the width x height buffer, or nullptr
-  std::function<void()> progress;      // a running progress report is due
-  TLZWWarningHandler warning;          // a code beyond the dictionary ends the data
   int32_t width = 0, height = 0;
   bool interlaced = false;
   uint8_t fill = 0;   // the cleared value: pixels the data does not reach
@@ -91,7 +102,7 @@ struct TLZWFrame {
 };
 
 // Decodes the codes of Reader, whose minimum code size (0 to GIFCodeBits) is
-// MinCodeSize, into the buffer Frame.allocate returns, in sequential or
+// MinCodeSize, into the buffer Output.Allocate returns, in sequential or
 // interlaced row order: every pixel, those the data does not reach with
 // Frame.fill. Short or damaged data ends decoding with the pixels decoded so
 // far; a corrupt dictionary throws TLZWError, also with every pixel set. The
@@ -100,6 +111,6 @@ struct TLZWFrame {
 // Progress is due after every 10001 pixels of a sequential frame, and after
 // a row of an interlaced frame once 10000 pixels have passed since the last
 // report.
-void DecodeLZW(TLZWBitReader& Reader, int32_t MinCodeSize, const TLZWFrame& Frame);
+void DecodeLZW(TLZWBitReader& Reader, int32_t MinCodeSize, const TLZWFrame& Frame, TLZWOutput& Output);
 
 }  // namespace gif

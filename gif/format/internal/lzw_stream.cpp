@@ -30,9 +30,50 @@ TResourceString message_of(TLZWMessage Message) {
 // The codec's failure as the library's exception.
 [[noreturn]] void raise(const TLZWError& Failure) { Error(message_of(Failure.GetMessage())); }
 
-void frame_warning(const TLZWDecodeTarget& Target, const TGIFMessage& Message) {
-  if (Target.warning) Target.warning(Target.sender, gsWarning, Message);
-}
+// The bit reader whose warnings go to a sink.
+class TSinkBitReader final : public TGIFBitReader {
+ public:
+  TSinkBitReader(TStream& Stream, TLZWDecodeSink& Sink) : TGIFBitReader(Stream), FSink(Sink) {}
+  void Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) override {
+    FSink.Warning(Sender, Severity, Msg);
+  }
+
+ private:
+  TLZWDecodeSink& FSink;
+};
+
+// The decoder's calls on a sink: progress as the stream's position, and
+// warnings from the frame.
+class TSinkOutput final : public TLZWOutput {
+ public:
+  TSinkOutput(TStream& Stream, const TLZWDecodeFrame& Frame, TLZWDecodeSink& Sink)
+      : FStream(Stream), FFrame(Frame), FSink(Sink) {}
+  uint8_t* Allocate() override { return FSink.Allocate(); }
+  void Progress() override { FSink.Progress(PercentOf(FStream.GetPosition(), FStream.GetSize())); }
+  void Warning(TLZWMessage Warning) override { FSink.Warning(FFrame.sender, gsWarning, message_of(Warning)); }
+
+ private:
+  TStream& FStream;
+  const TLZWDecodeFrame& FFrame;
+  TLZWDecodeSink& FSink;
+};
+
+// The functions of a target as a sink; an empty one does nothing (allocates
+// nothing).
+class TTargetSink final : public TLZWDecodeSink {
+ public:
+  explicit TTargetSink(const TLZWDecodeTarget& Target) : FTarget(Target) {}
+  uint8_t* Allocate() override { return FTarget.allocate ? FTarget.allocate() : nullptr; }
+  void Progress(uint8_t Percent) override {
+    if (FTarget.progress) FTarget.progress(Percent);
+  }
+  void Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) override {
+    if (FTarget.warning) FTarget.warning(Sender, Severity, Msg);
+  }
+
+ private:
+  const TLZWDecodeTarget& FTarget;
+};
 
 // The packed codes into the sub-block writer.
 class TWriterSink final : public TLZWSink {
@@ -48,13 +89,10 @@ class TWriterSink final : public TLZWSink {
 
 // TGIFBitReader
 
-TGIFBitReader::TGIFBitReader(TStream& AStream)
-    : FStream(AStream, GIFFileBufferSize),
-      FCodes(*this, [this](TLZWMessage) { Warning(this, gsWarning, sDecodeTooFewBits); }) {
-  FStream.FOnWarning = [this](TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) {
-    Warning(Sender, Severity, Msg);
-  };
-}
+TGIFBitReader::TChainReader::TChainReader(TStream& Stream, TGIFBitReader& Owner)
+    : TGIFReader(Stream, GIFFileBufferSize), FOwner(Owner) {}
+
+TGIFBitReader::TGIFBitReader(TStream& AStream) : FStream(AStream, *this), FCodes(*this) {}
 
 void TGIFBitReader::SkipData() {
   FStream.SkipData();
@@ -67,36 +105,37 @@ void TGIFBitReader::Warning(TObject* Sender, TGIFSeverity Severity, const TGIFMe
 
 // DecompressLZW
 
-void DecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
+void DecompressLZW(TStream& Stream, const TLZWDecodeFrame& Frame, TLZWDecodeSink& Sink) {
   uint8_t min_code_size = 0;
   if (Stream.Read(&min_code_size, 1) != 1) {
-    frame_warning(Target, sOutOfData);
+    Sink.Warning(Frame.sender, gsWarning, sOutOfData);
     return;
   }
   if (min_code_size > GIFCodeBits) {
-    frame_warning(Target, sInvalidData);
+    Sink.Warning(Frame.sender, gsWarning, sInvalidData);
     return;
   }
-  TGIFBitReader reader(Stream);
-  reader.FOnWarning = Target.warning;
+  TSinkBitReader reader(Stream, Sink);
+  TSinkOutput output(Stream, Frame, Sink);
   TLZWFrame frame;
-  frame.allocate = [&Target]() -> uint8_t* { return Target.allocate ? Target.allocate() : nullptr; };
-  if (Target.progress)
-    frame.progress = [&Target, &Stream] { Target.progress(PercentOf(Stream.GetPosition(), Stream.GetSize())); };
-  frame.warning = [&Target](TLZWMessage Warning) { frame_warning(Target, message_of(Warning)); };
-  frame.width = Target.width;
-  frame.height = Target.height;
-  frame.interlaced = Target.interlaced;
-  frame.fill = Target.fill;
-  frame.slack = Target.slack;
+  frame.width = Frame.width;
+  frame.height = Frame.height;
+  frame.interlaced = Frame.interlaced;
+  frame.fill = Frame.fill;
+  frame.slack = Frame.slack;
   try {
-    DecodeLZW(reader.GetCodes(), min_code_size, frame);
+    DecodeLZW(reader.GetCodes(), min_code_size, frame, output);
   } catch (const TLZWError& e) {
     raise(e);
   }
   // Whatever codes or sub-blocks remain (the end code, further codes, more
   // blocks) are skipped without a report.
   reader.SkipData();
+}
+
+void DecompressLZW(TStream& Stream, const TLZWDecodeTarget& Target) {
+  TTargetSink sink(Target);
+  DecompressLZW(Stream, Target, sink);
 }
 
 // TLZWEncoder

@@ -19,7 +19,8 @@ namespace gif {
 // stream's position (TLZWBitReader over a TGIFReader of GIFFileBufferSize
 // bytes). Owns the sub-block reader over the caller's stream, which it
 // neither closes nor repositions, and routes that reader's warnings, and its
-// own under-run warnings (sDecodeTooFewBits, from itself), to its handler.
+// own under-run warnings (sDecodeTooFewBits, from itself), to Warning: to
+// FOnWarning unless a derived reader takes them.
 class TGIFBitReader : public host::TObject, private TLZWSource {
  public:
   HOST_CLASS_NAME(TGIFBitReader)
@@ -31,40 +32,74 @@ class TGIFBitReader : public host::TObject, private TLZWSource {
   int32_t ReadBits(int32_t Bits) { return FCodes.ReadBits(Bits); }
   // Consumes the rest of the chain through its terminator.
   void SkipData();
-  void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg);
+  virtual void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg);
   // The codec's reader, for DecodeLZW.
   TLZWBitReader& GetCodes() { return FCodes; }
 
   TGIFWarningChannel FOnWarning;
 
  private:
+  // The sub-block reader, whose warnings go to its bit reader's Warning.
+  class TChainReader final : public TGIFReader {
+   public:
+    TChainReader(host::TStream& Stream, TGIFBitReader& Owner);
+    void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) override {
+      FOwner.Warning(Sender, Severity, Msg);
+    }
+
+   private:
+    TGIFBitReader& FOwner;
+  };
+
   int32_t Read(uint8_t* Dest, int32_t Count) override { return FStream.Read(Dest, Count); }
   bool GetEOF() const override { return FStream.GetEOF(); }
+  void TooFewBits() override { Warning(this, gsWarning, sDecodeTooFewBits); }
 
-  TGIFReader FStream;  // owned: the sub-block reader
+  TChainReader FStream;  // owned: the sub-block reader
   TLZWBitReader FCodes;
 };
 
-// What DecompressLZW needs from the frame it decodes.
-struct TLZWDecodeTarget {
-  host::TObject* sender = nullptr;                // the frame: Sender of its own warnings
+// The shape of the frame DecompressLZW decodes.
+struct TLZWDecodeFrame {
+  host::TObject* sender = nullptr;  // the frame: Sender of its own warnings
+  int32_t width = 0, height = 0;    // final frame size
+  bool interlaced = false;
+  uint8_t fill = 0;   // the cleared value: pixels the data does not reach
+  int32_t slack = 0;  // bytes after the pixels in the allocated buffer that may be overwritten (kLZWWriteSlack)
+};
+
+// What DecompressLZW needs from the frame it decodes, as plain calls.
+class TLZWDecodeSink {
+ public:
+  // The width x height buffer, or nullptr when that is 0.
+  virtual uint8_t* Allocate() = 0;
+  // A running progress report is due.
+  virtual void Progress(uint8_t Percent) = 0;
+  // The warnings of the frame (from TLZWDecodeFrame::sender) and of the
+  // readers of its data.
+  virtual void Warning(host::TObject* Sender, TGIFSeverity Severity, const TGIFMessage& Msg) = 0;
+
+ protected:
+  ~TLZWDecodeSink() = default;
+};
+
+// The same with the calls as functions, any of them empty.
+struct TLZWDecodeTarget : TLZWDecodeFrame {
   TGIFWarningChannel warning;                     // the document's warning channel
   std::function<void(uint8_t Percent)> progress;  // a running progress report is due
   std::function<uint8_t*()> allocate;             // the width x height buffer, or nullptr when that is 0
-  int32_t width = 0, height = 0;                  // final frame size
-  bool interlaced = false;
-  uint8_t fill = 0;   // the cleared value: pixels the data does not reach
-  int32_t slack = 0;  // bytes after the pixels in allocate's buffer that may be overwritten (kLZWWriteSlack)
 };
 
 // Reads the minimum code size byte and the data chain from Stream and fills
-// the buffer that Target.allocate returns, in sequential or interlaced row
-// order: every pixel, those the data does not reach with Target.fill. A
+// the buffer that Sink.Allocate returns, in sequential or interlaced row
+// order: every pixel, those the data does not reach with Frame.fill. A
 // missing or invalid code size byte is only reported (nothing is allocated
 // or consumed); otherwise the stream is left right after the chain's
 // terminator. Short or damaged data ends decoding with the pixels decoded so
 // far; a corrupt dictionary throws GIFException, also with every pixel set.
 // Progress reports carry the stream's position as a percentage of its size.
+void DecompressLZW(host::TStream& Stream, const TLZWDecodeFrame& Frame, TLZWDecodeSink& Sink);
+// As above, through the functions of Target.
 void DecompressLZW(host::TStream& Stream, const TLZWDecodeTarget& Target);
 
 // Writes one image data block.
