@@ -4,8 +4,9 @@
 // frames), and for every gifsicle point the point of ours with at least its
 // PSNR and the fewest bytes.
 //   lossy_bench [--keep DIR]
-// Ours is loading, Optimize with crop, merge, cleanup and color map, then
-// ApplyLossy at each level and saving. gifsicle runs --lossy=N -O3. The PSNR
+// Ours is loading, OptimizeAnimation with lossy at each level and saving
+// (the input's own bytes when nothing smaller comes out, as the optimize
+// command writes them). gifsicle runs --lossy=N -O3. The PSNR
 // of both is CompareAnimations against the input as made. Without ffmpeg,
 // ImageMagick or gifsicle on the PATH the rows that need them are left out.
 #include <sys/wait.h>
@@ -22,8 +23,8 @@
 #include <vector>
 
 #include "gif/format/document.h"
+#include "gif/optimize/animation_optimizer.h"
 #include "gif/optimize/animation_quality.h"
-#include "gif/optimize/lossy.h"
 
 namespace {
 
@@ -126,17 +127,15 @@ int main(int argc, char** argv) {
     std::printf("\n%s: %zu bytes\n", name.c_str(), input_bytes.size());
     std::printf("%-10s %6s %10s %9s %8s %8s\n", "", "level", "bytes", "PSNR dB", "max dev", "seconds");
     std::vector<TPoint> ours, theirs;
-    const auto start = std::chrono::steady_clock::now();
-    auto optimized = load(input_bytes);
-    optimized->Optimize({gif::ooCrop, gif::ooMerge, gif::ooCleanup, gif::ooColorMap}, gif::rmNone, gif::dmNearest, 8);
-    const TBytes lossless = save(*optimized);
-    const double optimize_seconds = seconds_since(start);
     for (const int32_t level : kOurs) {
-      const auto lossy_start = std::chrono::steady_clock::now();
-      auto image = load(lossless);
-      gif::ApplyLossy(*image, level);
-      const TBytes output = save(*image);
-      ours.push_back(measure("gifsmith", level, output, *input, optimize_seconds + seconds_since(lossy_start)));
+      const auto start = std::chrono::steady_clock::now();
+      auto image = load(input_bytes);
+      gif::TGIFAnimationOptimizeSettings settings;
+      settings.lossy = level;
+      settings.input_bytes = int64_t(input_bytes.size());
+      const bool changed = gif::OptimizeAnimation(*image, settings).changed;
+      const TBytes output = changed ? save(*image) : input_bytes;
+      ours.push_back(measure("gifsmith", level, output, *input, seconds_since(start)));
     }
     if (gifsicle) {
       for (const int32_t level : kTheirs) {

@@ -17,6 +17,17 @@
 //   (g) a frame keeps its original pixels where they encode smaller and
 //       still show the same, and the document stays as it is unless the
 //       result saves smaller.
+// Two settings go further and change what the animation shows. colors
+// first gives it one palette of few entries (ReduceAnimationColors); the
+// document so reduced is then the animation that the steps keep. lossy
+// lets step (d) choose, along the dictionary, among every color of the
+// frame's table within LossyBound(lossy) of what the animation shows at a
+// pixel, and the transparent index where what the result shows beneath is
+// as close: always measured against the animation itself, never against
+// the result's frames before, so that the error does not add up. With
+// either, every frame shown stays a frame (none joins the one before), and
+// step (f) compares frame by frame: the same delays and loop count, and
+// with lossy every composed pixel within the bound (CompareAnimations).
 #pragma once
 
 #include <cstdint>
@@ -47,7 +58,8 @@ struct TGIFAnimationOptimizeSettings {
   int32_t lossy = 0;
   // 0 keeps the colors; 2 to 256 gives the animation one palette of at most
   // that many entries first (ReduceAnimationColors), pixels remapped with
-  // dither.
+  // dither. An animation whose tables use no more colors is left to the
+  // other steps as it is.
   int32_t colors = 0;
   TDitherMode dither = dmNearest;
 };
@@ -60,13 +72,18 @@ struct TGIFAnimationOptimizeResult {
   // library saves it (the input's when unchanged).
   int64_t bytes_before = 0;
   int64_t bytes_after = 0;
+  // The colors step gave the animation a palette of settings.colors
+  // entries; the document is then rewritten whatever its size.
+  bool colors_reduced = false;
 };
 
 // Rewrites Image in place when the rebuilt document shows the same animation
-// (as ComposeAnimationPass composes it) and saves smaller than the input's
-// bytes; otherwise leaves it as it is. Stays linear in the frames and in their pixels. Throws as
-// ComposeAnimationPass does (GIFException sPassTooLarge for a pass beyond
-// GIFMaximumPassPixels, before anything changes).
+// (as ComposeAnimationPass composes it; with lossy, within its bound) and
+// saves smaller than the input's bytes; otherwise leaves it as it is, the
+// colors step aside. Stays linear in the frames and in their pixels. Throws
+// as ComposeAnimationPass does (GIFException sPassTooLarge for a pass beyond
+// GIFMaximumPassPixels, before anything changes), and as
+// ReduceAnimationColors does for colors outside 0 and 2 to 256.
 TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings);
 
 }  // namespace gif
