@@ -391,9 +391,11 @@ class TAnimationOptimizer {
       ForEach(rect, [&](int32_t, int32_t, size_t P) {
         const uint32_t wanted = FShown[P];
         FWanted[i] = int16_t(wanted == kCanvas ? -1 : FColorIndex.Find(wanted));
-        FFlexible[i] =
-            has_transparent && lossy_distance_squared(reinterpret_cast<const uint8_t*>(&FResult[P]),
-                                                      reinterpret_cast<const uint8_t*>(&FShown[P])) <= bound_squared;
+        // Transparent, the pixel shows what lies beneath: allowed within
+        // the bound, and marked 1 plus its distance.
+        const int32_t beneath = lossy_distance_squared(reinterpret_cast<const uint8_t*>(&FResult[P]),
+                                                       reinterpret_cast<const uint8_t*>(&FShown[P]));
+        FFlexible[i] = has_transparent && beneath <= bound_squared ? uint8_t(1 + distance_from_squared(beneath)) : 0;
         ++i;
       });
       const TNearColors near = near_colors(colors.data(), entries, FBound, kNearColors);

@@ -12,9 +12,9 @@ int32_t LossyDistance(const uint8_t* A, const uint8_t* B) {
 
 int32_t LossyBound(int32_t Lossy) {
   const int32_t level = std::clamp(Lossy, 0, GIFMaxLossy);
-  // The smaller of N / 2 and 8 + N / 10, rounded up: the two lines meet at
+  // The smaller of N / 2 and 8 + N / 12, rounded up: the two lines meet at
   // level 20.
-  return std::min((level + 1) / 2, 8 + (level + 9) / 10);
+  return std::min((level + 1) / 2, 8 + (level + 11) / 12);
 }
 
 }  // namespace gif

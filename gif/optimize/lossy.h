@@ -19,8 +19,8 @@ int32_t LossyDistance(const uint8_t* A, const uint8_t* B);
 
 // f(N), the bound of lossy level Lossy (clamped to 0 to GIFMaxLossy): the
 // largest LossyDistance a composed pixel of the result may have from the
-// original's. The smaller of N / 2 and 8 + N / 10, rounded up: 0 at level
-// 0, 5 at 10, 10 at 20, 12 at 40, 16 at 80, 20 at 120 and 28 at 200 (the
+// original's. The smaller of N / 2 and 8 + N / 12, rounded up: 0 at level
+// 0, 5 at 10, 10 at 20, 12 at 40, 15 at 80, 18 at 120 and 25 at 200 (the
 // steep start and the gentle rest come from bench/lossy_bench's curves).
 int32_t LossyBound(int32_t Lossy);
 

@@ -1,6 +1,7 @@
 #include "gif/optimize/internal/pixel_choice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -11,6 +12,12 @@
 namespace gif {
 
 namespace {
+
+// What a pixel more in a string is worth against the squared distance of
+// the color a choice takes, in thousandths of the bound squared.
+constexpr int64_t kLengthWeight = 40;
+// The scale of squared distances against that worth.
+constexpr int64_t kDistanceWeight = 1000;
 
 // The strings of the dictionary: (prefix code, pixel) to code, in an open
 // addressing table that a new generation empties by its stamp alone.
@@ -56,22 +63,26 @@ class TCandidates {
               const TNearColors* Near)
       : FOwn(Own), FFlexible(Flexible), FTransparent(Transparent), FWanted(Wanted), FNear(Near) {}
 
-  // Calls Visit with each index pixel I may take, in turn, until it
+  // Calls Visit with each index pixel I may take and its squared distance
+  // from the wanted color, scaled by kDistanceWeight, in turn, until it
   // returns true.
   template <typename F>
   void ForEach(int64_t I, F&& Visit) const {
     const uint8_t own = FOwn[I];
-    if (Visit(own)) return;
-    const bool transparent = FFlexible[I] != 0 && own != FTransparent;
-    if (transparent && Visit(FTransparent)) return;
+    if (Visit(own, 0)) return;
+    const int32_t flexible = FFlexible[I];
+    if (flexible != 0 && own != FTransparent &&
+        Visit(FTransparent, (flexible - 1) * (flexible - 1) * int32_t(kDistanceWeight)))
+      return;
     if (FWanted == nullptr || FWanted[I] < 0) return;
-    for (const uint8_t entry : (*FNear)[size_t(FWanted[I])])
-      if (entry != own && entry != FTransparent && Visit(entry)) return;
+    for (const TNearColor& near : FNear->of[size_t(FWanted[I])])
+      if (near.index != own && near.index != FTransparent && Visit(near.index, near.distance * kDistanceWeight)) return;
   }
   bool Single(int64_t I) const {
     return (FFlexible[I] == 0 || FOwn[I] == FTransparent) &&
-           (FWanted == nullptr || FWanted[I] < 0 || (*FNear)[size_t(FWanted[I])].empty());
+           (FWanted == nullptr || FWanted[I] < 0 || FNear->of[size_t(FWanted[I])].empty());
   }
+  int64_t LengthWeight() const { return FNear != nullptr ? FNear->length_weight : 1; }
 
  private:
   const uint8_t* FOwn;
@@ -90,7 +101,7 @@ int32_t match_ahead(const TDictionaryModel& Dictionary, const TCandidates& Candi
   uint32_t code = Start;
   for (int64_t i = From; i < Count && length < Limit; ++i, ++length) {
     int32_t next = -1;
-    Candidates.ForEach(i, [&](uint8_t Index) {
+    Candidates.ForEach(i, [&](uint8_t Index, int32_t) {
       next = Dictionary.Find(code, Index);
       return next >= 0;
     });
@@ -105,7 +116,9 @@ constexpr int32_t kLookAhead = 24;
 }  // namespace
 
 TNearColors near_colors(const uint32_t* Colors, int32_t Count, int32_t Bound, int32_t Most) {
-  TNearColors near(size_t(std::max(Count, 0)));
+  TNearColors near;
+  near.of.resize(size_t(std::max(Count, 0)));
+  near.length_weight = std::max<int64_t>(1, int64_t(Bound) * Bound * kLengthWeight);
   const int32_t bound_squared = Bound * Bound;
   std::vector<std::pair<int32_t, uint8_t>> found;
   for (int32_t k = 0; k < Count; ++k) {
@@ -118,7 +131,7 @@ TNearColors near_colors(const uint32_t* Colors, int32_t Count, int32_t Bound, in
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
     if (int32_t(found.size()) > Most) found.resize(size_t(Most));
-    for (const auto& entry : found) near[size_t(k)].push_back(entry.second);
+    for (const auto& entry : found) near.of[size_t(k)].push_back({entry.second, entry.first});
   }
   return near;
 }
@@ -127,6 +140,7 @@ void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, i
                    uint8_t* Out, const int16_t* Wanted, const TNearColors* Near) {
   if (Count <= 0) return;
   const TCandidates candidates(Own, Flexible, Transparent, Wanted, Near);
+  const int64_t weight = candidates.LengthWeight();
   auto dictionary = std::make_unique<TDictionaryModel>();
   const int32_t first_code = (1 << CodeSize) + 2;
   int32_t next_code = first_code;
@@ -145,27 +159,33 @@ void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, i
       }
     } else {
       // The string goes on with a choice the dictionary holds; with
-      // several, the one whose string matches further ahead, the pixel
-      // before's index on a tie.
+      // several, the one worth most: the string matching further ahead,
+      // less the squared distance of its color, the pixel before's index
+      // on a tie.
       int32_t chosen_code = -1;
       uint8_t chosen = own;
-      int32_t chosen_ahead = -1;
+      int32_t chosen_distance = 0;
+      int64_t chosen_worth = -1;
       int32_t continuing = 0;
-      candidates.ForEach(i, [&](uint8_t Index) {
+      candidates.ForEach(i, [&](uint8_t Index, int32_t Distance) {
         const int32_t code = dictionary->Find(prefix, Index);
         if (code < 0) return false;
         if (++continuing == 1) {
           chosen_code = code;
           chosen = Index;
+          chosen_distance = Distance;
           return false;
         }
-        if (chosen_ahead < 0)
-          chosen_ahead = match_ahead(*dictionary, candidates, uint32_t(chosen_code), i + 1, Count, kLookAhead);
-        const int32_t ahead = match_ahead(*dictionary, candidates, uint32_t(code), i + 1, Count, kLookAhead);
-        if (ahead > chosen_ahead || (ahead == chosen_ahead && Index == last && chosen != last)) {
+        if (chosen_worth < 0)
+          chosen_worth =
+              match_ahead(*dictionary, candidates, uint32_t(chosen_code), i + 1, Count, kLookAhead) * weight -
+              chosen_distance;
+        const int64_t worth =
+            match_ahead(*dictionary, candidates, uint32_t(code), i + 1, Count, kLookAhead) * weight - Distance;
+        if (worth > chosen_worth || (worth == chosen_worth && Index == last && chosen != last)) {
           chosen_code = code;
           chosen = Index;
-          chosen_ahead = ahead;
+          chosen_worth = worth;
         }
         return false;
       });
@@ -175,12 +195,12 @@ void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, i
         continue;
       }
       // The string ends here either way: the next starts with the choice
-      // that matches further, its own index when none does better.
-      int32_t best_ahead = -1;
-      candidates.ForEach(i, [&](uint8_t Index) {
-        const int32_t ahead = match_ahead(*dictionary, candidates, Index, i + 1, Count, kLookAhead);
-        if (ahead > best_ahead) {
-          best_ahead = ahead;
+      // worth most, its own index when none is worth more.
+      int64_t best_worth = INT64_MIN;
+      candidates.ForEach(i, [&](uint8_t Index, int32_t Distance) {
+        const int64_t worth = match_ahead(*dictionary, candidates, Index, i + 1, Count, kLookAhead) * weight - Distance;
+        if (worth > best_worth) {
+          best_worth = worth;
           Out[i] = Index;
         }
         return false;

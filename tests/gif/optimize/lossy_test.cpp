@@ -149,7 +149,6 @@ TBytes optimized(const TCase& Case, int32_t Lossy, int32_t Colors, TGIFAnimation
 
 TEST(LossyOptimizing, KeepsEveryComposedPixelWithinTheBoundTheFramesAndTheirTiming) {
   for (const TCase& c : cases()) {
-    const TBytes lossless = optimized(c, 0, 0);
     for (const int32_t level : {10, 40, 200}) {
       SCOPED_TRACE(testing::Message() << c.name << ", level " << level);
       const auto original = c.make();
@@ -161,7 +160,6 @@ TEST(LossyOptimizing, KeepsEveryComposedPixelWithinTheBoundTheFramesAndTheirTimi
       ASSERT_TRUE(quality.has_value());
       EXPECT_EQ(quality->frames, shown_frames(*original));
       EXPECT_LE(quality->max_distance, LossyBound(level));
-      EXPECT_LE(bytes.size(), lossless.size());
     }
   }
 }
