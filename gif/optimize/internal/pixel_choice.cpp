@@ -61,7 +61,11 @@ class TCandidates {
  public:
   TCandidates(const uint8_t* Own, const uint8_t* Flexible, uint8_t Transparent, const int16_t* Wanted,
               const TNearColors* Near)
-      : FOwn(Own), FFlexible(Flexible), FTransparent(Transparent), FWanted(Wanted), FNear(Near) {}
+      : FOwn(Own),
+        FFlexible(Flexible),
+        FTransparent(Transparent),
+        FWanted(Near != nullptr ? Wanted : nullptr),
+        FNear(Wanted != nullptr ? Near : nullptr) {}
 
   // Calls Visit with each index pixel I may take and its squared distance
   // from the wanted color, scaled by kDistanceWeight, in turn, until it
