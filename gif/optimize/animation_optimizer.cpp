@@ -667,9 +667,11 @@ TGIFAnimationOptimizeResult optimize(TGIFImage& Image, const TGIFAnimationOptimi
   optimizer.JoinTables();
   // A plan no smaller than the input is neither written nor checked.
   if (result.bytes_before > 0 && optimizer.PlannedBytes() >= result.bytes_before) return result;
-  const TGIFAnimationPass reference = Settings.reference != nullptr ? *Settings.reference
-                                      : bound == 0                  ? ComposeAnimationPass(Image)
-                                                                    : TGIFAnimationPass{};
+  // The lossless result is checked against the input's pass, a lossy one
+  // against the document itself, frame by frame.
+  const TGIFAnimationPass reference = bound > 0                       ? TGIFAnimationPass{}
+                                      : Settings.reference != nullptr ? *Settings.reference
+                                                                      : ComposeAnimationPass(Image);
   TGIFOptimizeOptions cleanup{ooCleanup};
   if (Settings.keep_metadata) cleanup.Include(ooKeepMetadata);
   // Written into a copy first: the document changes only for a result that

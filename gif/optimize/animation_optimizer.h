@@ -49,18 +49,22 @@ struct TGIFAnimationOptimizeSettings {
   int64_t input_bytes = 0;
   // The input's pass (ComposeAnimationPass of the document as it is), when
   // the caller has composed it already; otherwise composed here. Not owned.
+  // The lossless check alone uses it (not with lossy, nor after the colors
+  // step).
   const TGIFAnimationPass* reference = nullptr;
   // Called after each frame shown is planned, with the frames planned and
   // the frames shown; may be empty.
   std::function<void(int32_t Done, int32_t Total)> progress;
-  // Lossy compression, 0 (lossless) to GIFMaxLossy: a pixel may take any
-  // color within LossyBound(lossy) of the input's composed pixel there.
+  // Lossy compression, 0 (lossless) to GIFMaxLossy (levels beyond are
+  // clamped): a pixel may take any color within LossyBound(lossy) of the
+  // input's composed pixel there.
   int32_t lossy = 0;
   // 0 keeps the colors; 2 to 256 gives the animation one palette of at most
   // that many entries first (ReduceAnimationColors), pixels remapped with
   // dither. An animation whose tables use no more colors is left to the
   // other steps as it is.
   int32_t colors = 0;
+  // How the colors step redraws the frames.
   TDitherMode dither = dmNearest;
 };
 
