@@ -1,9 +1,12 @@
 // gifsmith optimize: make a GIF file smaller without changing what it shows.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,8 +18,12 @@
 #include "gif/format/frame.h"
 #include "gif/format/text_extension.h"
 #include "gif/optimize/animation_optimizer.h"
+#include "gif/optimize/animation_palette.h"
 #include "gif/optimize/animation_pass.h"
+#include "gif/optimize/animation_quality.h"
+#include "gif/optimize/lossy.h"
 #include "tools/document_io.h"
+#include "tools/encode_names.h"
 #include "tools/pass_limit.h"
 #include "tools/subcommand.h"
 #include "tools/warnings.h"
@@ -27,8 +34,30 @@ namespace {
 
 constexpr TOptionRule kOptimizeOptions[] = {
     {"-o", true},         {"--output", true},    {"--crop", false},          {"--merge", false},
-    {"--cleanup", false}, {"--colormap", false}, {"--keep-metadata", false}, kPassLimitOption,
+    {"--cleanup", false}, {"--colormap", false}, {"--keep-metadata", false}, {"--lossy", true},
+    {"--colors", true},   {"--dither", true},    kPassLimitOption,
 };
+
+// The dither modes --dither names: encode's, but for auto, which measures a
+// single picture.
+gif::TDitherMode parse_dither(const TArguments& Args) {
+  const auto found = Args.options.find("--dither");
+  if (found == Args.options.end()) return gif::dmNearest;
+  const std::optional<gif::TDitherMode>* mode = FindNamed(kDitherModes, found->second);
+  if (mode != nullptr && mode->has_value()) return **mode;
+  std::string names;
+  for (const auto& named : kDitherModes)
+    if (named.value.has_value()) names += (names.empty() ? "" : ", ") + std::string(named.name);
+  throw TUsageError("invalid --dither '" + found->second + "' (one of " + names + ")");
+}
+
+// "48.81 dB", or "infinite" when no pixel differs.
+std::string psnr_text(double Psnr) {
+  if (std::isinf(Psnr)) return "infinite (no pixel differs)";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f dB", Psnr);
+  return text;
+}
 
 // Animations of more frames than this show their progress on a terminal.
 constexpr int32_t kProgressFrames = 100;
@@ -135,6 +164,14 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   const bool phases = !options.Empty();
   const bool keep_metadata = args.Has("--keep-metadata");
   if (keep_metadata) options.Include(gif::ooKeepMetadata);
+  const int32_t lossy = ParseNumber(args, "--lossy", 0, gif::GIFMaxLossy).value_or(0);
+  const int32_t colors = ParseNumber(args, "--colors", 2, 256).value_or(0);
+  const gif::TDitherMode dither = parse_dither(args);
+  const bool changes_pictures = args.Has("--lossy") || args.Has("--colors");
+  if (args.Has("--dither") && !args.Has("--colors")) throw TUsageError("--dither needs --colors");
+  if (phases && changes_pictures)
+    throw TUsageError(std::string(args.Has("--lossy") ? "--lossy" : "--colors") +
+                      " works with the animation optimizer, not with --crop, --merge, --cleanup or --colormap");
   ApplyPassLimit(args);
 
   const std::vector<uint8_t> input = ReadInputFile(in);
@@ -144,6 +181,19 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
   const TMetadata before = metadata_of(image);
   const int32_t frames_before = image.GetImages()->GetCount();
   const gif::TGIFAnimationPass shown = compose(image, DisplayName(in));
+  // With --lossy or --colors the result is checked against the input as
+  // loaded, and, for the bound of --lossy, against the input with the
+  // colors step done.
+  gif::TGIFImage loaded;
+  gif::TGIFImage reduced;
+  if (changes_pictures) {
+    loaded.Assign(&image);
+    if (colors > 0 && lossy > 0) {
+      reduced.Assign(&image);
+      gif::ReduceAnimationColors(reduced, colors, dither);
+    }
+  }
+  bool colors_reduced = false;
 
   if (phases) {
     image.Optimize(options, gif::rmNone, gif::dmNearest, 8);
@@ -152,12 +202,15 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
     settings.keep_metadata = keep_metadata;
     settings.input_bytes = int64_t(input.size());
     settings.reference = &shown;
+    settings.lossy = lossy;
+    settings.colors = colors;
+    settings.dither = dither;
     const bool show_progress = frames_before > kProgressFrames && ::isatty(STDERR_FILENO) == 1;
     if (show_progress)
       settings.progress = [&Err](int32_t Done, int32_t Total) {
         Err << "\roptimize: frame " << Done << " of " << Total << std::flush;
       };
-    gif::OptimizeAnimation(image, settings);
+    colors_reduced = gif::OptimizeAnimation(image, settings).colors_reduced;
     if (show_progress) Err << '\n';
   }
   TWarningList saving;
@@ -174,11 +227,27 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
     throw TToolError(DisplayName(in) + ": the result cannot be read back (" + WarningText(e.Message) +
                      "); nothing is written");
   }
-  if (const auto difference = gif::AnimationPassDifference(shown, compose(result, "the result")))
-    throw TToolError(DisplayName(in) + ": the result would show another animation (" + *difference +
-                     "); nothing is written");
-  // Nothing smaller: the input's own bytes are the result.
-  const bool kept = output.size() >= input.size();
+  std::optional<gif::TAnimationQuality> quality;
+  if (!changes_pictures) {
+    if (const auto difference = gif::AnimationPassDifference(shown, compose(result, "the result")))
+      throw TToolError(DisplayName(in) + ": the result would show another animation (" + *difference +
+                       "); nothing is written");
+  } else {
+    if (const auto difference = gif::AnimationTimingDifference(result, loaded))
+      throw TToolError(DisplayName(in) + ": the result would time the animation otherwise (" + *difference +
+                       "); nothing is written");
+    if (lossy > 0) {
+      const auto within = gif::CompareAnimations(result, colors_reduced ? reduced : loaded);
+      if (!within || within->max_distance > gif::LossyBound(lossy))
+        throw TToolError(DisplayName(in) + ": the result would stray further than --lossy " + std::to_string(lossy) +
+                         " allows; nothing is written");
+    }
+    quality = gif::CompareAnimations(result, loaded);
+  }
+  // Nothing smaller, and the colors as they were: the input's own bytes are
+  // the result.
+  const bool kept = output.size() >= input.size() && !colors_reduced;
+  if (kept && quality) quality->psnr = std::numeric_limits<double>::infinity();
   if (kept) {
     output = input;
     Err << "gifsmith optimize: " << DisplayName(in) << ": nothing smaller came out; its own bytes are written\n";
@@ -193,6 +262,7 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
           << "frames: " << frames_before << " -> " << frames_after << " (" << frames_before - frames_after
           << " removed)\n"
           << "dropped: " << (kept ? std::string("nothing") : dropped(before, metadata_of(result))) << '\n';
+  if (quality) summary << "psnr: " << psnr_text(quality->psnr) << " against the input\n";
   return kExitSuccess;
 }
 
@@ -201,7 +271,7 @@ int run_optimize(const std::vector<std::string>& Args, std::ostream& Out, std::o
 extern const TSubcommand OptimizeCommand{
     "optimize", "make a GIF file smaller without changing what it shows",
     "usage: gifsmith [--strict] optimize [--crop] [--merge] [--cleanup] [--colormap] [--keep-metadata]\n"
-    "           [--max-pass-pixels N] IN (OUT | -o OUT)\n"
+    "           [--lossy N] [--colors N [--dither MODE]] [--max-pass-pixels N] IN (OUT | -o OUT)\n"
     "\n"
     "Loads IN, optimizes the document and saves it as OUT; either may be '-'\n"
     "(standard input, standard output). Without a phase named, every frame is\n"
@@ -220,6 +290,24 @@ extern const TSubcommand OptimizeCommand{
     "  --crop           cut transparent borders; remove frames that show nothing\n"
     "  --keep-metadata  keep comments and unknown application blocks (XMP data,\n"
     "                   ICC profiles) through the cleanup\n"
+    "\n"
+    "Two options let the rebuilt animation show a little less than IN, for a\n"
+    "smaller file (not with the phases; together, the colors come first):\n"
+    "  --lossy N        0 (lossless) to 200: a pixel may take any color within\n"
+    "                   a distance of what IN shows there that grows with N (5\n"
+    "                   at 10, 10 at 20, 15 at 80, 25 at 200, in RGB values),\n"
+    "                   chosen for long LZW strings\n"
+    "  --colors N       2 to 256: one palette of at most N colors (a transparent\n"
+    "                   entry counted) for the whole animation, the refined\n"
+    "                   palette of every composed frame; an animation whose\n"
+    "                   tables use no more colors is left as it is\n"
+    "  --dither MODE    how --colors redraws the frames: nearest (the default),\n"
+    "                   floyd-steinberg, stucki, sierra, jajuni, steve-arche or\n"
+    "                   burkes\n"
+    "With them, the result must keep every frame, its delay and the loop count,\n"
+    "and with --lossy every composed pixel within the distance of N from IN's\n"
+    "(after --colors, from IN's with the colors reduced); the summary adds the\n"
+    "PSNR of the result against IN over every composed frame.\n"
     "\n"
     "Every frame of IN and of the result, as a reader of OUT sees it, is\n"
     "composed with the library's renderer (one pass, transparent, over a known\n"

@@ -11,10 +11,14 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/item.h"
 #include "gif/format/settings.h"
+#include "gif/optimize/animation_palette.h"
 #include "gif/optimize/animation_pass.h"
+#include "gif/optimize/animation_quality.h"
 #include "gif/optimize/internal/encoded_size.h"
 #include "gif/optimize/internal/frame_colors.h"
+#include "gif/optimize/internal/lossy_distance.h"
 #include "gif/optimize/internal/pixel_choice.h"
+#include "gif/optimize/lossy.h"
 #include "gif/render/frame_composer.h"
 #include "platform/colors.h"
 #include "platform/sysutils.h"
@@ -43,6 +47,10 @@ constexpr int64_t kOriginalArea = 4;
 // rows.
 constexpr int64_t kSampledPixels = 32768;
 constexpr int32_t kSampleRows = 8;
+
+// The colors of its table besides its own that a pixel of a lossy frame may
+// take: the nearest within the bound.
+constexpr int32_t kNearColors = 8;
 
 // Copies the rows of a large frame that stand for it, bands of kSampleRows
 // from every fourth, to Out; returns how many.
@@ -99,12 +107,19 @@ struct TPlannedFrame {
 
 class TAnimationOptimizer {
  public:
-  TAnimationOptimizer(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings)
+  // Bound: the largest LossyDistance of a pixel of the result from the
+  // document's. KeepFrames: every frame shown stays a frame of its own.
+  // MaxEntries: the most entries a table may have.
+  TAnimationOptimizer(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings, int32_t Bound, bool KeepFrames,
+                      int32_t MaxEntries)
       : FImage(Image),
         FSettings(Settings),
+        FMaxEntries(size_t(MaxEntries)),
+        FBound(Bound),
+        FKeepFrames(KeepFrames),
         FWidth(Image.GetWidth()),
         FHeight(Image.GetHeight()),
-        FOpaque(!Image.GetIsTransparent()),
+        FOpaque(!Image.GetIsTransparent() && Bound == 0),
         FBackground(kOpaque | (ColorToRGB(Image.EffectiveBackgroundColor()) & 0xFFFFFFu)) {}
 
   // Steps (a) to (d): false when some frame cannot be written as one frame
@@ -115,6 +130,7 @@ class TAnimationOptimizer {
     FTarget.assign(screen, kCanvas);
     FShown.assign(screen, kCanvas);
     FState.assign(screen, kCanvas);
+    if (FBound > 0) FResult.assign(screen, kCanvas);
     int32_t total = 0;
     const TGIFImageList& frames = *FImage.GetImages();
     for (int32_t i = 0; i < frames.GetCount(); ++i) total += !frames.GetFrame(i)->GetEmpty();
@@ -189,7 +205,7 @@ class TAnimationOptimizer {
     TGIFFrame* shown = nullptr;
     for (const TPlannedFrame& planned : FPlan) {
       TGIFFrame& frame = *Into.GetImages()->GetFrame(planned.source);
-      if (planned.repeats && shown != nullptr && FoldInto(*shown, frame)) continue;
+      if (planned.repeats && shown != nullptr && !FKeepFrames && FoldInto(*shown, frame)) continue;
       WriteFrame(frame, planned);
       shown = &frame;
     }
@@ -236,11 +252,13 @@ class TAnimationOptimizer {
     const TRect rect = union_of(FPendingRect, Clear);
     if (!Rebuild(rect, planned)) return false;
     Original(rect, planned);
+    if (FBound > 0) Loosen(planned);
     // A document with transparency keeps it, so that what no frame covers
     // still shows through (the cleanup drops the flag where it does nothing).
-    if (FPlan.empty() && !FOpaque && !planned.colors.transparent && planned.colors.colors.size() < 256)
+    if (FPlan.empty() && !FOpaque && !planned.colors.transparent && planned.colors.colors.size() < FMaxEntries)
       planned.colors.transparent = true;
     ForEach(planned.rect, [&](int32_t, int32_t, size_t P) { FState[P] = planned.clear ? kCanvas : FShown[P]; });
+    if (FBound > 0 && planned.clear) ForEach(planned.rect, [&](int32_t, int32_t, size_t P) { FResult[P] = kCanvas; });
     FPlan.push_back(std::move(planned));
     return true;
   }
@@ -262,12 +280,12 @@ class TAnimationOptimizer {
         needs_transparent = needs_transparent || FShown[P] == kCanvas;
     });
     const size_t drawn = FColorIndex.Size();
-    if (drawn > 256 || (drawn == 256 && needs_transparent)) return false;
-    const size_t room = needs_transparent || drawn < 256 ? 255 : 256;
+    if (drawn > FMaxEntries || (drawn == FMaxEntries && needs_transparent)) return false;
+    const size_t room = needs_transparent || drawn < FMaxEntries ? FMaxEntries - 1 : FMaxEntries;
     ForEach(Rect, [&](int32_t, int32_t, size_t P) {
       if (FShown[P] == FState[P] && FShown[P] != kCanvas && FColorIndex.Size() < room) FColorIndex.Add(FShown[P]);
     });
-    const bool transparent_free = FColorIndex.Size() < 256;
+    const bool transparent_free = FColorIndex.Size() < FMaxEntries;
     const uint8_t transparent = uint8_t(std::min<size_t>(FColorIndex.Size(), 255));
     FOwn.resize(size_t(count));
     FFlexible.resize(size_t(count));
@@ -349,6 +367,58 @@ class TAnimationOptimizer {
     return true;
   }
 
+  // The lossy step for one frame: its pixels are chosen again, along the
+  // encoder's dictionary, among the colors of its table within FBound of
+  // what the animation shows there, and the transparent index where what
+  // the result shows beneath (FResult) is as close; the choice replaces the
+  // plan when it encodes smaller. Then the frame is drawn into FResult. A
+  // frame that changes nothing keeps its pixels.
+  void Loosen(TPlannedFrame& Planned) {
+    const TRect rect = Planned.rect;
+    const int32_t width = rect.Right - rect.Left;
+    const int32_t height = rect.Bottom - rect.Top;
+    const size_t count = size_t(width) * size_t(height);
+    if (!Planned.repeats) {
+      const std::vector<uint32_t>& colors = Planned.colors.colors;
+      const int32_t entries = int32_t(colors.size());
+      const bool has_transparent = Planned.colors.transparent;
+      FColorIndex.Reset();
+      for (const uint32_t color : colors) FColorIndex.Add(color);
+      FWanted.resize(count);
+      FFlexible.resize(count);
+      const int32_t bound_squared = FBound * FBound;
+      size_t i = 0;
+      ForEach(rect, [&](int32_t, int32_t, size_t P) {
+        const uint32_t wanted = FShown[P];
+        FWanted[i] = int16_t(wanted == kCanvas ? -1 : FColorIndex.Find(wanted));
+        // Transparent, the pixel shows what lies beneath: allowed within
+        // the bound, and marked 1 plus its distance.
+        const int32_t beneath = lossy_distance_squared(reinterpret_cast<const uint8_t*>(&FResult[P]),
+                                                       reinterpret_cast<const uint8_t*>(&FShown[P]));
+        FFlexible[i] = has_transparent && beneath <= bound_squared ? uint8_t(1 + distance_from_squared(beneath)) : 0;
+        ++i;
+      });
+      const TNearColors near = near_colors(colors.data(), entries, FBound, kNearColors);
+      const uint8_t transparent = uint8_t(std::min(entries, 255));
+      std::vector<uint8_t> pixels(count);
+      choose_pixels(Planned.pixels.data(), FFlexible.data(), int64_t(count), code_size_of(Planned.colors.Entries()),
+                    transparent, pixels.data(), FWanted.data(), &near);
+      TFrameColors used = compact_colors(pixels, colors.data(), entries, has_transparent ? entries : -1);
+      const int64_t bytes = Measure(pixels, width, height, used.Entries()) + color_table_bytes(used.Entries());
+      if (bytes < Planned.bytes) {
+        Planned.colors = std::move(used);
+        Planned.pixels = std::move(pixels);
+        Planned.bytes = bytes;
+      }
+    }
+    const std::vector<uint32_t>& colors = Planned.colors.colors;
+    size_t i = 0;
+    ForEach(rect, [&](int32_t, int32_t, size_t P) {
+      const uint8_t index = Planned.pixels[i++];
+      if (index < colors.size()) FResult[P] = colors[index];
+    });
+  }
+
   // Step (g) for one frame: the frame's own pixels, renumbered to the colors
   // they use, replace the plan when they encode smaller and draw the same
   // over what lies beneath, within the screen, over all of Rect.
@@ -405,7 +475,7 @@ class TAnimationOptimizer {
       i = j;
     }
     std::stable_sort(uses.begin(), uses.end(), [](const auto& A, const auto& B) { return A.first > B.first; });
-    if (uses.size() > 256) uses.resize(256);
+    if (uses.size() > FMaxEntries) uses.resize(FMaxEntries);
     std::vector<uint32_t> global;
     for (const auto& use : uses) global.push_back(use.second);
     TColorIndex index;
@@ -430,7 +500,7 @@ class TAnimationOptimizer {
       const auto unused = std::find(used.begin(), used.end(), false);
       if (unused != used.end()) {
         transparent_of[f] = int32_t(unused - used.begin());
-      } else if (global.size() < 256) {
+      } else if (global.size() < FMaxEntries) {
         extra = true;
       } else {
         fits[f] = false;
@@ -531,14 +601,21 @@ class TAnimationOptimizer {
 
   TGIFImage& FImage;
   const TGIFAnimationOptimizeSettings& FSettings;
+  const size_t FMaxEntries;
+  const int32_t FBound;
+  const bool FKeepFrames;
   const int32_t FWidth;
   const int32_t FHeight;
-  const bool FOpaque;               // no frame is transparent: the background color shows where none covers
+  // No frame is transparent: the background color shows where none covers.
+  // With a bound, where the check compares composed frames that show
+  // nothing there, nothing is drawn there either.
+  const bool FOpaque;
   const uint32_t FBackground;       // that color as a composed pixel
   std::vector<uint32_t> FComposed;  // the composer's buffer
   std::vector<uint32_t> FTarget;    // the picture being planned
   std::vector<uint32_t> FShown;     // the picture before it, which the pending frame shows
   std::vector<uint32_t> FState;     // what lies beneath the pending frame
+  std::vector<uint32_t> FResult;    // with a bound: what the result shows, each pixel within it of FState
   TRect FPendingRect{};             // where the pending frame differs from what lies beneath
   int32_t FPendingSource = 0;
   bool FPendingRepeats = false;  // the pending frame changes nothing
@@ -548,6 +625,7 @@ class TAnimationOptimizer {
   std::vector<uint8_t> FOwn;
   std::vector<uint8_t> FFlexible;
   std::vector<uint8_t> FChosen;
+  std::vector<int16_t> FWanted;
   std::vector<uint8_t> FSample;
   std::vector<uint8_t> FSampleOwn;
   std::vector<uint8_t> FSampleFlexible;
@@ -559,30 +637,41 @@ int64_t saved_bytes(TGIFImage& Image) {
   return counter.GetSize();
 }
 
-}  // namespace
-
-TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings) {
-  TGIFAnimationOptimizeResult result;
-  if (Settings.input_bytes > 0) {
-    result.bytes_before = Settings.input_bytes;
-  } else {
-    try {
-      result.bytes_before = saved_bytes(Image);
-    } catch (const Exception&) {
-      result.bytes_before = 0;
-    }
+// The bytes the result must undercut: input_bytes, or the document as the
+// library saves it (0 when it cannot be saved).
+int64_t input_bytes_of(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings) {
+  if (Settings.input_bytes > 0) return Settings.input_bytes;
+  try {
+    return saved_bytes(Image);
+  } catch (const Exception&) {
+    return 0;
   }
+}
+
+// The optimizer over Image as it is, after the colors step; KeepFrames and
+// MaxEntries as TAnimationOptimizer takes them.
+TGIFAnimationOptimizeResult optimize(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings, bool KeepFrames,
+                                     int32_t MaxEntries) {
+  TGIFAnimationOptimizeResult result;
+  result.bytes_before = input_bytes_of(Image, Settings);
   result.bytes_after = result.bytes_before;
   // A rebuilt frame may be as large as the logical screen.
   const int64_t screen = int64_t(Image.GetWidth()) * Image.GetHeight();
   if (screen == 0 || screen > GIFMaximumImagePixels || Image.GetDoDither()) return result;
   CheckAnimationPassPixels(Image, Image.GetWidth(), Image.GetHeight());
-  TAnimationOptimizer optimizer(Image, Settings);
+  const int32_t bound = LossyBound(Settings.lossy);
+  // A lossy or recolored animation is checked frame by frame.
+  const bool keep_frames = KeepFrames || bound > 0;
+  TAnimationOptimizer optimizer(Image, Settings, bound, keep_frames, MaxEntries);
   if (!optimizer.Plan()) return result;
   optimizer.JoinTables();
   // A plan no smaller than the input is neither written nor checked.
   if (result.bytes_before > 0 && optimizer.PlannedBytes() >= result.bytes_before) return result;
-  const TGIFAnimationPass reference = Settings.reference != nullptr ? *Settings.reference : ComposeAnimationPass(Image);
+  // The lossless result is checked against the input's pass, a lossy one
+  // against the document itself, frame by frame.
+  const TGIFAnimationPass reference = bound > 0                       ? TGIFAnimationPass{}
+                                      : Settings.reference != nullptr ? *Settings.reference
+                                                                      : ComposeAnimationPass(Image);
   TGIFOptimizeOptions cleanup{ooCleanup};
   if (Settings.keep_metadata) cleanup.Include(ooKeepMetadata);
   // Written into a copy first: the document changes only for a result that
@@ -596,7 +685,13 @@ TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimat
     return result;
   }
   work.Optimize(cleanup, rmNone, dmNearest, 8);
-  if (AnimationPassDifference(reference, ComposeAnimationPass(work))) return result;
+  if (bound > 0) {
+    const std::optional<TAnimationQuality> quality = CompareAnimations(work, Image);
+    if (!quality || quality->max_distance > bound) return result;
+  } else if (AnimationPassDifference(reference, ComposeAnimationPass(work))) {
+    return result;
+  }
+  if (keep_frames && AnimationTimingDifference(work, Image)) return result;
   const int64_t after = saved_bytes(work);
   if (result.bytes_before > 0 && after >= result.bytes_before) return result;
   // The document itself gets the same frames; its frames without an image,
@@ -606,6 +701,24 @@ TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimat
   Image.Optimize(cleanup, rmNone, dmNearest, 8);
   result.changed = true;
   result.bytes_after = saved_bytes(Image);
+  return result;
+}
+
+}  // namespace
+
+TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings) {
+  if (Settings.colors == 0) return optimize(Image, Settings, false, 256);
+  const int64_t bytes_before = input_bytes_of(Image, Settings);
+  if (!ReduceAnimationColors(Image, Settings.colors, Settings.dither)) return optimize(Image, Settings, false, 256);
+  // The reduced document is the animation the rest keeps, frame by frame.
+  TGIFAnimationOptimizeSettings reduced = Settings;
+  reduced.input_bytes = 0;
+  reduced.reference = nullptr;
+  // Its tables stay within the colors asked, a transparent entry counted.
+  TGIFAnimationOptimizeResult result = optimize(Image, reduced, true, Settings.colors);
+  result.changed = true;
+  result.colors_reduced = true;
+  result.bytes_before = bytes_before;
   return result;
 }
 

@@ -17,6 +17,17 @@
 //   (g) a frame keeps its original pixels where they encode smaller and
 //       still show the same, and the document stays as it is unless the
 //       result saves smaller.
+// Two settings go further and change what the animation shows. colors
+// first gives it one palette of few entries (ReduceAnimationColors); the
+// document so reduced is then the animation that the steps keep. lossy
+// lets step (d) choose, along the dictionary, among every color of the
+// frame's table within LossyBound(lossy) of what the animation shows at a
+// pixel, and the transparent index where what the result shows beneath is
+// as close: always measured against the animation itself, never against
+// the result's frames before, so that the error does not add up. With
+// either, every frame shown stays a frame (none joins the one before), and
+// step (f) compares frame by frame: the same delays and loop count, and
+// with lossy every composed pixel within the bound (CompareAnimations).
 #pragma once
 
 #include <cstdint>
@@ -38,17 +49,22 @@ struct TGIFAnimationOptimizeSettings {
   int64_t input_bytes = 0;
   // The input's pass (ComposeAnimationPass of the document as it is), when
   // the caller has composed it already; otherwise composed here. Not owned.
+  // The lossless check alone uses it (not with lossy, nor after the colors
+  // step).
   const TGIFAnimationPass* reference = nullptr;
   // Called after each frame shown is planned, with the frames planned and
   // the frames shown; may be empty.
   std::function<void(int32_t Done, int32_t Total)> progress;
-  // Lossy compression, 0 (lossless) to GIFMaxLossy: a pixel may take any
-  // color within LossyBound(lossy) of the input's composed pixel there.
+  // Lossy compression, 0 (lossless) to GIFMaxLossy (levels beyond are
+  // clamped): a pixel may take any color within LossyBound(lossy) of the
+  // input's composed pixel there.
   int32_t lossy = 0;
   // 0 keeps the colors; 2 to 256 gives the animation one palette of at most
   // that many entries first (ReduceAnimationColors), pixels remapped with
-  // dither.
+  // dither. An animation whose tables use no more colors is left to the
+  // other steps as it is.
   int32_t colors = 0;
+  // How the colors step redraws the frames.
   TDitherMode dither = dmNearest;
 };
 
@@ -60,13 +76,18 @@ struct TGIFAnimationOptimizeResult {
   // library saves it (the input's when unchanged).
   int64_t bytes_before = 0;
   int64_t bytes_after = 0;
+  // The colors step gave the animation a palette of settings.colors
+  // entries; the document is then rewritten whatever its size.
+  bool colors_reduced = false;
 };
 
 // Rewrites Image in place when the rebuilt document shows the same animation
-// (as ComposeAnimationPass composes it) and saves smaller than the input's
-// bytes; otherwise leaves it as it is. Stays linear in the frames and in their pixels. Throws as
-// ComposeAnimationPass does (GIFException sPassTooLarge for a pass beyond
-// GIFMaximumPassPixels, before anything changes).
+// (as ComposeAnimationPass composes it; with lossy, within its bound) and
+// saves smaller than the input's bytes; otherwise leaves it as it is, the
+// colors step aside. Stays linear in the frames and in their pixels. Throws
+// as ComposeAnimationPass does (GIFException sPassTooLarge for a pass beyond
+// GIFMaximumPassPixels, before anything changes), and as
+// ReduceAnimationColors does for colors outside 0 and 2 to 256.
 TGIFAnimationOptimizeResult OptimizeAnimation(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings);
 
 }  // namespace gif

@@ -3,13 +3,40 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "gif/format/document.h"
+#include "gif/format/frame.h"
+#include "gif/format/graphic_control_extension.h"
+#include "gif/format/loop_extension.h"
 #include "gif/optimize/animation_pass.h"
-#include "gif/optimize/internal/index_choice.h"
+#include "gif/optimize/internal/lossy_distance.h"
 #include "gif/render/frame_composer.h"
 
 namespace gif {
+
+namespace {
+
+// The delays of the frames with an image, in order.
+std::vector<int32_t> shown_delays(const TGIFImage& Image) {
+  std::vector<int32_t> delays;
+  const TGIFImageList& frames = *Image.GetImages();
+  for (int32_t i = 0; i < frames.GetCount(); ++i) {
+    const TGIFFrame& frame = *frames.GetFrame(i);
+    if (frame.GetEmpty()) continue;
+    const TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
+    delays.push_back(gce != nullptr ? gce->GetDelay() : 0);
+  }
+  return delays;
+}
+
+int32_t loops_of(const TGIFImage& Image) {
+  const TGIFAppExtNSLoop* loop = FirstLoopExtension(Image);
+  return loop != nullptr ? loop->GetLoops() : 1;
+}
+
+}  // namespace
 
 std::optional<TAnimationQuality> CompareAnimations(TGIFImage& Image, TGIFImage& Reference) {
   TGIFFrameComposer image(Image);
@@ -50,6 +77,24 @@ std::optional<TAnimationQuality> CompareAnimations(TGIFImage& Image, TGIFImage& 
       quality.mse > 0 ? 10 * std::log10(255.0 * 255.0 / quality.mse) : std::numeric_limits<double>::infinity();
   quality.max_distance = distance_from_squared(max_squared);
   return quality;
+}
+
+}  // namespace gif
+
+namespace gif {
+
+std::optional<std::string> AnimationTimingDifference(const TGIFImage& Image, const TGIFImage& Reference) {
+  const std::vector<int32_t> delays = shown_delays(Image);
+  const std::vector<int32_t> wanted = shown_delays(Reference);
+  if (delays.size() != wanted.size())
+    return std::to_string(delays.size()) + " frames instead of " + std::to_string(wanted.size());
+  for (size_t i = 0; i < delays.size(); ++i)
+    if (delays[i] != wanted[i])
+      return "frame " + std::to_string(i + 1) + " shows for " + std::to_string(delays[i]) + " instead of " +
+             std::to_string(wanted[i]) + " hundredths of a second";
+  if (delays.size() > 1 && loops_of(Image) != loops_of(Reference))
+    return "a loop count of " + std::to_string(loops_of(Image)) + " instead of " + std::to_string(loops_of(Reference));
+  return std::nullopt;
 }
 
 }  // namespace gif

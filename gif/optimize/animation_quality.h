@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace gif {
 
@@ -25,5 +26,12 @@ struct TAnimationQuality {
 // sPassTooLarge for either pass beyond GIFMaximumPassPixels
 // (CheckAnimationPassPixels), and what the composer throws.
 std::optional<TAnimationQuality> CompareAnimations(TGIFImage& Image, TGIFImage& Reference);
+
+// None when Image times its pictures as Reference does: as many frames with
+// an image, each with the same delay (0 without a graphic control
+// extension), and, with more than one, the same loop count
+// (FirstLoopExtension; 1 without one): a single picture shows the same
+// however often it plays. Otherwise what differs first.
+std::optional<std::string> AnimationTimingDifference(const TGIFImage& Image, const TGIFImage& Reference);
 
 }  // namespace gif

@@ -1,13 +1,12 @@
-// Lossy optimizing: a frame's pixels may change their index wherever the
-// new one shows a color close enough to the original animation's, so that
-// the LZW strings run longer and the file gets smaller.
+// The measure of lossy optimizing (TGIFAnimationOptimizeSettings::lossy): a
+// frame's pixels may change their index wherever the new one shows a color
+// close enough to the original animation's, so that the LZW strings run
+// longer and the file gets smaller.
 #pragma once
 
 #include <cstdint>
 
 namespace gif {
-
-class TGIFImage;
 
 // The highest lossy level.
 inline constexpr int32_t GIFMaxLossy = 200;
@@ -20,20 +19,9 @@ int32_t LossyDistance(const uint8_t* A, const uint8_t* B);
 
 // f(N), the bound of lossy level Lossy (clamped to 0 to GIFMaxLossy): the
 // largest LossyDistance a composed pixel of the result may have from the
-// original's. The smaller of N / 2 and 8 + N / 10, rounded up: 0 at level
-// 0, 5 at 10, 10 at 20, 12 at 40, 16 at 80, 20 at 120 and 28 at 200 (the
+// original's. The smaller of N / 2 and 8 + N / 12, rounded up: 0 at level
+// 0, 5 at 10, 10 at 20, 12 at 40, 15 at 80, 18 at 120 and 25 at 200 (the
 // steep start and the gentle rest come from bench/lossy_bench's curves).
 int32_t LossyBound(int32_t Lossy);
-
-// Rewrites the indices of every frame in place for shorter code streams,
-// each composed pixel staying within LossyBound(Lossy) of the same pixel of
-// the document as it was (TGIFFrameComposer's frames, compared frame by
-// frame), so that the error never adds up from frame to frame. Frames keep
-// their bounds, tables, extensions, disposal and timing; only pixel values
-// change. Level 0 changes nothing. Before anything changes, throws
-// GIFException sPassTooLarge for a pass beyond GIFMaximumPassPixels
-// (CheckAnimationPassPixels), and sNoColorTable, as the composer does, for
-// a frame without any colors.
-void ApplyLossy(TGIFImage& Image, int32_t Lossy);
 
 }  // namespace gif

@@ -14,7 +14,7 @@ _gifsmith_options() {
       echo "-o --output --reduction --dither --bits --global-palette --quality --delay --loop --transparent" ;;
     render) echo "-o --output --frame --tile --composed --size --opaque --background" ;;
     frames) echo "--frames --gif --background --scale --max-pass-pixels --jobs" ;;
-    optimize) echo "-o --output --crop --merge --cleanup --colormap --keep-metadata --max-pass-pixels" ;;
+    optimize) echo "-o --output --crop --merge --cleanup --colormap --keep-metadata --lossy --colors --dither --max-pass-pixels" ;;
     edit)
       echo "-o --output --in-place --frames --delete --reverse --append --delay --loop --disposal --crop" \
         "--resize --scale --colors --dither --no-metadata --max-pass-pixels" ;;

@@ -1,21 +1,30 @@
 // gifsmith optimize, run as a program: a smaller file showing the same
 // animation, the summary it prints, the phases and metadata it is told to
-// keep, and the refusal to write a result that shows something else.
+// keep, the refusal to write a result that shows something else, and the
+// lossy and colors options with the PSNR they print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "gif/format/application_extension.h"
 #include "gif/format/document.h"
 #include "gif/format/extension.h"
+#include "gif/format/frame.h"
 #include "gif/format/graphic_control_extension.h"
+#include "gif/format/item.h"
+#include "gif/format/loop_extension.h"
 #include "gif/format/text_extension.h"
 #include "gif/optimize/animation_pass.h"
+#include "gif/optimize/animation_quality.h"
+#include "gif/optimize/lossy.h"
 #include "support/corpus.h"
+#include "support/document_fixture.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"
 #include "support/gifsmith_tool.h"
@@ -223,6 +232,117 @@ TEST(OptimizeCommand, StandardStreamsAndUsageErrors) {
   EXPECT_EQ(piped.err.substr(0, 6), "size: ");
   EXPECT_EQ(Gifsmith({"optimize", "-"}, input).exit_code, 2);
   EXPECT_EQ(Gifsmith({"optimize", "--fast", "-", "-o", "-"}, input).exit_code, 2);
+}
+
+// Three frames of noise over a ramp of 64 grays 4 apart, with delays of
+// their own and an endless loop: a picture that lossy optimizing packs
+// smaller.
+TBytes noisy_animation() {
+  std::vector<uint32_t> grays;
+  for (uint32_t i = 0; i < 64; ++i) grays.push_back(i * 4 * 0x010101u);
+  std::vector<TFrameFixture> frames;
+  uint32_t seed = 7;
+  for (uint16_t f = 0; f < 3; ++f) {
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 48; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        pixels.push_back(uint8_t(std::clamp(x + int32_t(seed >> 16) % 5 - 2 + f, 0, 63)));
+      }
+    frames.push_back(Frame(48, 16, pixels).Delay(uint16_t(10 + f * 5)));
+  }
+  auto image = MakeDocument(48, 16, grays, frames);
+  gif::NewItem<gif::TGIFAppExtNSLoop>(image->GetImages()->GetFrame(0)).SetLoops(0);
+  return *SaveGif(*image);
+}
+
+// "psnr: 41.23 dB against the input\n" for Output against Input.
+std::string psnr_line(const TBytes& Output, const TBytes& Input) {
+  TLoadOutcome output = LoadGif(Output);
+  TLoadOutcome input = LoadGif(Input);
+  const auto quality = gif::CompareAnimations(*output.image, *input.image);
+  EXPECT_TRUE(quality.has_value());
+  char text[64];
+  std::snprintf(text, sizeof text, "psnr: %.2f dB against the input\n", quality ? quality->psnr : 0.0);
+  return text;
+}
+
+// --lossy keeps every composed pixel within its bound, the frames, their
+// delays and the loop, and prints the PSNR; --lossy 0 is the lossless
+// result byte for byte; --colors leaves at most N colors in use, alone and
+// with --lossy and a dither.
+TEST(OptimizeCommand, LossyAndColorsKeepTheirPromiseAndPrintThePsnr) {
+  const TTempFolder folder;
+  const TBytes input = noisy_animation();
+  const std::string in = folder.Write("in.gif", input);
+  ASSERT_EQ(Gifsmith({"optimize", in, folder.File("lossless.gif")}).exit_code, 0);
+  const TBytes lossless = *ReadFileBytes(folder.File("lossless.gif"));
+  const TProgramResult zero = Gifsmith({"optimize", "--lossy", "0", in, folder.File("zero.gif")});
+  ASSERT_EQ(zero.exit_code, 0) << zero.err;
+  EXPECT_EQ(*ReadFileBytes(folder.File("zero.gif")), lossless);
+  EXPECT_NE(zero.out.find("psnr: infinite (no pixel differs) against the input\n"), std::string::npos) << zero.out;
+
+  struct TRun {
+    std::vector<std::string> options;
+    int32_t lossy;
+    int32_t colors;
+  };
+  const TRun runs[] = {
+      {{"--lossy", "40"}, 40, 0},
+      {{"--colors", "8"}, 0, 8},
+      {{"--colors", "8", "--lossy", "200", "--dither", "floyd-steinberg"}, 200, 8},
+  };
+  for (const TRun& run : runs) {
+    SCOPED_TRACE(run.options[1]);
+    std::vector<std::string> args = {"optimize"};
+    args.insert(args.end(), run.options.begin(), run.options.end());
+    args.insert(args.end(), {in, folder.File("out.gif")});
+    const TProgramResult result = Gifsmith(args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const TBytes output = *ReadFileBytes(folder.File("out.gif"));
+    EXPECT_LT(output.size(), lossless.size());
+    EXPECT_NE(result.out.find(psnr_line(output, input)), std::string::npos) << result.out;
+    TLoadOutcome loaded = LoadGif(output);
+    TLoadOutcome original = LoadGif(input);
+    EXPECT_EQ(gif::AnimationTimingDifference(*loaded.image, *original.image), std::nullopt);
+    ASSERT_EQ(loaded.image->GetImages()->GetCount(), 3);
+    if (run.colors == 0) {
+      EXPECT_LE(gif::CompareAnimations(*loaded.image, *original.image)->max_distance, gif::LossyBound(run.lossy));
+      continue;
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+      const gif::TGIFFrame& frame = *loaded.image->GetImages()->GetFrame(i);
+      std::set<uint8_t> used(frame.GetData(), frame.GetData() + frame.GetDataSize());
+      EXPECT_LE(used.size(), size_t(run.colors));
+    }
+  }
+}
+
+TEST(OptimizeCommand, LossyAndColorsRefuseWhatTheyCannotDo) {
+  const TBytes input = animation();
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {"--lossy", "201"},
+           {"--lossy", "-1"},
+           {"--colors", "1"},
+           {"--colors", "257"},
+           {"--colors", "8", "--dither", "auto"},
+           {"--colors", "8", "--dither", "wavy"},
+           {"--dither", "nearest"},
+           {"--lossy", "20", "--crop"},
+           {"--colormap", "--colors", "8"},
+       }) {
+    SCOPED_TRACE(options[0] + " " + options[1]);
+    std::vector<std::string> args = {"optimize"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-", "-o", "-"});
+    const TProgramResult result = Gifsmith(args, input);
+    EXPECT_EQ(result.exit_code, 2) << result.err;
+    EXPECT_TRUE(result.out.empty());
+  }
+  EXPECT_NE(Gifsmith({"optimize", "--colors", "8", "--dither", "auto", "-", "-o", "-"}, input)
+                .err.find("invalid --dither 'auto' (one of nearest, floyd-steinberg, stucki, sierra, jajuni, "
+                          "steve-arche, burkes)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 #include "gif/optimize/internal/pixel_choice.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gif/lzw/lzw_encoder.h"
+#include "gif/optimize/internal/lossy_distance.h"
 
 namespace gif {
 
 namespace {
+
+// What a pixel more in a string is worth against the squared distance of
+// the color a choice takes, in thousandths of the bound squared.
+constexpr int64_t kLengthWeight = 40;
+// The scale of squared distances against that worth.
+constexpr int64_t kDistanceWeight = 1000;
 
 // The strings of the dictionary: (prefix code, pixel) to code, in an open
 // addressing table that a new generation empties by its stamp alone.
@@ -45,15 +55,60 @@ class TDictionaryModel {
   uint32_t FStamp = 1;
 };
 
+// The indices pixel I may take, the own one first, then the transparent
+// one, then the near colors.
+class TCandidates {
+ public:
+  TCandidates(const uint8_t* Own, const uint8_t* Flexible, uint8_t Transparent, const int16_t* Wanted,
+              const TNearColors* Near)
+      : FOwn(Own),
+        FFlexible(Flexible),
+        FTransparent(Transparent),
+        FWanted(Near != nullptr ? Wanted : nullptr),
+        FNear(Wanted != nullptr ? Near : nullptr) {}
+
+  // Calls Visit with each index pixel I may take and its squared distance
+  // from the wanted color, scaled by kDistanceWeight, in turn, until it
+  // returns true.
+  template <typename F>
+  void ForEach(int64_t I, F&& Visit) const {
+    const uint8_t own = FOwn[I];
+    if (Visit(own, 0)) return;
+    const int32_t flexible = FFlexible[I];
+    if (flexible != 0 && own != FTransparent &&
+        Visit(FTransparent, (flexible - 1) * (flexible - 1) * int32_t(kDistanceWeight)))
+      return;
+    if (FWanted == nullptr || FWanted[I] < 0) return;
+    for (const TNearColor& near : FNear->of[size_t(FWanted[I])])
+      if (near.index != own && near.index != FTransparent && Visit(near.index, near.distance * kDistanceWeight)) return;
+  }
+  bool Single(int64_t I) const {
+    return (FFlexible[I] == 0 || FOwn[I] == FTransparent) &&
+           (FWanted == nullptr || FWanted[I] < 0 || FNear->of[size_t(FWanted[I])].empty());
+  }
+  int64_t LengthWeight() const { return FNear != nullptr ? FNear->length_weight : 1; }
+
+ private:
+  const uint8_t* FOwn;
+  const uint8_t* FFlexible;
+  const uint8_t FTransparent;
+  const int16_t* FWanted;
+  const TNearColors* FNear;
+};
+
 // How far ahead of pixel From the dictionary matches the string of code
-// Start goes on, taking at each pixel whichever choice it holds; at most Limit.
-int32_t match_ahead(const TDictionaryModel& Dictionary, uint32_t Start, const uint8_t* Own, const uint8_t* Flexible,
-                    int64_t From, int64_t Count, uint8_t Transparent, int32_t Limit) {
+// Start goes on, taking at each pixel the first choice it holds; at most
+// Limit.
+int32_t match_ahead(const TDictionaryModel& Dictionary, const TCandidates& Candidates, uint32_t Start, int64_t From,
+                    int64_t Count, int32_t Limit) {
   int32_t length = 0;
   uint32_t code = Start;
   for (int64_t i = From; i < Count && length < Limit; ++i, ++length) {
-    int32_t next = Dictionary.Find(code, Own[i]);
-    if (next < 0 && Flexible[i] != 0) next = Dictionary.Find(code, Transparent);
+    int32_t next = -1;
+    Candidates.ForEach(i, [&](uint8_t Index, int32_t) {
+      next = Dictionary.Find(code, Index);
+      return next >= 0;
+    });
     if (next < 0) break;
     code = uint32_t(next);
   }
@@ -64,9 +119,32 @@ constexpr int32_t kLookAhead = 24;
 
 }  // namespace
 
+TNearColors near_colors(const uint32_t* Colors, int32_t Count, int32_t Bound, int32_t Most) {
+  TNearColors near;
+  near.of.resize(size_t(std::max(Count, 0)));
+  near.length_weight = std::max<int64_t>(1, int64_t(Bound) * Bound * kLengthWeight);
+  const int32_t bound_squared = Bound * Bound;
+  std::vector<std::pair<int32_t, uint8_t>> found;
+  for (int32_t k = 0; k < Count; ++k) {
+    found.clear();
+    for (int32_t j = 0; j < Count; ++j) {
+      if (j == k) continue;
+      const int32_t distance = lossy_distance_squared(reinterpret_cast<const uint8_t*>(Colors + k),
+                                                      reinterpret_cast<const uint8_t*>(Colors + j));
+      if (distance <= bound_squared) found.emplace_back(distance, uint8_t(j));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    if (int32_t(found.size()) > Most) found.resize(size_t(Most));
+    for (const auto& entry : found) near.of[size_t(k)].push_back({entry.second, entry.first});
+  }
+  return near;
+}
+
 void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, int32_t CodeSize, uint8_t Transparent,
-                   uint8_t* Out) {
+                   uint8_t* Out, const int16_t* Wanted, const TNearColors* Near) {
   if (Count <= 0) return;
+  const TCandidates candidates(Own, Flexible, Transparent, Wanted, Near);
+  const int64_t weight = candidates.LengthWeight();
   auto dictionary = std::make_unique<TDictionaryModel>();
   const int32_t first_code = (1 << CodeSize) + 2;
   int32_t next_code = first_code;
@@ -75,7 +153,7 @@ void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, i
   uint32_t prefix = last;
   for (int64_t i = 1; i < Count; ++i) {
     const uint8_t own = Own[i];
-    if (Flexible[i] == 0) {
+    if (candidates.Single(i)) {
       Out[i] = own;
       last = own;
       const int32_t code = dictionary->Find(prefix, own);
@@ -84,29 +162,53 @@ void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, i
         continue;
       }
     } else {
-      const int32_t with_own = dictionary->Find(prefix, own);
-      const int32_t with_transparent = dictionary->Find(prefix, Transparent);
-      if (with_own >= 0 || with_transparent >= 0) {
-        // The string goes on; when it can either way, with the choice
-        // whose string matches further ahead.
-        bool transparent = with_own < 0;
-        if (with_own >= 0 && with_transparent >= 0) {
-          const int32_t ahead_own =
-              match_ahead(*dictionary, uint32_t(with_own), Own, Flexible, i + 1, Count, Transparent, kLookAhead);
-          const int32_t ahead_transparent = match_ahead(*dictionary, uint32_t(with_transparent), Own, Flexible, i + 1,
-                                                        Count, Transparent, kLookAhead);
-          transparent = ahead_transparent > ahead_own || (ahead_transparent == ahead_own && last == Transparent);
+      // The string goes on with a choice the dictionary holds; with
+      // several, the one worth most: the string matching further ahead,
+      // less the squared distance of its color, the pixel before's index
+      // on a tie.
+      int32_t chosen_code = -1;
+      uint8_t chosen = own;
+      int32_t chosen_distance = 0;
+      int64_t chosen_worth = -1;
+      int32_t continuing = 0;
+      candidates.ForEach(i, [&](uint8_t Index, int32_t Distance) {
+        const int32_t code = dictionary->Find(prefix, Index);
+        if (code < 0) return false;
+        if (++continuing == 1) {
+          chosen_code = code;
+          chosen = Index;
+          chosen_distance = Distance;
+          return false;
         }
-        Out[i] = last = transparent ? Transparent : own;
-        prefix = uint32_t(transparent ? with_transparent : with_own);
+        if (chosen_worth < 0)
+          chosen_worth =
+              match_ahead(*dictionary, candidates, uint32_t(chosen_code), i + 1, Count, kLookAhead) * weight -
+              chosen_distance;
+        const int64_t worth =
+            match_ahead(*dictionary, candidates, uint32_t(code), i + 1, Count, kLookAhead) * weight - Distance;
+        if (worth > chosen_worth || (worth == chosen_worth && Index == last && chosen != last)) {
+          chosen_code = code;
+          chosen = Index;
+          chosen_worth = worth;
+        }
+        return false;
+      });
+      if (continuing > 0) {
+        Out[i] = last = chosen;
+        prefix = uint32_t(chosen_code);
         continue;
       }
       // The string ends here either way: the next starts with the choice
-      // that matches further, transparent when neither does.
-      const int32_t ahead_own = match_ahead(*dictionary, own, Own, Flexible, i + 1, Count, Transparent, kLookAhead);
-      const int32_t ahead_transparent =
-          match_ahead(*dictionary, Transparent, Own, Flexible, i + 1, Count, Transparent, kLookAhead);
-      Out[i] = ahead_transparent > ahead_own ? Transparent : own;
+      // worth most, its own index when none is worth more.
+      int64_t best_worth = INT64_MIN;
+      candidates.ForEach(i, [&](uint8_t Index, int32_t Distance) {
+        const int64_t worth = match_ahead(*dictionary, candidates, Index, i + 1, Count, kLookAhead) * weight - Distance;
+        if (worth > best_worth) {
+          best_worth = worth;
+          Out[i] = Index;
+        }
+        return false;
+      });
     }
     // The encoder writes the code of the string and enters the string with
     // this pixel, or starts a new generation once the codes run out.

@@ -4,6 +4,8 @@
 // with the result saved and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -329,6 +331,42 @@ TEST(AnimationOptimizer, PixelChoicesKeepWhatMustStay) {
     ASSERT_EQ(runs[i], flexible[i] && i % 50 < 30 ? kTransparent : own[i]);
   }
   EXPECT_LE(image_data_bytes(chosen.data(), 200, 100, 5), image_data_bytes(all.data(), 200, 100, 5));
+}
+
+// With near colors, every pixel takes its own index, the transparent one
+// where allowed, or one of its wanted color's near entries, each within the
+// bound; on a noisy ramp of close grays that packs far smaller than the
+// pixels' own indices, and the same choice without near colors is the
+// lossless one.
+TEST(AnimationOptimizer, LossyPixelChoicesStayAmongTheAllowedIndices) {
+  constexpr uint8_t kTransparent = 32;
+  constexpr int32_t kBound = 10;
+  std::vector<uint32_t> colors;  // 32 grays 3 apart, RGBA bytes in a 32-bit value
+  for (uint32_t i = 0; i < 32; ++i) colors.push_back(0xFF000000u | i * 3 * 0x010101u);
+  const TNearColors near = near_colors(colors.data(), 32, kBound, 8);
+  std::vector<uint8_t> own(6400), flexible(6400);
+  std::vector<int16_t> wanted(6400);
+  uint32_t seed = 1;
+  for (size_t i = 0; i < own.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    own[i] = uint8_t(std::clamp(int32_t(i % 80 / 3) + int32_t(seed >> 16) % 3 - 1, 0, 31));
+    wanted[i] = own[i];
+    flexible[i] = i % 7 == 0 ? uint8_t(1 + i % 4) : 0;
+  }
+  std::vector<uint8_t> chosen(own.size()), lossless(own.size()), plain(own.size());
+  choose_pixels(own.data(), flexible.data(), int64_t(own.size()), 6, kTransparent, chosen.data(), wanted.data(), &near);
+  for (size_t i = 0; i < own.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (chosen[i] == own[i] || (flexible[i] != 0 && chosen[i] == kTransparent)) continue;
+    const auto& allowed = near.of[size_t(own[i])];
+    ASSERT_TRUE(std::any_of(allowed.begin(), allowed.end(), [&](const TNearColor& c) { return c.index == chosen[i]; }));
+    ASSERT_LE(std::abs(int32_t(chosen[i]) - int32_t(own[i])) * 3, kBound);
+  }
+  EXPECT_LT(image_data_bytes(chosen.data(), 80, 80, 33), image_data_bytes(own.data(), 80, 80, 33) * 2 / 3);
+  choose_pixels(own.data(), flexible.data(), int64_t(own.size()), 6, kTransparent, lossless.data());
+  choose_pixels(own.data(), flexible.data(), int64_t(own.size()), 6, kTransparent, plain.data(), wanted.data(),
+                nullptr);
+  EXPECT_EQ(plain, lossless);
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
-// ApplyLossy on small documents: every composed pixel stays within the
-// level's bound of the original, whatever the disposal, the extensions
-// (loop, delays) stay, level 0 changes nothing, and noise gets smaller.
+// The animation optimizer's lossy and colors settings on small documents:
+// every composed pixel stays within the level's bound of the original,
+// whatever the disposal, the frames and their timing stay, level 0 is the
+// lossless result, noise gets smaller, and the colors step leaves no more
+// colors than asked.
 #include "gif/optimize/lossy.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "gif/format/application_extension.h"
@@ -15,6 +21,7 @@
 #include "gif/format/frame.h"
 #include "gif/format/item.h"
 #include "gif/format/settings.h"
+#include "gif/optimize/animation_optimizer.h"
 #include "gif/optimize/animation_quality.h"
 #include "platform/scope_exit.h"
 #include "support/document_fixture.h"
@@ -114,56 +121,103 @@ const std::vector<TCase>& cases() {
   return all;
 }
 
-TEST(ApplyLossy, KeepsEveryComposedPixelWithinTheBoundAndTheExtensions) {
+// Frames with an image, and colors in use in each one's active table.
+int32_t shown_frames(const TGIFImage& Image) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < Image.GetImages()->GetCount(); ++i) count += !Image.GetImages()->GetFrame(i)->GetEmpty();
+  return count;
+}
+
+// The entries of its active table that a frame's pixels use, the
+// transparent one among them (a table on file has as many entries as the
+// next power of two).
+int32_t used_colors(const TGIFFrame& Frame) {
+  bool used[256] = {};
+  for (int32_t i = 0; i < Frame.GetDataSize(); ++i) used[Frame.GetData()[i]] = true;
+  return int32_t(std::count(std::begin(used), std::end(used), true));
+}
+
+TBytes optimized(const TCase& Case, int32_t Lossy, int32_t Colors, TGIFAnimationOptimizeResult* Result = nullptr) {
+  auto image = Case.make();
+  TGIFAnimationOptimizeSettings settings;
+  settings.lossy = Lossy;
+  settings.colors = Colors;
+  const TGIFAnimationOptimizeResult result = OptimizeAnimation(*image, settings);
+  if (Result != nullptr) *Result = result;
+  return saved(*image);
+}
+
+TEST(LossyOptimizing, KeepsEveryComposedPixelWithinTheBoundTheFramesAndTheirTiming) {
   for (const TCase& c : cases()) {
     for (const int32_t level : {10, 40, 200}) {
       SCOPED_TRACE(testing::Message() << c.name << ", level " << level);
       const auto original = c.make();
-      auto image = c.make();
-      const TBytes before = saved(*image);
-      ApplyLossy(*image, level);
-      const TBytes after = saved(*image);
-      // Loop, delays, disposal and transparency stay as they were.
-      EXPECT_EQ(gif_test::ExtensionBlocks(after), gif_test::ExtensionBlocks(before));
-      const auto reloaded = gif_test::LoadGif(after);
+      const TBytes bytes = optimized(c, level, 0);
+      const auto reloaded = gif_test::LoadGif(bytes);
       ASSERT_FALSE(reloaded.error.has_value());
-      ASSERT_EQ(reloaded.image->GetImages()->GetCount(), original->GetImages()->GetCount());
-      for (int32_t i = 0; i < original->GetImages()->GetCount(); ++i)
-        EXPECT_EQ(reloaded.image->GetImages()->GetFrame(i)->GetBoundsRect(),
-                  original->GetImages()->GetFrame(i)->GetBoundsRect());
+      EXPECT_EQ(AnimationTimingDifference(*reloaded.image, *original), std::nullopt);
       const auto quality = CompareAnimations(*reloaded.image, *original);
       ASSERT_TRUE(quality.has_value());
-      EXPECT_EQ(quality->frames, original->GetImages()->GetCount());
+      EXPECT_EQ(quality->frames, shown_frames(*original));
       EXPECT_LE(quality->max_distance, LossyBound(level));
     }
   }
 }
 
-TEST(ApplyLossy, LevelZeroLeavesTheSavedBytesAsTheyWere) {
+TEST(LossyOptimizing, LevelZeroIsTheLosslessResultByteForByte) {
   for (const TCase& c : cases()) {
     SCOPED_TRACE(c.name);
     auto image = c.make();
-    const TBytes before = saved(*image);
-    ApplyLossy(*image, 0);
-    EXPECT_EQ(saved(*image), before);
+    OptimizeAnimation(*image, {});
+    EXPECT_EQ(optimized(c, 0, 0), saved(*image));
   }
 }
 
-TEST(ApplyLossy, NoiseSavesSmaller) {
-  auto image = cases()[0].make();
-  const size_t before = saved(*image).size();
-  ApplyLossy(*image, 80);
-  EXPECT_LT(saved(*image).size(), before);
+TEST(LossyOptimizing, NoiseSavesSmallerThanLossless) {
+  EXPECT_LT(optimized(cases()[0], 80, 0).size(), optimized(cases()[0], 0, 0).size() * 9 / 10);
 }
 
-TEST(ApplyLossy, RefusesAPassBeyondTheCeilingBeforeAnyChange) {
+TEST(LossyOptimizing, RefusesAPassBeyondTheCeilingBeforeAnyChange) {
   auto image = cases()[1].make();
   const TBytes before = saved(*image);
   const int64_t ceiling = GIFMaximumPassPixels;
   const host::TScopeExit restore([&] { GIFMaximumPassPixels = ceiling; });
   GIFMaximumPassPixels = 40 * 12;  // one frame's worth of the two
-  EXPECT_THROW(ApplyLossy(*image, 80), GIFException);
+  TGIFAnimationOptimizeSettings settings;
+  settings.lossy = 80;
+  EXPECT_THROW(OptimizeAnimation(*image, settings), GIFException);
   EXPECT_EQ(saved(*image), before);
+}
+
+// The colors step leaves at most N colors in use in every frame's active
+// table, alone and with lossy, and keeps the frames and their timing.
+TEST(ColorsSetting, LeavesAtMostTheColorsAskedInEveryActiveTable) {
+  for (const TCase& c : cases()) {
+    for (const auto& [colors, lossy] : {std::pair{2, 0}, std::pair{5, 0}, std::pair{16, 40}}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << colors << " colors, lossy " << lossy);
+      const auto original = c.make();
+      TGIFAnimationOptimizeResult result;
+      const auto reloaded = gif_test::LoadGif(optimized(c, lossy, colors, &result));
+      ASSERT_FALSE(reloaded.error.has_value());
+      EXPECT_TRUE(result.colors_reduced);
+      EXPECT_EQ(AnimationTimingDifference(*reloaded.image, *original), std::nullopt);
+      const TGIFImageList& frames = *reloaded.image->GetImages();
+      EXPECT_EQ(shown_frames(*reloaded.image), shown_frames(*original));
+      for (int32_t i = 0; i < frames.GetCount(); ++i) {
+        if (frames.GetFrame(i)->GetEmpty()) continue;
+        EXPECT_LE(used_colors(*frames.GetFrame(i)), colors);
+      }
+    }
+  }
+}
+
+TEST(ColorsSetting, AnAnimationWithinTheColorsIsOptimizedAsWithoutThem) {
+  for (const TCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    TGIFAnimationOptimizeResult result;
+    EXPECT_EQ(optimized(c, 0, 256, &result), optimized(c, 0, 0));
+    EXPECT_FALSE(result.colors_reduced);
+  }
 }
 
 TEST(LossyBound, GrowsFromZeroAndStopsAtTheHighestLevel) {
