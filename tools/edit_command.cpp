@@ -268,6 +268,9 @@ gif::TGIFAnimationPass pass_of(gif::TGIFImage& Image, const std::string& Name) {
     if (e.GetMessageId() == gif::sPassTooLarge)
       throw TToolError(Name + ": cannot be composed: " + PassLimitText(Image, Image.GetWidth(), Image.GetHeight()));
     throw TToolError(Name + ": cannot be composed: " + WarningText(e.Message));
+  } catch (const host::Exception& e) {
+    // The buffers of a large screen cannot be made.
+    throw TToolError(Name + ": cannot be composed: " + e.Message);
   }
 }
 
