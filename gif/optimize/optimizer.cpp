@@ -28,6 +28,7 @@
 #include "gif/format/internal/lzw_stream.h"
 #include "gif/format/loop_extension.h"
 #include "gif/format/text_extension.h"
+#include "gif/optimize/internal/encoded_size.h"
 #include "gif/optimize/internal/pixel_use.h"
 #include "platform/scope_exit.h"
 #include "platform/sysutils.h"
@@ -109,22 +110,6 @@ int32_t graphic_controls_of(const TGIFFrame& Frame) {
     count += dynamic_cast<const TGIFGraphicControlExtension*>(list.GetExtension(j)) != nullptr;
   return count;
 }
-
-// Counts the bytes written to it and keeps none.
-class TCountingStream : public TStream {
- public:
-  HOST_CLASS_NAME(TCountingStream)
-  int32_t Read(void*, int32_t) override { return 0; }
-  int32_t Write(const void*, int32_t Count) override {
-    FSize += Count;
-    return Count;
-  }
-  int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
-  int64_t GetSize() override { return FSize; }
-
- private:
-  int64_t FSize = 0;
-};
 
 // The bytes of a frame's pixels as the encoder packs them, for comparing
 // two versions of one frame: codes as wide as its table needs, or as its
