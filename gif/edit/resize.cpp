@@ -1,6 +1,7 @@
 #include "gif/edit/resize.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "gif/edit/internal/frame_pixels.h"
@@ -9,6 +10,57 @@
 #include "gif/format/settings.h"
 
 namespace gif {
+
+namespace {
+
+// Whether Pictures hold more opaque colors than fit beside the transparent
+// entry of one table.
+bool too_many_colors(const std::vector<TRGBAPixels>& Pictures) {
+  std::unordered_set<uint32_t> seen;
+  for (const TRGBAPixels& picture : Pictures)
+    for (const uint32_t pixel : picture)
+      if (pixel != 0 && seen.insert(pixel).second && seen.size() > 255) return true;
+  return false;
+}
+
+// For a reduction whose pictures have more colors than a table holds, when
+// every frame draws with the global table: the colors of that table the
+// resized pictures come nearest to, at most the 255 used most. Keeping the
+// colors of the original keeps flat areas flat and the pixels that stay
+// from frame to frame equal, where a palette refined from the blends
+// scatters them over near colors; this is smaller to store at about the
+// same distance from the resampled pictures. Empty otherwise.
+std::vector<TGIFColor> global_colors_for(TGIFImage& Image, const std::vector<TRGBAPixels>& Pictures, bool Reduction) {
+  const TGIFColorMap& global = *Image.GetColorMap();
+  if (!Reduction || global.GetCount() == 0 || !too_many_colors(Pictures)) return {};
+  for (const TGIFFrame* frame : FramesWithImages(Image))
+    if (frame->GetColorMap()->GetCount() != 0) return {};
+  std::vector<TGIFColor> colors;
+  for (int32_t i = 0; i < global.GetCount(); ++i) {
+    const TGIFColor& c = global.Entry(i);
+    if (std::none_of(colors.begin(), colors.end(), [&](const TGIFColor& Known) {
+          return Known.Red == c.Red && Known.Green == c.Green && Known.Blue == c.Blue;
+        }))
+      colors.push_back(c);
+  }
+  const size_t room = 255;
+  if (colors.size() <= room) return colors;
+  std::vector<size_t> uses(colors.size());
+  TColorMatch match(colors);
+  for (const TRGBAPixels& picture : Pictures)
+    for (const uint32_t pixel : picture)
+      if (pixel != 0) ++uses[match.IndexOf(pixel)];
+  std::vector<size_t> order(colors.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) { return uses[A] > uses[B]; });
+  order.resize(room);
+  std::sort(order.begin(), order.end());
+  std::vector<TGIFColor> kept;
+  for (const size_t i : order) kept.push_back(colors[i]);
+  return kept;
+}
+
+}  // namespace
 
 void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height) {
   ResizeAnimation(Image, Width, Height, ComposeShownFrames(Image));
@@ -29,7 +81,8 @@ void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height, const TGIF
     resized.push_back(ResamplePicture(picture, Shown.width, Shown.height, Width, Height));
   std::vector<const TRGBAPixels*> pictures;
   for (const TRGBAPixels& picture : resized) pictures.push_back(&picture);
-  const std::vector<TGIFColor> colors = palette_for(pictures, Width);
+  std::vector<TGIFColor> colors = global_colors_for(Image, resized, Width <= Shown.width && Height <= Shown.height);
+  if (colors.empty()) colors = palette_for(pictures, Width);
   // Every frame gets the transparent entry, which the merging of the
   // pixels that repeat the frame before needs.
   fill_color_map(*Image.GetColorMap(), colors, true);

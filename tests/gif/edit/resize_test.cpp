@@ -3,6 +3,7 @@
 // before anything changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,29 @@ TEST(ResizeAnimation, EveryFrameShowsItsPictureResampled) {
     const std::optional<TBytes> saved = SaveGif(*loaded.image);
     ASSERT_TRUE(saved);
     EXPECT_EQ(gif::ComposeShownFrames(*LoadGif(*saved).image).pictures, expected);
+  }
+}
+
+TEST(ResizeAnimation, AReductionWithMoreBlendsThanATableHoldsKeepsTheGlobalColors) {
+  // 256 scattered colors over a 64 x 64 screen: halved, the blends are far
+  // more than one table holds.
+  std::vector<uint32_t> table;
+  TBytes table_bytes;
+  for (uint32_t i = 0; i < 256; ++i) {
+    table.push_back(i << 16 | ((i * 67) & 0xFF) << 8 | ((i * 151) & 0xFF));
+    table_bytes.insert(table_bytes.end(), {uint8_t(i), uint8_t(i * 67), uint8_t(i * 151)});
+  }
+  std::vector<uint8_t> pixels;
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) pixels.push_back(uint8_t(x * 7 + y * 13 + x * y));
+  TLoadOutcome loaded =
+      LoadGif(TGIFBuilder().Header().Screen(64, 64, 0x87).Bytes(table_bytes).Frame(64, 64, pixels, 8).Trailer().Data());
+  gif::ResizeAnimation(*loaded.image, 32, 32);
+  const gif::TGIFShownFrames after = gif::ComposeShownFrames(*loaded.image);
+  ASSERT_EQ(after.pictures.size(), 1u);
+  for (const uint32_t pixel : after.pictures[0]) {
+    const uint32_t rgb = (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+    ASSERT_NE(std::find(table.begin(), table.end(), rgb), table.end()) << std::hex << pixel;
   }
 }
 
