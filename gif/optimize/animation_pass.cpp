@@ -13,6 +13,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/loop_extension.h"
 #include "gif/format/settings.h"
+#include "gif/optimize/internal/composed_pass.h"
 #include "gif/render/frame_composer.h"
 #include "gif/render/renderer.h"
 #include "platform/bitmap.h"
@@ -72,30 +73,51 @@ uint32_t pixel_of(TGraphicsColor Color) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-// The pass through the frame composer, which composes as the renderer does
-// with exact colors: what nothing covers shows the known canvas under a
-// transparent document and the background color under an opaque one.
+// The pass through the frame composer.
 void compose_pass(TGIFImage& Image, TGIFAnimationPass& Pass) {
-  const TGIFAppExtNSLoop* loop = FirstLoopExtension(Image);
-  Pass.Loops = loop != nullptr ? loop->GetLoops() : 1;
-  const bool shows_through = Image.GetIsTransparent();
-  const uint32_t background = pixel_of(Image.EffectiveBackgroundColor());
+  TComposedPass composed(Image, poBGRA);
   TGIFFrameComposer composer(Image, poBGRA);
-  const size_t width = size_t(Pass.Width);
-  std::vector<uint32_t> screen(width * size_t(Pass.Height));
-  std::vector<uint32_t> under(screen.size(), background);
-  if (shows_through)
-    for (int32_t y = 0; y < Pass.Height; ++y)
-      for (int32_t x = 0; x < Pass.Width; ++x) under[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
-  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(width) * 4)) {
-    uint64_t hash = kChecksumStart;
-    for (size_t i = 0; i < screen.size(); ++i)
-      hash = mix(hash, (screen[i] >> 24) != 0 ? screen[i] & 0xFFFFFFu : under[i]);
-    add_picture(Pass, hash, composer.GetDelay());
-  }
+  std::vector<uint32_t> screen(size_t(Pass.Width) * size_t(Pass.Height));
+  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(Pass.Width) * 4))
+    composed.Add(screen.data(), composer.GetDelay());
+  Pass = composed.GetPass();
 }
 
 }  // namespace
+
+// The frame composer composes as the renderer does with exact colors: what
+// nothing covers shows the known canvas under a transparent document and
+// the background color under an opaque one.
+TComposedPass::TComposedPass(TGIFImage& Image, TGIFPixelOrder Order)
+    : FOrder(Order),
+      FUsable(Image.GetWidth() > 0 && Image.GetHeight() > 0 && has_image(Image) &&
+              TGIFFrameComposer::ComposesAsRenderer(Image, Image.GetWidth(), Image.GetHeight())) {
+  FPass.Width = Image.GetWidth();
+  FPass.Height = Image.GetHeight();
+  if (!FUsable) return;
+  const TGIFAppExtNSLoop* loop = FirstLoopExtension(Image);
+  FPass.Loops = loop != nullptr ? loop->GetLoops() : 1;
+  const size_t width = size_t(FPass.Width);
+  FUnder.assign(width * size_t(FPass.Height), pixel_of(Image.EffectiveBackgroundColor()));
+  if (Image.GetIsTransparent())
+    for (int32_t y = 0; y < FPass.Height; ++y)
+      for (int32_t x = 0; x < FPass.Width; ++x)
+        FUnder[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
+}
+
+void TComposedPass::Add(const uint32_t* Picture, int64_t Delay) {
+  uint64_t hash = kChecksumStart;
+  if (FOrder == poBGRA) {
+    for (size_t i = 0; i < FUnder.size(); ++i)
+      hash = mix(hash, (Picture[i] >> 24) != 0 ? Picture[i] & 0xFFFFFFu : FUnder[i]);
+  } else {
+    for (size_t i = 0; i < FUnder.size(); ++i) {
+      const uint32_t p = Picture[i];
+      hash = mix(hash, (p >> 24) != 0 ? (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF) : FUnder[i]);
+    }
+  }
+  add_picture(FPass, hash, Delay);
+}
 
 TGraphicsColor KnownCanvasColor(int32_t X, int32_t Y) {
   const uint32_t red = uint32_t(X * 7 + Y * 13) & 0xFF;
