@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -26,9 +27,11 @@ using namespace host;
 
 namespace {
 
-// The checksum of a picture: its pixels (0x00RRGGBB) in turn, row after
-// row, through Mix from kChecksumStart.
+// The checksum of a picture: its pixels (0x00RRGGBB) row after row, dealt
+// in turn to kLanes chains through mix from kChecksumStart, which run side
+// by side; then the chains through mix in order.
 constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
+constexpr size_t kLanes = 4;
 
 uint64_t mix(uint64_t Hash, uint32_t Pixel) {
   Hash ^= Pixel;
@@ -36,14 +39,29 @@ uint64_t mix(uint64_t Hash, uint32_t Pixel) {
   return Hash ^ (Hash >> 29);
 }
 
+// The checksum of Count pixels, PixelAt(I) the one at I.
+template <typename F>
+uint64_t checksum_of(size_t Count, F&& PixelAt) {
+  uint64_t lanes[kLanes];
+  std::fill(std::begin(lanes), std::end(lanes), kChecksumStart);
+  size_t i = 0;
+  for (; i + kLanes <= Count; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) lanes[k] = mix(lanes[k], PixelAt(i + k));
+  for (size_t k = 0; i < Count; ++i, ++k) lanes[k] = mix(lanes[k], PixelAt(i));
+  uint64_t hash = kChecksumStart;
+  for (const uint64_t lane : lanes) hash = mix(mix(hash, uint32_t(lane)), uint32_t(lane >> 32));
+  return hash;
+}
+
 // The pixels of a 32-bit bitmap, without the unused fourth byte.
 uint64_t checksum(TBitmap& Bitmap) {
-  uint64_t hash = kChecksumStart;
+  const size_t width = size_t(Bitmap.GetWidth());
+  std::vector<uint32_t> pixels(width * size_t(Bitmap.GetHeight()));
   for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
     const auto* row = static_cast<const uint32_t*>(Bitmap.ScanLine(y));
-    for (int32_t x = 0; x < Bitmap.GetWidth(); ++x) hash = mix(hash, row[x] & 0xFFFFFFu);
+    std::copy(row, row + width, pixels.begin() + ptrdiff_t(size_t(y) * width));
   }
-  return hash;
+  return checksum_of(pixels.size(), [&](size_t I) { return pixels[I] & 0xFFFFFFu; });
 }
 
 std::unique_ptr<TBitmap> new_picture(int32_t Width, int32_t Height) {
@@ -106,16 +124,14 @@ TComposedPass::TComposedPass(TGIFImage& Image, TGIFPixelOrder Order)
 }
 
 void TComposedPass::Add(const uint32_t* Picture, int64_t Delay) {
-  uint64_t hash = kChecksumStart;
-  if (FOrder == poBGRA) {
-    for (size_t i = 0; i < FUnder.size(); ++i)
-      hash = mix(hash, (Picture[i] >> 24) != 0 ? Picture[i] & 0xFFFFFFu : FUnder[i]);
-  } else {
-    for (size_t i = 0; i < FUnder.size(); ++i) {
-      const uint32_t p = Picture[i];
-      hash = mix(hash, (p >> 24) != 0 ? (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF) : FUnder[i]);
-    }
-  }
+  const uint64_t hash =
+      FOrder == poBGRA
+          ? checksum_of(FUnder.size(),
+                        [&](size_t I) { return (Picture[I] >> 24) != 0 ? Picture[I] & 0xFFFFFFu : FUnder[I]; })
+          : checksum_of(FUnder.size(), [&](size_t I) {
+              const uint32_t p = Picture[I];
+              return (p >> 24) != 0 ? (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF) : FUnder[I];
+            });
   add_picture(FPass, hash, Delay);
 }
 
