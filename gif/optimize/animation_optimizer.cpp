@@ -282,19 +282,30 @@ class TAnimationOptimizer {
     const int64_t count = int64_t(width) * (Rect.Bottom - Rect.Top);
     // The colors that must be drawn come first; those that could also be
     // left transparent follow while the table has room.
+    // Each pixel's position in the index comes as its color goes in (-1 for
+    // none).
     FColorIndex.Reset();
+    FPositions.resize(size_t(count));
     bool needs_transparent = false;
+    size_t at = 0;
     ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      if (FShown[P] != FState[P])
-        FColorIndex.Add(FShown[P]);
+      const uint32_t color = FShown[P];
+      int32_t position = -1;
+      if (color != FState[P])
+        position = FColorIndex.Add(color);
       else
-        needs_transparent = needs_transparent || FShown[P] == kCanvas;
+        needs_transparent = needs_transparent || color == kCanvas;
+      FPositions[at++] = int16_t(color == kCanvas ? -1 : position);
     });
     const size_t drawn = FColorIndex.Size();
     if (drawn > FMaxEntries || (drawn == FMaxEntries && needs_transparent)) return false;
     const size_t room = needs_transparent || drawn < FMaxEntries ? FMaxEntries - 1 : FMaxEntries;
+    at = 0;
     ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      if (FShown[P] == FState[P] && FShown[P] != kCanvas && FColorIndex.Size() < room) FColorIndex.Add(FShown[P]);
+      const uint32_t color = FShown[P];
+      if (color == FState[P] && color != kCanvas)
+        FPositions[at] = int16_t(FColorIndex.Size() < room ? FColorIndex.Add(color) : FColorIndex.Find(color));
+      ++at;
     });
     const bool transparent_free = FColorIndex.Size() < FMaxEntries;
     const uint8_t transparent = uint8_t(std::min<size_t>(FColorIndex.Size(), 255));
@@ -306,9 +317,8 @@ class TAnimationOptimizer {
     bool any_flexible = false;
     bool fits = true;
     ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      const uint32_t color = FShown[P];
-      const int32_t index = color == kCanvas ? -1 : FColorIndex.Find(color);
-      const bool repeats = color == FState[P];
+      const int32_t index = FPositions[i];
+      const bool repeats = FShown[P] == FState[P];
       fits = fits && (index >= 0 || transparent_free);
       FOwn[i] = index >= 0 ? uint8_t(index) : transparent;
       FFlexible[i] = repeats && index >= 0 && transparent_free;
@@ -659,6 +669,7 @@ class TAnimationOptimizer {
   std::vector<uint8_t> FSampleFlexible;
   std::vector<uint8_t> FRuns;
   std::vector<uint8_t> FSampleRuns;
+  std::vector<int16_t> FPositions;
   std::optional<TComposedPass> FPass;  // the document's pass, made by the plan
 };
 
