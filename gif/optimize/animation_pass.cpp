@@ -31,7 +31,7 @@ namespace {
 // in turn to kLanes chains through mix from kChecksumStart, which run side
 // by side; then the chains through mix in order.
 constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
-constexpr size_t kLanes = 4;
+constexpr size_t kLanes = 8;
 
 uint64_t mix(uint64_t Hash, uint32_t Pixel) {
   Hash ^= Pixel;
