@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "gif/format/color_map.h"
@@ -14,6 +16,7 @@
 #include "gif/optimize/animation_palette.h"
 #include "gif/optimize/animation_pass.h"
 #include "gif/optimize/animation_quality.h"
+#include "gif/optimize/internal/composed_pass.h"
 #include "gif/optimize/internal/encoded_size.h"
 #include "gif/optimize/internal/frame_colors.h"
 #include "gif/optimize/internal/lossy_distance.h"
@@ -109,9 +112,10 @@ class TAnimationOptimizer {
  public:
   // Bound: the largest LossyDistance of a pixel of the result from the
   // document's. KeepFrames: every frame shown stays a frame of its own.
-  // MaxEntries: the most entries a table may have.
+  // MaxEntries: the most entries a table may have. ComposePass: the plan
+  // also makes the pass of the document, as ComposeAnimationPass would.
   TAnimationOptimizer(TGIFImage& Image, const TGIFAnimationOptimizeSettings& Settings, int32_t Bound, bool KeepFrames,
-                      int32_t MaxEntries)
+                      int32_t MaxEntries, bool ComposePass)
       : FImage(Image),
         FSettings(Settings),
         FMaxEntries(size_t(MaxEntries)),
@@ -120,7 +124,9 @@ class TAnimationOptimizer {
         FWidth(Image.GetWidth()),
         FHeight(Image.GetHeight()),
         FOpaque(!Image.GetIsTransparent() && Bound == 0),
-        FBackground(kOpaque | (ColorToRGB(Image.EffectiveBackgroundColor()) & 0xFFFFFFu)) {}
+        FBackground(kOpaque | (ColorToRGB(Image.EffectiveBackgroundColor()) & 0xFFFFFFu)) {
+    if (ComposePass) FPass.emplace(Image, poRGBA);
+  }
 
   // Steps (a) to (d): false when some frame cannot be written as one frame
   // (more colors than a table holds in the rectangle it must redraw).
@@ -137,6 +143,7 @@ class TAnimationOptimizer {
     TGIFFrameComposer composer(FImage, poRGBA);
     bool pending = false;
     while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(FComposed.data()), ptrdiff_t(FWidth) * 4)) {
+      if (FPass && FPass->GetUsable()) FPass->Add(FComposed.data(), composer.GetDelay());
       const TRect changed = pending ? composer.GetChangedRect() : TRect{0, 0, FWidth, FHeight};
       TakeTarget(changed);
       TRect search = changed;
@@ -164,6 +171,10 @@ class TAnimationOptimizer {
     }
     return pending && Finish(TRect{});
   }
+
+  // The pass of the document: the one the plan made, when it made one that
+  // stands for it.
+  TGIFAnimationPass TakePass() { return FPass && FPass->GetUsable() ? FPass->GetPass() : ComposeAnimationPass(FImage); }
 
   // The bytes of the planned frames as they will be written (the weighing
   // of large frames only estimates them): each frame's image data and
@@ -271,32 +282,43 @@ class TAnimationOptimizer {
     const int64_t count = int64_t(width) * (Rect.Bottom - Rect.Top);
     // The colors that must be drawn come first; those that could also be
     // left transparent follow while the table has room.
+    // Each pixel's position in the index comes as its color goes in (-1 for
+    // none).
     FColorIndex.Reset();
+    FPositions.resize(size_t(count));
     bool needs_transparent = false;
+    size_t at = 0;
     ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      if (FShown[P] != FState[P])
-        FColorIndex.Add(FShown[P]);
+      const uint32_t color = FShown[P];
+      int32_t position = -1;
+      if (color != FState[P])
+        position = FColorIndex.Add(color);
       else
-        needs_transparent = needs_transparent || FShown[P] == kCanvas;
+        needs_transparent = needs_transparent || color == kCanvas;
+      FPositions[at++] = int16_t(color == kCanvas ? -1 : position);
     });
     const size_t drawn = FColorIndex.Size();
     if (drawn > FMaxEntries || (drawn == FMaxEntries && needs_transparent)) return false;
     const size_t room = needs_transparent || drawn < FMaxEntries ? FMaxEntries - 1 : FMaxEntries;
+    at = 0;
     ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      if (FShown[P] == FState[P] && FShown[P] != kCanvas && FColorIndex.Size() < room) FColorIndex.Add(FShown[P]);
+      const uint32_t color = FShown[P];
+      if (color == FState[P] && color != kCanvas)
+        FPositions[at] = int16_t(FColorIndex.Size() < room ? FColorIndex.Add(color) : FColorIndex.Find(color));
+      ++at;
     });
     const bool transparent_free = FColorIndex.Size() < FMaxEntries;
     const uint8_t transparent = uint8_t(std::min<size_t>(FColorIndex.Size(), 255));
     FOwn.resize(size_t(count));
     FFlexible.resize(size_t(count));
     FChosen.resize(size_t(count));
+    FRuns.resize(size_t(count));
     size_t i = 0;
     bool any_flexible = false;
     bool fits = true;
     ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      const uint32_t color = FShown[P];
-      const int32_t index = color == kCanvas ? -1 : FColorIndex.Find(color);
-      const bool repeats = color == FState[P];
+      const int32_t index = FPositions[i];
+      const bool repeats = FShown[P] == FState[P];
       fits = fits && (index >= 0 || transparent_free);
       FOwn[i] = index >= 0 ? uint8_t(index) : transparent;
       FFlexible[i] = repeats && index >= 0 && transparent_free;
@@ -307,30 +329,38 @@ class TAnimationOptimizer {
     const std::vector<uint32_t>& colors = FColorIndex.Colors();
     const int32_t code_table = int32_t(colors.size()) + (transparent_free ? 1 : 0);
     const int32_t code_size = code_size_of(code_table);
-    // The variants are measured in the frame's whole table; the smallest
-    // is then renumbered to the colors it uses.
-    std::vector<uint8_t> pixels(static_cast<size_t>(count));
-    std::vector<uint8_t> best;
-    int64_t best_bytes = INT64_MAX;
+    // The variants are measured in the frame's whole table, on the rows
+    // that stand for a large frame; the smallest is then made over the
+    // whole frame and renumbered to the colors it uses.
     const int32_t height = Rect.Bottom - Rect.Top;
-    const auto consider = [&] {
-      const int64_t bytes = Measure(pixels, width, height, code_table);
-      if (bytes < best_bytes) {
-        best_bytes = bytes;
-        best.swap(pixels);
-        pixels.resize(best.size());
-      }
-      return bytes;
+    const bool sampled = count > kSampledPixels;
+    if (any_flexible) flexible_runs(FFlexible.data(), count, kMinimumRuns[std::size(kMinimumRuns) - 1], FRuns.data());
+    const int32_t rows = sampled ? sample_rows(FOwn.data(), width, height, FSampleOwn) : height;
+    if (sampled && any_flexible) sample_rows(FRuns.data(), width, height, FSampleRuns);
+    const std::vector<uint8_t>& own = sampled ? FSampleOwn : FOwn;
+    const std::vector<uint8_t>& runs = sampled ? FSampleRuns : FRuns;
+    const auto measure = [&](const uint8_t* Pixels) {
+      const int64_t bytes = image_data_bytes(Pixels, width, rows, code_table);
+      return sampled ? bytes * height / rows : bytes;
     };
-    transparent_runs(FOwn.data(), FFlexible.data(), count, INT32_MAX, transparent, pixels.data());
-    consider();
+    // The best so far: all in their own color (0), transparent in runs of
+    // at least best_variant, or chosen pixel by pixel (kChosen).
+    constexpr int32_t kChosen = -1;
+    int32_t best_variant = 0;
+    int64_t best_bytes = measure(own.data());
+    std::vector<uint8_t> pixels;
     if (any_flexible) {
       // The thresholds in turn, while the stream gets shorter.
+      pixels.resize(own.size());
       int64_t last = INT64_MAX;
       int32_t best_run = 1;
       for (const int32_t min_run : kMinimumRuns) {
-        transparent_runs(FOwn.data(), FFlexible.data(), count, min_run, transparent, pixels.data());
-        const int64_t bytes = consider();
+        transparent_where_runs(own.data(), runs.data(), int64_t(own.size()), min_run, transparent, pixels.data());
+        const int64_t bytes = measure(pixels.data());
+        if (bytes < best_bytes) {
+          best_bytes = bytes;
+          best_variant = min_run;
+        }
         if (bytes >= last) break;
         last = bytes;
         best_run = min_run;
@@ -338,26 +368,34 @@ class TAnimationOptimizer {
       // Beside runs as long as the best threshold, the shorter ones chosen
       // pixel by pixel.
       if (best_run > 1) {
-        transparent_runs(FOwn.data(), FFlexible.data(), count, best_run, transparent, FChosen.data());
-        for (size_t j = 0; j < FChosen.size(); ++j) FFlexible[j] = FFlexible[j] && FChosen[j] != transparent;
-        if (count > kSampledPixels) {
-          // Chosen on the sample first, and on the whole frame only when
-          // that wins.
-          const int32_t rows = sample_rows(FChosen.data(), width, height, FSampleOwn);
-          sample_rows(FFlexible.data(), width, height, FSampleFlexible);
-          std::vector<uint8_t> chosen(FSampleOwn.size());
-          choose_pixels(FSampleOwn.data(), FSampleFlexible.data(), int64_t(chosen.size()), code_size, transparent,
-                        chosen.data());
-          const int64_t bytes = image_data_bytes(chosen.data(), width, rows, code_table) * height / rows;
-          if (bytes < best_bytes) {
-            choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, best.data());
-            best_bytes = bytes;
+        FSampleFlexible.resize(own.size());
+        for (size_t j = 0; j < own.size(); ++j) FSampleFlexible[j] = runs[j] != 0 && runs[j] < best_run;
+        transparent_where_runs(own.data(), runs.data(), int64_t(own.size()), best_run, transparent, FChosen.data());
+        choose_pixels(FChosen.data(), FSampleFlexible.data(), int64_t(own.size()), code_size, transparent,
+                      pixels.data());
+        const int64_t bytes = measure(pixels.data());
+        if (bytes < best_bytes) {
+          best_bytes = bytes;
+          best_variant = kChosen;
+          if (sampled) {
+            // Chosen on the sample first, and on the whole frame only when
+            // that wins.
+            transparent_runs(FOwn.data(), FFlexible.data(), count, best_run, transparent, FChosen.data());
+            for (size_t j = 0; j < FChosen.size(); ++j) FFlexible[j] = FFlexible[j] && FChosen[j] != transparent;
+            pixels.resize(size_t(count));
+            choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, pixels.data());
           }
-        } else {
-          choose_pixels(FChosen.data(), FFlexible.data(), count, code_size, transparent, pixels.data());
-          consider();
         }
       }
+    }
+    std::vector<uint8_t> best;
+    if (best_variant == kChosen) {
+      best = std::move(pixels);
+    } else if (best_variant > 0) {
+      best.resize(size_t(count));
+      transparent_runs(FOwn.data(), FFlexible.data(), count, best_variant, transparent, best.data());
+    } else {
+      best = FOwn;
     }
     Planned.rect = Rect;
     Planned.colors =
@@ -629,6 +667,10 @@ class TAnimationOptimizer {
   std::vector<uint8_t> FSample;
   std::vector<uint8_t> FSampleOwn;
   std::vector<uint8_t> FSampleFlexible;
+  std::vector<uint8_t> FRuns;
+  std::vector<uint8_t> FSampleRuns;
+  std::vector<int16_t> FPositions;
+  std::optional<TComposedPass> FPass;  // the document's pass, made by the plan
 };
 
 int64_t saved_bytes(TGIFImage& Image) {
@@ -662,7 +704,8 @@ TGIFAnimationOptimizeResult optimize(TGIFImage& Image, const TGIFAnimationOptimi
   const int32_t bound = LossyBound(Settings.lossy);
   // A lossy or recolored animation is checked frame by frame.
   const bool keep_frames = KeepFrames || bound > 0;
-  TAnimationOptimizer optimizer(Image, Settings, bound, keep_frames, MaxEntries);
+  const bool compose_pass = bound == 0 && Settings.reference == nullptr;
+  TAnimationOptimizer optimizer(Image, Settings, bound, keep_frames, MaxEntries, compose_pass);
   if (!optimizer.Plan()) return result;
   optimizer.JoinTables();
   // A plan no smaller than the input is neither written nor checked.
@@ -671,7 +714,7 @@ TGIFAnimationOptimizeResult optimize(TGIFImage& Image, const TGIFAnimationOptimi
   // against the document itself, frame by frame.
   const TGIFAnimationPass reference = bound > 0                       ? TGIFAnimationPass{}
                                       : Settings.reference != nullptr ? *Settings.reference
-                                                                      : ComposeAnimationPass(Image);
+                                                                      : optimizer.TakePass();
   TGIFOptimizeOptions cleanup{ooCleanup};
   if (Settings.keep_metadata) cleanup.Include(ooKeepMetadata);
   // Written into a copy first: the document changes only for a result that

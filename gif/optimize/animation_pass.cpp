@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "gif/format/graphic_control_extension.h"
 #include "gif/format/loop_extension.h"
 #include "gif/format/settings.h"
+#include "gif/optimize/internal/composed_pass.h"
 #include "gif/render/frame_composer.h"
 #include "gif/render/renderer.h"
 #include "platform/bitmap.h"
@@ -25,9 +27,11 @@ using namespace host;
 
 namespace {
 
-// The checksum of a picture: its pixels (0x00RRGGBB) in turn, row after
-// row, through Mix from kChecksumStart.
+// The checksum of a picture: its pixels (0x00RRGGBB) row after row, dealt
+// in turn to kLanes chains through mix from kChecksumStart, which run side
+// by side; then the chains through mix in order.
 constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
+constexpr size_t kLanes = 8;
 
 uint64_t mix(uint64_t Hash, uint32_t Pixel) {
   Hash ^= Pixel;
@@ -35,14 +39,29 @@ uint64_t mix(uint64_t Hash, uint32_t Pixel) {
   return Hash ^ (Hash >> 29);
 }
 
+// The checksum of Count pixels, PixelAt(I) the one at I.
+template <typename F>
+uint64_t checksum_of(size_t Count, F&& PixelAt) {
+  uint64_t lanes[kLanes];
+  std::fill(std::begin(lanes), std::end(lanes), kChecksumStart);
+  size_t i = 0;
+  for (; i + kLanes <= Count; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) lanes[k] = mix(lanes[k], PixelAt(i + k));
+  for (size_t k = 0; i < Count; ++i, ++k) lanes[k] = mix(lanes[k], PixelAt(i));
+  uint64_t hash = kChecksumStart;
+  for (const uint64_t lane : lanes) hash = mix(mix(hash, uint32_t(lane)), uint32_t(lane >> 32));
+  return hash;
+}
+
 // The pixels of a 32-bit bitmap, without the unused fourth byte.
 uint64_t checksum(TBitmap& Bitmap) {
-  uint64_t hash = kChecksumStart;
+  const size_t width = size_t(Bitmap.GetWidth());
+  std::vector<uint32_t> pixels(width * size_t(Bitmap.GetHeight()));
   for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
     const auto* row = static_cast<const uint32_t*>(Bitmap.ScanLine(y));
-    for (int32_t x = 0; x < Bitmap.GetWidth(); ++x) hash = mix(hash, row[x] & 0xFFFFFFu);
+    std::copy(row, row + width, pixels.begin() + ptrdiff_t(size_t(y) * width));
   }
-  return hash;
+  return checksum_of(pixels.size(), [&](size_t I) { return pixels[I] & 0xFFFFFFu; });
 }
 
 std::unique_ptr<TBitmap> new_picture(int32_t Width, int32_t Height) {
@@ -72,30 +91,49 @@ uint32_t pixel_of(TGraphicsColor Color) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-// The pass through the frame composer, which composes as the renderer does
-// with exact colors: what nothing covers shows the known canvas under a
-// transparent document and the background color under an opaque one.
+// The pass through the frame composer.
 void compose_pass(TGIFImage& Image, TGIFAnimationPass& Pass) {
-  const TGIFAppExtNSLoop* loop = FirstLoopExtension(Image);
-  Pass.Loops = loop != nullptr ? loop->GetLoops() : 1;
-  const bool shows_through = Image.GetIsTransparent();
-  const uint32_t background = pixel_of(Image.EffectiveBackgroundColor());
+  TComposedPass composed(Image, poBGRA);
   TGIFFrameComposer composer(Image, poBGRA);
-  const size_t width = size_t(Pass.Width);
-  std::vector<uint32_t> screen(width * size_t(Pass.Height));
-  std::vector<uint32_t> under(screen.size(), background);
-  if (shows_through)
-    for (int32_t y = 0; y < Pass.Height; ++y)
-      for (int32_t x = 0; x < Pass.Width; ++x) under[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
-  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(width) * 4)) {
-    uint64_t hash = kChecksumStart;
-    for (size_t i = 0; i < screen.size(); ++i)
-      hash = mix(hash, (screen[i] >> 24) != 0 ? screen[i] & 0xFFFFFFu : under[i]);
-    add_picture(Pass, hash, composer.GetDelay());
-  }
+  std::vector<uint32_t> screen(size_t(Pass.Width) * size_t(Pass.Height));
+  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(Pass.Width) * 4))
+    composed.Add(screen.data(), composer.GetDelay());
+  Pass = composed.GetPass();
 }
 
 }  // namespace
+
+// The frame composer composes as the renderer does with exact colors: what
+// nothing covers shows the known canvas under a transparent document and
+// the background color under an opaque one.
+TComposedPass::TComposedPass(TGIFImage& Image, TGIFPixelOrder Order)
+    : FOrder(Order),
+      FUsable(Image.GetWidth() > 0 && Image.GetHeight() > 0 && has_image(Image) &&
+              TGIFFrameComposer::ComposesAsRenderer(Image, Image.GetWidth(), Image.GetHeight())) {
+  FPass.Width = Image.GetWidth();
+  FPass.Height = Image.GetHeight();
+  if (!FUsable) return;
+  const TGIFAppExtNSLoop* loop = FirstLoopExtension(Image);
+  FPass.Loops = loop != nullptr ? loop->GetLoops() : 1;
+  const size_t width = size_t(FPass.Width);
+  FUnder.assign(width * size_t(FPass.Height), pixel_of(Image.EffectiveBackgroundColor()));
+  if (Image.GetIsTransparent())
+    for (int32_t y = 0; y < FPass.Height; ++y)
+      for (int32_t x = 0; x < FPass.Width; ++x)
+        FUnder[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
+}
+
+void TComposedPass::Add(const uint32_t* Picture, int64_t Delay) {
+  const uint64_t hash =
+      FOrder == poBGRA
+          ? checksum_of(FUnder.size(),
+                        [&](size_t I) { return (Picture[I] >> 24) != 0 ? Picture[I] & 0xFFFFFFu : FUnder[I]; })
+          : checksum_of(FUnder.size(), [&](size_t I) {
+              const uint32_t p = Picture[I];
+              return (p >> 24) != 0 ? (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF) : FUnder[I];
+            });
+  add_picture(FPass, hash, Delay);
+}
 
 TGraphicsColor KnownCanvasColor(int32_t X, int32_t Y) {
   const uint32_t red = uint32_t(X * 7 + Y * 13) & 0xFF;

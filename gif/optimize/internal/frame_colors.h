@@ -20,8 +20,11 @@ class TColorIndex {
     if (Color == FLastColor && FLastPosition >= 0) return FLastPosition;
     return FindSlow(Color);
   }
-  void Add(uint32_t Color) {
+  // Adds Color where it is new; its position, or -1 when the index holds
+  // too many to take it.
+  int32_t Add(uint32_t Color) {
     if (Color != FLastColor || FLastPosition < 0) AddSlow(Color);
+    return Color == FLastColor ? FLastPosition : -1;
   }
   size_t Size() const { return FColors.size(); }
   const std::vector<uint32_t>& Colors() const { return FColors; }

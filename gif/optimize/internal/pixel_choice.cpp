@@ -238,4 +238,23 @@ void transparent_runs(const uint8_t* Own, const uint8_t* Flexible, int64_t Count
   }
 }
 
+void flexible_runs(const uint8_t* Flexible, int64_t Count, int32_t Most, uint8_t* Out) {
+  for (int64_t i = 0; i < Count;) {
+    if (Flexible[i] == 0) {
+      Out[i++] = 0;
+      continue;
+    }
+    int64_t end = i;
+    while (end < Count && Flexible[end] != 0) ++end;
+    const uint8_t length = uint8_t(std::min<int64_t>(end - i, Most));
+    std::fill(Out + i, Out + end, length);
+    i = end;
+  }
+}
+
+void transparent_where_runs(const uint8_t* Own, const uint8_t* Runs, int64_t Count, int32_t MinRun, uint8_t Transparent,
+                            uint8_t* Out) {
+  for (int64_t i = 0; i < Count; ++i) Out[i] = Runs[i] >= MinRun ? Transparent : Own[i];
+}
+
 }  // namespace gif

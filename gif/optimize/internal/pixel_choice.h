@@ -51,4 +51,15 @@ void choose_pixels(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, i
 void transparent_runs(const uint8_t* Own, const uint8_t* Flexible, int64_t Count, int32_t MinRun, uint8_t Transparent,
                       uint8_t* Out);
 
+// Fills Out with Count lengths: 0 where Flexible[i] is 0, else the length
+// of the run of such pixels that pixel i lies in (as transparent_runs counts
+// them), at most Most (at most 255).
+void flexible_runs(const uint8_t* Flexible, int64_t Count, int32_t Most, uint8_t* Out);
+
+// Fills Out with Count indices: Transparent where Runs[i] (as flexible_runs
+// gives them) is at least MinRun, else Own[i]. With MinRun at most the Most
+// of Runs, what transparent_runs gives.
+void transparent_where_runs(const uint8_t* Own, const uint8_t* Runs, int64_t Count, int32_t MinRun, uint8_t Transparent,
+                            uint8_t* Out);
+
 }  // namespace gif

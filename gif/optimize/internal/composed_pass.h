@@ -1,0 +1,35 @@
+// The pass ComposeAnimationPass gives, made from the frame composer's
+// pictures by a caller that composes the document anyway.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gif/optimize/animation_pass.h"
+#include "gif/render/frame_composer.h"
+
+namespace gif {
+
+class TComposedPass {
+ public:
+  // For Image, whose pictures come in the composer's Order, each filling
+  // the logical screen row after row without padding.
+  TComposedPass(TGIFImage& Image, TGIFPixelOrder Order);
+
+  // False when ComposeAnimationPass composes Image with the renderer: the
+  // pictures added then make no pass.
+  bool GetUsable() const { return FUsable; }
+
+  // The next picture the composer gave, shown for Delay.
+  void Add(const uint32_t* Picture, int64_t Delay);
+
+  const TGIFAnimationPass& GetPass() const { return FPass; }
+
+ private:
+  TGIFAnimationPass FPass;
+  TGIFPixelOrder FOrder;
+  bool FUsable;
+  std::vector<uint32_t> FUnder;  // what shows where the picture is transparent, as 0x00RRGGBB
+};
+
+}  // namespace gif
