@@ -315,7 +315,7 @@ def _alive(frame):
     return True
 
 
-def test_the_stub_names_what_the_module_has():
-    stub = (pathlib.Path(gifsmith.__file__).parent / "__init__.pyi").read_text()
+def test_the_type_hints_name_what_the_module_has():
+    hints = (pathlib.Path(gifsmith.__file__).parent / "__init__.pyi").read_text()
     for name in gifsmith.__all__:
-        assert f"{name}" in stub
+        assert f"{name}" in hints
