@@ -17,6 +17,7 @@
 #include "gif/format/loop_extension.h"
 #include "gif/format/text_extension.h"
 #include "gif/render/frame_composer.h"
+#include "support/animation_fixtures.h"
 #include "support/corpus.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"
@@ -57,30 +58,6 @@ TShown shown_by(const TBytes& Bytes) {
   TLoadOutcome loaded = LoadGif(Bytes);
   EXPECT_FALSE(loaded.error) << *loaded.error;
   return shown_by(*loaded.image);
-}
-
-// A 4 x 1 screen that plays 5 times: a red line, then a green, a blue and
-// a white dot drawn over it one by one at x 1, 2 and 3, each frame kept;
-// delays 10, 20, 30 and 40. Every frame but the first shows the ones before.
-TBytes strip() {
-  return TGIFBuilder()
-      .Header()
-      .Screen(4, 1, 0x81)
-      .ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF})
-      .Loop(5)
-      .GraphicControl(0x04, 10, 0)
-      .Frame(4, 1, {0, 0, 0, 0})
-      .GraphicControl(0x04, 20, 0)
-      .Image(1, 0, 1, 1)
-      .Pixels({1})
-      .GraphicControl(0x04, 30, 0)
-      .Image(2, 0, 1, 1)
-      .Pixels({2})
-      .GraphicControl(0x04, 40, 0)
-      .Image(3, 0, 1, 1)
-      .Pixels({3})
-      .Trailer()
-      .Data();
 }
 
 // A 2 x 2 screen of other colors (black, blue): two frames of the whole
@@ -128,7 +105,7 @@ TShown picked(const TShown& From, const std::vector<int>& Frames) {
 }
 
 TEST_F(EditTool, FramesDeleteReverseAndDelayShowThePicturesTheyPick) {
-  const TShown input = shown_by(strip());
+  const TShown input = shown_by(DotStrip());
   ASSERT_EQ(input.pictures.size(), 4u);
   ASSERT_EQ(input.pictures[2], (std::vector<uint32_t>{kRed, kGreen, kBlue, kRed}));
   struct TCase {
@@ -150,7 +127,7 @@ TEST_F(EditTool, FramesDeleteReverseAndDelayShowThePicturesTheyPick) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto out = Edit(strip(), c.options);
+    const auto out = Edit(DotStrip(), c.options);
     ASSERT_TRUE(out) << last.err;
     TShown expected = picked(input, c.frames);
     expected.delays = c.delays;
@@ -210,7 +187,7 @@ TEST_F(EditTool, LoopIsKeptOnceOrSetOrDropped) {
       {{"--reverse"}, 5}, {{"--loop", "3"}, 3}, {{"--loop", "forever"}, 0}, {{"--loop", "none"}, -1}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.options[0] + " " + std::to_string(c.loops));
-    const auto out = Edit(strip(), c.options);
+    const auto out = Edit(DotStrip(), c.options);
     ASSERT_TRUE(out) << last.err;
     TLoadOutcome loaded = LoadGif(*out);
     const gif::TGIFAppExtNSLoop* loop = gif::FirstLoopExtension(*loaded.image);
@@ -227,7 +204,7 @@ TEST_F(EditTool, LoopIsKeptOnceOrSetOrDropped) {
 
 TEST_F(EditTool, AppendedFramesKeepTheirColorsAndTimingOnAWiderScreen) {
   const std::string other = folder.Write("squares.gif", squares());
-  const auto out = Edit(strip(), {"--append", other, "--frames", "3", "--append", other});
+  const auto out = Edit(DotStrip(), {"--append", other, "--frames", "3", "--append", other});
   ASSERT_TRUE(out) << last.err;
   const TShown result = shown_by(*out);
   EXPECT_EQ(result.width, 4);
@@ -244,8 +221,8 @@ TEST_F(EditTool, AppendedFramesKeepTheirColorsAndTimingOnAWiderScreen) {
 }
 
 TEST_F(EditTool, CropCutsEveryComposedFrameAndKeepsEmptiedFrames) {
-  const TShown input = shown_by(strip());
-  const auto out = Edit(strip(), {"--crop", "1,0,2,1"});
+  const TShown input = shown_by(DotStrip());
+  const auto out = Edit(DotStrip(), {"--crop", "1,0,2,1"});
   ASSERT_TRUE(out) << last.err;
   const TShown result = shown_by(*out);
   EXPECT_EQ(result.width, 2);
@@ -257,7 +234,7 @@ TEST_F(EditTool, CropCutsEveryComposedFrameAndKeepsEmptiedFrames) {
   // keeps its delay.
   EXPECT_EQ(result.delays, (std::vector<int32_t>{10, 20, 30, 40}));
 
-  EXPECT_FALSE(Edit(strip(), {"--crop", "2,0,3,1"}));
+  EXPECT_FALSE(Edit(DotStrip(), {"--crop", "2,0,3,1"}));
   EXPECT_EQ(last.exit_code, 1);
   EXPECT_NE(last.err.find("reaches past the logical screen of 4x1"), std::string::npos) << last.err;
 }
@@ -277,7 +254,7 @@ TEST_F(EditTool, DisposalIsSetWhereItKeepsThePicturesAndRefusedWhereNot) {
                                                                         : gif::dmNoDisposal);
   }
   // The dots are drawn over the red line, which background would clear.
-  EXPECT_FALSE(Edit(strip(), {"--disposal", "background"}));
+  EXPECT_FALSE(Edit(DotStrip(), {"--disposal", "background"}));
   EXPECT_EQ(last.exit_code, 1);
   EXPECT_NE(last.err.find("--disposal background: frame 0 disposed of that way changes what frame 1 shows"),
             std::string::npos)
@@ -360,14 +337,14 @@ TEST_F(EditTool, NoMetadataDropsCommentsAndApplicationBlocksButTheLoop) {
 }
 
 TEST_F(EditTool, InPlaceEditsEveryFileItCanAndReportsTheOthers) {
-  const std::string a = folder.Write("a.gif", strip());
+  const std::string a = folder.Write("a.gif", DotStrip());
   const std::string bad = folder.Write("bad.gif", TextBytes("not a picture"));
-  const std::string b = folder.Write("b.gif", strip());
+  const std::string b = folder.Write("b.gif", DotStrip());
   const TProgramResult r = Gifsmith({"edit", "--in-place", "--reverse", a, bad, b});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err.rfind("gifsmith edit: " + bad + ": ", 0), 0u) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  const TShown reversed = picked(shown_by(strip()), {3, 2, 1, 0});
+  const TShown reversed = picked(shown_by(DotStrip()), {3, 2, 1, 0});
   for (const std::string& file : {a, b}) {
     const auto bytes = ReadFileBytes(file);
     ASSERT_TRUE(bytes);
@@ -435,7 +412,7 @@ TEST_F(EditTool, TheAnimationOptimizerPacksNoLargerThanCropAndMerge) {
     TBytes bytes;
     bool smaller;
   };
-  std::vector<TInput> inputs = {{"strip", strip(), false}, {"grays", grays(), false}};
+  std::vector<TInput> inputs = {{"strip", DotStrip(), false}, {"grays", grays(), false}};
   if (const auto file = CorpusFile("pillow/Tests/images/iss634.gif"))
     inputs.push_back({*file, *ReadFileBytes(*file), true});
   for (const TInput& input : inputs) {
@@ -466,12 +443,12 @@ TEST_F(EditTool, WrongCommandLines) {
   };
   for (const std::vector<std::string>& options : cases) {
     SCOPED_TRACE(options[0] + " " + options[1]);
-    EXPECT_FALSE(Edit(strip(), options));
+    EXPECT_FALSE(Edit(DotStrip(), options));
     // Deleting every frame leaves nothing to write, which is a failure.
     EXPECT_EQ(last.exit_code, options[0] == "--delete" ? 1 : 2) << last.err;
   }
   EXPECT_EQ(
-      Gifsmith({"edit", folder.Write("x.gif", strip()), "-o", folder.File("y.gif"), folder.File("z.gif")}).exit_code,
+      Gifsmith({"edit", folder.Write("x.gif", DotStrip()), "-o", folder.File("y.gif"), folder.File("z.gif")}).exit_code,
       2);
 }
 

@@ -13,6 +13,7 @@
 #include "gif/format/application_extension.h"
 #include "gif/format/exception.h"
 #include "gif/format/loop_extension.h"
+#include "support/animation_fixtures.h"
 #include "support/document_load.h"
 #include "support/gif_builder.h"
 #include "support/message_table.h"
@@ -20,30 +21,6 @@
 namespace {
 
 using namespace gif_test;
-
-// A 4 x 1 screen that plays 5 times: a red line, then a green, a blue and
-// a white dot drawn over it one by one, each frame kept; the loop extension
-// sits on the first frame.
-TBytes strip() {
-  return TGIFBuilder()
-      .Header()
-      .Screen(4, 1, 0x81)
-      .ColorTable({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF})
-      .Loop(5)
-      .GraphicControl(0x04, 10, 0)
-      .Frame(4, 1, {0, 0, 0, 0})
-      .GraphicControl(0x04, 20, 0)
-      .Image(1, 0, 1, 1)
-      .Pixels({1})
-      .GraphicControl(0x04, 30, 0)
-      .Image(2, 0, 1, 1)
-      .Pixels({2})
-      .GraphicControl(0x04, 40, 0)
-      .Image(3, 0, 1, 1)
-      .Pixels({3})
-      .Trailer()
-      .Data();
-}
 
 std::vector<int32_t> delays_of(gif::TGIFImage& Image) {
   std::vector<int32_t> delays;
@@ -63,7 +40,7 @@ int loop_extensions(const gif::TGIFImage& Image) {
 }
 
 TEST(FrameSelection, ResultsShowThePicturesTheyPick) {
-  TLoadOutcome input = LoadGif(strip());
+  TLoadOutcome input = LoadGif(DotStrip());
   const gif::TGIFShownFrames before = gif::ComposeShownFrames(*input.image);
   ASSERT_EQ(before.pictures.size(), 4u);
   const std::vector<int32_t> repeated = {2, 0, 0};
@@ -80,7 +57,7 @@ TEST(FrameSelection, ResultsShowThePicturesTheyPick) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TLoadOutcome loaded = LoadGif(strip());
+    TLoadOutcome loaded = LoadGif(DotStrip());
     gif::TGIFImage& image = *loaded.image;
     c.edit(image);
     std::vector<gif::TRGBAPixels> expected;
@@ -104,7 +81,7 @@ TEST(FrameSelection, ResultsShowThePicturesTheyPick) {
 }
 
 TEST(FrameSelection, AppendedFramesKeepTheirColorsOnAWiderScreen) {
-  TLoadOutcome loaded = LoadGif(strip());
+  TLoadOutcome loaded = LoadGif(DotStrip());
   TLoadOutcome other = LoadGif(TGIFBuilder()
                                    .Header()
                                    .Screen(2, 2, 0x80)
@@ -124,7 +101,7 @@ TEST(FrameSelection, AppendedFramesKeepTheirColorsOnAWiderScreen) {
 }
 
 TEST(FrameSelection, RefusesFramesPastTheLastAndAnEmptyResult) {
-  TLoadOutcome loaded = LoadGif(strip());
+  TLoadOutcome loaded = LoadGif(DotStrip());
   const std::vector<int32_t> past = {0, 4};
   EXPECT_THROW(gif::SelectFrames(*loaded.image, past), host::EListError);
   EXPECT_EQ(gif::ComposeShownFrames(*loaded.image).pictures.size(), 4u);
