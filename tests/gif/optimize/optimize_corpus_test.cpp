@@ -5,6 +5,7 @@
 // lambda of its own, so that a failed ASSERT ends that case only.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,45 +44,40 @@ TEST(OptimizeCorpus, EveryAnimationStaysTheSame) {
     // A document whose pixels lie outside its color table cannot be saved;
     // its result is compared as it is in memory.
     const bool saves = gif_test::SaveGif(*input.image).has_value();
+    // The result, saved and read back where the input saves, shows what the
+    // input showed; OnSaved sees the saved bytes.
+    const auto expect_same_animation = [&](TGIFImage& Result, const std::function<void(const TBytes&)>& OnSaved) {
+      std::optional<gif::TGIFAnimationPass> after;
+      if (saves) {
+        std::string error;
+        const std::optional<TBytes> saved = gif_test::SaveGif(Result, &error);
+        ASSERT_TRUE(saved) << error;
+        OnSaved(*saved);
+        const gif_test::TLoadOutcome reloaded = gif_test::LoadGif(*saved);
+        ASSERT_FALSE(reloaded.error) << *reloaded.error;
+        after = gif_test::TryComposePass(*reloaded.image);
+      } else {
+        after = gif_test::TryComposePass(Result);
+      }
+      ASSERT_TRUE(after) << "the result cannot be composed";
+      EXPECT_EQ(AnimationPassDifference(*before, *after), std::nullopt);
+    };
     for (const TGIFOptimizeOptions options : option_sets)
       [&] {
         if (options != all && bytes->size() > kSmallFile) return;
         SCOPED_TRACE(int(options.Bits()));
         gif_test::TLoadOutcome work = gif_test::LoadGif(*bytes);
         work.image->Optimize(options, rmNone, dmNearest, 8);
-        std::optional<gif::TGIFAnimationPass> after;
-        if (saves) {
-          std::string error;
-          const std::optional<TBytes> saved = gif_test::SaveGif(*work.image, &error);
-          ASSERT_TRUE(saved) << error;
-          const gif_test::TLoadOutcome reloaded = gif_test::LoadGif(*saved);
-          ASSERT_FALSE(reloaded.error) << *reloaded.error;
-          after = gif_test::TryComposePass(*reloaded.image);
-        } else {
-          after = gif_test::TryComposePass(*work.image);
-        }
-        ASSERT_TRUE(after) << "the result cannot be composed";
-        EXPECT_EQ(AnimationPassDifference(*before, *after), std::nullopt);
+        expect_same_animation(*work.image, [](const TBytes&) {});
       }();
     [&] {
       SCOPED_TRACE("OptimizeAnimation");
       gif_test::TLoadOutcome work = gif_test::LoadGif(*bytes);
       const TGIFAnimationOptimizeResult result = OptimizeAnimation(*work.image, {});
-      std::optional<gif::TGIFAnimationPass> after;
-      if (saves) {
-        std::string error;
-        const std::optional<TBytes> saved = gif_test::SaveGif(*work.image, &error);
-        ASSERT_TRUE(saved) << error;
-        EXPECT_EQ(int64_t(saved->size()), result.bytes_after);
+      expect_same_animation(*work.image, [&](const TBytes& Saved) {
+        EXPECT_EQ(int64_t(Saved.size()), result.bytes_after);
         EXPECT_LE(result.bytes_after, result.bytes_before);
-        const gif_test::TLoadOutcome reloaded = gif_test::LoadGif(*saved);
-        ASSERT_FALSE(reloaded.error) << *reloaded.error;
-        after = gif_test::TryComposePass(*reloaded.image);
-      } else {
-        after = gif_test::TryComposePass(*work.image);
-      }
-      ASSERT_TRUE(after) << "the result cannot be composed";
-      EXPECT_EQ(AnimationPassDifference(*before, *after), std::nullopt);
+      });
     }();
     ++compared;
   }
