@@ -290,14 +290,17 @@ std::optional<std::string> timing_difference(const gif::TGIFAnimationPass& A, co
 
 // What an edit made of the frames besides their pictures, which the
 // animation optimizer may trade for bytes: the delay of every frame shown
-// (it folds a frame that repeats the one before into that one), the
-// disposals --disposal set, and the blocks but graphic controls (its
-// cleanup drops plain text, and the loop of a single frame).
-std::vector<int32_t> kept_by_edit(gif::TGIFImage& Image, bool Disposals) {
+// when the edit named the frames or their delays, or cropped (whose emptied
+// frames keep their delays); the optimizer folds a frame that repeats the
+// one before into that one, which otherwise keeps the animation's timing
+// as it shows. Then the disposals --disposal set, and
+// the blocks but graphic controls (its cleanup drops plain text, and the
+// loop of a single frame).
+std::vector<int32_t> kept_by_edit(gif::TGIFImage& Image, bool Delays, bool Disposals) {
   std::vector<int32_t> kept;
   for (gif::TGIFFrame* frame : FramesWithImages(Image)) {
     const gif::TGIFGraphicControlExtension* gce = frame->GetGraphicControlExtension();
-    kept.push_back(gce != nullptr ? gce->GetDelay() : 0);
+    if (Delays) kept.push_back(gce != nullptr ? gce->GetDelay() : 0);
     if (Disposals) kept.push_back(gce != nullptr ? gce->GetDisposal() : 0);
   }
   int32_t blocks = 0;
@@ -332,10 +335,11 @@ void optimize_edited(gif::TGIFImage& Image, const TEditPlan& Plan, const gif::TG
     settings.reference = &Edited;
     settings.colors = Plan.colors;
     settings.dither = Plan.dither;
+    const bool delays = Plan.frames.has_value() || Plan.delay.has_value() || Plan.crop.has_value();
     const bool disposals = Plan.disposal.has_value();
-    const std::vector<int32_t> kept = kept_by_edit(Image, disposals);
+    const std::vector<int32_t> kept = kept_by_edit(Image, delays, disposals);
     if (gif::OptimizeAnimation(Image, settings).changed) {
-      if (kept_by_edit(Image, disposals) == kept) return;
+      if (kept_by_edit(Image, delays, disposals) == kept) return;
       saved.SetPosition(0);
       Image.LoadFromStream(saved);
     }

@@ -60,6 +60,36 @@ std::vector<TGIFColor> global_colors_for(TGIFImage& Image, const std::vector<TRG
   return kept;
 }
 
+// How far, in every channel, a pixel's resampled color may move from the
+// color it was last drawn for and still show what it showed before.
+constexpr int32_t kSteadyDistance = 4;
+
+bool within_steady_distance(uint32_t A, uint32_t B) {
+  for (int32_t shift = 0; shift < 24; shift += 8) {
+    const int32_t a = int32_t((A >> shift) & 0xFF);
+    const int32_t b = int32_t((B >> shift) & 0xFF);
+    if (a - b > kSteadyDistance || b - a > kSteadyDistance) return false;
+  }
+  return true;
+}
+
+// Resampling spreads a change of the source over the neighbouring pixels
+// in faint blends, and source frames drawn with tables of their own differ
+// slightly where nothing moved; both would make pixels flicker between
+// near table entries from frame to frame. Where a pixel of Picture is
+// within the steady distance of the color DrawnFor holds for it, it takes
+// the color Shown (the picture before) showed there; elsewhere DrawnFor
+// takes Picture's color. The drift stays bounded: the distance counts from
+// the color the shown pixel was chosen for, not from the frame before.
+void hold_steady_pixels(TRGBAPixels& Picture, const TRGBAPixels& Shown, TRGBAPixels& DrawnFor) {
+  for (size_t p = 0; p < Picture.size(); ++p) {
+    if (Picture[p] != 0 && Shown[p] != 0 && DrawnFor[p] != 0 && within_steady_distance(Picture[p], DrawnFor[p]))
+      Picture[p] = Shown[p];
+    else
+      DrawnFor[p] = Picture[p];
+  }
+}
+
 }  // namespace
 
 void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height) {
@@ -91,9 +121,11 @@ void ResizeAnimation(TGIFImage& Image, int32_t Width, int32_t Height, const TGIF
 
   TColorMatch match(colors);
   std::vector<TRGBAPixels> shows;
+  TRGBAPixels drawn_for = resized.front();
   const std::vector<TGIFFrame*> frames = FramesWithImages(Image);
   for (size_t i = 0; i < frames.size(); ++i) {
     TGIFFrame& frame = *frames[i];
+    if (i > 0) hold_steady_pixels(resized[i], shows[i - 1], drawn_for);
     frame.GetColorMap()->Clear();
     frame.GetColorMap()->Changed();
     frame.SetInterlaced(false);

@@ -309,6 +309,30 @@ TEST_F(EditTool, ResizeOfATwoColorPicture) {
   }
 }
 
+TEST_F(EditTool, ResizedFramesThatShowAgainAreFoldedUnlessTheFramesAreNamed) {
+  // Black and white halves, shown twice, then the other way round.
+  TGIFBuilder builder;
+  builder.Header().Screen(4, 2, 0x80).ColorTable({0x000000, 0xFFFFFF});
+  for (const auto& [delay, pixels] : {std::pair<uint16_t, std::vector<uint8_t>>{10, {0, 0, 1, 1, 0, 0, 1, 1}},
+                                      {20, {0, 0, 1, 1, 0, 0, 1, 1}},
+                                      {30, {1, 1, 0, 0, 1, 1, 0, 0}}})
+    builder.GraphicControl(0x04, delay, 0).Frame(4, 2, pixels);
+  const TBytes input = builder.Trailer().Data();
+  struct TCase {
+    std::vector<std::string> options;
+    std::vector<int32_t> delays;
+  };
+  for (const TCase& c :
+       {TCase{{"--scale", "50"}, {30, 30}}, TCase{{"--frames", "0-", "--scale", "50"}, {10, 20, 30}}}) {
+    SCOPED_TRACE(c.options[0]);
+    const auto out = Edit(input, c.options);
+    ASSERT_TRUE(out) << last.err;
+    const TShown result = shown_by(*out);
+    EXPECT_EQ(result.delays, c.delays);
+    EXPECT_EQ(result.pictures.back(), (std::vector<uint32_t>{kWhite, kBlack}));
+  }
+}
+
 TEST_F(EditTool, NoMetadataDropsCommentsAndApplicationBlocksButTheLoop) {
   TBytes in = TGIFBuilder()
                   .Header()

@@ -90,6 +90,24 @@ TEST(ResizeAnimation, AReductionWithMoreBlendsThanATableHoldsKeepsTheGlobalColor
   }
 }
 
+TEST(ResizeAnimation, FaintChangesKeepWhatShowedWithinABoundedDrift) {
+  // A gray that brightens by 3 a frame beside a steady white, kept at its
+  // size so that the resampled pictures are the frames' own colors.
+  TGIFBuilder builder;
+  builder.Header().Screen(2, 1, 0x82).ColorTable({0x646464, 0x676767, 0x6A6A6A, 0x6D6D6D, 0xFFFFFF}, 8);
+  for (uint8_t i = 0; i < 4; ++i) builder.GraphicControl(0x04, 10, 0).Frame(2, 1, {i, 4}, 3);
+  TLoadOutcome loaded = LoadGif(builder.Trailer().Data());
+  gif::ResizeAnimation(*loaded.image, 2, 1);
+  std::vector<uint8_t> shown;
+  for (const gif::TRGBAPixels& picture : gif::ComposeShownFrames(*loaded.image).pictures) {
+    EXPECT_EQ(picture[1], 0xFFFFFFFFu);
+    shown.push_back(uint8_t(picture[0] & 0xFF));
+  }
+  // 103 stays at 100; 106 is 6 from the 100 drawn and shows; 109 stays at
+  // 106. Counted from the frame before, every step would stay at 100.
+  EXPECT_EQ(shown, (std::vector<uint8_t>{100, 100, 106, 106}));
+}
+
 TEST(ResizeAnimation, RefusesEmptySidesAndSizesPastTheLimits) {
   struct TCase {
     int32_t width, height;
