@@ -6,7 +6,8 @@
 # resize before any color reduction). Transparent pixels count as black on
 # both sides. Also the PSNR against the same resize done in linear light
 # (-colorspace RGB before, -colorspace sRGB after), which is how gifsmith
-# resamples.
+# resamples, and against ImageMagick's box filter in linear light, the
+# filter gifsmith uses for reductions.
 #
 #   bench/resize_vs_peers.sh GIFSMITH [CORPUS] [WORKDIR]
 #
@@ -76,7 +77,8 @@ print("inf" if mse == 0 else "%.2f" % (10 * math.log10(255 * 255 / mse)))
 EOF
 }
 
-printf '%-22s %9s %9s %9s %8s %8s %8s %8s\n' animation input ours gifsicle 'ours dB' 'gs dB' 'ours lin' 'gs lin'
+printf '%-22s %9s %9s %9s %8s %8s %8s %8s %8s %8s\n' animation input ours gifsicle 'ours dB' 'gs dB' 'ours lin' 'gs lin' \
+  'ours box' 'gs box'
 total_ours=0
 total_gifsicle=0
 for file in $files; do
@@ -89,6 +91,7 @@ for file in $files; do
   gifsicle --scale 0.5 -O3 "$in" -o "$dir/gifsicle.gif"
   convert "$in" -coalesce -resize 50% "$dir/ref-%04d.png"
   convert "$in" -coalesce -colorspace RGB -resize 50% -colorspace sRGB "$dir/lin-%04d.png"
+  convert "$in" -coalesce -colorspace RGB -filter Box -resize 50% -colorspace sRGB "$dir/box-%04d.png"
   frames_of "$in" "$dir/source"
   frames_of "$dir/ours.gif" "$dir/ours"
   frames_of "$dir/gifsicle.gif" "$dir/gifsicle"
@@ -96,10 +99,12 @@ for file in $files; do
   gifsicle_bytes=$(wc -c < "$dir/gifsicle.gif")
   total_ours=$((total_ours + ours_bytes))
   total_gifsicle=$((total_gifsicle + gifsicle_bytes))
-  printf '%-22s %9d %9d %9d %8s %8s %8s %8s\n' "$name" "$(wc -c < "$in")" "$ours_bytes" "$gifsicle_bytes" \
+  printf '%-22s %9d %9d %9d %8s %8s %8s %8s %8s %8s\n' "$name" "$(wc -c < "$in")" "$ours_bytes" "$gifsicle_bytes" \
     "$(psnr "$dir/source.txt" "$dir/ref-%04d.png" "$dir/ours.txt" "$dir/ours")" \
     "$(psnr "$dir/source.txt" "$dir/ref-%04d.png" "$dir/gifsicle.txt" "$dir/gifsicle")" \
     "$(psnr "$dir/source.txt" "$dir/lin-%04d.png" "$dir/ours.txt" "$dir/ours")" \
-    "$(psnr "$dir/source.txt" "$dir/lin-%04d.png" "$dir/gifsicle.txt" "$dir/gifsicle")"
+    "$(psnr "$dir/source.txt" "$dir/lin-%04d.png" "$dir/gifsicle.txt" "$dir/gifsicle")" \
+    "$(psnr "$dir/source.txt" "$dir/box-%04d.png" "$dir/ours.txt" "$dir/ours")" \
+    "$(psnr "$dir/source.txt" "$dir/box-%04d.png" "$dir/gifsicle.txt" "$dir/gifsicle")"
 done
 printf '%-22s %9s %9d %9d\n' total '' "$total_ours" "$total_gifsicle"
