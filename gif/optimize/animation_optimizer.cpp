@@ -143,7 +143,7 @@ class TAnimationOptimizer {
     TGIFFrameComposer composer(FImage, poRGBA);
     bool pending = false;
     while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(FComposed.data()), ptrdiff_t(FWidth) * 4)) {
-      if (FPass && FPass->GetUsable()) FPass->Add(FComposed.data(), composer.GetDelay());
+      if (FPass && FPass->GetUsable()) FPass->Add(FComposed.data(), composer.GetChangedRect(), composer.GetDelay());
       const TRect changed = pending ? composer.GetChangedRect() : TRect{0, 0, FWidth, FHeight};
       TakeTarget(changed);
       TRect search = changed;

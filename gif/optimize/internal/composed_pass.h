@@ -20,8 +20,10 @@ class TComposedPass {
   // pictures added then make no pass.
   bool GetUsable() const { return FUsable; }
 
-  // The next picture the composer gave, shown for Delay.
-  void Add(const uint32_t* Picture, int64_t Delay);
+  // The next picture the composer gave, shown for Delay. Changed holds
+  // every pixel where it differs from the picture added before (the
+  // composer's GetChangedRect); the first picture is taken whole.
+  void Add(const uint32_t* Picture, const host::TRect& Changed, int64_t Delay);
 
   const TGIFAnimationPass& GetPass() const { return FPass; }
 
@@ -30,6 +32,10 @@ class TComposedPass {
   TGIFPixelOrder FOrder;
   bool FUsable;
   std::vector<uint32_t> FUnder;  // what shows where the picture is transparent, as 0x00RRGGBB
+  // The checksums of the last picture's tiles, row after row, and of its
+  // rows; none before the first picture.
+  std::vector<uint64_t> FTiles;
+  std::vector<uint64_t> FRows;
 };
 
 }  // namespace gif
