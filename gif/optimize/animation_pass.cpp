@@ -28,20 +28,23 @@ using namespace host;
 namespace {
 
 // The checksum of a picture: each row cut into tiles of kTileWidth pixels
-// (the last of a row shorter), each tile's pixels (0x00RRGGBB) dealt in turn
-// to kLanes chains through mix from kChecksumStart, the chains then joined
-// through finish; the checksums of a row's tiles chained in order through
-// finish, and those of the rows in turn. A tile checksums on its own, so
-// that a picture that changed in a small rectangle checksums again only the
-// tiles and rows it touches.
+// (the last of a row shorter); a tile's pixels (0x00RRGGBB) taken two at a
+// time as a 64-bit word, the first in the low half, the words dealt in turn
+// to kLanes chains through mix from kChecksumStart, which run side by side,
+// and the chains joined in order through finish; the checksums of a row's
+// tiles chained in order through mix and finished, and those of the rows
+// in turn. A tile checksums on its own, so that a picture that changed in
+// a small rectangle checksums again only the tiles and rows it touches.
 constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
 constexpr size_t kLanes = 4;
-constexpr int32_t kTileWidth = 64;
+constexpr int32_t kTileWidth = 32;
 
-uint64_t mix(uint64_t Hash, uint32_t Pixel) {
-  Hash ^= Pixel;
-  Hash *= 0x100000001b3ull;
-  return Hash ^ (Hash >> 29);
+// Each step is a bijection of Hash for a given Value, so that chains that
+// differ in one value always end differently.
+uint64_t mix(uint64_t Hash, uint64_t Value) {
+  Hash ^= Value;
+  Hash *= 0x9e3779b97f4a7c15ull;
+  return Hash ^ (Hash >> 32);
 }
 
 // A bijection of 64-bit values that spreads every input bit over the output.
@@ -57,12 +60,18 @@ uint64_t finish(uint64_t Hash) {
 uint64_t tile_checksum(const uint32_t* Pixels, size_t Count) {
   uint64_t lanes[kLanes];
   std::fill(std::begin(lanes), std::end(lanes), kChecksumStart);
+  const auto word = [&](size_t I) { return uint64_t(Pixels[2 * I]) | uint64_t(Pixels[2 * I + 1]) << 32; };
+  const size_t words = Count / 2;
   size_t i = 0;
-  for (; i + kLanes <= Count; i += kLanes)
-    for (size_t k = 0; k < kLanes; ++k) lanes[k] = mix(lanes[k], Pixels[i + k]);
-  for (size_t k = 0; i < Count; ++i, ++k) lanes[k] = mix(lanes[k], Pixels[i]);
-  uint64_t hash = finish(lanes[0] + Count);
-  for (size_t k = 1; k < kLanes; ++k) hash = finish(hash ^ lanes[k]);
+  for (; i + kLanes <= words; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) lanes[k] = mix(lanes[k], word(i + k));
+  size_t k = 0;
+  for (; i < words; ++i, ++k) lanes[k] = mix(lanes[k], word(i));
+  if (Count % 2 != 0) lanes[k] = mix(lanes[k], Pixels[Count - 1]);
+  // Lanes of the same words are equal: each is finished before the next
+  // joins, so that they never cancel.
+  uint64_t hash = lanes[0];
+  for (k = 1; k < kLanes; ++k) hash = finish(hash) ^ lanes[k];
   return hash;
 }
 
@@ -72,8 +81,8 @@ size_t tiles_of(int32_t Width) { return size_t((Width + kTileWidth - 1) / kTileW
 // The checksum of Count tiles or rows, Parts their checksums in order.
 uint64_t chain(const uint64_t* Parts, size_t Count) {
   uint64_t hash = kChecksumStart;
-  for (size_t i = 0; i < Count; ++i) hash = finish(hash ^ Parts[i]);
-  return hash;
+  for (size_t i = 0; i < Count; ++i) hash = mix(hash, Parts[i]);
+  return finish(hash);
 }
 
 // The pixels of a 32-bit bitmap, without the unused fourth byte.
@@ -175,12 +184,19 @@ void TComposedPass::Add(const uint32_t* Picture, const TRect& Changed, int64_t D
         const size_t count = size_t(std::min(kTileWidth, width - int32_t(t) * kTileWidth));
         const uint32_t* picture = Picture + left;
         const uint32_t* under = FUnder.data() + left;
+        // Written without branches, so that the loops vectorize: shown is
+        // all ones where the pixel has alpha.
         if (FOrder == poBGRA) {
-          for (size_t i = 0; i < count; ++i) pixels[i] = (picture[i] >> 24) != 0 ? picture[i] & 0xFFFFFFu : under[i];
+          for (size_t i = 0; i < count; ++i) {
+            const uint32_t p = picture[i];
+            const uint32_t shown = 0u - uint32_t((p >> 24) != 0);
+            pixels[i] = (p & 0xFFFFFFu & shown) | (under[i] & ~shown);
+          }
         } else {
           for (size_t i = 0; i < count; ++i) {
             const uint32_t p = picture[i];
-            pixels[i] = (p >> 24) != 0 ? (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF) : under[i];
+            const uint32_t shown = 0u - uint32_t((p >> 24) != 0);
+            pixels[i] = (((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF)) & shown) | (under[i] & ~shown);
           }
         }
         FTiles[size_t(y) * per_row + t] = tile_checksum(pixels, count);

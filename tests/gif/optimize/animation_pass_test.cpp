@@ -94,6 +94,34 @@ TEST(AnimationPass, DisposalChangesThePictureBeyondTheNextFrame) {
   }
 }
 
+// Pictures of the same pixels in other places, or of one color in another,
+// are other pictures: two frames over the whole screen make two.
+TEST(AnimationPass, PicturesOfTheSamePartsElsewhereDiffer) {
+  const auto halves = [](int32_t Width, int32_t Height, bool Across, uint8_t First) {
+    std::vector<uint8_t> pixels(size_t(Width) * size_t(Height));
+    for (int32_t y = 0; y < Height; ++y)
+      for (int32_t x = 0; x < Width; ++x)
+        pixels[size_t(y) * size_t(Width) + size_t(x)] =
+            uint8_t((Across ? x < Width / 2 : y < Height / 2) ? First : 3 - First);
+    return Frame(Width, Height, pixels);
+  };
+  struct TCase {
+    const char* name;
+    gif_test::TFrameFixture first, second;
+  };
+  const TCase cases[] = {
+      {"the halves of a row swapped", halves(kWidth, 1, true, 1), halves(kWidth, 1, true, 2)},
+      {"the halves of the rows swapped", halves(kWidth, kHeight, true, 1), halves(kWidth, kHeight, true, 2)},
+      {"the top and bottom swapped", halves(kWidth, kHeight, false, 1), halves(kWidth, kHeight, false, 2)},
+      {"one color for another", fill(kWidth, kHeight, 1), fill(kWidth, kHeight, 2)},
+      {"one color for another on a small screen", fill(4, 1, 1), fill(4, 1, 2)},
+  };
+  for (const TCase& c : cases) {
+    auto image = MakeDocument(c.first.width, c.first.height, {0xFF0000, 0x00FF00, 0x0000FF}, {c.first, c.second});
+    EXPECT_EQ(ComposeAnimationPass(*image).Pictures.size(), 2u) << c.name;
+  }
+}
+
 // A document without a frame to show is composed by the renderer, which
 // shows the background color, one with a frame by the frame composer: the
 // same picture checksums alike.
