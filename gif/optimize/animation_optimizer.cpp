@@ -1,7 +1,6 @@
 #include "gif/optimize/animation_optimizer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -148,25 +147,21 @@ class TAnimationOptimizer {
       TakeTarget(changed);
       TRect search = changed;
       if (pending) {
-        TBounds clear;
-        ForEach(changed, [&](int32_t X, int32_t Y, size_t P) {
-          if (FTarget[P] == kCanvas && FShown[P] != kCanvas) clear.Add(X, Y);
-        });
-        if (!Finish(clear.Rect())) return false;
+        const TRect clear =
+            BoundsWhere(changed, [&](size_t P) { return FTarget[P] == kCanvas && FShown[P] != kCanvas; });
+        if (!Finish(clear)) return false;
         if (FPlan.back().clear) search = union_of(search, FPlan.back().rect);
       }
-      TBounds differs;
-      ForEach(search, [&](int32_t X, int32_t Y, size_t P) {
-        if (FTarget[P] != FState[P]) differs.Add(X, Y);
-      });
-      FPendingRect = differs.Rect();
+      FPendingRect = BoundsWhere(search, [&](size_t P) { return FTarget[P] != FState[P]; });
       // Nothing to draw over the previous picture kept on screen: the
       // picture shows again.
       FPendingRepeats = is_empty(FPendingRect) && !FPlan.empty() && !FPlan.back().clear;
       if (is_empty(FPendingRect)) FPendingRect = TRect{0, 0, 1, 1};
       FPendingSource = composer.GetFrameIndex();
       pending = true;
-      ForEach(changed, [&](int32_t, int32_t, size_t P) { FShown[P] = FTarget[P]; });
+      ForEachRow(changed, [&](size_t P, size_t Count) {
+        std::copy_n(FTarget.begin() + ptrdiff_t(P), Count, FShown.begin() + ptrdiff_t(P));
+      });
       if (FSettings.progress) FSettings.progress(int32_t(FPlan.size()) + 1, total);
     }
     return pending && Finish(TRect{});
@@ -231,15 +226,45 @@ class TAnimationOptimizer {
     }
   }
 
+  // Visit(P, Count) for each row of Rect: its first pixel, and how many.
+  template <typename F>
+  void ForEachRow(const TRect& Rect, F&& Visit) const {
+    if (Rect.Right <= Rect.Left) return;
+    for (int32_t y = Rect.Top; y < Rect.Bottom; ++y)
+      Visit(size_t(y) * size_t(FWidth) + size_t(Rect.Left), size_t(Rect.Right - Rect.Left));
+  }
+
+  // The smallest rectangle holding the pixels of Rect where Holds(P) is
+  // true: each row looked at from both ends.
+  template <typename F>
+  TRect BoundsWhere(const TRect& Rect, F&& Holds) const {
+    TBounds bounds;
+    for (int32_t y = Rect.Top; y < Rect.Bottom; ++y) {
+      const size_t row = size_t(y) * size_t(FWidth);
+      int32_t left = Rect.Left;
+      while (left < Rect.Right && !Holds(row + size_t(left))) ++left;
+      if (left == Rect.Right) continue;
+      int32_t right = Rect.Right - 1;
+      while (!Holds(row + size_t(right))) --right;
+      bounds.Add(left, y);
+      bounds.Add(right, y);
+    }
+    return bounds.Rect();
+  }
+
   // The composed pixels of Rect, as kCanvas or opaque colors; what no frame
   // covers shows the background color in a document without transparency.
+  // A composed pixel with alpha holds its color as the target does; the
+  // loop has no branch, so that it vectorizes.
   void TakeTarget(const TRect& Rect) {
     const uint32_t uncovered = FOpaque ? FBackground : kCanvas;
-    ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      uint8_t bytes[4];
-      std::memcpy(bytes, &FComposed[P], 4);
-      FTarget[P] =
-          bytes[3] == 0 ? uncovered : kOpaque | uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16;
+    ForEachRow(Rect, [&](size_t P, size_t Count) {
+      const uint32_t* __restrict composed = FComposed.data() + P;
+      uint32_t* __restrict target = FTarget.data() + P;
+      for (size_t i = 0; i < Count; ++i) {
+        const uint32_t covered = 0u - uint32_t((composed[i] >> 24) != 0);
+        target[i] = ((composed[i] | kOpaque) & covered) | (uncovered & ~covered);
+      }
     });
   }
 
@@ -268,7 +293,12 @@ class TAnimationOptimizer {
     // still shows through (the cleanup drops the flag where it does nothing).
     if (FPlan.empty() && !FOpaque && !planned.colors.transparent && planned.colors.colors.size() < FMaxEntries)
       planned.colors.transparent = true;
-    ForEach(planned.rect, [&](int32_t, int32_t, size_t P) { FState[P] = planned.clear ? kCanvas : FShown[P]; });
+    ForEachRow(planned.rect, [&](size_t P, size_t Count) {
+      if (planned.clear)
+        std::fill_n(FState.begin() + ptrdiff_t(P), Count, kCanvas);
+      else
+        std::copy_n(FShown.begin() + ptrdiff_t(P), Count, FState.begin() + ptrdiff_t(P));
+    });
     if (FBound > 0 && planned.clear) ForEach(planned.rect, [&](int32_t, int32_t, size_t P) { FResult[P] = kCanvas; });
     FPlan.push_back(std::move(planned));
     return true;

@@ -75,6 +75,27 @@ uint64_t tile_checksum(const uint32_t* Pixels, size_t Count) {
   return hash;
 }
 
+// Out[i]: Picture[i], in Order, as 0x00RRGGBB, or UnderAt(i) where it is
+// transparent. Written without branches, so that the loops vectorize: shown
+// is all ones where the pixel has alpha.
+template <typename F>
+void resolve(TGIFPixelOrder Order, const uint32_t* __restrict Picture, size_t Count, F UnderAt,
+             uint32_t* __restrict Out) {
+  if (Order == poBGRA) {
+    for (size_t i = 0; i < Count; ++i) {
+      const uint32_t p = Picture[i];
+      const uint32_t shown = 0u - uint32_t((p >> 24) != 0);
+      Out[i] = (p & 0xFFFFFFu & shown) | (UnderAt(i) & ~shown);
+    }
+  } else {
+    for (size_t i = 0; i < Count; ++i) {
+      const uint32_t p = Picture[i];
+      const uint32_t shown = 0u - uint32_t((p >> 24) != 0);
+      Out[i] = (((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF)) & shown) | (UnderAt(i) & ~shown);
+    }
+  }
+}
+
 // The tiles of a row of Width pixels.
 size_t tiles_of(int32_t Width) { return size_t((Width + kTileWidth - 1) / kTileWidth); }
 
@@ -132,13 +153,13 @@ uint32_t pixel_of(TGraphicsColor Color) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-// The pass through the frame composer.
-void compose_pass(TGIFImage& Image, TGIFAnimationPass& Pass) {
+// The pass through the frame composer, its pictures composed into Screen.
+void compose_pass(TGIFImage& Image, TGIFAnimationPass& Pass, std::vector<uint32_t>& Screen) {
   TComposedPass composed(Image, poBGRA);
   TGIFFrameComposer composer(Image, poBGRA);
-  std::vector<uint32_t> screen(size_t(Pass.Width) * size_t(Pass.Height));
-  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(Pass.Width) * 4))
-    composed.Add(screen.data(), composer.GetChangedRect(), composer.GetDelay());
+  Screen.resize(size_t(Pass.Width) * size_t(Pass.Height));
+  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(Screen.data()), ptrdiff_t(Pass.Width) * 4))
+    composed.Add(Screen.data(), composer.GetChangedRect(), composer.GetDelay());
   Pass = composed.GetPass();
 }
 
@@ -156,12 +177,12 @@ TComposedPass::TComposedPass(TGIFImage& Image, TGIFPixelOrder Order)
   if (!FUsable) return;
   const TGIFAppExtNSLoop* loop = FirstLoopExtension(Image);
   FPass.Loops = loop != nullptr ? loop->GetLoops() : 1;
+  FBackground = pixel_of(Image.EffectiveBackgroundColor());
+  if (!Image.GetIsTransparent()) return;
   const size_t width = size_t(FPass.Width);
-  FUnder.assign(width * size_t(FPass.Height), pixel_of(Image.EffectiveBackgroundColor()));
-  if (Image.GetIsTransparent())
-    for (int32_t y = 0; y < FPass.Height; ++y)
-      for (int32_t x = 0; x < FPass.Width; ++x)
-        FUnder[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
+  FUnder.resize(width * size_t(FPass.Height));
+  for (int32_t y = 0; y < FPass.Height; ++y)
+    for (int32_t x = 0; x < FPass.Width; ++x) FUnder[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
 }
 
 void TComposedPass::Add(const uint32_t* Picture, const TRect& Changed, int64_t Delay) {
@@ -183,22 +204,12 @@ void TComposedPass::Add(const uint32_t* Picture, const TRect& Changed, int64_t D
         const size_t left = size_t(y) * size_t(width) + t * size_t(kTileWidth);
         const size_t count = size_t(std::min(kTileWidth, width - int32_t(t) * kTileWidth));
         const uint32_t* picture = Picture + left;
-        const uint32_t* under = FUnder.data() + left;
-        // Written without branches, so that the loops vectorize: shown is
-        // all ones where the pixel has alpha.
-        if (FOrder == poBGRA) {
-          for (size_t i = 0; i < count; ++i) {
-            const uint32_t p = picture[i];
-            const uint32_t shown = 0u - uint32_t((p >> 24) != 0);
-            pixels[i] = (p & 0xFFFFFFu & shown) | (under[i] & ~shown);
-          }
-        } else {
-          for (size_t i = 0; i < count; ++i) {
-            const uint32_t p = picture[i];
-            const uint32_t shown = 0u - uint32_t((p >> 24) != 0);
-            pixels[i] = (((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF)) & shown) | (under[i] & ~shown);
-          }
-        }
+        if (FUnder.empty())
+          resolve(
+              FOrder, picture, count, [background = FBackground](size_t) { return background; }, pixels);
+        else
+          resolve(
+              FOrder, picture, count, [under = FUnder.data() + left](size_t I) { return under[I]; }, pixels);
         FTiles[size_t(y) * per_row + t] = tile_checksum(pixels, count);
       }
       FRows[size_t(y)] = chain(FTiles.data() + size_t(y) * per_row, per_row);
@@ -228,6 +239,11 @@ void CheckAnimationPassPixels(const TGIFImage& Image, int32_t Width, int32_t Hei
 }
 
 TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
+  std::vector<uint32_t> screen;
+  return compose_animation_pass(Image, screen);
+}
+
+TGIFAnimationPass compose_animation_pass(TGIFImage& Image, std::vector<uint32_t>& Screen) {
   TGIFAnimationPass pass;
   pass.Width = Image.GetWidth();
   pass.Height = Image.GetHeight();
@@ -239,7 +255,7 @@ TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
   // Without a frame to show, or where the composer does not give the
   // renderer's pictures (gif/render/frame_composer.h), the renderer composes.
   if (has_image(Image) && TGIFFrameComposer::ComposesAsRenderer(Image, pass.Width, pass.Height)) {
-    compose_pass(Image, pass);
+    compose_pass(Image, pass, Screen);
     return pass;
   }
   // The canvas, written straight into its rows (32-bit pixels are blue,
