@@ -169,7 +169,12 @@ class TAnimationOptimizer {
 
   // The pass of the document: the one the plan made, when it made one that
   // stands for it.
-  TGIFAnimationPass TakePass() { return FPass && FPass->GetUsable() ? FPass->GetPass() : ComposeAnimationPass(FImage); }
+  TGIFAnimationPass TakePass() {
+    return FPass && FPass->GetUsable() ? FPass->GetPass() : compose_animation_pass(FImage, FComposed);
+  }
+
+  // The composer's buffer, free once the plan is made.
+  std::vector<uint32_t>& Scratch() { return FComposed; }
 
   // The bytes of the planned frames as they will be written (the weighing
   // of large frames only estimates them): each frame's image data and
@@ -761,7 +766,7 @@ TGIFAnimationOptimizeResult optimize(TGIFImage& Image, const TGIFAnimationOptimi
   if (bound > 0) {
     const std::optional<TAnimationQuality> quality = CompareAnimations(work, Image);
     if (!quality || quality->max_distance > bound) return result;
-  } else if (AnimationPassDifference(reference, ComposeAnimationPass(work))) {
+  } else if (AnimationPassDifference(reference, compose_animation_pass(work, optimizer.Scratch()))) {
     return result;
   }
   if (keep_frames && AnimationTimingDifference(work, Image)) return result;
