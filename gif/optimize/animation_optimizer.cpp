@@ -389,7 +389,18 @@ class TAnimationOptimizer {
       pixels.resize(own.size());
       int64_t last = INT64_MAX;
       int32_t best_run = 1;
+      // Bit n set: some run of flexible pixels is n long (at most the
+      // largest threshold).
+      uint32_t lengths = 0;
+      for (const uint8_t run : runs) lengths |= uint32_t{1} << run;
+      int32_t previous = 0;
       for (const int32_t min_run : kMinimumRuns) {
+        // Without a run from the threshold before up to this one, the
+        // pixels are those measured last: they measure the same, which ends
+        // the search.
+        const uint32_t between = ((uint32_t{1} << min_run) - 1) & ~((uint32_t{1} << previous) - 1);
+        if (previous > 0 && (lengths & between) == 0) break;
+        previous = min_run;
         transparent_where_runs(own.data(), runs.data(), int64_t(own.size()), min_run, transparent, pixels.data());
         const int64_t bytes = measure(pixels.data());
         if (bytes < best_bytes) {
