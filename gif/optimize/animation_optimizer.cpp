@@ -147,8 +147,11 @@ class TAnimationOptimizer {
       TakeTarget(changed);
       TRect search = changed;
       if (pending) {
+        // Where no frame covers, an opaque document shows its background:
+        // the target is never the canvas.
         const TRect clear =
-            BoundsWhere(changed, [&](size_t P) { return FTarget[P] == kCanvas && FShown[P] != kCanvas; });
+            FOpaque ? TRect{}
+                    : BoundsWhere(changed, [&](size_t P) { return (FTarget[P] == kCanvas) & (FShown[P] != kCanvas); });
         if (!Finish(clear)) return false;
         if (FPlan.back().clear) search = union_of(search, FPlan.back().rect);
       }
@@ -240,13 +243,20 @@ class TAnimationOptimizer {
   }
 
   // The smallest rectangle holding the pixels of Rect where Holds(P) is
-  // true: each row looked at from both ends.
+  // true: each row looked at from both ends, from the left in blocks that
+  // take one test (Holds has no branch, so that a block vectorizes).
   template <typename F>
   TRect BoundsWhere(const TRect& Rect, F&& Holds) const {
+    constexpr int32_t kBlock = 16;
     TBounds bounds;
     for (int32_t y = Rect.Top; y < Rect.Bottom; ++y) {
       const size_t row = size_t(y) * size_t(FWidth);
       int32_t left = Rect.Left;
+      for (; left + kBlock <= Rect.Right; left += kBlock) {
+        bool any = false;
+        for (int32_t k = 0; k < kBlock; ++k) any |= Holds(row + size_t(left + k));
+        if (any) break;
+      }
       while (left < Rect.Right && !Holds(row + size_t(left))) ++left;
       if (left == Rect.Right) continue;
       int32_t right = Rect.Right - 1;
@@ -348,17 +358,27 @@ class TAnimationOptimizer {
     FFlexible.resize(size_t(count));
     FChosen.resize(size_t(count));
     FRuns.resize(size_t(count));
-    size_t i = 0;
+    // Through plain pointers: a byte written through a vector's element
+    // could be any object to the compiler, its own pointers too.
+    const int16_t* positions = FPositions.data();
+    uint8_t* own_out = FOwn.data();
+    uint8_t* flexible_out = FFlexible.data();
     bool any_flexible = false;
     bool fits = true;
-    ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      const int32_t index = FPositions[i];
-      const bool repeats = FShown[P] == FState[P];
-      fits = fits && (index >= 0 || transparent_free);
-      FOwn[i] = index >= 0 ? uint8_t(index) : transparent;
-      FFlexible[i] = repeats && index >= 0 && transparent_free;
-      any_flexible = any_flexible || FFlexible[i];
-      ++i;
+    ForEachRow(Rect, [&](size_t P, size_t Count) {
+      const uint32_t* shown = FShown.data() + P;
+      const uint32_t* state = FState.data() + P;
+      for (size_t k = 0; k < Count; ++k) {
+        const int32_t index = positions[k];
+        const bool repeats = shown[k] == state[k];
+        fits &= index >= 0 || transparent_free;
+        own_out[k] = index >= 0 ? uint8_t(index) : transparent;
+        flexible_out[k] = repeats && index >= 0 && transparent_free;
+        any_flexible |= flexible_out[k] != 0;
+      }
+      positions += Count;
+      own_out += Count;
+      flexible_out += Count;
     });
     if (!fits) return false;
     const std::vector<uint32_t>& colors = FColorIndex.Colors();

@@ -30,11 +30,12 @@ namespace {
 // The checksum of a picture: each row cut into tiles of kTileWidth pixels
 // (the last of a row shorter); a tile's pixels (0x00RRGGBB) taken two at a
 // time as a 64-bit word, the first in the low half, the words dealt in turn
-// to kLanes chains through mix from kChecksumStart, which run side by side,
-// and the chains joined in order through finish; the checksums of a row's
-// tiles chained in order through mix and finished, and those of the rows
-// in turn. A tile checksums on its own, so that a picture that changed in
-// a small rectangle checksums again only the tiles and rows it touches.
+// to kLanes chains through mix, each from kChecksumStart plus its number,
+// which run side by side, and the chains joined in order through mix; the
+// checksums of a row's tiles chained in order through mix and finished, and
+// those of the rows in turn. A tile checksums on its own, so that a picture
+// that changed in a small rectangle checksums again only the tiles and rows
+// it touches.
 constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
 constexpr size_t kLanes = 4;
 constexpr int32_t kTileWidth = 32;
@@ -59,7 +60,7 @@ uint64_t finish(uint64_t Hash) {
 // The checksum of the Count pixels of one tile (at most kTileWidth).
 uint64_t tile_checksum(const uint32_t* Pixels, size_t Count) {
   uint64_t lanes[kLanes];
-  std::fill(std::begin(lanes), std::end(lanes), kChecksumStart);
+  for (size_t k = 0; k < kLanes; ++k) lanes[k] = kChecksumStart + k;
   const auto word = [&](size_t I) { return uint64_t(Pixels[2 * I]) | uint64_t(Pixels[2 * I + 1]) << 32; };
   const size_t words = Count / 2;
   size_t i = 0;
@@ -68,10 +69,10 @@ uint64_t tile_checksum(const uint32_t* Pixels, size_t Count) {
   size_t k = 0;
   for (; i < words; ++i, ++k) lanes[k] = mix(lanes[k], word(i));
   if (Count % 2 != 0) lanes[k] = mix(lanes[k], Pixels[Count - 1]);
-  // Lanes of the same words are equal: each is finished before the next
-  // joins, so that they never cancel.
+  // Each lane starts from its own value, so that lanes of the same words
+  // differ and never cancel.
   uint64_t hash = lanes[0];
-  for (k = 1; k < kLanes; ++k) hash = finish(hash) ^ lanes[k];
+  for (k = 1; k < kLanes; ++k) hash = mix(hash, lanes[k]);
   return hash;
 }
 
