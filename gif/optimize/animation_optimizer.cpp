@@ -35,6 +35,8 @@ namespace {
 // frame covers the screen.
 constexpr uint32_t kCanvas = 0;
 constexpr uint32_t kOpaque = 0xFF000000u;
+// A value that no composed pixel has, neither kCanvas nor opaque.
+constexpr uint32_t kNoPixel = 1;
 
 // The variants of a frame tried for the shortest code stream: beside all
 // pixels in their own color, the pixels that repeat what lies beneath become
@@ -541,15 +543,21 @@ class TAnimationOptimizer {
     for (int32_t k = 0; k < entries; ++k) colors[size_t(k)] = kOpaque | TGIFColorMap::RGB2Color(map.Entry(k));
     const uint8_t* data = frame.GetData();
     const int32_t width = frame.GetWidth();
-    bool same = true;
-    ForEach(bounds, [&](int32_t X, int32_t Y, size_t P) {
-      const uint8_t index = data[size_t(Y - bounds.Top) * size_t(width) + size_t(X - bounds.Left)];
-      if (index == transparent)
-        same = same && FShown[P] == FState[P];
-      else
-        same = same && index < entries && colors[index] == FShown[P];
-    });
-    if (!same) return;
+    // What each index draws; an index past the table, a value that no
+    // composed pixel has. The first pixel that differs ends the look.
+    uint32_t draws[256];
+    std::fill(std::begin(draws), std::end(draws), kNoPixel);
+    std::copy_n(colors.begin(), std::min(entries, 256), draws);
+    for (int32_t y = bounds.Top; y < bounds.Bottom; ++y) {
+      const uint8_t* row = data + size_t(y - bounds.Top) * size_t(width);
+      const size_t p = size_t(y) * size_t(FWidth) + size_t(bounds.Left);
+      const uint32_t* shown = FShown.data() + p;
+      const uint32_t* state = FState.data() + p;
+      for (int32_t x = 0; x < bounds.Right - bounds.Left; ++x) {
+        const uint8_t index = row[x];
+        if (index == transparent ? shown[x] != state[x] : draws[index] != shown[x]) return;
+      }
+    }
     std::vector<uint8_t> pixels(data, data + frame.GetDataSize());
     TFrameColors used = compact_colors(pixels, colors.data(), entries, transparent);
     const int64_t bytes = Measure(pixels, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top, used.Entries()) +
