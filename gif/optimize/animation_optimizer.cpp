@@ -134,7 +134,6 @@ class TAnimationOptimizer {
   bool Plan() {
     const size_t screen = size_t(FWidth) * size_t(FHeight);
     FComposed.assign(screen, 0);
-    FTarget.assign(screen, kCanvas);
     FShown.assign(screen, kCanvas);
     FState.assign(screen, kCanvas);
     if (FBound > 0) FResult.assign(screen, kCanvas);
@@ -151,13 +150,13 @@ class TAnimationOptimizer {
       if (pending) {
         // Where no frame covers, an opaque document shows its background:
         // the target is never the canvas.
-        const TRect clear =
-            FOpaque ? TRect{}
-                    : BoundsWhere(changed, [&](size_t P) { return (FTarget[P] == kCanvas) & (FShown[P] != kCanvas); });
+        const TRect clear = FOpaque ? TRect{} : BoundsWhere(changed, [&](size_t P) {
+          return (FComposed[P] == kCanvas) & (FShown[P] != kCanvas);
+        });
         if (!Finish(clear)) return false;
         if (FPlan.back().clear) search = union_of(search, FPlan.back().rect);
       }
-      FPendingRect = BoundsWhere(search, [&](size_t P) { return FTarget[P] != FState[P]; });
+      FPendingRect = BoundsWhere(search, [&](size_t P) { return FComposed[P] != FState[P]; });
       // Nothing to draw over the previous picture kept on screen: the
       // picture shows again.
       FPendingRepeats = is_empty(FPendingRect) && !FPlan.empty() && !FPlan.back().clear;
@@ -165,7 +164,7 @@ class TAnimationOptimizer {
       FPendingSource = composer.GetFrameIndex();
       pending = true;
       ForEachRow(changed, [&](size_t P, size_t Count) {
-        std::copy_n(FTarget.begin() + ptrdiff_t(P), Count, FShown.begin() + ptrdiff_t(P));
+        std::copy_n(FComposed.begin() + ptrdiff_t(P), Count, FShown.begin() + ptrdiff_t(P));
       });
       if (FSettings.progress) FSettings.progress(int32_t(FPlan.size()) + 1, total);
     }
@@ -269,18 +268,21 @@ class TAnimationOptimizer {
     return bounds.Rect();
   }
 
-  // The composed pixels of Rect, as kCanvas or opaque colors; what no frame
-  // covers shows the background color in a document without transparency.
-  // A composed pixel with alpha holds its color as the target does; the
-  // loop has no branch, so that it vectorizes.
+  // Turns the composed pixels of Rect, in place, into those of the picture
+  // being planned: kCanvas or opaque colors, what no frame covers showing
+  // the background color in a document without transparency. The composer
+  // draws the next frame over them as over its own pixels, and the pass,
+  // which reads them too, takes the background color for what shows where
+  // a pixel of such a document is transparent. A composed pixel with alpha
+  // holds its color as the picture does; the loop has no branch, so that
+  // it vectorizes.
   void TakeTarget(const TRect& Rect) {
     const uint32_t uncovered = FOpaque ? FBackground : kCanvas;
     ForEachRow(Rect, [&](size_t P, size_t Count) {
-      const uint32_t* __restrict composed = FComposed.data() + P;
-      uint32_t* __restrict target = FTarget.data() + P;
+      uint32_t* pixels = FComposed.data() + P;
       for (size_t i = 0; i < Count; ++i) {
-        const uint32_t covered = 0u - uint32_t((composed[i] >> 24) != 0);
-        target[i] = ((composed[i] | kOpaque) & covered) | (uncovered & ~covered);
+        const uint32_t covered = 0u - uint32_t((pixels[i] >> 24) != 0);
+        pixels[i] = ((pixels[i] | kOpaque) & covered) | (uncovered & ~covered);
       }
     });
   }
@@ -723,8 +725,7 @@ class TAnimationOptimizer {
   // nothing there, nothing is drawn there either.
   const bool FOpaque;
   const uint32_t FBackground;       // that color as a composed pixel
-  std::vector<uint32_t> FComposed;  // the composer's buffer
-  std::vector<uint32_t> FTarget;    // the picture being planned
+  std::vector<uint32_t> FComposed;  // the composer's buffer, and the picture being planned (TakeTarget)
   std::vector<uint32_t> FShown;     // the picture before it, which the pending frame shows
   std::vector<uint32_t> FState;     // what lies beneath the pending frame
   std::vector<uint32_t> FResult;    // with a bound: what the result shows, each pixel within it of FState
