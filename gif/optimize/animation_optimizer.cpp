@@ -1,7 +1,6 @@
 #include "gif/optimize/animation_optimizer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -36,6 +35,8 @@ namespace {
 // frame covers the screen.
 constexpr uint32_t kCanvas = 0;
 constexpr uint32_t kOpaque = 0xFF000000u;
+// A value that no composed pixel has, neither kCanvas nor opaque.
+constexpr uint32_t kNoPixel = 1;
 
 // The variants of a frame tried for the shortest code stream: beside all
 // pixels in their own color, the pixels that repeat what lies beneath become
@@ -133,7 +134,6 @@ class TAnimationOptimizer {
   bool Plan() {
     const size_t screen = size_t(FWidth) * size_t(FHeight);
     FComposed.assign(screen, 0);
-    FTarget.assign(screen, kCanvas);
     FShown.assign(screen, kCanvas);
     FState.assign(screen, kCanvas);
     if (FBound > 0) FResult.assign(screen, kCanvas);
@@ -143,30 +143,29 @@ class TAnimationOptimizer {
     TGIFFrameComposer composer(FImage, poRGBA);
     bool pending = false;
     while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(FComposed.data()), ptrdiff_t(FWidth) * 4)) {
-      if (FPass && FPass->GetUsable()) FPass->Add(FComposed.data(), composer.GetDelay());
+      if (FPass && FPass->GetUsable()) FPass->Add(FComposed.data(), composer.GetChangedRect(), composer.GetDelay());
       const TRect changed = pending ? composer.GetChangedRect() : TRect{0, 0, FWidth, FHeight};
       TakeTarget(changed);
       TRect search = changed;
       if (pending) {
-        TBounds clear;
-        ForEach(changed, [&](int32_t X, int32_t Y, size_t P) {
-          if (FTarget[P] == kCanvas && FShown[P] != kCanvas) clear.Add(X, Y);
+        // Where no frame covers, an opaque document shows its background:
+        // the target is never the canvas.
+        const TRect clear = FOpaque ? TRect{} : BoundsWhere(changed, [&](size_t P) {
+          return (FComposed[P] == kCanvas) & (FShown[P] != kCanvas);
         });
-        if (!Finish(clear.Rect())) return false;
+        if (!Finish(clear)) return false;
         if (FPlan.back().clear) search = union_of(search, FPlan.back().rect);
       }
-      TBounds differs;
-      ForEach(search, [&](int32_t X, int32_t Y, size_t P) {
-        if (FTarget[P] != FState[P]) differs.Add(X, Y);
-      });
-      FPendingRect = differs.Rect();
+      FPendingRect = BoundsWhere(search, [&](size_t P) { return FComposed[P] != FState[P]; });
       // Nothing to draw over the previous picture kept on screen: the
       // picture shows again.
       FPendingRepeats = is_empty(FPendingRect) && !FPlan.empty() && !FPlan.back().clear;
       if (is_empty(FPendingRect)) FPendingRect = TRect{0, 0, 1, 1};
       FPendingSource = composer.GetFrameIndex();
       pending = true;
-      ForEach(changed, [&](int32_t, int32_t, size_t P) { FShown[P] = FTarget[P]; });
+      ForEachRow(changed, [&](size_t P, size_t Count) {
+        std::copy_n(FComposed.begin() + ptrdiff_t(P), Count, FShown.begin() + ptrdiff_t(P));
+      });
       if (FSettings.progress) FSettings.progress(int32_t(FPlan.size()) + 1, total);
     }
     return pending && Finish(TRect{});
@@ -174,7 +173,12 @@ class TAnimationOptimizer {
 
   // The pass of the document: the one the plan made, when it made one that
   // stands for it.
-  TGIFAnimationPass TakePass() { return FPass && FPass->GetUsable() ? FPass->GetPass() : ComposeAnimationPass(FImage); }
+  TGIFAnimationPass TakePass() {
+    return FPass && FPass->GetUsable() ? FPass->GetPass() : compose_animation_pass(FImage, FComposed);
+  }
+
+  // The composer's buffer, free once the plan is made.
+  std::vector<uint32_t>& Scratch() { return FComposed; }
 
   // The bytes of the planned frames as they will be written (the weighing
   // of large frames only estimates them): each frame's image data and
@@ -231,15 +235,55 @@ class TAnimationOptimizer {
     }
   }
 
-  // The composed pixels of Rect, as kCanvas or opaque colors; what no frame
-  // covers shows the background color in a document without transparency.
+  // Visit(P, Count) for each row of Rect: its first pixel, and how many.
+  template <typename F>
+  void ForEachRow(const TRect& Rect, F&& Visit) const {
+    if (Rect.Right <= Rect.Left) return;
+    for (int32_t y = Rect.Top; y < Rect.Bottom; ++y)
+      Visit(size_t(y) * size_t(FWidth) + size_t(Rect.Left), size_t(Rect.Right - Rect.Left));
+  }
+
+  // The smallest rectangle holding the pixels of Rect where Holds(P) is
+  // true: each row looked at from both ends, from the left in blocks that
+  // take one test (Holds has no branch, so that a block vectorizes).
+  template <typename F>
+  TRect BoundsWhere(const TRect& Rect, F&& Holds) const {
+    constexpr int32_t kBlock = 16;
+    TBounds bounds;
+    for (int32_t y = Rect.Top; y < Rect.Bottom; ++y) {
+      const size_t row = size_t(y) * size_t(FWidth);
+      int32_t left = Rect.Left;
+      for (; left + kBlock <= Rect.Right; left += kBlock) {
+        bool any = false;
+        for (int32_t k = 0; k < kBlock; ++k) any |= Holds(row + size_t(left + k));
+        if (any) break;
+      }
+      while (left < Rect.Right && !Holds(row + size_t(left))) ++left;
+      if (left == Rect.Right) continue;
+      int32_t right = Rect.Right - 1;
+      while (!Holds(row + size_t(right))) --right;
+      bounds.Add(left, y);
+      bounds.Add(right, y);
+    }
+    return bounds.Rect();
+  }
+
+  // Turns the composed pixels of Rect, in place, into those of the picture
+  // being planned: kCanvas or opaque colors, what no frame covers showing
+  // the background color in a document without transparency. The composer
+  // draws the next frame over them as over its own pixels, and the pass,
+  // which reads them too, takes the background color for what shows where
+  // a pixel of such a document is transparent. A composed pixel with alpha
+  // holds its color as the picture does; the loop has no branch, so that
+  // it vectorizes.
   void TakeTarget(const TRect& Rect) {
     const uint32_t uncovered = FOpaque ? FBackground : kCanvas;
-    ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      uint8_t bytes[4];
-      std::memcpy(bytes, &FComposed[P], 4);
-      FTarget[P] =
-          bytes[3] == 0 ? uncovered : kOpaque | uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16;
+    ForEachRow(Rect, [&](size_t P, size_t Count) {
+      uint32_t* pixels = FComposed.data() + P;
+      for (size_t i = 0; i < Count; ++i) {
+        const uint32_t covered = 0u - uint32_t((pixels[i] >> 24) != 0);
+        pixels[i] = ((pixels[i] | kOpaque) & covered) | (uncovered & ~covered);
+      }
     });
   }
 
@@ -268,7 +312,12 @@ class TAnimationOptimizer {
     // still shows through (the cleanup drops the flag where it does nothing).
     if (FPlan.empty() && !FOpaque && !planned.colors.transparent && planned.colors.colors.size() < FMaxEntries)
       planned.colors.transparent = true;
-    ForEach(planned.rect, [&](int32_t, int32_t, size_t P) { FState[P] = planned.clear ? kCanvas : FShown[P]; });
+    ForEachRow(planned.rect, [&](size_t P, size_t Count) {
+      if (planned.clear)
+        std::fill_n(FState.begin() + ptrdiff_t(P), Count, kCanvas);
+      else
+        std::copy_n(FShown.begin() + ptrdiff_t(P), Count, FState.begin() + ptrdiff_t(P));
+    });
     if (FBound > 0 && planned.clear) ForEach(planned.rect, [&](int32_t, int32_t, size_t P) { FResult[P] = kCanvas; });
     FPlan.push_back(std::move(planned));
     return true;
@@ -313,17 +362,27 @@ class TAnimationOptimizer {
     FFlexible.resize(size_t(count));
     FChosen.resize(size_t(count));
     FRuns.resize(size_t(count));
-    size_t i = 0;
+    // Through plain pointers: a byte written through a vector's element
+    // could be any object to the compiler, its own pointers too.
+    const int16_t* positions = FPositions.data();
+    uint8_t* own_out = FOwn.data();
+    uint8_t* flexible_out = FFlexible.data();
     bool any_flexible = false;
     bool fits = true;
-    ForEach(Rect, [&](int32_t, int32_t, size_t P) {
-      const int32_t index = FPositions[i];
-      const bool repeats = FShown[P] == FState[P];
-      fits = fits && (index >= 0 || transparent_free);
-      FOwn[i] = index >= 0 ? uint8_t(index) : transparent;
-      FFlexible[i] = repeats && index >= 0 && transparent_free;
-      any_flexible = any_flexible || FFlexible[i];
-      ++i;
+    ForEachRow(Rect, [&](size_t P, size_t Count) {
+      const uint32_t* shown = FShown.data() + P;
+      const uint32_t* state = FState.data() + P;
+      for (size_t k = 0; k < Count; ++k) {
+        const int32_t index = positions[k];
+        const bool repeats = shown[k] == state[k];
+        fits &= index >= 0 || transparent_free;
+        own_out[k] = index >= 0 ? uint8_t(index) : transparent;
+        flexible_out[k] = repeats && index >= 0 && transparent_free;
+        any_flexible |= flexible_out[k] != 0;
+      }
+      positions += Count;
+      own_out += Count;
+      flexible_out += Count;
     });
     if (!fits) return false;
     const std::vector<uint32_t>& colors = FColorIndex.Colors();
@@ -354,7 +413,18 @@ class TAnimationOptimizer {
       pixels.resize(own.size());
       int64_t last = INT64_MAX;
       int32_t best_run = 1;
+      // Bit n set: some run of flexible pixels is n long (at most the
+      // largest threshold).
+      uint32_t lengths = 0;
+      for (const uint8_t run : runs) lengths |= uint32_t{1} << run;
+      int32_t previous = 0;
       for (const int32_t min_run : kMinimumRuns) {
+        // Without a run from the threshold before up to this one, the
+        // pixels are those measured last: they measure the same, which ends
+        // the search.
+        const uint32_t between = ((uint32_t{1} << min_run) - 1) & ~((uint32_t{1} << previous) - 1);
+        if (previous > 0 && (lengths & between) == 0) break;
+        previous = min_run;
         transparent_where_runs(own.data(), runs.data(), int64_t(own.size()), min_run, transparent, pixels.data());
         const int64_t bytes = measure(pixels.data());
         if (bytes < best_bytes) {
@@ -475,15 +545,21 @@ class TAnimationOptimizer {
     for (int32_t k = 0; k < entries; ++k) colors[size_t(k)] = kOpaque | TGIFColorMap::RGB2Color(map.Entry(k));
     const uint8_t* data = frame.GetData();
     const int32_t width = frame.GetWidth();
-    bool same = true;
-    ForEach(bounds, [&](int32_t X, int32_t Y, size_t P) {
-      const uint8_t index = data[size_t(Y - bounds.Top) * size_t(width) + size_t(X - bounds.Left)];
-      if (index == transparent)
-        same = same && FShown[P] == FState[P];
-      else
-        same = same && index < entries && colors[index] == FShown[P];
-    });
-    if (!same) return;
+    // What each index draws; an index past the table, a value that no
+    // composed pixel has. The first pixel that differs ends the look.
+    uint32_t draws[256];
+    std::fill(std::begin(draws), std::end(draws), kNoPixel);
+    std::copy_n(colors.begin(), std::min(entries, 256), draws);
+    for (int32_t y = bounds.Top; y < bounds.Bottom; ++y) {
+      const uint8_t* row = data + size_t(y - bounds.Top) * size_t(width);
+      const size_t p = size_t(y) * size_t(FWidth) + size_t(bounds.Left);
+      const uint32_t* shown = FShown.data() + p;
+      const uint32_t* state = FState.data() + p;
+      for (int32_t x = 0; x < bounds.Right - bounds.Left; ++x) {
+        const uint8_t index = row[x];
+        if (index == transparent ? shown[x] != state[x] : draws[index] != shown[x]) return;
+      }
+    }
     std::vector<uint8_t> pixels(data, data + frame.GetDataSize());
     TFrameColors used = compact_colors(pixels, colors.data(), entries, transparent);
     const int64_t bytes = Measure(pixels, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top, used.Entries()) +
@@ -649,8 +725,7 @@ class TAnimationOptimizer {
   // nothing there, nothing is drawn there either.
   const bool FOpaque;
   const uint32_t FBackground;       // that color as a composed pixel
-  std::vector<uint32_t> FComposed;  // the composer's buffer
-  std::vector<uint32_t> FTarget;    // the picture being planned
+  std::vector<uint32_t> FComposed;  // the composer's buffer, and the picture being planned (TakeTarget)
   std::vector<uint32_t> FShown;     // the picture before it, which the pending frame shows
   std::vector<uint32_t> FState;     // what lies beneath the pending frame
   std::vector<uint32_t> FResult;    // with a bound: what the result shows, each pixel within it of FState
@@ -731,7 +806,7 @@ TGIFAnimationOptimizeResult optimize(TGIFImage& Image, const TGIFAnimationOptimi
   if (bound > 0) {
     const std::optional<TAnimationQuality> quality = CompareAnimations(work, Image);
     if (!quality || quality->max_distance > bound) return result;
-  } else if (AnimationPassDifference(reference, ComposeAnimationPass(work))) {
+  } else if (AnimationPassDifference(reference, compose_animation_pass(work, optimizer.Scratch()))) {
     return result;
   }
   if (keep_frames && AnimationTimingDifference(work, Image)) return result;

@@ -27,41 +27,104 @@ using namespace host;
 
 namespace {
 
-// The checksum of a picture: its pixels (0x00RRGGBB) row after row, dealt
-// in turn to kLanes chains through mix from kChecksumStart, which run side
-// by side; then the chains through mix in order.
+// The checksum of a picture: each row cut into tiles of kTileWidth pixels
+// (the last of a row shorter); a tile's pixels (0x00RRGGBB) taken two at a
+// time as a 64-bit word, the first in the low half, the words dealt in turn
+// to kLanes chains through mix, each from kChecksumStart plus its number,
+// which run side by side, and the chains joined in order through mix; the
+// checksums of a row's tiles chained in order through mix and finished, and
+// those of the rows in turn. A tile checksums on its own, so that a picture
+// that changed in a small rectangle checksums again only the tiles and rows
+// it touches.
 constexpr uint64_t kChecksumStart = 0xcbf29ce484222325ull;
-constexpr size_t kLanes = 8;
+constexpr size_t kLanes = 4;
+constexpr int32_t kTileWidth = 32;
 
-uint64_t mix(uint64_t Hash, uint32_t Pixel) {
-  Hash ^= Pixel;
-  Hash *= 0x100000001b3ull;
-  return Hash ^ (Hash >> 29);
+// Each step is a bijection of Hash for a given Value, so that chains that
+// differ in one value always end differently.
+uint64_t mix(uint64_t Hash, uint64_t Value) {
+  Hash ^= Value;
+  Hash *= 0x9e3779b97f4a7c15ull;
+  return Hash ^ (Hash >> 32);
 }
 
-// The checksum of Count pixels, PixelAt(I) the one at I.
-template <typename F>
-uint64_t checksum_of(size_t Count, F&& PixelAt) {
+// A bijection of 64-bit values that spreads every input bit over the output.
+uint64_t finish(uint64_t Hash) {
+  Hash ^= Hash >> 30;
+  Hash *= 0xbf58476d1ce4e5b9ull;
+  Hash ^= Hash >> 27;
+  Hash *= 0x94d049bb133111ebull;
+  return Hash ^ (Hash >> 31);
+}
+
+// The checksum of the Count pixels of one tile (at most kTileWidth).
+uint64_t tile_checksum(const uint32_t* Pixels, size_t Count) {
   uint64_t lanes[kLanes];
-  std::fill(std::begin(lanes), std::end(lanes), kChecksumStart);
+  for (size_t k = 0; k < kLanes; ++k) lanes[k] = kChecksumStart + k;
+  const auto word = [&](size_t I) { return uint64_t(Pixels[2 * I]) | uint64_t(Pixels[2 * I + 1]) << 32; };
+  const size_t words = Count / 2;
   size_t i = 0;
-  for (; i + kLanes <= Count; i += kLanes)
-    for (size_t k = 0; k < kLanes; ++k) lanes[k] = mix(lanes[k], PixelAt(i + k));
-  for (size_t k = 0; i < Count; ++i, ++k) lanes[k] = mix(lanes[k], PixelAt(i));
-  uint64_t hash = kChecksumStart;
-  for (const uint64_t lane : lanes) hash = mix(mix(hash, uint32_t(lane)), uint32_t(lane >> 32));
+  for (; i + kLanes <= words; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) lanes[k] = mix(lanes[k], word(i + k));
+  size_t k = 0;
+  for (; i < words; ++i, ++k) lanes[k] = mix(lanes[k], word(i));
+  if (Count % 2 != 0) lanes[k] = mix(lanes[k], Pixels[Count - 1]);
+  // Each lane starts from its own value, so that lanes of the same words
+  // differ and never cancel.
+  uint64_t hash = lanes[0];
+  for (k = 1; k < kLanes; ++k) hash = mix(hash, lanes[k]);
   return hash;
+}
+
+// Out[i]: Picture[i], in Order, as 0x00RRGGBB, or UnderAt(i) where it is
+// transparent. Written without branches, so that the loops vectorize: shown
+// is all ones where the pixel has alpha.
+template <typename F>
+void resolve(TGIFPixelOrder Order, const uint32_t* __restrict Picture, size_t Count, F UnderAt,
+             uint32_t* __restrict Out) {
+  if (Order == poBGRA) {
+    for (size_t i = 0; i < Count; ++i) {
+      const uint32_t p = Picture[i];
+      const uint32_t shown = 0u - uint32_t((p >> 24) != 0);
+      Out[i] = (p & 0xFFFFFFu & shown) | (UnderAt(i) & ~shown);
+    }
+  } else {
+    for (size_t i = 0; i < Count; ++i) {
+      const uint32_t p = Picture[i];
+      const uint32_t shown = 0u - uint32_t((p >> 24) != 0);
+      Out[i] = (((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF)) & shown) | (UnderAt(i) & ~shown);
+    }
+  }
+}
+
+// The tiles of a row of Width pixels.
+size_t tiles_of(int32_t Width) { return size_t((Width + kTileWidth - 1) / kTileWidth); }
+
+// The checksum of Count tiles or rows, Parts their checksums in order.
+uint64_t chain(const uint64_t* Parts, size_t Count) {
+  uint64_t hash = kChecksumStart;
+  for (size_t i = 0; i < Count; ++i) hash = mix(hash, Parts[i]);
+  return finish(hash);
 }
 
 // The pixels of a 32-bit bitmap, without the unused fourth byte.
 uint64_t checksum(TBitmap& Bitmap) {
-  const size_t width = size_t(Bitmap.GetWidth());
-  std::vector<uint32_t> pixels(width * size_t(Bitmap.GetHeight()));
+  const int32_t width = Bitmap.GetWidth();
+  const size_t per_row = tiles_of(width);
+  std::vector<uint64_t> tiles(per_row);
+  std::vector<uint64_t> rows(size_t(Bitmap.GetHeight()));
+  uint32_t pixels[kTileWidth];
   for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
     const auto* row = static_cast<const uint32_t*>(Bitmap.ScanLine(y));
-    std::copy(row, row + width, pixels.begin() + ptrdiff_t(size_t(y) * width));
+    for (size_t t = 0; t < per_row; ++t) {
+      const int32_t left = int32_t(t) * kTileWidth;
+      const size_t count = size_t(std::min(kTileWidth, width - left));
+      for (size_t i = 0; i < count; ++i) pixels[i] = row[size_t(left) + i] & 0xFFFFFFu;
+      tiles[t] = tile_checksum(pixels, count);
+    }
+    rows[size_t(y)] = chain(tiles.data(), per_row);
   }
-  return checksum_of(pixels.size(), [&](size_t I) { return pixels[I] & 0xFFFFFFu; });
+  return chain(rows.data(), rows.size());
 }
 
 std::unique_ptr<TBitmap> new_picture(int32_t Width, int32_t Height) {
@@ -91,13 +154,13 @@ uint32_t pixel_of(TGraphicsColor Color) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-// The pass through the frame composer.
-void compose_pass(TGIFImage& Image, TGIFAnimationPass& Pass) {
+// The pass through the frame composer, its pictures composed into Screen.
+void compose_pass(TGIFImage& Image, TGIFAnimationPass& Pass, std::vector<uint32_t>& Screen) {
   TComposedPass composed(Image, poBGRA);
   TGIFFrameComposer composer(Image, poBGRA);
-  std::vector<uint32_t> screen(size_t(Pass.Width) * size_t(Pass.Height));
-  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(screen.data()), ptrdiff_t(Pass.Width) * 4))
-    composed.Add(screen.data(), composer.GetDelay());
+  Screen.resize(size_t(Pass.Width) * size_t(Pass.Height));
+  while (composer.ComposeNextFrame(reinterpret_cast<uint8_t*>(Screen.data()), ptrdiff_t(Pass.Width) * 4))
+    composed.Add(Screen.data(), composer.GetChangedRect(), composer.GetDelay());
   Pass = composed.GetPass();
 }
 
@@ -115,24 +178,45 @@ TComposedPass::TComposedPass(TGIFImage& Image, TGIFPixelOrder Order)
   if (!FUsable) return;
   const TGIFAppExtNSLoop* loop = FirstLoopExtension(Image);
   FPass.Loops = loop != nullptr ? loop->GetLoops() : 1;
+  FBackground = pixel_of(Image.EffectiveBackgroundColor());
+  if (!Image.GetIsTransparent()) return;
   const size_t width = size_t(FPass.Width);
-  FUnder.assign(width * size_t(FPass.Height), pixel_of(Image.EffectiveBackgroundColor()));
-  if (Image.GetIsTransparent())
-    for (int32_t y = 0; y < FPass.Height; ++y)
-      for (int32_t x = 0; x < FPass.Width; ++x)
-        FUnder[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
+  FUnder.resize(width * size_t(FPass.Height));
+  for (int32_t y = 0; y < FPass.Height; ++y)
+    for (int32_t x = 0; x < FPass.Width; ++x) FUnder[size_t(y) * width + size_t(x)] = pixel_of(KnownCanvasColor(x, y));
 }
 
-void TComposedPass::Add(const uint32_t* Picture, int64_t Delay) {
-  const uint64_t hash =
-      FOrder == poBGRA
-          ? checksum_of(FUnder.size(),
-                        [&](size_t I) { return (Picture[I] >> 24) != 0 ? Picture[I] & 0xFFFFFFu : FUnder[I]; })
-          : checksum_of(FUnder.size(), [&](size_t I) {
-              const uint32_t p = Picture[I];
-              return (p >> 24) != 0 ? (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF) : FUnder[I];
-            });
-  add_picture(FPass, hash, Delay);
+void TComposedPass::Add(const uint32_t* Picture, const TRect& Changed, int64_t Delay) {
+  const int32_t width = FPass.Width;
+  const size_t per_row = tiles_of(width);
+  TRect area{std::max(Changed.Left, 0), std::max(Changed.Top, 0), std::min(Changed.Right, width),
+             std::min(Changed.Bottom, FPass.Height)};
+  if (FTiles.empty()) {
+    FTiles.resize(per_row * size_t(FPass.Height));
+    FRows.resize(size_t(FPass.Height));
+    area = TRect{0, 0, width, FPass.Height};
+  }
+  uint32_t pixels[kTileWidth];
+  if (area.Left < area.Right) {
+    const size_t first = size_t(area.Left / kTileWidth);
+    const size_t last = size_t((area.Right - 1) / kTileWidth);
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+      for (size_t t = first; t <= last; ++t) {
+        const size_t left = size_t(y) * size_t(width) + t * size_t(kTileWidth);
+        const size_t count = size_t(std::min(kTileWidth, width - int32_t(t) * kTileWidth));
+        const uint32_t* picture = Picture + left;
+        if (FUnder.empty())
+          resolve(
+              FOrder, picture, count, [background = FBackground](size_t) { return background; }, pixels);
+        else
+          resolve(
+              FOrder, picture, count, [under = FUnder.data() + left](size_t I) { return under[I]; }, pixels);
+        FTiles[size_t(y) * per_row + t] = tile_checksum(pixels, count);
+      }
+      FRows[size_t(y)] = chain(FTiles.data() + size_t(y) * per_row, per_row);
+    }
+  }
+  add_picture(FPass, chain(FRows.data(), FRows.size()), Delay);
 }
 
 TGraphicsColor KnownCanvasColor(int32_t X, int32_t Y) {
@@ -156,6 +240,11 @@ void CheckAnimationPassPixels(const TGIFImage& Image, int32_t Width, int32_t Hei
 }
 
 TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
+  std::vector<uint32_t> screen;
+  return compose_animation_pass(Image, screen);
+}
+
+TGIFAnimationPass compose_animation_pass(TGIFImage& Image, std::vector<uint32_t>& Screen) {
   TGIFAnimationPass pass;
   pass.Width = Image.GetWidth();
   pass.Height = Image.GetHeight();
@@ -167,7 +256,7 @@ TGIFAnimationPass ComposeAnimationPass(TGIFImage& Image) {
   // Without a frame to show, or where the composer does not give the
   // renderer's pictures (gif/render/frame_composer.h), the renderer composes.
   if (has_image(Image) && TGIFFrameComposer::ComposesAsRenderer(Image, pass.Width, pass.Height)) {
-    compose_pass(Image, pass);
+    compose_pass(Image, pass, Screen);
     return pass;
   }
   // The canvas, written straight into its rows (32-bit pixels are blue,

@@ -20,8 +20,10 @@ class TComposedPass {
   // pictures added then make no pass.
   bool GetUsable() const { return FUsable; }
 
-  // The next picture the composer gave, shown for Delay.
-  void Add(const uint32_t* Picture, int64_t Delay);
+  // The next picture the composer gave, shown for Delay. Changed holds
+  // every pixel where it differs from the picture added before (the
+  // composer's GetChangedRect); the first picture is taken whole.
+  void Add(const uint32_t* Picture, const host::TRect& Changed, int64_t Delay);
 
   const TGIFAnimationPass& GetPass() const { return FPass; }
 
@@ -29,7 +31,20 @@ class TComposedPass {
   TGIFAnimationPass FPass;
   TGIFPixelOrder FOrder;
   bool FUsable;
-  std::vector<uint32_t> FUnder;  // what shows where the picture is transparent, as 0x00RRGGBB
+  // What shows where the picture is transparent, as 0x00RRGGBB: the known
+  // canvas under a transparent document, else FBackground everywhere (and
+  // FUnder empty).
+  std::vector<uint32_t> FUnder;
+  uint32_t FBackground = 0;
+  // The checksums of the last picture's tiles, row after row, and of its
+  // rows; none before the first picture.
+  std::vector<uint64_t> FTiles;
+  std::vector<uint64_t> FRows;
 };
+
+// ComposeAnimationPass, the frame composer's pictures composed into
+// Screen, which it sizes as it needs: for a caller that holds a buffer of
+// the screen's size already.
+TGIFAnimationPass compose_animation_pass(TGIFImage& Image, std::vector<uint32_t>& Screen);
 
 }  // namespace gif

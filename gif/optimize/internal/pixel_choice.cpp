@@ -25,7 +25,12 @@ class TDictionaryModel {
  public:
   static constexpr uint32_t kSlots = 1u << 13;  // twice the codes of a generation
 
-  TDictionaryModel() : FKeys(kSlots), FCodes(kSlots), FStamps(kSlots, 0) {}
+  // A slot's key and code are read only once its stamp is the current one:
+  // only the stamps start cleared.
+  TDictionaryModel()
+      : FKeys(std::make_unique_for_overwrite<uint32_t[]>(kSlots)),
+        FCodes(std::make_unique_for_overwrite<uint16_t[]>(kSlots)),
+        FStamps(kSlots, 0) {}
 
   void Reset() { ++FStamp; }
 
@@ -49,8 +54,8 @@ class TDictionaryModel {
  private:
   static uint32_t Slot(uint32_t Key) { return (Key * 0x9E3779B1u) >> 19; }
 
-  std::vector<uint32_t> FKeys;
-  std::vector<uint16_t> FCodes;
+  std::unique_ptr<uint32_t[]> FKeys;   // owned
+  std::unique_ptr<uint16_t[]> FCodes;  // owned
   std::vector<uint32_t> FStamps;
   uint32_t FStamp = 1;
 };
