@@ -814,11 +814,14 @@ TGIFAnimationOptimizeResult optimize(TGIFImage& Image, const TGIFAnimationOptimi
   if (result.bytes_before > 0 && after >= result.bytes_before) return result;
   // The document itself gets the same frames; its frames without an image,
   // which the copy may not hold alike, can leave the cleanup a block more
-  // or less to drop.
+  // or less to drop. Without them it saves as the copy did.
+  const TGIFImageList& frames = *Image.GetImages();
+  bool alike = true;
+  for (int32_t i = 0; i < frames.GetCount() && alike; ++i) alike = !frames.GetFrame(i)->GetEmpty();
   optimizer.Write(Image);
   Image.Optimize(cleanup, rmNone, dmNearest, 8);
   result.changed = true;
-  result.bytes_after = saved_bytes(Image);
+  result.bytes_after = alike ? after : saved_bytes(Image);
   return result;
 }
 

@@ -191,9 +191,11 @@ void TComposedPass::Add(const uint32_t* Picture, const TRect& Changed, int64_t D
   const size_t per_row = tiles_of(width);
   TRect area{std::max(Changed.Left, 0), std::max(Changed.Top, 0), std::min(Changed.Right, width),
              std::min(Changed.Bottom, FPass.Height)};
-  if (FTiles.empty()) {
+  const bool first_picture = FTiles.empty();
+  if (first_picture) {
     FTiles.resize(per_row * size_t(FPass.Height));
     FRows.resize(size_t(FPass.Height));
+    FLast.resize(size_t(width) * size_t(FPass.Height));
     area = TRect{0, 0, width, FPass.Height};
   }
   uint32_t pixels[kTileWidth];
@@ -201,10 +203,15 @@ void TComposedPass::Add(const uint32_t* Picture, const TRect& Changed, int64_t D
     const size_t first = size_t(area.Left / kTileWidth);
     const size_t last = size_t((area.Right - 1) / kTileWidth);
     for (int32_t y = area.Top; y < area.Bottom; ++y) {
+      bool row_changed = first_picture;
       for (size_t t = first; t <= last; ++t) {
         const size_t left = size_t(y) * size_t(width) + t * size_t(kTileWidth);
         const size_t count = size_t(std::min(kTileWidth, width - int32_t(t) * kTileWidth));
         const uint32_t* picture = Picture + left;
+        // A frame's rectangle mostly holds tiles it left as they were.
+        if (!first_picture && std::equal(picture, picture + count, FLast.data() + left)) continue;
+        std::copy_n(picture, count, FLast.data() + left);
+        row_changed = true;
         if (FUnder.empty())
           resolve(
               FOrder, picture, count, [background = FBackground](size_t) { return background; }, pixels);
@@ -213,7 +220,7 @@ void TComposedPass::Add(const uint32_t* Picture, const TRect& Changed, int64_t D
               FOrder, picture, count, [under = FUnder.data() + left](size_t I) { return under[I]; }, pixels);
         FTiles[size_t(y) * per_row + t] = tile_checksum(pixels, count);
       }
-      FRows[size_t(y)] = chain(FTiles.data() + size_t(y) * per_row, per_row);
+      if (row_changed) FRows[size_t(y)] = chain(FTiles.data() + size_t(y) * per_row, per_row);
     }
   }
   add_picture(FPass, chain(FRows.data(), FRows.size()), Delay);

@@ -40,6 +40,7 @@ class TComposedPass {
   // rows; none before the first picture.
   std::vector<uint64_t> FTiles;
   std::vector<uint64_t> FRows;
+  std::vector<uint32_t> FLast;  // the last picture as added
 };
 
 // ComposeAnimationPass, the frame composer's pictures composed into
