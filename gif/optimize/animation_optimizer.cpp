@@ -151,7 +151,7 @@ class TAnimationOptimizer {
         // Where no frame covers, an opaque document shows its background:
         // the target is never the canvas.
         const TRect clear = FOpaque ? TRect{} : BoundsWhere(changed, [&](size_t P) {
-          return (FComposed[P] == kCanvas) & (FShown[P] != kCanvas);
+          return FComposed[P] == kCanvas && FShown[P] != kCanvas;
         });
         if (!Finish(clear)) return false;
         if (FPlan.back().clear) search = union_of(search, FPlan.back().rect);
