@@ -393,7 +393,8 @@ TEST(CorpusTest, SaveAndReloadKeepsEverythingThatLoaded) {
     EXPECT_EQ(snapshot(*second.image), snapshot(*first.image));
     for (const auto& warning : second.warnings) {
       const bool raised_by_content = warning.message_id == gif::sUnknownExtension ||
-                                     warning.message_id == gif::sMultipleGCE || warning.message_id == gif::sBadBlockSize;
+                                     warning.message_id == gif::sMultipleGCE ||
+                                     warning.message_id == gif::sBadBlockSize;
       EXPECT_TRUE(raised_by_content) << "warning after reload: " << warning.sender_class << ": " << warning.message;
     }
     // Saving the reloaded document gives the same bytes again, unless
@@ -533,7 +534,9 @@ TEST(CorpusTest, InterlacedAndSequentialTwinsDecodeAlike) {
       {"giflib/pic/treescap.gif", "giflib/pic/treescap-interlaced.gif"},
       {"golang-image-testdata/testdata/video-001.gif", "golang-image-testdata/testdata/video-001.interlaced.gif"},
   };
-  for (const auto& [plain, interlaced] : twins) {
+  for (const auto& twin : twins) {
+    const char* plain = twin.first;
+    const char* interlaced = twin.second;
     [&] {
       const TLoadOutcome a = LoadGif(read_corpus_file(plain));
       const TLoadOutcome b = LoadGif(read_corpus_file(interlaced));

@@ -10,6 +10,8 @@
 
 namespace gif_test {
 
+struct TJsonMember;
+
 // A parsed JSON value; just enough of JSON to check what our programs write.
 struct TJson {
   enum TKind { Null, Bool, Number, String, Array, Object };
@@ -18,25 +20,36 @@ struct TJson {
   int64_t integer = 0;
   std::string text;
   std::vector<TJson> items;
-  std::vector<std::pair<std::string, TJson>> members;  // in output order
+  std::vector<TJsonMember> members;  // in output order
 
-  const TJson& operator[](std::string_view Key) const {
-    for (const auto& [name, value] : members)
-      if (name == Key) return value;
-    throw std::out_of_range("no member " + std::string(Key));
-  }
+  const TJson& operator[](std::string_view Key) const;
   const TJson& operator[](size_t Index) const { return items.at(Index); }
-  std::vector<std::string> Keys() const {
-    std::vector<std::string> keys;
-    for (const auto& member : members) keys.push_back(member.first);
-    return keys;
-  }
+  std::vector<std::string> Keys() const;
   std::vector<std::string> Strings() const {
     std::vector<std::string> strings;
     for (const TJson& item : items) strings.push_back(item.text);
     return strings;
   }
 };
+
+// A member of an object: its name and value. Declared apart from TJson,
+// which must be complete before a pair could hold it.
+struct TJsonMember {
+  std::string first;
+  TJson second;
+};
+
+inline const TJson& TJson::operator[](std::string_view Key) const {
+  for (const auto& [name, value] : members)
+    if (name == Key) return value;
+  throw std::out_of_range("no member " + std::string(Key));
+}
+
+inline std::vector<std::string> TJson::Keys() const {
+  std::vector<std::string> keys;
+  for (const auto& member : members) keys.push_back(member.first);
+  return keys;
+}
 
 // Parses exactly one JSON value followed by optional white space; anything
 // else throws. Numbers are integers, which is all our programs write.
@@ -107,7 +120,7 @@ class TJsonParser {
           std::string key = ParseString();
           SkipSpace();
           if (!Take(":")) Fail("expected :");
-          value.members.emplace_back(std::move(key), ParseValue());
+          value.members.push_back({std::move(key), ParseValue()});
         } while (SkipSpace(), Take(","));
         if (!Take("}")) Fail("expected }");
       }
