@@ -78,14 +78,6 @@ TGIFShownFrames ComposeShownFrames(TGIFImage& Image) {
   return shown;
 }
 
-TFrameEffect effect_of(const TGIFFrame& Frame) {
-  const TGIFGraphicControlExtension* gce = Frame.GetGraphicControlExtension();
-  if (gce == nullptr) return feKeep;
-  if (gce->GetDisposal() == dmBackground) return feBackground;
-  if (gce->GetDisposal() == dmPrevious) return fePrevious;
-  return feKeep;
-}
-
 host::TRect screen_rect(const TGIFFrame& Frame, int32_t Width, int32_t Height) {
   return host::TRect{std::min(Frame.GetLeft(), Width), std::min(Frame.GetTop(), Height),
                      std::min(Frame.GetLeft() + Frame.GetWidth(), Width),

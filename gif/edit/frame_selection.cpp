@@ -10,6 +10,7 @@
 #include "gif/edit/playback.h"
 #include "gif/format/color_map.h"
 #include "gif/format/error.h"
+#include "gif/format/internal/disposal.h"
 #include "gif/format/item.h"
 #include "gif/format/loop_extension.h"
 
@@ -127,15 +128,15 @@ void ArrangeFrames(TGIFImage& Image, std::span<const TGIFFramePick> Picks, int32
     } else {
       previous_target = wanted;
     }
-    switch (effect_of(frame)) {
-      case feKeep:
+    switch (disposal_effect(&frame)) {
+      case deKeep:
         before = shows;
         break;
-      case feBackground:
+      case deBackground:
         before = shows;
         clear_area(before, Width, screen_rect(frame, Width, Height));
         break;
-      case fePrevious:
+      case dePrevious:
         break;
     }
   }

@@ -17,11 +17,6 @@
 
 namespace gif {
 
-// What composing does with a frame's area once the next frame comes.
-enum TFrameEffect { feKeep, feBackground, fePrevious };
-
-TFrameEffect effect_of(const TGIFFrame& Frame);
-
 // The frame's rectangle on a screen of Width x Height, clipped as the
 // composer clips it.
 host::TRect screen_rect(const TGIFFrame& Frame, int32_t Width, int32_t Height);
