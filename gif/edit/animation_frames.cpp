@@ -35,21 +35,6 @@ void compose_pass(TGIFImage& Image,
     Shown(shown, composer.GetFrameIndex(), screen);
 }
 
-// The colors composing draws a frame's pixels with: its own table, else the
-// global one, else the first frame's; indices past the table show black.
-std::array<uint32_t, 256> lookup_of(TGIFImage& Image, const TGIFFrame& Frame) {
-  const TGIFColorMap* map = Frame.GetColorMap();
-  if (map->GetCount() == 0) map = Image.GetColorMap();
-  if (map->GetCount() == 0) map = Image.GetImages()->GetFrame(0)->GetColorMap();
-  std::array<uint32_t, 256> lookup;
-  lookup.fill(0xFF000000u);
-  for (int32_t i = 0; i < map->GetCount(); ++i) {
-    const TGIFColor& c = map->Entry(i);
-    lookup[size_t(i)] = c.Red | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16 | 0xFF000000u;
-  }
-  return lookup;
-}
-
 TGIFColor color_of(uint32_t Pixel) { return TGIFColor{uint8_t(Pixel), uint8_t(Pixel >> 8), uint8_t(Pixel >> 16)}; }
 
 }  // namespace
@@ -78,15 +63,16 @@ TGIFShownFrames ComposeShownFrames(TGIFImage& Image) {
   return shown;
 }
 
-host::TRect screen_rect(const TGIFFrame& Frame, int32_t Width, int32_t Height) {
-  return host::TRect{std::min(Frame.GetLeft(), Width), std::min(Frame.GetTop(), Height),
-                     std::min(Frame.GetLeft() + Frame.GetWidth(), Width),
-                     std::min(Frame.GetTop() + Frame.GetHeight(), Height)};
-}
-
 void draw_frame(TGIFImage& Image, const TGIFFrame& Frame, int32_t Width, int32_t Height, TRGBAPixels& Screen) {
-  const std::array<uint32_t, 256> lookup = lookup_of(Image, Frame);
-  const host::TRect area = screen_rect(Frame, Width, Height);
+  // The frame's colors; indices past its table show black.
+  std::array<uint32_t, 256> lookup;
+  lookup.fill(0xFF000000u);
+  const TGIFColorMap& map = TGIFFrameComposer::ColorsOf(Image, Frame);
+  for (int32_t i = 0; i < std::min(map.GetCount(), 256); ++i) {
+    const TGIFColor& c = map.Entry(i);
+    lookup[size_t(i)] = c.Red | uint32_t(c.Green) << 8 | uint32_t(c.Blue) << 16 | 0xFF000000u;
+  }
+  const host::TRect area = TGIFFrameComposer::ScreenRect(Frame, Width, Height);
   const bool transparent = Frame.GetTransparent();
   const uint8_t skip = transparent ? Frame.GetGraphicControlExtension()->GetTransparentColorIndex() : 0;
   for (int32_t y = area.Top; y < area.Bottom; ++y) {

@@ -4,6 +4,7 @@
 
 #include "gif/edit/internal/frame_pixels.h"
 #include "gif/format/error.h"
+#include "gif/render/frame_composer.h"
 #include "platform/gdi.h"
 
 namespace gif {
@@ -19,7 +20,7 @@ void CropAnimation(TGIFImage& Image, const host::TRect& Area, const TGIFShownFra
   const int32_t height = Area.Height();
   for (TGIFFrame* frame : FramesWithImages(Image)) {
     host::TRect keep{};
-    const host::TRect on_screen = screen_rect(*frame, Image.GetWidth(), Image.GetHeight());
+    const host::TRect on_screen = TGIFFrameComposer::ScreenRect(*frame, Image.GetWidth(), Image.GetHeight());
     host::IntersectRect(keep, on_screen, Area);
     if (host::IsRectEmpty(keep)) {
       // Nothing of it is left: a transparent pixel keeps its timing, and

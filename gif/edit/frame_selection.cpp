@@ -13,6 +13,7 @@
 #include "gif/format/internal/disposal.h"
 #include "gif/format/item.h"
 #include "gif/format/loop_extension.h"
+#include "gif/render/frame_composer.h"
 
 namespace gif {
 
@@ -134,7 +135,7 @@ void ArrangeFrames(TGIFImage& Image, std::span<const TGIFFramePick> Picks, int32
         break;
       case deBackground:
         before = shows;
-        clear_area(before, Width, screen_rect(frame, Width, Height));
+        clear_area(before, Width, TGIFFrameComposer::ScreenRect(frame, Width, Height));
         break;
       case dePrevious:
         break;

@@ -153,10 +153,18 @@ void TGIFFrameComposer::Restart() {
   FPrevDisposal = 0;
 }
 
-TRect TGIFFrameComposer::ScreenRect(const TGIFFrame& Frame) const {
-  return TRect{std::min(Frame.GetLeft(), FWidth), std::min(Frame.GetTop(), FHeight),
-               std::min(Frame.GetLeft() + Frame.GetWidth(), FWidth),
-               std::min(Frame.GetTop() + Frame.GetHeight(), FHeight)};
+TRect TGIFFrameComposer::ScreenRect(const TGIFFrame& Frame, int32_t Width, int32_t Height) {
+  return TRect{std::min(Frame.GetLeft(), Width), std::min(Frame.GetTop(), Height),
+               std::min(Frame.GetLeft() + Frame.GetWidth(), Width),
+               std::min(Frame.GetTop() + Frame.GetHeight(), Height)};
+}
+
+const TGIFColorMap& TGIFFrameComposer::ColorsOf(const TGIFImage& Image, const TGIFFrame& Frame) {
+  if (Frame.GetColorMap()->GetCount() > 0) return *Frame.GetColorMap();
+  if (Image.GetColorMap()->GetCount() > 0) return *Image.GetColorMap();
+  const TGIFColorMap& first = *Image.GetImages()->GetFrame(0)->GetColorMap();
+  if (first.GetCount() == 0) Error(sNoColorTable);
+  return first;
 }
 
 void TGIFFrameComposer::BuildLookup(TLookup& Lookup, const TGIFColorMap& Map) const {
@@ -174,22 +182,16 @@ void TGIFFrameComposer::BuildLookup(TLookup& Lookup, const TGIFColorMap& Map) co
 }
 
 TGIFFrameComposer::TLookup& TGIFFrameComposer::LookupOf(int32_t Index, const TGIFFrame& Frame) {
-  // As the renderer resolves a frame's palette: its own colors, else the
-  // document's, else the first frame's.
-  const TGIFColorMap* map = Frame.GetColorMap();
-  if (map->GetCount() == 0) {
-    if (FImage->GetColorMap()->GetCount() > 0) {
-      if (!FGlobalBuilt) {
-        BuildLookup(FGlobalLookup, *FImage->GetColorMap());
-        FGlobalBuilt = true;
-      }
-      return FGlobalLookup;
+  const TGIFColorMap* map = &ColorsOf(*FImage, Frame);
+  if (map == FImage->GetColorMap()) {
+    if (!FGlobalBuilt) {
+      BuildLookup(FGlobalLookup, *map);
+      FGlobalBuilt = true;
     }
-    const TGIFFrame* first = FImage->GetImages()->GetFrame(0);
-    if (first->GetColorMap()->GetCount() == 0) Error(sNoColorTable);
-    map = first->GetColorMap();
-    Index = 0;
+    return FGlobalLookup;
   }
+  // The first frame's colors stand in for a frame without its own.
+  if (map != Frame.GetColorMap()) Index = 0;
   const size_t slot = size_t(Index);
   if (FLocalBuilt.size() <= slot) {
     const size_t count = size_t(FImage->GetImages()->GetCount());
@@ -212,7 +214,7 @@ void TGIFFrameComposer::SavePrevious(int32_t Index, const uint8_t* Pixels, ptrdi
     const TGIFFrame* frame = frames.GetFrame(i);
     if (frame->GetEmpty()) continue;
     if (disposal_effect(frame) != dePrevious) break;
-    area = rect_union(area, ScreenRect(*frame));
+    area = rect_union(area, ScreenRect(*frame, FWidth, FHeight));
   }
   FSavedRect = area;
   if (IsRectEmpty(area)) return;
@@ -238,7 +240,7 @@ bool TGIFFrameComposer::ComposeNextFrame(uint8_t* Pixels, ptrdiff_t Stride) {
   const int32_t index = FNext++;
   const TGIFFrame& frame = *frames.GetFrame(index);
   TLookup& lookup = LookupOf(index, frame);
-  const TRect area = ScreenRect(frame);
+  const TRect area = ScreenRect(frame, FWidth, FHeight);
   const TGIFGraphicControlExtension* gce = frame.GetGraphicControlExtension();
   const bool transparent = frame.GetTransparent();
   // Whether the frame's area is all transparent before it is drawn, so that

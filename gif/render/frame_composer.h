@@ -42,6 +42,13 @@ class TGIFFrameComposer final : private TGIFImageObserver {
   // frame with an image (its own, the document's or the first frame's).
   static bool ComposesAsRenderer(TGIFImage& Image, int32_t Width, int32_t Height);
 
+  // The colors composing draws Frame of Image with, as the renderer
+  // resolves them: its own, else the document's, else the first frame's.
+  // Throws GIFException sNoColorTable when none of them has any.
+  static const TGIFColorMap& ColorsOf(const TGIFImage& Image, const TGIFFrame& Frame);
+  // Frame's rectangle clipped to a screen of Width x Height.
+  static host::TRect ScreenRect(const TGIFFrame& Frame, int32_t Width, int32_t Height);
+
   // The logical screen, the size of the buffer the calls fill.
   int32_t GetWidth() const { return FWidth; }
   int32_t GetHeight() const { return FHeight; }
@@ -76,8 +83,6 @@ class TGIFFrameComposer final : private TGIFImageObserver {
   // The lookup of Frame's colors, built on first use.
   TLookup& LookupOf(int32_t Index, const TGIFFrame& Frame);
   void BuildLookup(TLookup& Lookup, const TGIFColorMap& Map) const;
-  // The frame's rectangle within the logical screen.
-  host::TRect ScreenRect(const TGIFFrame& Frame) const;
   // Saves Area of Pixels, where the following run of dmPrevious frames from
   // Index draws, into FSaved.
   void SavePrevious(int32_t Index, const uint8_t* Pixels, ptrdiff_t Stride);

@@ -17,10 +17,6 @@
 
 namespace gif {
 
-// The frame's rectangle on a screen of Width x Height, clipped as the
-// composer clips it.
-host::TRect screen_rect(const TGIFFrame& Frame, int32_t Width, int32_t Height);
-
 // Draws Frame over Screen (Width x Height) as composing does.
 void draw_frame(TGIFImage& Image, const TGIFFrame& Frame, int32_t Width, int32_t Height, TRGBAPixels& Screen);
 
